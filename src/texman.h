@@ -1,0 +1,20 @@
+// The texture manager: textures handed out by slot number.
+#pragma once
+
+class Texture2;
+
+class TexMan {
+public:
+    TexMan();
+    ~TexMan();
+
+    void unload_all();
+    void reload_all();
+
+    Texture2 *slots[384];
+    char names[384][256];
+};
+
+// Created at start-up and deleted at shutdown.
+extern TexMan *texman;
+TexMan *get_tex_man();

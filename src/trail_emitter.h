@@ -1,0 +1,5 @@
+// Limb trails.
+#pragma once
+
+void init_trails();
+void destroy_trails();
