@@ -4,10 +4,6 @@
 
 #include "texture.h"
 
-TexMan *texman = nullptr;
-
-TexMan *get_tex_man() { return texman; }
-
 TexMan::TexMan()
 {
     memset(slots, 0, sizeof slots);
@@ -24,5 +20,6 @@ void TexMan::unload_all()
     }
 }
 
-// No slot is ever filled until textures load; nothing to bring back.
+// Slots are filled with the texture loading; until then there is nothing
+// to bring back.
 void TexMan::reload_all() {}

@@ -14,7 +14,3 @@ public:
     Texture2 *slots[384];
     char names[384][256];
 };
-
-// Created at start-up and deleted at shutdown.
-extern TexMan *texman;
-TexMan *get_tex_man();
