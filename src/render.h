@@ -54,6 +54,9 @@ extern Texture2 *flag_atlas[2];
 // The current drawing colour (r, g, b, a) read by every primitive.
 extern float drawing_color[4];
 
+// The world editor's switch: players drawn as wire frames.
+extern unsigned char wireframe_player;
+
 // Uploads an SDL surface's RGBA pixels as level 0 of the texture given.
 unsigned int surface_to_texture(SDL_Surface *surface, unsigned int texture);
 
