@@ -93,8 +93,8 @@ int split_tab_value(const char *line, char cells[][SPLIT_TAB_CELL], int *values,
 
 // ---- Player names
 
-// Removes a leading-or-inner "[clan]" from nick in place when a name
-// follows it and the clan is not empty.
+// Removes the "[clan]" (first "[" through first "]") from nick in place
+// when the clan is not empty and something follows it.
 void remove_clan(char *nick);
 
 // Splits nick into clan (between the first opening and first closing
