@@ -1,0 +1,63 @@
+#include "kv_malloc.h"
+
+#include <cstdlib>
+
+// Atomic so that the item-loader threads may count too; relaxed because
+// nothing orders other memory by these numbers.
+kv_memstat mem_stats[KV_MEM_CATEGORIES];
+
+static kv_memstat *stat_of(int category)
+{
+    // A category outside the table is not counted rather than written
+    // past the array.
+    if (category < 0 || category >= KV_MEM_CATEGORIES)
+        return nullptr;
+    return &mem_stats[category];
+}
+
+static void add(std::atomic<int32_t> &counter, uint32_t amount)
+{
+    // Unsigned arithmetic wraps; the counter is two's complement anyway.
+    counter.fetch_add((int32_t)amount, std::memory_order_relaxed);
+}
+
+void *kv_malloc(unsigned long size, int category)
+{
+    if (kv_memstat *s = stat_of(category)) {
+        add(s->allocs, 1);
+        add(s->bytes, (uint32_t)size);
+    }
+    return malloc(size);
+}
+
+void kv_free(void *ptr, int category)
+{
+    if (!ptr)
+        return;
+    if (kv_memstat *s = stat_of(category))
+        add(s->frees, 1);
+    free(ptr);
+}
+
+void *kv_malloc_ode(unsigned long size)
+{
+    add(mem_stats[0].allocs, 1);
+    add(mem_stats[0].bytes, (uint32_t)size);
+    return malloc(size);
+}
+
+void *kv_realloc_ode(void *ptr, unsigned long old_size, unsigned long new_size)
+{
+    add(mem_stats[0].bytes, (uint32_t)new_size - (uint32_t)old_size);
+    add(mem_stats[0].reallocs, 1);
+    return realloc(ptr, new_size);
+}
+
+void kv_free_ode(void *ptr, unsigned long size)
+{
+    if (!ptr)
+        return;
+    add(mem_stats[0].frees, 1);
+    add(mem_stats[0].bytes, 0u - (uint32_t)size);
+    free(ptr);
+}
