@@ -1,4 +1,11 @@
 #include "blood.h"
 
-// Blood comes with the match simulation; until then there are no drops.
+// The blood drops arrive with the blood handling: until then a world has
+// none to build, wipe or stain the ground with.
+void create_blood() {}
+
+void wipe_blood() {}
+
+void clear_ground_impacts() {}
+
 void draw_blood() {}

@@ -1,0 +1,23 @@
+// Contacts between bodies, and grips.
+#pragma once
+
+#include <cstdint>
+
+#include <ode/ode.h>
+
+#define MAX_DAMAGES 16
+
+// What one damaging contact of a frame left for the damage pass.
+struct damage_t {
+    dJointFeedback feedback;
+    int32_t damage_index[2];
+    int32_t player[2]; // -1 none
+    double cross[3];   // cross product of the two linear velocities
+    double pos[3];
+    double impact;
+    uint8_t kind; // kind of the entity that is not a figure's part
+    double extra;
+};
+
+extern damage_t damages[MAX_DAMAGES];
+extern int num_damages;
