@@ -1,8 +1,9 @@
 // The world-shader settings in use: the scene's colours, lights, fog and sky.
 #pragma once
 
-class ZudiColor {
-public:
+class ZudiColor
+{
+  public:
     ZudiColor();
     ~ZudiColor() {}
 
