@@ -216,7 +216,7 @@ void dsLoadAsyncGraphics() {}
 static void to_float(const double *in, float *out, int n)
 {
     for (int i = 0; i < n; i++)
-        out[i] = in ? (float)in[i] : 0.0f;
+        out[i] = (float)in[i];
 }
 
 // The physics engine's vectors of one body as floats.

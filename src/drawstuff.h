@@ -153,7 +153,7 @@ void dsDrawImage3d(int id, float x, float y, float z, bool flag);
 
 // Primitives. The float versions pass their arguments on; the double
 // versions take the physics engine's vectors (a rotation is 12 values, three
-// rows of four) and convert them. A null velocity counts as zero.
+// rows of four) and convert them.
 void dsDrawBoxD(const float *pos, const float *lin_vel, const float *ang_vel, const float *R,
                 const float *sides, int type, Texture2 *texture, Texture2 *bumpmap,
                 RENDEREFFECTS *effects, bool gradient);

@@ -821,7 +821,7 @@ void Render::SetEffectUniforms(unsigned int program, RENDEREFFECTS *effects)
     glUniform1i(glGetUniformLocation(program, "dithering"), effects->dithering);
     glUniform1f(glGetUniformLocation(program, "pixelSize"), effects->pixelSize);
     glUniform1f(glGetUniformLocation(program, "fresnelGlow"), effects->fresnelGlow);
-    if (effects->fresnelGlow > 0.0f && effects->fresnelGlowColor)
+    if (effects->fresnelGlow > 0.0f)
         glUniform3f(glGetUniformLocation(program, "fresnelGlowColor"), effects->fresnelGlowColor[0],
                     effects->fresnelGlowColor[1], effects->fresnelGlowColor[2]);
 }

@@ -166,6 +166,42 @@ TEST_F(RendererTest, StopFreesTheSharedTexturesAndAStartRecreatesThem)
     EXPECT_NE(render->blood_texture, 0u);
 }
 
+// A renderer that implements nothing of its own.
+class BareRender : public Render
+{
+  public:
+    ~BareRender() override { DeleteRender(); }
+    void PrimitiveObjDump() override {}
+};
+
+TEST_F(RendererTest, BareRendererCannotStartDrawsNothingAndFreesEverything)
+{
+    BareRender bare;
+    EXPECT_FALSE(bare.Start());
+    EXPECT_EQ(bare.GetPrevTimex(), 0);
+    float rands[16] = {7};
+    bare.GetBloodRand(rands);
+    EXPECT_EQ(rands[0], 7.0f) << "the caller's values stay";
+    float pos[3] = {0, 0, 0}, R[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}, sides[3] = {1, 1, 1};
+    bare.Box(pos, pos, pos, R, sides, 0, nullptr, nullptr, nullptr, false);
+    bare.Sphere(pos, pos, pos, R, 1, 1, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(bare.LoadWorldModel(bare.world_model, false));
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    ASSERT_NE(bare.usergroup_obj[3], nullptr);
+    ASSERT_NE(bare.display_lists[DL_CAPSULE_BOTTOM], 0u);
+    bare.DeleteRender();
+    EXPECT_EQ(bare.usergroup_obj[3], nullptr);
+    EXPECT_EQ(bare.comicfx_textures[3][66], nullptr);
+    EXPECT_EQ(bare.world_model_bumpmap_texture, nullptr);
+    EXPECT_EQ(bare.env_texture, 0u);
+    EXPECT_EQ(bare.blood_texture, 0u);
+    EXPECT_EQ(bare.display_lists[DL_ICOSPHERE], 0u);
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(textures[i].texture, nullptr) << i;
+    EXPECT_EQ(flag_atlas[0], nullptr);
+}
+
 TEST_F(RendererTest, GeneratedTexturesHoldTheirMasks)
 {
     start(0);
