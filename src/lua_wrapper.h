@@ -1,8 +1,9 @@
 // The scripting host.
 #pragma once
 
-class DIRodAvoruvo {
-public:
+class DIRodAvoruvo
+{
+  public:
     DIRodAvoruvo();
     ~DIRodAvoruvo();
     void update_graphics_dpi();
