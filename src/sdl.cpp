@@ -644,7 +644,8 @@ void start()
 
 void init_menu()
 {
-    lw->update_graphics_dpi();
+    if (lw)
+        lw->update_graphics_dpi();
     if (options[OPT_NEWMENU].value == 1) {
         if (is_logged_in)
             open_display(16);

@@ -8,10 +8,13 @@
 #include <sys/stat.h>
 
 #include "config.h"
+#include "dirfiles.h"
 #include "kv_game.h"
 #include "kv_localize.h"
 #include "options.h"
+#include "replay.h"
 #include "sdl.h"
+#include "struct.h"
 #include "test_util.h"
 
 namespace
@@ -277,6 +280,81 @@ TEST(Resolution, DeferredRequestIsRemembered)
     EXPECT_EQ(w_deferred, 960);
     EXPECT_EQ(h_deferred, 540);
     update_deferred = 0;
+}
+
+TEST(GameStart, InitGameResetsTheMatchAndStaysLoggedOutWithoutAStoredLogin)
+{
+    worldstate_t *w = get_worldstate();
+    w->gameover_timelimit = -1;
+    w->history_frames = 7;
+    w->replay_index = 3;
+    w->saved_frame = 9;
+    is_logged_in = 0;
+    has_autoupdated = 0;
+    options[OPT_AUTOUPDATE].value = 1;
+    init_game();
+    EXPECT_EQ(w->gameover_timelimit, 4);
+    EXPECT_EQ(w->history_frames, 0);
+    EXPECT_EQ(w->replay_index, 0);
+    EXPECT_EQ(w->saved_frame, 0);
+    EXPECT_EQ(is_logged_in, 0);
+    EXPECT_EQ(has_autoupdated, 1);
+    EXPECT_STREQ(caption_message, KV_VERSION);
+}
+
+// start picks what the first frame shows: a replay from the command line,
+// a world from the command line, else a random replay of the replay folder
+// or, with none, a new game.
+TEST(GameStart, StartChoosesReplayWorldOrAttractMode)
+{
+    kvtest::TempDir dir;
+    kvtest::ChangeDir in(dir.path());
+    while (dirfiles.size() < 9)
+        dirfiles.push_back(new DirFiles());
+    gamestate_t *gs = get_gamestate();
+    int saved_sound = options[OPT_SOUND].value;
+
+    rflag = 1;
+    mflag = 0;
+    gs->replay_mode = 0;
+    start();
+    EXPECT_EQ(gs->replay_mode, 1);
+    EXPECT_EQ(options[OPT_SOUND].value, 1);
+
+    rflag = 0;
+    mflag = 1;
+    gs->replay_mode = 0;
+    start();
+    EXPECT_EQ(gs->replay_mode, 0);
+
+    mflag = 0;
+    start();
+    EXPECT_EQ(gs->replay_mode, 2);
+    EXPECT_EQ(num_replays, 0);
+
+    mkdir("replay", 0755);
+    for (const char *name : {"replay/a.rpl", "replay/b.rpl", "replay/c.rpl"})
+        kvtest::write_file(name, "#\n");
+    for (int i = 0; i < 10; i++) {
+        replay_auto_idx = -1;
+        start();
+        EXPECT_EQ(num_replays, 3);
+        EXPECT_GE(replay_auto_idx, 0);
+        EXPECT_LT(replay_auto_idx, 3);
+    }
+    options[OPT_SOUND].value = saved_sound;
+    gs->replay_mode = 0;
+}
+
+TEST(GameStart, InitMenuClearsTheWorldFlagBeforeTheReplayFlag)
+{
+    rflag = 1;
+    mflag = 1;
+    init_menu();
+    EXPECT_EQ(mflag, 0);
+    EXPECT_EQ(rflag, 1);
+    init_menu();
+    EXPECT_EQ(rflag, 0);
 }
 
 } // namespace
