@@ -245,15 +245,34 @@ int get_player_cache_state()
     return player_cache_state;
 }
 
+// Scripts pass the indices: a row or part that does not exist gives the
+// origin instead of a read past the tables.
+static bool body_position(int player, int body, const dReal **pos)
+{
+    player_t *p = get_player(player);
+    if (!p || body < 0 || body >= NUM_BODIES || !p->body_ids[body])
+        return false;
+    *pos = dBodyGetPosition(p->body_ids[body]);
+    return true;
+}
+
 void get_body_pos(int player, int body, double *out)
 {
-    const dReal *p = dBodyGetPosition(get_player(player)->body_ids[body]);
+    const dReal *p;
+    if (!body_position(player, body, &p)) {
+        out[0] = out[1] = out[2] = 0;
+        return;
+    }
     dsScreenCoords((float)p[0], (float)p[1], (float)p[2], out);
 }
 
 void get_body_border_pos(int player, int body, double *out)
 {
-    const dReal *p = dBodyGetPosition(get_player(player)->body_ids[body]);
+    const dReal *p;
+    if (!body_position(player, body, &p)) {
+        out[0] = out[1] = out[2] = 0;
+        return;
+    }
     dsScreenCoords((float)p[0], (float)p[1], (float)(p[2] + 0.5), out);
 }
 

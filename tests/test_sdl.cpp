@@ -201,6 +201,19 @@ TEST(Accounts, NamesAreCutToTheirBuffers)
     EXPECT_STREQ(get_master_nick(), "kavo");
 }
 
+TEST(BodyPositions, IndicesOutsideTheTablesGiveTheOrigin)
+{
+    const int cases[][2] = {{-1, 0}, {8, 0}, {0, -1}, {0, 21}, {1000, 1000}};
+    for (const auto &c : cases) {
+        double out[3] = {7, 7, 7};
+        get_body_pos(c[0], c[1], out);
+        EXPECT_EQ(out[0], 0) << c[0] << " " << c[1];
+        double border[3] = {7, 7, 7};
+        get_body_border_pos(c[0], c[1], border);
+        EXPECT_EQ(border[2], 0);
+    }
+}
+
 TEST(Links, OnlyWebAddressesAreOpened)
 {
     EXPECT_EQ(LaunchWebPage(nullptr, nullptr), 3);
