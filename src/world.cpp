@@ -30,38 +30,21 @@ joint_t default_joints[NUM_JOINTS + 1];
 world_t default_world;
 world_t kv_world;
 
-#define SCHEME_WHITE                                                                               \
-    {                                                                                              \
-        1.0f, 1.0f, 1.0f                                                                           \
-    }
-#define SCHEME_RED                                                                                 \
-    {                                                                                              \
-        0.65f, 0.02f, 0.14f                                                                        \
-    }
-#define SCHEME_ORANGE                                                                              \
-    {                                                                                              \
-        0.85f, 0.28f, 0.0f                                                                         \
-    }
-#define SCHEME_SKIN                                                                                \
-    {                                                                                              \
-        0.93f, 0.75f, 0.65f                                                                        \
-    }
-#define SCHEME_TAN                                                                                 \
-    {                                                                                              \
-        0.88f, 0.52f, 0.32f                                                                        \
-    }
-#define SCHEME_PALE                                                                                \
-    {                                                                                              \
-        0.96f, 0.89f, 0.97f                                                                        \
-    }
+// The default colour scheme: runs of 20 triples (and one dark red).
+// clang-format off
+#define SCHEME_WHITE {1.0f, 1.0f, 1.0f}
+#define SCHEME_RED {0.65f, 0.02f, 0.14f}
+#define SCHEME_ORANGE {0.85f, 0.28f, 0.0f}
+#define SCHEME_SKIN {0.93f, 0.75f, 0.65f}
+#define SCHEME_TAN {0.88f, 0.52f, 0.32f}
+#define SCHEME_PALE {0.96f, 0.89f, 0.97f}
 #define SCHEME_20(c) c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c
 
 const float default_color_scheme[NUM_COLOR_SCHEME][3] = {
-    SCHEME_20(SCHEME_WHITE),  SCHEME_RED,
-    SCHEME_20(SCHEME_ORANGE), SCHEME_20(SCHEME_SKIN),
-    SCHEME_20(SCHEME_TAN),    SCHEME_20(SCHEME_PALE),
-    SCHEME_20(SCHEME_WHITE),  SCHEME_WHITE,
+    SCHEME_20(SCHEME_WHITE), SCHEME_RED, SCHEME_20(SCHEME_ORANGE), SCHEME_20(SCHEME_SKIN),
+    SCHEME_20(SCHEME_TAN), SCHEME_20(SCHEME_PALE), SCHEME_20(SCHEME_WHITE), SCHEME_WHITE,
 };
+// clang-format on
 
 float players_positions[MAX_FIGHTERS][3] = {
     {0.0f, 0.0f, -0.05f}, {0.0f, 0.0f, -0.05f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};

@@ -107,6 +107,51 @@ TEST_F(WorldTest, FiguresAndGhostRowsAreBuilt)
     EXPECT_EQ(dSpaceGetNumGeoms(get_ghost_space()), 2 * 41 + 1);
 }
 
+TEST_F(WorldTest, BuiltInWorldDefinition)
+{
+    for (int s = 0; s < MAX_PLAYERS; s++) {
+        EXPECT_EQ(default_world.body_tables[s], default_bodies);
+        EXPECT_EQ(default_world.joint_tables[s], default_joints);
+    }
+    EXPECT_EQ(memcmp(default_bodies, bodies, sizeof(default_bodies)), 0);
+    EXPECT_EQ(memcmp(default_joints, joints, sizeof(default_joints)), 0);
+    struct Row {
+        int index;
+        float r, g, b;
+    };
+    const Row rows[] = {{0, 1, 1, 1},
+                        {19, 1, 1, 1},
+                        {20, 0.65f, 0.02f, 0.14f},
+                        {21, 0.85f, 0.28f, 0},
+                        {40, 0.85f, 0.28f, 0},
+                        {41, 0.93f, 0.75f, 0.65f},
+                        {61, 0.88f, 0.52f, 0.32f},
+                        {81, 0.96f, 0.89f, 0.97f},
+                        {100, 0.96f, 0.89f, 0.97f},
+                        {101, 1, 1, 1},
+                        {121, 1, 1, 1}};
+    for (const Row &r : rows) {
+        EXPECT_EQ(default_world.color_scheme[r.index][0], r.r) << r.index;
+        EXPECT_EQ(default_world.color_scheme[r.index][1], r.g) << r.index;
+        EXPECT_EQ(default_world.color_scheme[r.index][2], r.b) << r.index;
+    }
+    EXPECT_EQ(default_world.ground_friction, 10000.0f);
+    EXPECT_EQ(default_world.ground_hardness, 1.0f);
+
+    // Both ground planes carry the world's ground values.
+    int planes = 0;
+    for (int i = 0; i < num_entities; i++) {
+        if (entities[i].kind != ENT_GROUND)
+            continue;
+        planes++;
+        EXPECT_EQ(entities[i].player, -1);
+        EXPECT_DOUBLE_EQ(entities[i].friction, 10000.0);
+        EXPECT_DOUBLE_EQ(entities[i].bounce, 0.1);
+        EXPECT_DOUBLE_EQ(entities[i].hardness, 1.0);
+    }
+    EXPECT_EQ(planes, 2);
+}
+
 TEST_F(WorldTest, BodiesJointsAndSpheresSitWhereTheDefinitionSays)
 {
     // Player 0 is lowered by 0.05; so is player 1 from replay version 12 on.
