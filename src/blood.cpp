@@ -9,3 +9,13 @@ void wipe_blood() {}
 void clear_ground_impacts() {}
 
 void draw_blood() {}
+
+double get_blood_contacts()
+{
+    return 0;
+}
+
+void set_blood_contacts(double amount)
+{
+    (void)amount;
+}

@@ -9,3 +9,7 @@ void wipe_blood();
 void clear_ground_impacts();
 // Draws every live blood drop through the renderer's blood operations.
 void draw_blood();
+// The blood amount of the contacts since the last reset; setting it also
+// clears the contact count.
+double get_blood_contacts();
+void set_blood_contacts(double amount);

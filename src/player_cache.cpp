@@ -25,3 +25,7 @@ void fade_out_limb_damage(worldstate_t *ws)
 {
     (void)ws;
 }
+
+void clear_player_injury() {}
+void clear_player_pain() {}
+void clear_player_impact() {}

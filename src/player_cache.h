@@ -19,3 +19,7 @@ void delete_world_cache();
 int get_last_ghost_cache_frame();
 // Lets the limb damage marks fade.
 void fade_out_limb_damage(worldstate_t *ws);
+// Clear one of the comic effects' limb tables.
+void clear_player_injury();
+void clear_player_pain();
+void clear_player_impact();
