@@ -210,8 +210,8 @@ void getXRotationCordsFixed(const double *c, const double *p, double *out, float
 
 typedef void (*rotate_cords_fn)(const double *, const double *, double *, float);
 
-static void body_rotate(dBodyID body, const double *c, float angle, double ax, double ay,
-                        double az, rotate_cords_fn cords)
+static void body_rotate(dBodyID body, const double *c, float angle, double ax, double ay, double az,
+                        rotate_cords_fn cords)
 {
     dMatrix3 turn;
     dRFromAxisAndAngle(turn, ax, ay, az, angle);
@@ -265,8 +265,8 @@ void damp_body(dBodyID body, const double *v, const double *w)
                    -0.00001 * m * (w[2] * w[2] * w[2]));
 }
 
-dGeomID dGeomTransGetFromPosRot(dGeomID transform, const double *pt, const double *Rt,
-                                double *pos, double *R)
+dGeomID dGeomTransGetFromPosRot(dGeomID transform, const double *pt, const double *Rt, double *pos,
+                                double *R)
 {
 // Figures keep their joint spheres in geom transforms, which the engine
 // now marks deprecated in favour of geom offsets.

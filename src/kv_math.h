@@ -42,8 +42,8 @@ void rotateBodyAroundTransGeom(dBodyID body, dGeomID transform, const double *R)
 // Physics helpers.
 void damp_body(dBodyID body, const double *v, const double *w);
 dGeomID dGeomTransGet(dGeomID transform, double *pos, double *R);
-dGeomID dGeomTransGetFromPosRot(dGeomID transform, const double *pt, const double *Rt,
-                                double *pos, double *R);
+dGeomID dGeomTransGetFromPosRot(dGeomID transform, const double *pt, const double *Rt, double *pos,
+                                double *R);
 double get_ray_distance(dGeomID ray, dGeomID geom, double x, double y, double z);
 
 // Time curves on the game state's frame clock (milliseconds).
@@ -55,12 +55,13 @@ float cubic_interpolate(float y0, float y1, float y2, float y3, float t);
 
 // Marsaglia-Zaman universal generator in single precision. Every instance
 // starts with the same sequence.
-class RANDOM {
-public:
+class RANDOM
+{
+  public:
     RANDOM();
     float ranmar();
 
-private:
+  private:
     float u[98]; // entries 1..97
     float c, cd, cm;
     int i97, j97;

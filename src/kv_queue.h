@@ -4,8 +4,9 @@
 #define KV_QUEUE_SLOTS 1024
 #define KV_QUEUE_LINE 256
 
-class kv_queue {
-public:
+class kv_queue
+{
+  public:
     kv_queue();
     void clear();
     // Adds a line (at most 255 bytes kept), dropping the oldest when full.
@@ -16,7 +17,7 @@ public:
     // The n-th oldest line (0 = the oldest kept).
     int peek_lifo(char *out, int len, int n) const;
 
-private:
+  private:
     char slots[KV_QUEUE_SLOTS][KV_QUEUE_LINE];
     int count; // lines held
     int head;  // slot the next line goes into

@@ -68,11 +68,26 @@ static T *trim(T *s, const char *trailing, const char *leading, size_t min_len)
     return s;
 }
 
-char *strip(char *s) { return trim(s, "\t\n\r ", " \t", 0); }
-char *clean(char *s) { return trim(s, "\t\n\r \"", "\t \"", 0); }
-char *safe_clean(char *s) { return trim(s, "\t\n\r \"", "\t \"", 2); }
-char *safe_clean_chat(char *s) { return trim(s, "\t\n\r ", " \t", 2); }
-unsigned short *strip(unsigned short *s) { return trim(s, "\t\n\r ", " \t", 0); }
+char *strip(char *s)
+{
+    return trim(s, "\t\n\r ", " \t", 0);
+}
+char *clean(char *s)
+{
+    return trim(s, "\t\n\r \"", "\t \"", 0);
+}
+char *safe_clean(char *s)
+{
+    return trim(s, "\t\n\r \"", "\t \"", 2);
+}
+char *safe_clean_chat(char *s)
+{
+    return trim(s, "\t\n\r ", " \t", 2);
+}
+unsigned short *strip(unsigned short *s)
+{
+    return trim(s, "\t\n\r ", " \t", 0);
+}
 
 // ---- Replacing
 
@@ -129,7 +144,10 @@ void unibuf2lines(const unsigned short *src, int width, unsigned short *dst, int
     dst[o] = 0;
 }
 
-static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+static bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Length of the UTF-8 character that starts at s: the lead byte and the
 // continuation bytes behind it, so a break never splits a character.
@@ -162,8 +180,7 @@ void buf2linesformat(const char *src, int width, char *dst, int dst_size)
             o += 3;
             i += 3;
         }
-        if (src[i] == '%' && is_digit(src[i + 1]) && is_digit(src[i + 2]) &&
-            is_digit(src[i + 3])) {
+        if (src[i] == '%' && is_digit(src[i + 1]) && is_digit(src[i + 2]) && is_digit(src[i + 3])) {
             if (o + 4 > cap)
                 break;
             memcpy(dst + o, src + i, 4);
@@ -257,7 +274,10 @@ int cut_string(const char *text, int width, char lines[][CUT_STRING_ROW], int ma
 
 // ---- Tab-separated fields
 
-static bool cell_end(char c) { return c == '\t' || c == '\n' || c == 0; }
+static bool cell_end(char c)
+{
+    return c == '\t' || c == '\n' || c == 0;
+}
 
 // values is null for split_tab.
 static int split_cells(const char *line, char cells[][SPLIT_TAB_CELL], int *values, int first,
@@ -316,8 +336,7 @@ int split_tab(const char *line, char cells[][SPLIT_TAB_CELL], int first, int max
     return split_cells(line, cells, nullptr, first, max);
 }
 
-int split_tab_value(const char *line, char cells[][SPLIT_TAB_CELL], int *values, int first,
-                    int max)
+int split_tab_value(const char *line, char cells[][SPLIT_TAB_CELL], int *values, int first, int max)
 {
     return split_cells(line, cells, values, first, max);
 }
@@ -498,8 +517,8 @@ bool is_duvozeda_safe(const char *text)
 
 bool is_uchar_duvozeda_unicode_safe(unsigned short u)
 {
-    return (u >= 32 && u <= 126) || u == 171 || u == 187 || (u >= 192 && u <= 253) ||
-           u == 338 || u == 339 || u == 1025 || (u >= 1040 && u <= 1103) || u == 1105;
+    return (u >= 32 && u <= 126) || u == 171 || u == 187 || (u >= 192 && u <= 253) || u == 338 ||
+           u == 339 || u == 1025 || (u >= 1040 && u <= 1103) || u == 1105;
 }
 
 bool is_duvozeda_unicode_safe(const unsigned short *units)

@@ -45,8 +45,7 @@ unsigned short *strip(unsigned short *s);
 // inserted text. Output that does not fit is cut. dst may be src when
 // text is not longer than pattern. An empty pattern copies src.
 void replace(char *dst, int size, const char *src, const char *pattern, const char *text);
-void replaceStrings(char *dst, int size, const char *src, const char *pattern,
-                    const char *text);
+void replaceStrings(char *dst, int size, const char *src, const char *pattern, const char *text);
 
 // The same for a destination array, whose size the compiler knows.
 template <size_t N>
@@ -55,8 +54,7 @@ inline void replace(char (&dst)[N], const char *src, const char *pattern, const 
     replace(dst, (int)N, src, pattern, text);
 }
 template <size_t N>
-inline void replaceStrings(char (&dst)[N], const char *src, const char *pattern,
-                           const char *text)
+inline void replaceStrings(char (&dst)[N], const char *src, const char *pattern, const char *text)
 {
     replaceStrings(dst, (int)N, src, pattern, text);
 }

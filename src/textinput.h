@@ -37,8 +37,9 @@ bool texteditevent_get_edit();
 #define TEXTINPUT_LINE_UNITS 257
 
 // Fixed UTF-16 line buffers made at start-up. Nothing activates them.
-class TextInput {
-public:
+class TextInput
+{
+  public:
     explicit TextInput(int count);
     ~TextInput();
     TextInput(const TextInput &) = delete;
@@ -47,7 +48,7 @@ public:
     void clear();
     bool isActive() const { return active; }
 
-private:
+  private:
     unsigned short **lines;
     int line_count;
     bool active;

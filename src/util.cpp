@@ -120,9 +120,15 @@ bool path_is_safe(const char *name, bool single_component)
 
 // ---- Number lists
 
-static bool ends_reading(char c) { return c == 0 || c == '\n' || c == '\r'; }
+static bool ends_reading(char c)
+{
+    return c == 0 || c == '\n' || c == '\r';
+}
 
-static int clamp_long(long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v; }
+static int clamp_long(long v)
+{
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
+}
 
 // Reads up to max integers into out (rows laid out flat); returns how many
 // were stored.
@@ -142,7 +148,10 @@ static int read_ints(const char *text, int max, int *out)
     return n;
 }
 
-int parse_int(const char *text, int max, int *out) { return read_ints(text, max, out); }
+int parse_int(const char *text, int max, int *out)
+{
+    return read_ints(text, max, out);
+}
 
 int parse_int2(const char *text, int max, int (*out)[2])
 {
@@ -166,7 +175,10 @@ static void read_doubles(const char *text, int max, double *out)
     }
 }
 
-void parse_doubles(const char *text, int max, double *out) { read_doubles(text, max, out); }
+void parse_doubles(const char *text, int max, double *out)
+{
+    read_doubles(text, max, out);
+}
 
 void parse_floats(const char *text, int max, float *out)
 {
@@ -330,8 +342,7 @@ void unpack_intArr4(const int *block, double (*out)[4], int max_rows)
     unpack_rows(block, &out[0][0], 4, max_rows);
 }
 
-void unpack_intArrGroup(const int *ints, double *pos, double *quat, double *linvel,
-                        double *angvel)
+void unpack_intArrGroup(const int *ints, double *pos, double *quat, double *linvel, double *angvel)
 {
     for (int i = 0; i < 3; i++)
         pos[i] = ints[i] / 1000000.0;

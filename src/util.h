@@ -95,5 +95,4 @@ template <size_t N> inline void unpack_intArr4(const int *block, double (&out)[N
 }
 // Splits the 13 fixed-point ints of one environment object into position
 // (3), quaternion (4), linear (3) and angular velocity (3).
-void unpack_intArrGroup(const int *ints, double *pos, double *quat, double *linvel,
-                        double *angvel);
+void unpack_intArrGroup(const int *ints, double *pos, double *quat, double *linvel, double *angvel);

@@ -14,11 +14,13 @@
 // Geom transforms are what the figures use, deprecated or not.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
-namespace {
+namespace
+{
 
 // ODE needs its global state for worlds, spaces and geoms.
-class KvMathOde : public ::testing::Test {
-protected:
+class KvMathOde : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         dInitODE2(0);
@@ -174,8 +176,7 @@ TEST(KvMath, ZRotationFormsDifferOnTheCentreLine)
 TEST(KvMath, AxisRotationsTurnPointsTheRightWay)
 {
     const double c[3] = {0.5, -1, 2};
-    const double points[][3] = {{1.5, 0, 2}, {0.5, -1, 3}, {-1, 2, 0.5}, {0.5, -3, 2},
-                                {2, -1, 2}};
+    const double points[][3] = {{1.5, 0, 2}, {0.5, -1, 3}, {-1, 2, 0.5}, {0.5, -3, 2}, {2, -1, 2}};
     const float angles[] = {0.0f, 1.2f, -0.4f, 3.0f};
     for (const auto &p : points) {
         for (float a : angles) {
@@ -328,8 +329,8 @@ TEST(KvMath, CubicPassesThroughItsFourPoints)
 TEST(KvMath, RandomSequenceIsFixed)
 {
     // The generator's values are multiples of 2^-24.
-    const double want[10] = {12623020, 1164565,  16583913, 5479843,  13265743,
-                             4003181,  11476204, 13183084, 3983186,  5085726};
+    const double want[10] = {12623020, 1164565,  16583913, 5479843, 13265743,
+                             4003181,  11476204, 13183084, 3983186, 5085726};
     RANDOM a;
     for (double w : want)
         EXPECT_EQ((double)a.ranmar() * 16777216.0, w);

@@ -13,7 +13,8 @@ using kvtest::read_file;
 using kvtest::TempDir;
 using kvtest::write_file;
 
-namespace {
+namespace
+{
 
 std::string fifo(int n)
 {
@@ -34,8 +35,9 @@ std::string numbered(int i)
     return "line " + std::to_string(i);
 }
 
-class InputHistory : public ::testing::Test {
-protected:
+class InputHistory : public ::testing::Test
+{
+  protected:
     void SetUp() override { history_queue.clear(); }
     void TearDown() override { history_queue.clear(); }
 };
@@ -192,8 +194,9 @@ TEST_F(InputHistory, SecretsInAnOldHistoryFileAreDropped)
     EXPECT_EQ(saved, "/login\n/pa\nhello\n");
 }
 
-class TextEditState : public ::testing::Test {
-protected:
+class TextEditState : public ::testing::Test
+{
+  protected:
     void SetUp() override { *texteditevent_get() = texteditevent_t(); }
 };
 
