@@ -1,0 +1,25 @@
+// Sound effects, their categories and volumes, and the music volume.
+#pragma once
+
+#define NUM_SOUND_CATS 17
+
+// One category of sound effects that the user can switch on and off.
+struct sound_cat_t {
+    int id;
+    int reserved;
+    const char *name;
+    int enabled;      // 1: effects of this category play
+    int keep_default; // 1: the player's own recordings are not loaded
+};
+
+extern sound_cat_t sound_cats[NUM_SOUND_CATS];
+
+// Effects volume 0..128 (larger values act as 128); stored in the option
+// soundvolume in any case.
+void dsSetVolume(int volume);
+// Voice chat volume; stored in the option voicevolume.
+void dsSetVoiceChatVolume(int volume);
+
+// Music volume; stored in the option musicvolume, kept within 0..128.
+void set_music_volume(int volume);
+int get_music_volume();
