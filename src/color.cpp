@@ -1,7 +1,9 @@
 #include "color.h"
 
 // The palette arrives with the drawing subsystem; until then every colour
-// is black.
+// is black and the text colour is the palette's first row.
+int cur_color_text = 0;
+
 void get_color(int id, float *rgb)
 {
     (void)id;
