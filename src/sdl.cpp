@@ -4,8 +4,9 @@
 #include "string_util.h"
 
 // The start-up that fills these arrives with the program's shell: until
-// then no account is in use and no hair exists.
+// then no account is in use, no hair and no game-server connection exist.
 Hair *hairs = nullptr;
+Network *network = nullptr;
 
 static char master_nick[32];
 static int button_replay_timeout = 0;
