@@ -19,3 +19,13 @@ void save_player_frame(int frame);
 void save_world_frame(int frame);
 // Stores the altimeter and speedometer records.
 void save_record_cache(int frame);
+
+struct worldstate_t;
+
+// Damage, breaks, the end of a match and blood stains, stored with the
+// frame in which they happen.
+void save_player_injury(int frame, int player, int limb, float damage, float hit);
+void save_player_dismember(int player, int joint);
+void save_game_over(worldstate_t *ws);
+void save_blood_stain(int frame, int particle);
+void save_blood_stain_rand(int frame, float *data, int particle);
