@@ -58,6 +58,11 @@ void rewind_ghost(int flag)
         ghost_cache_state = 0;
 }
 
+// Nothing is simulated ahead yet, so a shown preview has no frames.
+void step_game_ghost() {}
+
+void step_game_ghost_cache() {}
+
 // No game server is joined yet, so there is no one to send the line to.
 void net_send_rtghost(bool force)
 {

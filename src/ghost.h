@@ -20,5 +20,8 @@ int ghost_player(int player);
 void ghost_both_player();
 // Restarts a shown preview; with flag set the cache is marked invalid.
 void rewind_ghost(int flag);
-// Sends the own live ghost line (online only).
+// One frame of the ghost preview: simulated, or played from the ghost cache.
+void step_game_ghost();
+void step_game_ghost_cache();
+// Sends the realtime ghost line to the game server.
 void net_send_rtghost(bool force);

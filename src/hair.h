@@ -1,8 +1,9 @@
 // A player's simulated hair.
 #pragma once
 
-class Hair {
-public:
+class Hair
+{
+  public:
     Hair();
     ~Hair();
     void startup(int player, int mode, int value);

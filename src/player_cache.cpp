@@ -62,3 +62,15 @@ void save_blood_stain_rand(int frame, float *data, int particle)
     (void)data;
     (void)particle;
 }
+void init_player_cache() {}
+void init_world_cache() {}
+void delete_player_cache() {}
+void delete_world_cache() {}
+int get_last_ghost_cache_frame()
+{
+    return 0;
+}
+void fade_out_limb_damage(worldstate_t *ws)
+{
+    (void)ws;
+}

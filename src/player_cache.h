@@ -29,3 +29,13 @@ void save_player_dismember(int player, int joint);
 void save_game_over(worldstate_t *ws);
 void save_blood_stain(int frame, int particle);
 void save_blood_stain_rand(int frame, float *data, int particle);
+
+
+void init_player_cache();
+void init_world_cache();
+void delete_player_cache();
+void delete_world_cache();
+// The last frame the ghost cache holds.
+int get_last_ghost_cache_frame();
+// Lets the limb damage marks fade.
+void fade_out_limb_damage(worldstate_t *ws);
