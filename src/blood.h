@@ -75,5 +75,3 @@ void set_player_ground_impact(worldstate_t *ws, int player, player_t *p);
 void set_player_timed_ground_impact(int player, const double *pos);
 void clear_ground_impact(int player);
 void clear_ground_impacts();
-// Draws every live blood drop through the renderer's blood operations.
-void draw_blood();
