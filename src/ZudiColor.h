@@ -1,8 +1,10 @@
 // The world-shader settings in use: the scene's colours, lights, fog and sky.
+// Written only through the world-shader functions (world_shader.h).
 #pragma once
 
-class ZudiColor {
-public:
+class ZudiColor
+{
+  public:
     ZudiColor();
     ~ZudiColor() {}
 
@@ -24,7 +26,9 @@ public:
     bool sky_on;
 };
 
+// The settings in use, and the copy kept while the server browser is open.
 extern ZudiColor zudiColor;
+extern ZudiColor zudiColorCopy;
 
 // Clears the world-shader file names and applies the built-in preset.
 void background_init();
