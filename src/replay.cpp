@@ -1,0 +1,3 @@
+#include "replay.h"
+
+std::vector<rplFolder *> replayFolders;
