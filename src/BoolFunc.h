@@ -5,8 +5,9 @@
 struct dxGeom;
 struct player_t;
 
-class BoolFunc {
-public:
+class BoolFunc
+{
+  public:
     virtual ~BoolFunc() {}
     virtual void DrawBodyObj(int player, float alpha, bool shadow) = 0;
     virtual void DrawHair(int player, float alpha, bool shadow) = 0;

@@ -3,8 +3,9 @@
 
 #include "BoolFunc.h"
 
-class BoolFuncDisable : public BoolFunc {
-public:
+class BoolFuncDisable : public BoolFunc
+{
+  public:
     void DrawBodyObj(int player, float alpha, bool shadow) override;
     void DrawHair(int player, float alpha, bool shadow) override;
     void DrawBodyObjGhost(player_t *player, int ghost, int body, float *position, float *rotation,

@@ -2,11 +2,20 @@
 
 #include "TinyOBJ.h"
 
-TinyOBJ::TinyOBJ() { memset(checksum, 0, sizeof checksum); }
+TinyOBJ::TinyOBJ()
+{
+    memset(checksum, 0, sizeof checksum);
+}
 
-void TinyOBJ::Clear() { std::vector<tinyobj::shape_t>().swap(shapes); }
+void TinyOBJ::Clear()
+{
+    std::vector<tinyobj::shape_t>().swap(shapes);
+}
 
-void TinyOBJ::ClearChecksum() { memset(checksum, 0, sizeof checksum); }
+void TinyOBJ::ClearChecksum()
+{
+    memset(checksum, 0, sizeof checksum);
+}
 
 void TinyOBJ::Copy(TinyOBJ *other)
 {

@@ -5,8 +5,9 @@
 
 #include <tiny_obj_loader.h>
 
-class TinyOBJ {
-public:
+class TinyOBJ
+{
+  public:
     TinyOBJ();
 
     void Clear();

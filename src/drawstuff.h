@@ -153,24 +153,24 @@ void dsDrawImage3d(int id, float x, float y, float z, bool flag);
 
 // Primitives. The float versions pass their arguments on; the double
 // versions take the physics engine's vectors (a rotation is 12 values, three
-// rows of four) and convert them. A null velocity counts as zero.
+// rows of four) and convert them.
 void dsDrawBoxD(const float *pos, const float *lin_vel, const float *ang_vel, const float *R,
                 const float *sides, int type, Texture2 *texture, Texture2 *bumpmap,
                 RENDEREFFECTS *effects, bool gradient);
 void dsDrawCappedCylinderD(const float *pos, const float *lin_vel, const float *ang_vel,
-                           const float *R, float length, float radius, int type,
-                           Texture2 *texture, Texture2 *bumpmap, RENDEREFFECTS *effects);
+                           const float *R, float length, float radius, int type, Texture2 *texture,
+                           Texture2 *bumpmap, RENDEREFFECTS *effects);
 void dsDrawSphereD(const float *pos, const float *lin_vel, const float *ang_vel, const float *R,
                    float radius, int type, Texture2 *texture, Texture2 *bumpmap,
                    RENDEREFFECTS *effects);
-void dsDrawBoxD(const double *pos, const double *lin_vel, const double *ang_vel,
-                const double *R, const double *sides, int type, Texture2 *texture,
-                Texture2 *bumpmap, RENDEREFFECTS *effects, bool gradient);
+void dsDrawBoxD(const double *pos, const double *lin_vel, const double *ang_vel, const double *R,
+                const double *sides, int type, Texture2 *texture, Texture2 *bumpmap,
+                RENDEREFFECTS *effects, bool gradient);
 void dsDrawCappedCylinderD(const double *pos, const double *lin_vel, const double *ang_vel,
-                           const double *R, float length, float radius, int type,
-                           Texture2 *texture, Texture2 *bumpmap, RENDEREFFECTS *effects);
-void dsDrawSphereD(const double *pos, const double *lin_vel, const double *ang_vel,
-                   const double *R, float radius, int type, Texture2 *texture, Texture2 *bumpmap,
+                           const double *R, float length, float radius, int type, Texture2 *texture,
+                           Texture2 *bumpmap, RENDEREFFECTS *effects);
+void dsDrawSphereD(const double *pos, const double *lin_vel, const double *ang_vel, const double *R,
+                   float radius, int type, Texture2 *texture, Texture2 *bumpmap,
                    RENDEREFFECTS *effects);
 void dsDrawBoxDOrtho(const double *pos, const double *lin_vel, const double *ang_vel,
                      const double *R, const double *sides, int type, Texture2 *texture,
@@ -183,19 +183,19 @@ void dsDrawSphereDOrtho(const double *pos, const double *lin_vel, const double *
                         Texture2 *bumpmap, int detail, RENDEREFFECTS *effects);
 void dsDrawSphereHalfD(const double *pos, const double *R, float radius, int type, int joint,
                        Texture2 *texture, Texture2 *bumpmap, RENDEREFFECTS *effects);
-void dsDrawBoxEnvD(const double *pos, const double *lin_vel, const double *ang_vel,
-                   const double *R, const double *sides, int type, Texture2 *texture,
-                   Texture2 *bumpmap, bool flag, RENDEREFFECTS *effects);
+void dsDrawBoxEnvD(const double *pos, const double *lin_vel, const double *ang_vel, const double *R,
+                   const double *sides, int type, Texture2 *texture, Texture2 *bumpmap, bool flag,
+                   RENDEREFFECTS *effects);
 void dsDrawCappedCylinderEnvD(const double *pos, const double *lin_vel, const double *ang_vel,
                               const double *R, float length, float radius, int type,
                               Texture2 *texture, Texture2 *bumpmap, bool flag,
                               RENDEREFFECTS *effects);
 void dsDrawSphereEnvD(const double *pos, const double *lin_vel, const double *ang_vel,
-                      const double *R, float radius, int type, Texture2 *texture,
-                      Texture2 *bumpmap, bool flag, RENDEREFFECTS *effects);
-void dsDrawBoxEnvModelD(int index, const double *pos, const double *lin_vel,
-                        const double *ang_vel, const double *R, const double *sides, int type,
-                        Texture2 *texture, Texture2 *bumpmap, bool flag);
+                      const double *R, float radius, int type, Texture2 *texture, Texture2 *bumpmap,
+                      bool flag, RENDEREFFECTS *effects);
+void dsDrawBoxEnvModelD(int index, const double *pos, const double *lin_vel, const double *ang_vel,
+                        const double *R, const double *sides, int type, Texture2 *texture,
+                        Texture2 *bumpmap, bool flag);
 void dsDrawCappedCylinderEnvModelD(int index, const double *pos, const double *lin_vel,
                                    const double *ang_vel, const double *R, float length,
                                    float radius, int type, Texture2 *texture, Texture2 *bumpmap,
@@ -204,12 +204,12 @@ void dsDrawSphereEnvModelD(int index, const double *pos, const double *lin_vel,
                            const double *ang_vel, const double *R, float radius, int type,
                            Texture2 *texture, Texture2 *bumpmap, bool flag);
 // Draw nothing for a slot outside 0..127 or with no model loaded.
-void dsDrawBoxLuaModelD(int slot, const double *pos, const double *lin_vel,
-                        const double *ang_vel, const double *R, const double *sides, int type,
-                        bool flag, RENDEREFFECTS *effects);
+void dsDrawBoxLuaModelD(int slot, const double *pos, const double *lin_vel, const double *ang_vel,
+                        const double *R, const double *sides, int type, bool flag,
+                        RENDEREFFECTS *effects);
 void dsDrawBoxLuaModelDOrtho(int slot, const double *pos, const double *lin_vel,
-                             const double *ang_vel, const double *R, const double *sides,
-                             int type, bool flag, RENDEREFFECTS *effects);
+                             const double *ang_vel, const double *R, const double *sides, int type,
+                             bool flag, RENDEREFFECTS *effects);
 
 void dsDrawHair(HairPoint *points, custom_hair_t *hair, int colour, float alpha, int player,
                 VECTOR root, MATRIX m, int stride, int count, bool shadow);

@@ -1,17 +1,26 @@
 // Bump-mapped primitives of the fixed-function renderer.
 #pragma once
 
-class BUMPY_GEOM {
-public:
+class BUMPY_GEOM
+{
+  public:
     static bool BumpmappingSupported();
     static void CreateNormalisationCubeMapTexture();
     static void DestroyCubeMapTexture();
 };
 
-class BUMPY_SPHERE : public BUMPY_GEOM {};
-class BUMPY_BOX : public BUMPY_GEOM {};
-class BUMPY_CAPPED_CYLINDER : public BUMPY_GEOM {};
-class BUMPY_OBJ : public BUMPY_GEOM {};
+class BUMPY_SPHERE : public BUMPY_GEOM
+{
+};
+class BUMPY_BOX : public BUMPY_GEOM
+{
+};
+class BUMPY_CAPPED_CYLINDER : public BUMPY_GEOM
+{
+};
+class BUMPY_OBJ : public BUMPY_GEOM
+{
+};
 
 // The shared normalisation cube map; 0 when absent.
 extern unsigned int normalisationCubeMap;

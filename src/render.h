@@ -60,8 +60,9 @@ extern unsigned char wireframe_player;
 // Uploads an SDL surface's RGBA pixels as level 0 of the texture given.
 unsigned int surface_to_texture(SDL_Surface *surface, unsigned int texture);
 
-class Render {
-public:
+class Render
+{
+  public:
     Render();
     virtual ~Render();
 
@@ -85,8 +86,7 @@ public:
                         Texture2 *bumpmap, RENDEREFFECTS *effects);
     virtual void CappedCylinderOrtho(const float *pos, const float *lin_vel, const float *ang_vel,
                                      const float *R, float length, float radius, int type,
-                                     Texture2 *texture, Texture2 *bumpmap,
-                                     RENDEREFFECTS *effects);
+                                     Texture2 *texture, Texture2 *bumpmap, RENDEREFFECTS *effects);
     virtual void BoxOrtho(const float *pos, const float *lin_vel, const float *ang_vel,
                           const float *R, const float *sides, int type, Texture2 *texture,
                           Texture2 *bumpmap, RENDEREFFECTS *effects);
@@ -156,19 +156,17 @@ public:
                               bool shadow);
     virtual void LoadJointObj(int player, int joint, TinyOBJ *model, bool bump);
     virtual void DrawJointObj(int player, int joint, const float *pos, const float *R,
-                              const float *scale, Texture2 *texture, Texture2 *bumpmap,
-                              bool ghost, bool shadow);
+                              const float *scale, Texture2 *texture, Texture2 *bumpmap, bool ghost,
+                              bool shadow);
     virtual void LoadBeltObj(int player, TinyOBJ *model, int row, float row_height, bool bump);
     virtual void DrawBeltObj(int player, const float *pos, const float *R, const float *scale,
                              Texture2 *texture, Texture2 *bumpmap, bool shadow);
     virtual void LoadFlagObj(int player, TinyOBJ *model, int cell, bool bump);
     virtual void DrawFlagObj(int player, const float *pos, const float *R, const float *scale,
                              Texture2 *texture, Texture2 *bumpmap, bool shadow);
-    virtual void LoadUsergroupObj(int player, TinyOBJ *model, int row, float row_height,
-                                  bool bump);
-    virtual void DrawUsergroupObj(int player, const float *pos, const float *R,
-                                  const float *scale, Texture2 *texture, Texture2 *bumpmap,
-                                  bool shadow);
+    virtual void LoadUsergroupObj(int player, TinyOBJ *model, int row, float row_height, bool bump);
+    virtual void DrawUsergroupObj(int player, const float *pos, const float *R, const float *scale,
+                                  Texture2 *texture, Texture2 *bumpmap, bool shadow);
     virtual bool LoadEnvobjModel(int index, TinyOBJ *model, bool bump);
     virtual void CappedCylinderEnvModel(int index, const float *pos, const float *lin_vel,
                                         const float *ang_vel, const float *R, float length,
@@ -296,13 +294,14 @@ public:
     unsigned int display_lists[10];
     int prev_timex;
 
-protected:
+  protected:
     // For renderers that hold no GL resources (test doubles): sets the
     // members' defaults and leaves every slot empty, touching no GL state.
-    struct NoResources {};
+    struct NoResources {
+    };
     explicit Render(NoResources);
 
-private:
+  private:
     void set_defaults();
 };
 

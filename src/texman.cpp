@@ -10,7 +10,10 @@ TexMan::TexMan()
     memset(names, 0, sizeof names);
 }
 
-TexMan::~TexMan() { unload_all(); }
+TexMan::~TexMan()
+{
+    unload_all();
+}
 
 void TexMan::unload_all()
 {

@@ -3,8 +3,9 @@
 
 class Texture2;
 
-class TexMan {
-public:
+class TexMan
+{
+  public:
     TexMan();
     ~TexMan();
 

@@ -13,9 +13,15 @@ Texture2::Texture2(const char *dir, const char *file) : Texture2()
     loadTexture(dir, file, 0, -1, -1);
 }
 
-Texture2::~Texture2() { id = 0; }
+Texture2::~Texture2()
+{
+    id = 0;
+}
 
-bool Texture2::loadTexture(const char *, const char *, int, int, int) { return false; }
+bool Texture2::loadTexture(const char *, const char *, int, int, int)
+{
+    return false;
+}
 
 void Texture2::bind(int) {}
 

@@ -2,8 +2,9 @@
 // a tint and its loaded flag.
 #pragma once
 
-class Texture2 {
-public:
+class Texture2
+{
+  public:
     Texture2();
     Texture2(const char *dir, const char *name);
     ~Texture2();

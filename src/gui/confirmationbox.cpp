@@ -1,0 +1,3 @@
+#include "gui/confirmationbox.h"
+
+bool ConfirmationBox::isVisible() { return false; }

@@ -1,0 +1,8 @@
+// A room's user list.
+#pragma once
+
+class Spectator {
+public:
+    Spectator();
+    ~Spectator();
+};
