@@ -32,6 +32,7 @@ void get_color_default(int id, int fallback, float rgb[3]);
 const float *get_color3f(int id);
 // Components above 1 become 1.
 void get_color_normalized(int id, float rgb[3]);
+// Names and game names are at most 18 characters.
 void get_color_name(int id, char *dst);
 // The game name, or the name when the row has none.
 void get_color_gamename(int id, char *dst);
