@@ -14,3 +14,12 @@ void remove_ghost() {}
 void ghost_toggle() {}
 
 void hit_button_ghost() {}
+
+void step_game_ghost() {}
+
+void step_game_ghost_cache() {}
+
+void net_send_rtghost(bool force)
+{
+    (void)force;
+}

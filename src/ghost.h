@@ -9,3 +9,9 @@ void set_ghost_type(int type);
 void remove_ghost();
 void ghost_toggle();
 void hit_button_ghost();
+
+// One frame of the ghost preview: simulated, or played from the ghost cache.
+void step_game_ghost();
+void step_game_ghost_cache();
+// Sends the realtime ghost line to the game server.
+void net_send_rtghost(bool force);

@@ -10,4 +10,7 @@ void Hair::startup(int player, int mode, int value)
     (void)value;
 }
 void Hair::reset() {}
-void Hair::step(bool flag) { (void)flag; }
+void Hair::step(bool flag)
+{
+    (void)flag;
+}

@@ -10,8 +10,9 @@ struct HairPoint {
     float drawn_vel[3];
 };
 
-class Hair {
-public:
+class Hair
+{
+  public:
     Hair();
     ~Hair();
     void startup(int player, int mode, int value);

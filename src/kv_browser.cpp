@@ -4,4 +4,7 @@
 Browser::Browser() {}
 Browser::~Browser() {}
 void Browser::refreshMaster() {}
-void set_browser(Browser *browser) { (void)browser; }
+void set_browser(Browser *browser)
+{
+    (void)browser;
+}

@@ -1,8 +1,9 @@
 // The room browser.
 #pragma once
 
-class Browser {
-public:
+class Browser
+{
+  public:
     Browser();
     ~Browser();
     // Fetches the room list from the server directory again.

@@ -32,7 +32,10 @@ static int display_modal = 0;
 static int display_mouse_modal = 0;
 
 // No window exists to open: the game view keeps the input.
-void open_display(int id) { (void)id; }
+void open_display(int id)
+{
+    (void)id;
+}
 
 void open_display(int id, int arg)
 {
@@ -40,7 +43,10 @@ void open_display(int id, int arg)
     (void)arg;
 }
 
-void close_menu_and_play(int id) { (void)id; }
+void close_menu_and_play(int id)
+{
+    (void)id;
+}
 
 void disp_hud_open() {}
 
@@ -52,7 +58,19 @@ void disp_set_tab_caption(int tab, const char *text)
     (void)text;
 }
 
-void set_modal(int modal) { display_modal = modal; }
-int get_modal() { return display_modal; }
-void set_mouse_modal(int modal) { display_mouse_modal = modal; }
-int get_mouse_modal() { return display_mouse_modal; }
+void set_modal(int modal)
+{
+    display_modal = modal;
+}
+int get_modal()
+{
+    return display_modal;
+}
+void set_mouse_modal(int modal)
+{
+    display_mouse_modal = modal;
+}
+int get_mouse_modal()
+{
+    return display_mouse_modal;
+}

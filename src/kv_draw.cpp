@@ -15,3 +15,11 @@ void draw_ground_impact(worldstate_t *) {}
 void draw_geom_pos_rot_sides(dxGeom *, const float *, const float *, const float *) {}
 void colorset_menus() {}
 void colorset_nomenus() {}
+
+// The HUD that shows them comes with the visible match.
+int damagerec[8];
+void center_print(worldstate_t *, int, int, int, const char *, const char *, const char *, char,
+                  int)
+{
+}
+void clear_center_print() {}

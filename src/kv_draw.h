@@ -23,3 +23,11 @@ void draw_geom_pos_rot_sides(dxGeom *geom, const float *position, const float *r
                              const float *sides);
 void colorset_menus();
 void colorset_nomenus();
+
+// The centre message: up to three lines for a number of seconds.
+void center_print(worldstate_t *ws, int fontid, int color, int seconds, const char *line1,
+                  const char *line2, const char *line3, char pause, int shadow);
+void clear_center_print();
+// The damage meter: index, player and damage sum of the last ten frames,
+// then of the whole match.
+extern int damagerec[8];

@@ -8,3 +8,4 @@ bool camera_look_down = false;
 void set_camera(worldstate_t *, float) {}
 void init_camera(worldstate_t *, float) {}
 void prev_lookfrom_to_default_camera() {}
+void reset_camera_from_cache() {}

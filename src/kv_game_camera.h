@@ -14,3 +14,5 @@ void set_camera(worldstate_t *ws, float factor);
 // Resets the director camera for a new game or replay.
 void init_camera(worldstate_t *ws, float angle);
 void prev_lookfrom_to_default_camera();
+// Leaves keyframe playback and re-derives the camera from its cached eye.
+void reset_camera_from_cache();

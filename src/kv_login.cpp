@@ -17,4 +17,7 @@ int http_login(const char *name, const char *password, int timeout)
     return 2;
 }
 
-const char *login_get_error() { return ""; }
+const char *login_get_error()
+{
+    return "";
+}

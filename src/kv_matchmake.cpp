@@ -4,7 +4,10 @@
 
 static matchmake_t player_matchmake;
 
-matchmake_t *get_matchmake() { return &player_matchmake; }
+matchmake_t *get_matchmake()
+{
+    return &player_matchmake;
+}
 
 void matchmake_init(matchmake_t *record, int mod_type, int belt, int rank, float elo)
 {

@@ -1,8 +1,9 @@
 // A room's user list.
 #pragma once
 
-class Spectator {
-public:
+class Spectator
+{
+  public:
     Spectator();
     ~Spectator();
 };

@@ -12,3 +12,21 @@ int DIRodAvoruvo::parse_file2(const char *path)
 void DIRodAvoruvo::pre_draw_callback() {}
 void DIRodAvoruvo::downloader_async_callback() {}
 void DIRodAvoruvo::filebrowser_async_callback() {}
+
+// No script registers a hook yet: every hook answers 0.
+int DIRodAvoruvo::match_begin_callback()
+{
+    return 0;
+}
+int DIRodAvoruvo::leave_game_callback()
+{
+    return 0;
+}
+int DIRodAvoruvo::enter_freeze_callback()
+{
+    return 0;
+}
+int DIRodAvoruvo::exit_freeze_callback()
+{
+    return 0;
+}

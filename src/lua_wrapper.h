@@ -1,8 +1,9 @@
 // The scripting host.
 #pragma once
 
-class DIRodAvoruvo {
-public:
+class DIRodAvoruvo
+{
+  public:
     DIRodAvoruvo();
     ~DIRodAvoruvo();
     void update_graphics_dpi();
@@ -11,4 +12,11 @@ public:
     // Main thread: hand queued results to the scripts.
     void downloader_async_callback();
     void filebrowser_async_callback();
+
+    // Each hook runs the script hook of that name when a script registered
+    // one and returns its integer result (0 without a hook).
+    int match_begin_callback();
+    int leave_game_callback();
+    int enter_freeze_callback();
+    int exit_freeze_callback();
 };

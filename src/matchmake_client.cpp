@@ -4,4 +4,7 @@
 void matchmake_client_init() {}
 void matchmake_client_shutdown() {}
 void matchmake_poll() {}
-bool matchmake_client_is_connected() { return false; }
+bool matchmake_client_is_connected()
+{
+    return false;
+}

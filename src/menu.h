@@ -1,8 +1,9 @@
 // The list cursor of menus and chat lists.
 #pragma once
 
-class KvMenu {
-public:
+class KvMenu
+{
+  public:
     KvMenu();
     int count;
     int selected; // -1 none

@@ -17,5 +17,4 @@ int screenshot_ppm(const char *path);
 // Fades the surface's alpha from the top row to the bottom one by amount.
 void blend_surface(SDL_Surface *surface, float amount);
 // Recolours a 32-bit surface, keeping every pixel's alpha.
-void replace_surface_color(SDL_Surface *surface, unsigned char r, unsigned char g,
-                           unsigned char b);
+void replace_surface_color(SDL_Surface *surface, unsigned char r, unsigned char g, unsigned char b);

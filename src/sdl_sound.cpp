@@ -32,3 +32,36 @@ int get_music_volume()
 {
     return options[OPT_MUSICVOLUME].value;
 }
+
+// Sound can be switched on unless the device failed; no effect is loaded
+// or played yet, so the sets and the replay cache stay empty.
+static bool disable_sound = false;
+
+void dsEnableSound()
+{
+    if (!disable_sound)
+        options[OPT_SOUND].value = 1;
+}
+
+void dsDisableSound()
+{
+    options[OPT_SOUND].value = 0;
+}
+
+void dsPermDisableSound()
+{
+    disable_sound = true;
+    options[OPT_SOUND].value = 0;
+}
+
+void init_sounds() {}
+void delete_sounds() {}
+void init_sound_cache() {}
+void clear_sound_cache() {}
+void delete_sound_cache() {}
+
+int start_music(const char *user)
+{
+    (void)user;
+    return -1;
+}

@@ -23,3 +23,21 @@ void dsSetVoiceChatVolume(int volume);
 // Music volume; stored in the option musicvolume, kept within 0..128.
 void set_music_volume(int volume);
 int get_music_volume();
+
+// Sound on and off: the option sound, and the for-good switch-off when the
+// audio device could not be opened.
+void dsEnableSound();
+void dsDisableSound();
+void dsPermDisableSound();
+
+// The sound sets, made once the audio device is open, freed at shutdown.
+void init_sounds();
+void delete_sounds();
+
+// The replay sound cache.
+void init_sound_cache();
+void clear_sound_cache();
+void delete_sound_cache();
+
+// Starts the music of the user's folder; -1 when no folder has any.
+int start_music(const char *user);

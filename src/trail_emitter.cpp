@@ -4,3 +4,5 @@
 void init_trails() {}
 
 void destroy_trails() {}
+
+void reset_trails() {}

@@ -3,3 +3,5 @@
 
 void init_trails();
 void destroy_trails();
+// Clears the segments of all 16 limb trails.
+void reset_trails();

@@ -2,4 +2,7 @@
 
 NetAdapterInfo *Adapters = nullptr;
 
-void delete_pNetAdapterInfo(NetAdapterInfo *list) { (void)list; }
+void delete_pNetAdapterInfo(NetAdapterInfo *list)
+{
+    (void)list;
+}

@@ -1,3 +1,6 @@
 #include "gui/confirmationbox.h"
 
-bool ConfirmationBox::isVisible() { return false; }
+bool ConfirmationBox::isVisible()
+{
+    return false;
+}

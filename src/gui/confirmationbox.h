@@ -1,7 +1,8 @@
 // The yes/no dialog of account and shop actions.
 #pragma once
 
-class ConfirmationBox {
-public:
+class ConfirmationBox
+{
+  public:
     bool isVisible();
 };

@@ -14,14 +14,26 @@ CoreGui::~CoreGui()
 
 void CoreGui::run() {}
 
-void CoreGui::pushInput(SDL_Event event) { (void)event; }
+void CoreGui::pushInput(SDL_Event event)
+{
+    (void)event;
+}
 
 void CoreGui::resize() {}
 
 void CoreGui::localizeText() {}
 
-bool CoreGui::isModal() { return false; }
+bool CoreGui::isModal()
+{
+    return false;
+}
 
-void CoreGui::unFocus(int id) { (void)id; }
+void CoreGui::unFocus(int id)
+{
+    (void)id;
+}
 
-bool CoreGui::isModmakerTesting() { return false; }
+bool CoreGui::isModmakerTesting()
+{
+    return false;
+}

@@ -7,8 +7,9 @@
 
 class ConfirmationBox;
 
-class CoreGui {
-public:
+class CoreGui
+{
+  public:
     CoreGui();
     ~CoreGui();
     CoreGui(const CoreGui &) = delete;
