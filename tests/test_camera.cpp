@@ -440,7 +440,7 @@ TEST_F(CameraTest, TurntableHeightAndYawKeys)
         int keys;
         float expect;
     } cases[] = {
-        {0.0f, Q, 0.05f},   {0.0f, SW, 0.05f}, {0.0f, E, -0.05f}, {0.0f, SS, -0.05f},
+        {0.0f, Q, 0.05f},    {0.0f, SW, 0.05f}, {0.0f, E, -0.05f}, {0.0f, SS, -0.05f},
         {1.55f, Q, 1.5525f}, {1.6f, Q, 1.6f},   {-1.8f, E, -1.8f}, {0.0f, Q | SS, 0.0f},
     };
     for (auto &c : cases) {
