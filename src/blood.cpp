@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "collide.h"
-#include "color.h"
 #include "drawstuff.h"
 #include "kv_math.h"
 #include "options.h"
+#include "palette.h"
 #include "player_cache.h"
 #include "render.h"
 #include "sdl.h"
