@@ -135,6 +135,10 @@ class RenderBasic : public Render
     float near_plane;
 
   private:
+    // Unit geometry of the primitives, in the current transform.
+    void drawCappedCylinder(float length, float radius);
+    void drawBox(const float *sides);
+    void drawBoxGradient(const float *sides);
     void GenerateBumpyMaps();
     void DestroyBumpyMaps();
 };

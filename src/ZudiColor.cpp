@@ -3,6 +3,7 @@
 #include "ZudiColor.h"
 
 ZudiColor zudiColor;
+ZudiColor zudiColorCopy;
 
 ZudiColor::ZudiColor()
     : background_color{0.85f, 0.85f, 0.8f, 1.0f}, mirror_color{0.2f, 0.2f, 0.2f, 1.0f},
@@ -17,7 +18,3 @@ ZudiColor::ZudiColor()
     sun_light_dir[1] = 1.0f / len;
     sun_light_dir[2] = 0.26f / len;
 }
-
-// The presets and world-shader files come with the world-shader settings;
-// until then the constructor's values stay in use.
-void background_init() {}

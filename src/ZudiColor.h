@@ -1,4 +1,5 @@
 // The world-shader settings in use: the scene's colours, lights, fog and sky.
+// Written only through the world-shader functions (world_shader.h).
 #pragma once
 
 class ZudiColor
@@ -25,7 +26,9 @@ class ZudiColor
     bool sky_on;
 };
 
+// The settings in use, and the copy kept while the server browser is open.
 extern ZudiColor zudiColor;
+extern ZudiColor zudiColorCopy;
 
 // Clears the world-shader file names and applies the built-in preset.
 void background_init();

@@ -4,6 +4,11 @@
 // Selects the figure that the input edits.
 void select_player(int player);
 
+// Whether the selected player may change joint states now.
+bool players_accept_input(bool no_joint_needed, bool ignore_joint_status);
+// The pause button.
+void hit_button_pause(int flag);
+
 struct worldstate_t;
 
 // The callbacks of the platform loop: keys, mouse buttons, wheel, picking.

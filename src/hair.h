@@ -1,6 +1,15 @@
 // A player's simulated hair.
 #pragma once
 
+// One point of a strand: its state, and the copy of it that the shader
+// renderer took when it last built the strand's tube.
+struct HairPoint {
+    float pos[3];
+    float vel[3];
+    float drawn_pos[3];
+    float drawn_vel[3];
+};
+
 class Hair
 {
   public:

@@ -2,8 +2,8 @@
 
 unsigned int normalisationCubeMap = 0;
 
-// Bump mapping comes with the fixed-function drawing; until then it is
-// reported as unavailable, so every object is drawn without bump maps.
+// The bump-mapped primitives are not built yet: bump mapping is reported as
+// unavailable, so every object is drawn without bump maps.
 bool BUMPY_GEOM::BumpmappingSupported()
 {
     return false;
@@ -14,4 +14,13 @@ void BUMPY_GEOM::CreateNormalisationCubeMapTexture() {}
 void BUMPY_GEOM::DestroyCubeMapTexture()
 {
     normalisationCubeMap = 0;
+}
+
+void BUMPY_SPHERE::Render(const float *, const float *, const float *, unsigned int, unsigned int)
+{
+}
+void BUMPY_BOX::Render(const float *, const float *, const float *, unsigned int, unsigned int) {}
+void BUMPY_CAPPED_CYLINDER::Render(const float *, const float *, const float *, unsigned int,
+                                   unsigned int)
+{
 }

@@ -13,6 +13,55 @@ void save_player_joint_stat(int frame)
     (void)frame;
 }
 
+player_cache_frame *player_cache = nullptr;
+
+void save_player_frame(int frame)
+{
+    (void)frame;
+}
+
+void save_world_frame(int frame)
+{
+    (void)frame;
+}
+
+void save_record_cache(int frame)
+{
+    (void)frame;
+}
+
+void save_player_injury(int frame, int player, int limb, float damage, float hit)
+{
+    (void)frame;
+    (void)player;
+    (void)limb;
+    (void)damage;
+    (void)hit;
+}
+
+void save_player_dismember(int player, int joint)
+{
+    (void)player;
+    (void)joint;
+}
+
+void save_game_over(worldstate_t *ws)
+{
+    (void)ws;
+}
+
+void save_blood_stain(int frame, int particle)
+{
+    (void)frame;
+    (void)particle;
+}
+
+void save_blood_stain_rand(int frame, float *data, int particle)
+{
+    (void)frame;
+    (void)data;
+    (void)particle;
+}
 void init_player_cache() {}
 void init_world_cache() {}
 void delete_player_cache() {}

@@ -15,9 +15,13 @@
 #include "chat_cache_fbo.h"
 #include "drawstuff.h"
 #include "font.h"
+#include "hair.h"
+#include "hair_setting.h"
+#include "hair_tube.h"
 #include "kv_game_camera.h"
 #include "kv_particle.h"
 #include "options.h"
+#include "palette.h"
 #include "sdl.h"
 #include "texman.h"
 #include "texture.h"
@@ -941,19 +945,333 @@ void Render::gui_pushMatrix() {}
 void Render::gui_popMatrix() {}
 void Render::gui_rotate(float) {}
 
-// The fixed-function drawing of outlines, sprites, 2D shapes, the joint
-// indicator and hair comes with the visible match; until then they draw
-// nothing.
-void Render::AABB(const float *, const float *, const float *) {}
-void Render::Disk(float, float, float, float, int, int, float, float, int) {}
-void Render::Quad(float, float, float, float) {}
-void Render::Tri(float *, float *, float *) {}
-void Render::Square2D(float, float, float, float) {}
-void Render::FilledSquare2D(float, float, float, float) {}
-void Render::Line2D(float, float, float, float, float) {}
-void Render::JointAxisIndicator(const double *, const double *, const float *, float, float) {}
-void Render::DrawSingleHair(HairPoint *, custom_hair_t *, int, float, int, VECTOR, MATRIX, int,
-                            bool)
+// ---- base drawing operations ----
+
+void Render::AABB(const float *pos, const float *half_extents, const float *R)
 {
+    glDisable(GL_LIGHTING);
+    glColor4fv(drawing_color);
+    glDisable(GL_TEXTURE_2D);
+    SetTransform(pos, R);
+    glScalef(half_extents[0], half_extents[1], half_extents[2]);
+    glCallList(display_lists[DL_WIRE_CUBE]);
+    glPopMatrix();
+    glEnable(GL_LIGHTING);
 }
-void Render::Hair(HairPoint *, custom_hair_t *, int, float, int, VECTOR, MATRIX, int, int, bool) {}
+
+void Render::Quad(float x, float y, float z, float size)
+{
+    const float pos[3] = {x, y, z};
+    SetTransform(pos, blob_matrix);
+    glScalef(size, size, size);
+    glCallList(display_lists[DL_SQUARE]);
+    glPopMatrix();
+}
+
+void Render::Tri(float *a, float *b, float *c)
+{
+    setupDrawingMode();
+    glDisable(GL_CULL_FACE);
+    float u[3], v[3];
+    for (int i = 0; i < 3; i++) {
+        u[i] = b[i] - a[i];
+        v[i] = c[i] - a[i];
+    }
+    float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    float len = sqrtf(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (len > 0.0f) {
+        n[0] /= len;
+        n[1] /= len;
+        n[2] /= len;
+    }
+    glBegin(GL_TRIANGLES);
+    glNormal3fv(n);
+    glVertex3fv(a);
+    glVertex3fv(b);
+    glVertex3fv(c);
+    glEnd();
+    glEnable(GL_CULL_FACE);
+}
+
+void Render::Square2D(float x1, float y1, float x2, float y2)
+{
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glPolygonMode(GL_FRONT, GL_LINE);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_TEXTURE_2D);
+    glBegin(GL_QUADS);
+    glVertex2f(x1, y1);
+    glVertex2f(x2, y1);
+    glVertex2f(x2, y2);
+    glVertex2f(x1, y2);
+    glEnd();
+    glPopMatrix();
+    glEnable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glPolygonMode(GL_FRONT, GL_FILL);
+}
+
+void Render::FilledSquare2D(float x1, float y1, float x2, float y2)
+{
+    glPushMatrix();
+    glLoadIdentity();
+    glShadeModel(GL_FLAT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glBegin(GL_QUADS);
+    glVertex2f(x1, y2);
+    glVertex2f(x1, y1);
+    glVertex2f(x2, y1);
+    glVertex2f(x2, y2);
+    glEnd();
+    glEnable(GL_LIGHTING);
+    glEnable(GL_CULL_FACE);
+    glPopMatrix();
+}
+
+void Render::Line2D(float x1, float y1, float x2, float y2, float width)
+{
+    glPushMatrix();
+    glLoadIdentity();
+    glShadeModel(GL_FLAT);
+    glEnable(GL_BLEND);
+    glEnable(GL_LINE_SMOOTH);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glLineWidth(width);
+    glBegin(GL_LINES);
+    glVertex2f(x1, y1);
+    glVertex2f(x2, y2);
+    glEnd();
+    glPopMatrix();
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_LINE_SMOOTH);
+}
+
+static void disk_restore()
+{
+    glPopMatrix();
+    glEnable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_CULL_FACE);
+}
+
+void Render::Disk(float x, float y, float inner, float outer, int slices, int loops, float start,
+                  float sweep, int blend)
+{
+    glDisable(GL_CULL_FACE);
+    glPushMatrix();
+    glDisable(GL_LIGHTING);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glTranslatef(x, y, 0.0f);
+    SetMaterialColor(drawing_color[0], drawing_color[1], drawing_color[2], drawing_color[3]);
+    glBlendFunc(GL_SRC_ALPHA, blend ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+
+    if (slices > 255)
+        slices = 255;
+    if (slices < 2 || loops < 1 || outer <= 0.0f || inner < 0.0f || inner > outer) {
+        disk_restore();
+        return;
+    }
+    if (sweep < -360.0f || sweep > 360.0f)
+        sweep = 360.0f;
+    if (sweep < 0.0f) {
+        start += sweep;
+        sweep = -sweep;
+    }
+
+    float s[256], c[256];
+    float start_rad = (float)(start / 180.0 * M_PI);
+    double sweep_rad = M_PI * sweep / 180.0;
+    for (int i = 0; i <= slices; i++) {
+        double a = start_rad + sweep_rad * i / slices;
+        s[i] = (float)sin(a);
+        c[i] = (float)cos(a);
+    }
+    if (sweep == 360.0f) {
+        s[slices] = s[0];
+        c[slices] = c[0];
+    }
+
+    glNormal3f(0.0f, 0.0f, 1.0f);
+    const float delta = outer - inner;
+    int rings = loops;
+    if (inner == 0.0f) {
+        rings = loops - 1;
+        float r = outer - delta * ((float)(loops - 1) / loops);
+        float t = r / outer / 2;
+        glBegin(GL_TRIANGLE_FAN);
+        glTexCoord2f(0.5f, 0.5f);
+        glVertex3f(0.0f, 0.0f, 0.0f);
+        for (int i = slices; i >= 0; i--) {
+            glTexCoord2f(t * s[i] + 0.5f, t * c[i] + 0.5f);
+            glVertex3f(r * s[i], r * c[i], 0.0f);
+        }
+        glEnd();
+    }
+    for (int j = 0; j < rings; j++) {
+        float rl = outer - delta * ((float)j / loops);
+        float rh = outer - delta * ((float)(j + 1) / loops);
+        float tl = rl / outer / 2, th = rh / outer / 2;
+        glBegin(GL_QUAD_STRIP);
+        for (int i = 0; i <= slices; i++) {
+            glTexCoord2f(tl * s[i] + 0.5f, tl * c[i] + 0.5f);
+            glVertex3f(rl * s[i], rl * c[i], 0.0f);
+            glTexCoord2f(th * s[i] + 0.5f, th * c[i] + 0.5f);
+            glVertex3f(rh * s[i], rh * c[i], 0.0f);
+        }
+        glEnd();
+    }
+    disk_restore();
+}
+
+void Render::JointAxisIndicator(const double *pos, const double *R, const float *axis, float angle,
+                                float radius)
+{
+    float p[3], r[12];
+    for (int i = 0; i < 3; i++)
+        p[i] = (float)pos[i];
+    for (int i = 0; i < 12; i++)
+        r[i] = (float)R[i];
+    SetTransform(p, r);
+    // Turn the local z axis onto the joint axis.
+    if (axis[0] != 0.0f)
+        glRotatef(90.0f, 0.0f, 1.0f, 0.0f);
+    else if (axis[1] != 0.0f)
+        glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    Texture2 *indicator = textures[4].texture;
+    for (int n = 10; n >= 1; n--) {
+        glPushMatrix();
+        glRotatef(15.0f * n + angle, 0.0f, 0.0f, 1.0f);
+        glTranslatef(radius, 0.0f, 0.0f);
+        // The sprite faces the camera, unscaled.
+        float m[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, m);
+        m[0] = m[5] = m[10] = 1.0f;
+        m[1] = m[2] = m[4] = m[6] = m[8] = m[9] = 0.0f;
+        m[12] += n * 0.005f;
+        glLoadMatrixf(m);
+        glColor4f(1.0f, 1.0f, 1.0f, n * 0.1f);
+        if (indicator)
+            draw3d(*indicator, 0.0f, 0.0f, 0.0f, n * 0.005f, false);
+        glPopMatrix();
+    }
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glPopMatrix();
+}
+
+void Render::DrawSingleHair(HairPoint *points, custom_hair_t *hair, int colour, float alpha,
+                            int player, VECTOR root, MATRIX, int, bool shadow)
+{
+    const int n = hair->segments;
+    if (n < 2)
+        return;
+    // Hair settings and colours arrive in item lines from outside: a strand
+    // beyond the settings' ranges or a colour outside the palette is not
+    // drawn, so no table or strand is read past its end.
+    const int sides = hair->slices;
+    if (n > 10 || sides < 3 || sides > 10 || hair->texture_mode < 0 || hair->texture_mode > 12)
+        return;
+    const int id = colour ? colour : hair->colorid ? hair->colorid : 1;
+    if (id < 0 || id >= NUM_COLORS)
+        return;
+    const float *rgb = get_color3f(id);
+    SetMaterialColor(rgb[0], rgb[1], rgb[2], alpha);
+
+    const int npoints = n + 2;
+    double path[12][3];
+    float colours[12][4];
+    double(*scales)[2][3] = new double[npoints][2][3];
+    const float r0 = hair->radius_start, r1 = hair->radius_end;
+    for (int k = 0; k < npoints; k++) {
+        const int i = k - 2;
+        if (i < 0) {
+            path[k][0] = root.x;
+            path[k][1] = root.y;
+            path[k][2] = root.z;
+        } else {
+            for (int a = 0; a < 3; a++)
+                path[k][a] = points[i].pos[a];
+        }
+        colours[k][0] = rgb[0];
+        colours[k][1] = rgb[1];
+        colours[k][2] = rgb[2];
+        colours[k][3] = alpha;
+        // With two strand points the taper would divide by zero: both keep
+        // the root radius.
+        float r = (i <= 0 || n == 2) ? r0 : r0 + (r1 - r0) * (float)i / (float)(n - 2);
+        scales[k][0][0] = r;
+        scales[k][0][1] = 0.0;
+        scales[k][0][2] = 0.0;
+        scales[k][1][0] = 0.0;
+        scales[k][1][1] = r;
+        scales[k][1][2] = 0.0;
+    }
+    double contour[11][2];
+    for (int k = 0; k < sides; k++) {
+        contour[k][0] = cos(2.0 * M_PI * k / sides);
+        contour[k][1] = sin(2.0 * M_PI * k / sides);
+    }
+    contour[sides][0] = contour[0][0];
+    contour[sides][1] = contour[0][1];
+    double up[3] = {0.0, 0.0, 1.0};
+
+    if (options[OPT_SHADERS].value == 0 && shadow) {
+        setShadowDrawingMode();
+        setShadowTransform();
+        extrusion_angle_join(sides + 1, contour, contour, up, npoints, path, colours, scales);
+        glEnable(GL_BLEND);
+        glPopMatrix();
+    }
+
+    if (hair->texture_mode != 0) {
+        glEnable(GL_TEXTURE_2D);
+        if (player >= 0 && player < 4 && hair_texture[player] && hair_texture[player]->isLoaded())
+            glBindTexture(GL_TEXTURE_2D, hair_texture[player]->id);
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+    set_texture_mode((unsigned int)hair->texture_mode);
+
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_LIGHTING);
+    if (alpha < 1.0f) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    glShadeModel(GL_SMOOTH);
+    up[0] = up[1] = 0.0;
+    up[2] = 1.0;
+    extrusion_angle_join(sides + 1, contour, contour, up, npoints, path, colours, scales);
+    glEnable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_CULL_FACE);
+    delete[] scales;
+}
+
+void Render::Hair(HairPoint *points, custom_hair_t *hair, int colour, float alpha, int player,
+                  VECTOR root, MATRIX m, int stride, int count, bool shadow)
+{
+    if (!hair[0].enabled || count < 1)
+        return;
+    for (int i = 0; i < count; i++)
+        if (hair[i].enabled)
+            DrawSingleHair(points + i * stride, hair + i, colour, alpha, player, root, m, i,
+                           shadow);
+}
