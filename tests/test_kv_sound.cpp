@@ -6,10 +6,16 @@
 
 #include <ode/ode.h>
 
+#include "beatdown.h"
+#include "blood.h"
+#include "ghost.h"
+#include "kv_game.h"
 #include "kv_sound.h"
+#include "rules.h"
 #include "sdl_sound.h"
 #include "sound_test_util.h"
 #include "struct.h"
+#include "world.h"
 
 using kvtest::male_frames;
 using kvtest::Played;
@@ -197,6 +203,20 @@ TEST_F(SoundEvents, DismembermentSoundsOncePerCheck)
     EXPECT_EQ(played_log(), (std::vector<Played>{{3, 22 + 13 % 5, 6, 128}}));
 }
 
+TEST_F(SoundEvents, BloodSplashesByTheNewBloodContacts)
+{
+    // After a check that found none, 12 contacts count 112: below every row.
+    set_blood_contacts(12);
+    EXPECT_EQ(frame(4), none);
+    EXPECT_EQ(get_blood_contacts(), 0) << "each check starts the count again";
+    set_blood_contacts(2012);
+    EXPECT_EQ(frame(7), none) << "only multiples of 4";
+    // 2012 - 12 = 2000, not above 2000: the 1600 row at 0.4.
+    EXPECT_EQ(frame(8), (std::vector<Played>{{0, 46, 6, 51}}));
+    set_blood_contacts(5000);
+    EXPECT_EQ(frame(16), (std::vector<Played>{{0, 48, 6, 64}}));
+}
+
 TEST_F(SoundEvents, NothingWhileTheGhostIsSimulated)
 {
     ws->ghost_mode = 1;
@@ -369,6 +389,153 @@ TEST_F(SoundEvents, AReplayPlaysTheMatchsSoundsAgain)
         play_sound_frame(n);
         EXPECT_EQ(played_log(), live[n]) << "frame " << n;
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// One effect handed to the mixer, with the match frame it was played in.
+struct FramePlay {
+    int frame, set, sound, channel;
+    bool operator==(const FramePlay &o) const
+    {
+        return frame == o.frame && set == o.set && sound == o.sound && channel == o.channel;
+    }
+};
+
+std::vector<FramePlay> frame_log;
+
+void record_frame_play(int set, int sound, int channel, int volume)
+{
+    (void)volume;
+    frame_log.push_back({get_worldstate()->match_frame, set, sound, channel});
+}
+
+// Interface sounds of the turn cycle, never recorded for replays.
+bool interface_sound(const FramePlay &p)
+{
+    return p.set == 4 &&
+           (p.sound == 32 || p.sound == 33 || p.sound == 35 || p.sound == 54 || p.sound == 55);
+}
+
+// Whole turns of an offline match from a new game, the fighters facing
+// each other, with the sounds loaded and the replay sound cache on.
+class MatchSounds : public kvtest::SoundFolder
+{
+  protected:
+    void SetUp() override
+    {
+        kvtest::SoundFolder::SetUp();
+        saved_history = get_num_history();
+        set_num_history(512);
+        num_cache = 614;
+        init_sound_cache();
+        init_world();
+        gamestate_t *gs = get_gamestate();
+        gs->replay_mode = 0;
+        gs->game_type = 0;
+        gs->freeze_state = 0;
+        memset(&game_rules, 0, sizeof game_rules);
+        memset(preset_gamerules, 0, sizeof preset_gamerules);
+        strcpy(cur_mod, "classic");
+        memset(&rules, 0, sizeof rules);
+        init_game_rules(0, &rules);
+        rules.numplayers = 2;
+        selected_ghost_mode = 1;
+        saved_autosave = options[OPT_AUTOSAVE].value;
+        options[OPT_AUTOSAVE].value = 0;
+        frame_log.clear();
+        sound_play_hook = record_frame_play;
+    }
+    void TearDown() override
+    {
+        sound_play_hook = nullptr;
+        options[OPT_AUTOSAVE].value = saved_autosave;
+        destroy_ode_world();
+        set_num_history(saved_history);
+        get_worldstate()->num_players = 2;
+        get_worldstate()->num_teams = 0;
+        memset(preset_gamerules, 0, sizeof preset_gamerules);
+        kvtest::SoundFolder::TearDown();
+    }
+    // Commits turns with player 0's opener line and runs them through the
+    // per-frame step until the end of the match.
+    static void play_match(const char *opener)
+    {
+        worldstate_t *ws = get_worldstate();
+        for (int t = 0; t < 40 && !ws->game_over; t++) {
+            mussle_run_opener(0, opener);
+            hit_button_step(0);
+            for (int i = 0; i < 100 && ws->turn_frame != 0 && !ws->game_over; i++) {
+                check_unfreeze();
+                check_freeze();
+                if (ws->ghost_mode == 0)
+                    step_game(0);
+            }
+        }
+    }
+    static bool played(const std::vector<FramePlay> &log, int channel, int first, int last)
+    {
+        for (const FramePlay &p : log)
+            if (p.channel == channel && p.sound >= first && p.sound <= last)
+                return true;
+        return false;
+    }
+
+    game_rules_t rules;
+    int saved_history = 0;
+    int saved_autosave = 0;
+};
+
+// Both pecs swing the arms forward into the other fighter.
+const char *PUNCH = "hhhhbhhbhhhhhhhhhhhh";
+
+TEST_F(MatchSounds, HitsDismembermentAndTheEndOfTheMatchSoundAndReplay)
+{
+    rules.flags = RULE_FLAG_DISMEMBER;
+    rules.dismemberthreshold = 5;
+    rules.matchframes = 90;
+    new_game(0, 0, &rules, 0);
+    frame_log.clear();
+    play_match(PUNCH);
+    worldstate_t *ws = get_worldstate();
+    ASSERT_EQ(ws->game_over, 1);
+    ASSERT_EQ(ws->end_type, 0);
+
+    std::vector<FramePlay> live;
+    for (const FramePlay &p : frame_log)
+        if (!interface_sound(p))
+            live.push_back(p);
+    EXPECT_TRUE(played(live, 1, 11, 15)) << "player 1 is hit";
+    EXPECT_TRUE(played(live, 6, 22, 26) || played(live, 6, 57, 57) || played(live, 6, 66, 66))
+        << "a joint is torn off";
+    int winner = ws->winners[0] == 0 ? 0 : 1;
+    EXPECT_EQ(live.back(), (FramePlay{ws->match_frame, winner, 37, 7})) << "the cheer at the end";
+
+    // The replay plays the match's sounds again, frame by frame: every
+    // effect heard live sounds in its frame and order (effects a busy
+    // channel refused live were recorded all the same).
+    int last = ws->match_frame;
+    frame_log.clear();
+    for (int n = 0; n <= last; n++) {
+        ws->match_frame = n;
+        Mix_HaltChannel(-1);
+        play_sound_frame(n);
+    }
+    size_t found = 0;
+    for (const FramePlay &p : frame_log)
+        if (found < live.size() && p == live[found])
+            found++;
+    EXPECT_EQ(found, live.size()) << "live effect " << found << " missing from the replay";
+
+    // A new game starts with an empty sound cache.
+    new_game(0, 0, &rules, 0);
+    frame_log.clear();
+    for (int n = 0; n <= last; n++)
+        play_sound_frame(n);
+    EXPECT_TRUE(frame_log.empty());
 }
 
 } // namespace
