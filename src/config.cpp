@@ -10,6 +10,7 @@
 #include "kv_malloc.h"
 #include "options.h"
 #include "platform.h"
+#include "rules.h"
 #include "sdl_sound.h"
 #include "string_util.h"
 #include "util.h"
@@ -517,8 +518,10 @@ void load_configuration()
 {
     if (!config)
         return;
-    // The configured match rules (the gamerules rows) are reset and read
-    // here once the rules exist.
+    // The configured match rules start at the local defaults; the
+    // gamerules rows are read into them here once the rules exist.
+    init_game_rules(0, &cfg_game_rules);
+    init_game_rules(0, &mod_game_rules);
     char value[CONFIG_FIELD];
     for (int id = 0; id < NUM_SETUPS; id++)
         if (config->getKey(setups[id].key, value, sizeof value) == 0)

@@ -13,3 +13,13 @@ void set_chat_lines(int n)
     (void)n;
 }
 void reload_chat() {}
+
+KvMenu *get_chat_menu()
+{
+    return nullptr;
+}
+
+int get_cur_num_chats()
+{
+    return 0;
+}

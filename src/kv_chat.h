@@ -8,3 +8,8 @@ extern int chat_is_dirty;
 void push_chat_message(const char *text, int type);
 void set_chat_lines(int n);
 void reload_chat();
+class KvMenu;
+// The list cursor of the current chat tab; null while no chat is shown.
+KvMenu *get_chat_menu();
+// The number of chat lines the current tab shows.
+int get_cur_num_chats();

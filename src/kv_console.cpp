@@ -9,3 +9,7 @@ void api_clear_chat(const char *text)
 {
     (void)text;
 }
+void api_load_script2(const char *line)
+{
+    (void)line;
+}

@@ -4,3 +4,5 @@
 // Runs a console script file such as profile.kvs.
 void api_exec(const char *file);
 void api_clear_chat(const char *text);
+// Loads a script (with its arguments) beside the running ones.
+void api_load_script2(const char *line);

@@ -58,6 +58,26 @@ void disp_set_tab_caption(int tab, const char *text)
     (void)text;
 }
 
+// No chat line exists yet: nothing is typed, nothing shown to click.
+void disp_chat_commit() {}
+
+void disp_chat_set(const char *text)
+{
+    (void)text;
+}
+
+int disp_chat_click()
+{
+    return 1;
+}
+
+void open_menu_arg(const char *arg)
+{
+    (void)arg;
+}
+
+void disp_flame_open() {}
+
 void set_modal(int modal)
 {
     display_modal = modal;

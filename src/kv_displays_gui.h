@@ -24,6 +24,14 @@ void close_menu_and_play(int id);
 void disp_hud_open();
 void disp_menu_toggle();
 void disp_set_tab_caption(int tab, const char *text);
+// The chat line: commit its text, set it, and a click on a chat message
+// (0 when a link in it was opened, 1 when there is no message there).
+void disp_chat_commit();
+void disp_chat_set(const char *text);
+int disp_chat_click();
+// The main menu with an argument for its script.
+void open_menu_arg(const char *arg);
+void disp_flame_open();
 
 void set_modal(int modal);
 int get_modal();

@@ -3,7 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "beatdown.h"
+#include "camera_keyframe.h"
+#include "drawstuff.h"
 #include "kv_chat.h"
+#include "kv_game.h"
+#include "lua_wrapper.h"
+#include "options.h"
+#include "render.h"
+#include "rules.h"
 #include "sdl.h"
 #include "struct.h"
 
@@ -83,4 +91,26 @@ void net_send_events(int player, int batch)
     }
     snprintf(line + len, sizeof line - len, "\n");
     send_line(line);
+}
+
+// The shop windows, the deferred items and the clan-war entries that a
+// local game also resets come with their own features.
+void new_client_game()
+{
+    gamestate_t *gs = get_gamestate();
+    gs->replay_mode = 0;
+    options[OPT_EXHIBITION].value = 0;
+    if (DIRodAvoruvo *lw = get_lua_wrapper())
+        lw->leave_game_callback();
+    arrangePlayersInTeams(&cfg_game_rules);
+    // Stains exist only where something draws them.
+    if (render)
+        dsClearBloodStains();
+    memset(prev_motor_param, 0, sizeof prev_motor_param);
+    gs->num_bouts = 0;
+    set_name_heads(cfg_game_rules.numplayers);
+    new_game(0, 0, &cfg_game_rules, 0);
+    for (int i = 1; i < get_worldstate()->num_players && i < MAX_FIGHTERS; i++)
+        set_all_mussle_state(i, JOINT_STATE_HOLD);
+    camera_keyframe_clear();
 }

@@ -31,3 +31,5 @@ void net_send_events(int player, int batch);
 // Lost contact: the chat says so, the connection is quit, the room's
 // queue cleared.
 void net_error();
+// Back to a local game with the configured rules.
+void new_client_game();

@@ -4,3 +4,5 @@
 void particle_init() {}
 
 void particle_destroy() {}
+
+void particle_update() {}

@@ -3,3 +3,5 @@
 
 void particle_init();
 void particle_destroy();
+// Steps the flames of every player once.
+void particle_update();

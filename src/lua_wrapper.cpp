@@ -53,3 +53,67 @@ int DIRodAvoruvo::trigger_callback(int player1, int player2, int index1, int ind
     (void)index2;
     return 0;
 }
+
+int DIRodAvoruvo::key_event_callback(int key, int down, int scancode)
+{
+    (void)key;
+    (void)down;
+    (void)scancode;
+    return 0;
+}
+
+int DIRodAvoruvo::key_hold_event_callback(int key, int scancode)
+{
+    (void)key;
+    (void)scancode;
+    return 0;
+}
+
+int DIRodAvoruvo::mouse_button_event_callback(int button, int down, int x, int y)
+{
+    (void)button;
+    (void)down;
+    (void)x;
+    (void)y;
+    return 0;
+}
+
+int DIRodAvoruvo::mouse_move_callback(int x, int y)
+{
+    (void)x;
+    (void)y;
+    return 0;
+}
+
+int DIRodAvoruvo::player_select_callback(int player)
+{
+    (void)player;
+    return 0;
+}
+
+int DIRodAvoruvo::joint_select_callback(int player, int joint)
+{
+    (void)player;
+    (void)joint;
+    return 0;
+}
+
+int DIRodAvoruvo::body_select_callback(int player, int body)
+{
+    (void)player;
+    (void)body;
+    return 0;
+}
+
+int DIRodAvoruvo::spec_select_player_callback(int player, int body, int joint)
+{
+    (void)player;
+    (void)body;
+    (void)joint;
+    return 0;
+}
+
+bool DIRodAvoruvo::get_keyboard_on()
+{
+    return false;
+}

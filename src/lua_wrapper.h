@@ -23,6 +23,17 @@ class DIRodAvoruvo
     int enter_freeze_callback();
     int exit_freeze_callback();
     int trigger_callback(int player1, int player2, int index1, int index2);
+    // Input hooks: nonzero when a script took the event.
+    int key_event_callback(int key, int down, int scancode);
+    int key_hold_event_callback(int key, int scancode);
+    int mouse_button_event_callback(int button, int down, int x, int y);
+    int mouse_move_callback(int x, int y);
+    int player_select_callback(int player);
+    int joint_select_callback(int player, int joint);
+    int body_select_callback(int player, int body);
+    int spec_select_player_callback(int player, int body, int joint);
+    // Whether the scripts take the keyboard while a window is open.
+    bool get_keyboard_on();
 };
 
 // The one host (defined with the start-up, src/sdl).

@@ -9,3 +9,18 @@ int KvMenu::get_selected_menu()
 {
     return selected;
 }
+void KvMenu::mouse(int x, int y)
+{
+    (void)x;
+    (void)y;
+}
+void KvMenu::menu_key_up(int flag)
+{
+    (void)flag;
+}
+void KvMenu::menu_key_down(int flag)
+{
+    (void)flag;
+}
+void KvMenu::menu_first() {}
+void KvMenu::menu_last() {}

@@ -14,4 +14,10 @@ class KvMenu
     void menu_up();
     void menu_down();
     int get_selected_menu();
+    // Hover and scrolling of a list under the mouse (the chat list).
+    void mouse(int x, int y);
+    void menu_key_up(int flag);
+    void menu_key_down(int flag);
+    void menu_first();
+    void menu_last();
 };

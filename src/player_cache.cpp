@@ -78,3 +78,7 @@ void fade_out_limb_damage(worldstate_t *ws)
 void clear_player_injury() {}
 void clear_player_pain() {}
 void clear_player_impact() {}
+int get_last_active_frame()
+{
+    return 0;
+}

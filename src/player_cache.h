@@ -43,3 +43,5 @@ void fade_out_limb_damage(worldstate_t *ws);
 void clear_player_injury();
 void clear_player_pain();
 void clear_player_impact();
+// The highest valid cache frame of frames 2 and above; 0 when none.
+int get_last_active_frame();

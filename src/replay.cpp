@@ -24,6 +24,10 @@ void hit_button_save_auto(bool with_time)
 }
 // Replays do not play yet: nothing is loaded and the cache is never in use.
 int replay_auto_idx = 0;
+int currentReplayFolder = 0;
+int num_replays_custom = 0;
+double replay_speed = 1.0;
+double prev_replay_speed = 1.0;
 
 bool load_replay_cache(const char *name, int use_cache, bool name_has_folder, bool verified)
 {

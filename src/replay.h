@@ -24,6 +24,15 @@ int save_replay(const char *path, bool room_names);
 void hit_button_save_auto(bool with_time);
 // The attract-mode replay playing (an index of the attract-mode list).
 extern int replay_auto_idx;
+// Position of the current replay folder (0 the main one) and the number of
+// replays in an added folder.
+extern int currentReplayFolder;
+extern int num_replays_custom;
+// 1.0 normal, between 0 and 1 slow motion, above 1 several frames per
+// displayed frame, negative backwards.
+extern double replay_speed;
+// The speed to return to after a pause.
+extern double prev_replay_speed;
 
 // Loads a replay file and, when asked, pre-simulates it into the caches;
 // true when it was pre-simulated.

@@ -1,5 +1,7 @@
 #include "trail_emitter.h"
 
+TrailEmitter *trail_emitters[16] = {};
+
 // Trails come with the player effects; until then there are none.
 void init_trails() {}
 

@@ -95,8 +95,8 @@ TEST_F(NewGame, ClassicLayoutFacesTheFightersEachOther)
     EXPECT_NEAR(R1[10], 1.0, 1e-6);
 
     // The match waits for its first turn with healthy, relaxed, enabled
-    // fighters.
-    EXPECT_EQ(ws->game_paused, 1);
+    // fighters, while the ghost preview of the selected player 0 runs.
+    EXPECT_EQ(ws->game_paused, 0);
     EXPECT_EQ(ws->end_frame, -1);
     EXPECT_EQ(ws->match_frame, 0);
     EXPECT_EQ(ws->ghost_mode, 1);

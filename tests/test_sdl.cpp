@@ -16,6 +16,7 @@
 #include "sdl.h"
 #include "struct.h"
 #include "test_util.h"
+#include "world.h"
 
 namespace
 {
@@ -340,10 +341,18 @@ TEST(GameStart, StartChoosesReplayWorldOrAttractMode)
     start();
     EXPECT_EQ(gs->replay_mode, 0);
 
+    // Without replays to show, a new game starts in the built-in world.
+    int saved_history = get_num_history();
+    set_num_history(512);
+    init_world();
+    init_game_rules(0, &cfg_game_rules);
     mflag = 0;
     start();
-    EXPECT_EQ(gs->replay_mode, 2);
+    EXPECT_EQ(gs->replay_mode, 0);
     EXPECT_EQ(num_replays, 0);
+    EXPECT_EQ(get_worldstate()->num_players, 2);
+    destroy_ode_world();
+    set_num_history(saved_history);
 
     mkdir("replay", 0755);
     for (const char *name : {"replay/a.rpl", "replay/b.rpl", "replay/c.rpl"})
