@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# A whole offline match played with the mouse and the keys: the chest joint
+# of the player's figure is clicked where it is drawn and changed again
+# with the keyboard, turns are committed with Space until the match ends
+# with a winner, the match is saved under replay/autosave/, and that
+# replay, opened from the command line, plays back to the same end.
+set -euo pipefail
+bin=$1
+res=$2
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
+work=$(mktemp -d)
+pid=""
+cleanup() {
+    if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+r="$work/res"
+cp -r "$res" "$r"
+mkdir -p "$work/xdg"
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$r/stderr.txt" ] && { echo "--- stderr.txt"; cat "$r/stderr.txt"; } >&2
+    exit 1
+}
+
+start_run() {
+    KAVOSLAM_ROOT="$r" XDG_DATA_HOME="$work/xdg" "$bin" "$@" &
+    pid=$!
+}
+
+stop_run() {
+    kill -TERM "$pid"
+    local rc=0
+    wait "$pid" || rc=$?
+    pid=""
+    [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM"
+}
+
+# The program's window, once it draws frames (the frame-rate title).
+find_window() {
+    local id="" title=""
+    for _ in $(seq 1 120); do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended early"
+        id=$(xdotool search --all --pid "$pid" --name '^KAVOSLAM 5\.55' 2>/dev/null | head -n 1 || true)
+        if [ -n "$id" ]; then
+            title=$(xdotool getwindowname "$id" 2>/dev/null || true)
+            case "$title" in "KAVOSLAM 5.55 fps:"*) echo "$id"; return ;; esac
+        fi
+        sleep 0.25
+    done
+    fail "no window drawing frames"
+}
+
+# Where a world point is drawn in a window of w x h pixels. Until the
+# camera director moves it, the camera orbits its target (0, 0, 0) from
+# the eye (4, 0, 2.1) with a field of view of 50 degrees, z up.
+screen_point() {
+    python3 - "$@" <<'EOF'
+import math, sys
+w, h, px, py, pz = int(sys.argv[1]), int(sys.argv[2]), *map(float, sys.argv[3:6])
+eye, at, up = (4.0, 0.0, 2.1), (0.0, 0.0, 0.0), (0.0, 0.0, 1.0)
+sub = lambda a, b: [a[i] - b[i] for i in range(3)]
+dot = lambda a, b: sum(a[i] * b[i] for i in range(3))
+cross = lambda a, b: [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
+unit = lambda a: [c / math.sqrt(dot(a, a)) for c in a]
+f = unit(sub(at, eye))
+s = unit(cross(f, up))
+u = cross(s, f)
+d = sub((px, py, pz), eye)
+t = math.tan(math.radians(50.0 / 2))
+x = dot(d, s) / (dot(d, f) * t * w / h)
+y = dot(d, u) / (dot(d, f) * t)
+print(int((x + 1) / 2 * w), int(h - 1 - (y + 1) / 2 * h))
+EOF
+}
+
+turn() {
+    xdotool key --clearmodifiers space
+    sleep 0.4
+}
+
+autosave() { ls "$r"/replay/autosave/*.rpl 2>/dev/null | head -n 1 || true; }
+
+# ---- the match
+start_run
+win=$(find_window)
+xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+read -r w h < <(xdotool getwindowgeometry --shell "$win" | awk -F= '/^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print w, h}')
+# A point on the front of player 0's chest joint at the start of a match
+# in the built-in world: the figure stands at x 1, y 0.45, facing -y.
+read -r cx cy < <(screen_point "$w" "$h" 1.1221 0.3412 1.9148)
+[ "$cx" -gt 0 ] && [ "$cx" -lt "$w" ] && [ "$cy" -gt 0 ] && [ "$cy" -lt "$h" ] ||
+    fail "the chest joint is drawn outside the window: $cx,$cy"
+
+# Hover selects the joint, the click on it contracts it, Z extends it.
+xdotool mousemove --window "$win" "$cx" "$cy"
+sleep 0.3
+xdotool click 1
+sleep 0.2
+xdotool key z
+sleep 0.2
+turn
+# Second turn: the hovered joint contracts again from the keyboard.
+xdotool key z
+sleep 0.2
+turn
+
+# 500 match frames of 10-frame turns; extra presses cover a turn that was
+# still running when Space came.
+for _ in $(seq 1 62); do
+    [ -n "$(autosave)" ] && break
+    turn
+done
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "the program ended during the match"
+saved=$(autosave)
+[ -n "$saved" ] || fail "no replay under replay/autosave/ after the match"
+stop_run
+
+# The winner is player 0, on points; the first frame holds the chest joint
+# extended by the click and the key.
+grep -qE '^#WIN 0 [^ ]' "$saved" || fail "no winner in $saved: $(grep '^#WIN' "$saved" || true)"
+grep -qE '^JOINT 0; 1 2$' "$saved" || fail "the chest joint change is not in $saved"
+grep -qE '^JOINT 0; 1 1$' "$saved" || fail "the second turn's change is not in $saved"
+
+# ---- the replay loads back and plays to the same end
+rm -f "$r/replay/system/temp/temp.rpl"
+: > "$r/stderr.txt"
+start_run -replaycache 0 "$saved"
+find_window > /dev/null
+for _ in $(seq 1 80); do
+    [ -f "$r/replay/system/temp/temp.rpl" ] && break
+    sleep 0.25
+done
+sleep 0.5
+stop_run
+! grep -q "Unable to" "$r/stderr.txt" || fail "the replay did not load: $(grep 'Unable to' "$r/stderr.txt")"
+again="$r/replay/system/temp/temp.rpl"
+[ -f "$again" ] || fail "the replay did not play to its end"
+[ "$(grep '^#WIN' "$again")" = "$(grep '^#WIN' "$saved")" ] || fail "the replay ends differently"
+echo "offline_match: ok"
