@@ -94,8 +94,16 @@ class Controls : public ::testing::Test
     static player_t *p(int i) { return get_player(i); }
 
     // ---- Picking scenes: the figures' shapes are replaced by test shapes
-    // on one line, the pick ray running along it from y = 10 towards -y.
+    // on one line, the pick ray running along it from y = 10 towards -y;
+    // the shapes not placed stay far away from it.
 
+    dGeomID far_shape()
+    {
+        dGeomID g = dCreateSphere(nullptr, 0.1);
+        dGeomSetPosition(g, 1000, 1000, 1000);
+        test_geoms.push_back(g);
+        return g;
+    }
     void clear_figures()
     {
         if (saved_geoms.empty()) {
@@ -108,9 +116,9 @@ class Controls : public ::testing::Test
         }
         for (int i = 0; i < 2; i++) {
             for (dGeomID &g : p(i)->joint_geoms)
-                g = nullptr;
+                g = far_shape();
             for (dGeomID &g : p(i)->body_geoms)
-                g = nullptr;
+                g = far_shape();
         }
     }
     void restore_figures()
@@ -334,7 +342,7 @@ TEST_F(Controls, SpaceCommitsTheTurnAndShiftSpaceStepsOneFrame)
 
 TEST_F(Controls, PauseTogglesAndAStepAdvancesOneFrameStayingPaused)
 {
-    ws->ghost_mode = 0;
+    remove_ghost();
     ws->game_paused = 1;
     key(SDLK_p, SDL_SCANCODE_P);
     EXPECT_EQ(ws->game_paused, 0);
@@ -681,7 +689,7 @@ TEST_F(Controls, InAReplayAClickZoomsToTheOtherFigureOnly)
     EXPECT_EQ(camera_hyp_target, 20.0f);
     EXPECT_EQ(p(1)->joint_states[2], JOINT_STATE_HOLD);
 
-    p(1)->joint_geoms[2] = nullptr;
+    p(1)->joint_geoms[2] = far_shape();
     pick_line(1);
     EXPECT_EQ(gamestate.selected_player, 0);
     EXPECT_EQ(camera_hyp_target, 5.0f);

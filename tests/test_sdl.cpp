@@ -351,8 +351,6 @@ TEST(GameStart, StartChoosesReplayWorldOrAttractMode)
     EXPECT_EQ(gs->replay_mode, 0);
     EXPECT_EQ(num_replays, 0);
     EXPECT_EQ(get_worldstate()->num_players, 2);
-    destroy_ode_world();
-    set_num_history(saved_history);
 
     mkdir("replay", 0755);
     for (const char *name : {"replay/a.rpl", "replay/b.rpl", "replay/c.rpl"})
@@ -366,6 +364,8 @@ TEST(GameStart, StartChoosesReplayWorldOrAttractMode)
     }
     options[OPT_SOUND].value = saved_sound;
     gs->replay_mode = 0;
+    destroy_ode_world();
+    set_num_history(saved_history);
 }
 
 TEST(GameStart, InitMenuClearsTheWorldFlagBeforeTheReplayFlag)
