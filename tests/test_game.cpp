@@ -97,13 +97,24 @@ class Controls : public ::testing::Test
     // on one line, the pick ray running along it from y = 10 towards -y;
     // the shapes not placed stay far away from it.
 
-    dGeomID far_shape()
+    // Joint shapes are spheres inside transforms, as the figures have them.
+    dGeomID joint_shape(double y)
     {
-        dGeomID g = dCreateSphere(nullptr, 0.1);
-        dGeomSetPosition(g, 1000, 1000, 1000);
+        dGeomID t = dCreateGeomTransform(nullptr);
+        dGeomTransformSetCleanup(t, 1);
+        dGeomTransformSetGeom(t, dCreateSphere(nullptr, 0.1));
+        dGeomSetPosition(t, 0, y - 0.1, 5);
+        test_geoms.push_back(t);
+        return t;
+    }
+    dGeomID body_shape(double y)
+    {
+        dGeomID g = dCreateBox(nullptr, 0.2, 0.2, 0.2);
+        dGeomSetPosition(g, 0, y - 0.1, 5);
         test_geoms.push_back(g);
         return g;
     }
+    static const int FAR = 1000;
     void clear_figures()
     {
         if (saved_geoms.empty()) {
@@ -116,9 +127,9 @@ class Controls : public ::testing::Test
         }
         for (int i = 0; i < 2; i++) {
             for (dGeomID &g : p(i)->joint_geoms)
-                g = far_shape();
+                g = joint_shape(-FAR);
             for (dGeomID &g : p(i)->body_geoms)
-                g = far_shape();
+                g = body_shape(-FAR);
         }
     }
     void restore_figures()
@@ -137,21 +148,10 @@ class Controls : public ::testing::Test
             dGeomDestroy(g);
         test_geoms.clear();
     }
-    // A joint sphere of radius 0.1 whose near side is at y.
-    void joint_at(int player, int joint, double y)
-    {
-        dGeomID g = dCreateSphere(nullptr, 0.1);
-        dGeomSetPosition(g, 0, y - 0.1, 5);
-        test_geoms.push_back(g);
-        p(player)->joint_geoms[joint] = g;
-    }
-    void body_at(int player, int body, double y)
-    {
-        dGeomID g = dCreateBox(nullptr, 0.2, 0.2, 0.2);
-        dGeomSetPosition(g, 0, y - 0.1, 5);
-        test_geoms.push_back(g);
-        p(player)->body_geoms[body] = g;
-    }
+    // A joint sphere of radius 0.1 or a body part's cube of side 0.2 whose
+    // near side is at y.
+    void joint_at(int player, int joint, double y) { p(player)->joint_geoms[joint] = joint_shape(y); }
+    void body_at(int player, int body, double y) { p(player)->body_geoms[body] = body_shape(y); }
     static void pick_line(int button, int shift = 0)
     {
         double from[3] = {0, 10, 5}, to[3] = {0, -10, 5};
@@ -689,7 +689,7 @@ TEST_F(Controls, InAReplayAClickZoomsToTheOtherFigureOnly)
     EXPECT_EQ(camera_hyp_target, 20.0f);
     EXPECT_EQ(p(1)->joint_states[2], JOINT_STATE_HOLD);
 
-    p(1)->joint_geoms[2] = far_shape();
+    p(1)->joint_geoms[2] = joint_shape(-FAR);
     pick_line(1);
     EXPECT_EQ(gamestate.selected_player, 0);
     EXPECT_EQ(camera_hyp_target, 5.0f);
