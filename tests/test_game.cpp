@@ -340,19 +340,21 @@ TEST_F(Controls, SpaceCommitsTheTurnAndShiftSpaceStepsOneFrame)
     EXPECT_EQ(ws->turn_frame, 11);
 }
 
-TEST_F(Controls, PauseTogglesAndAStepAdvancesOneFrameStayingPaused)
+TEST_F(Controls, PauseTogglesAndAStepAdvancesOneFrameStayingFrozen)
 {
+    // Frozen without a preview: p lets the world run freely, p again
+    // freezes it (and shows the preview again).
     remove_ghost();
-    ws->game_paused = 1;
+    ASSERT_FALSE(game_is_on());
     key(SDLK_p, SDL_SCANCODE_P);
-    EXPECT_EQ(ws->game_paused, 0);
+    EXPECT_TRUE(game_is_on());
     key(SDLK_p, SDL_SCANCODE_P);
-    EXPECT_EQ(ws->game_paused, 1);
+    EXPECT_FALSE(game_is_on());
 
     int frame = ws->match_frame;
     hit_button_pause(1);
     EXPECT_EQ(ws->match_frame, frame + 1);
-    EXPECT_EQ(ws->game_paused, 1);
+    EXPECT_FALSE(game_is_on());
 
     // Pausing ends a shown ghost preview and clears the turn's session.
     p(0)->joint_changes = 3;
