@@ -80,9 +80,18 @@ print(int((x + 1) / 2 * w), int(h - 1 - (y + 1) / 2 * h))
 EOF
 }
 
+# The frame rate the title shows, so that a turn's 10 frames have passed
+# before the next key: a key pressed while a turn runs is not a commit.
+fps_of() {
+    local title
+    title=$(xdotool getwindowname "$1" 2>/dev/null || true)
+    title=${title#KAVOSLAM 5.55 fps:}
+    case "$title" in '' | *[!0-9]*) echo 10 ;; *) echo "$title" ;; esac
+}
+turn_wait=0.4
 turn() {
     xdotool key --clearmodifiers space
-    sleep 0.4
+    sleep "$turn_wait"
 }
 
 autosave() { ls "$r"/replay/autosave/*.rpl 2>/dev/null | head -n 1 || true; }
@@ -91,6 +100,9 @@ autosave() { ls "$r"/replay/autosave/*.rpl 2>/dev/null | head -n 1 || true; }
 start_run
 win=$(find_window)
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+fps=$(fps_of "$win")
+[ "$fps" -ge 5 ] || fps=5
+turn_wait=$(python3 -c "print(max(0.3, 14.0 / $fps))")
 read -r w h < <(xdotool getwindowgeometry --shell "$win" | awk -F= '/^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print w, h}')
 # A point on the front of player 0's chest joint at the start of a match
 # in the built-in world: the figure stands at x 1, y 0.45, facing -y.
@@ -111,10 +123,9 @@ xdotool key z
 sleep 0.2
 turn
 
-# 500 match frames of 10-frame turns; extra presses cover a turn that was
-# still running when Space came.
-for _ in $(seq 1 62); do
-    [ -n "$(autosave)" ] && break
+# 500 match frames of 10-frame turns, until the match is saved.
+deadline=$((SECONDS + 60))
+while [ -z "$(autosave)" ] && [ "$SECONDS" -lt "$deadline" ]; do
     turn
 done
 sleep 1
@@ -134,8 +145,8 @@ rm -f "$r/replay/system/temp/temp.rpl"
 : > "$r/stderr.txt"
 start_run -replaycache 0 "$saved"
 find_window > /dev/null
-for _ in $(seq 1 80); do
-    [ -f "$r/replay/system/temp/temp.rpl" ] && break
+deadline=$((SECONDS + 40))
+while [ ! -f "$r/replay/system/temp/temp.rpl" ] && [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.25
 done
 sleep 0.5
