@@ -7,7 +7,10 @@
 set -euo pipefail
 bin=$1
 res=$2
-if [ -z "${DISPLAY:-}" ]; then
+# An X server of its own: the keys go to the focused window and the pointer
+# is shared, so other programs on a shared display would take them.
+if [ -z "${KV_OFFLINE_MATCH_X:-}" ]; then
+    export KV_OFFLINE_MATCH_X=1
     exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
 fi
 export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
