@@ -70,7 +70,7 @@ class Turn : public ::testing::Test
     // The match running with the ghost off, as during a turn.
     static void running()
     {
-        ws->ghost_mode = 0;
+        remove_ghost();
         ws->game_paused = 0;
     }
     static dJointID hinge(int player, int joint) { return get_player(player)->hinges[joint]; }

@@ -8,6 +8,7 @@
 #include "collide.h"
 #include "environment.h"
 #include "figure.h"
+#include "ghost.h"
 #include "kv_game.h"
 #include "network.h"
 #include "options.h"
@@ -94,12 +95,14 @@ TEST_F(NewGame, ClassicLayoutFacesTheFightersEachOther)
     EXPECT_NEAR(R1[5], -1.0, 1e-6);
     EXPECT_NEAR(R1[10], 1.0, 1e-6);
 
-    // The match waits for its first turn with healthy, relaxed, enabled
-    // fighters, while the ghost preview of the selected player 0 runs.
-    EXPECT_EQ(ws->game_paused, 0);
+    // The match waits for its first turn, showing the ghost preview of the
+    // selected player 0; behind it the fighters are healthy, relaxed and
+    // enabled.
     EXPECT_EQ(ws->end_frame, -1);
     EXPECT_EQ(ws->match_frame, 0);
     EXPECT_EQ(ws->ghost_mode, 1);
+    remove_ghost();
+    EXPECT_EQ(ws->game_paused, 1);
     for (int p = 0; p < 2; p++) {
         EXPECT_EQ(get_player(p)->disabled, 0);
         EXPECT_TRUE(dBodyIsEnabled(get_player(p)->body_ids[0]));
