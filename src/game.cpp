@@ -158,26 +158,26 @@ int sdl_to_lua_key(int key)
         int key, number;
     };
     static const KeyNumber table[] = {
-        {SDLK_KP_0, 256},         {SDLK_KP_1, 257},        {SDLK_KP_2, 258},
-        {SDLK_KP_3, 259},         {SDLK_KP_4, 260},        {SDLK_KP_5, 261},
-        {SDLK_KP_6, 262},         {SDLK_KP_7, 263},        {SDLK_KP_8, 264},
-        {SDLK_KP_9, 265},         {SDLK_KP_PERIOD, 266},   {SDLK_KP_DIVIDE, 267},
-        {SDLK_KP_MULTIPLY, 268},  {SDLK_KP_MINUS, 269},    {SDLK_KP_PLUS, 270},
-        {SDLK_KP_ENTER, 271},     {SDLK_KP_EQUALS, 272},   {SDLK_UP, 273},
-        {SDLK_DOWN, 274},         {SDLK_RIGHT, 275},       {SDLK_LEFT, 276},
-        {SDLK_INSERT, 277},       {SDLK_HOME, 278},        {SDLK_END, 279},
-        {SDLK_PAGEUP, 280},       {SDLK_PAGEDOWN, 281},    {SDLK_F1, 282},
-        {SDLK_F2, 283},           {SDLK_F3, 284},          {SDLK_F4, 285},
-        {SDLK_F5, 286},           {SDLK_F6, 287},          {SDLK_F7, 288},
-        {SDLK_F8, 289},           {SDLK_F9, 290},          {SDLK_F10, 291},
-        {SDLK_F11, 292},          {SDLK_F12, 293},         {SDLK_F13, 294},
-        {SDLK_F14, 295},          {SDLK_F15, 296},         {SDLK_NUMLOCKCLEAR, 300},
-        {SDLK_CAPSLOCK, 301},     {SDLK_SCROLLLOCK, 302},  {SDLK_RSHIFT, 303},
-        {SDLK_LSHIFT, 304},       {SDLK_RCTRL, 305},       {SDLK_LCTRL, 306},
-        {SDLK_RALT, 307},         {SDLK_LALT, 308},        {SDLK_RGUI, 311},
-        {SDLK_LGUI, 312},         {SDLK_MODE, 313},        {SDLK_HELP, 315},
-        {SDLK_PRINTSCREEN, 316},  {SDLK_SYSREQ, 317},      {SDLK_PAUSE, 318},
-        {SDLK_MENU, 319},         {SDLK_POWER, 320},       {SDLK_UNDO, 322},
+        {SDLK_KP_0, 256},        {SDLK_KP_1, 257},       {SDLK_KP_2, 258},
+        {SDLK_KP_3, 259},        {SDLK_KP_4, 260},       {SDLK_KP_5, 261},
+        {SDLK_KP_6, 262},        {SDLK_KP_7, 263},       {SDLK_KP_8, 264},
+        {SDLK_KP_9, 265},        {SDLK_KP_PERIOD, 266},  {SDLK_KP_DIVIDE, 267},
+        {SDLK_KP_MULTIPLY, 268}, {SDLK_KP_MINUS, 269},   {SDLK_KP_PLUS, 270},
+        {SDLK_KP_ENTER, 271},    {SDLK_KP_EQUALS, 272},  {SDLK_UP, 273},
+        {SDLK_DOWN, 274},        {SDLK_RIGHT, 275},      {SDLK_LEFT, 276},
+        {SDLK_INSERT, 277},      {SDLK_HOME, 278},       {SDLK_END, 279},
+        {SDLK_PAGEUP, 280},      {SDLK_PAGEDOWN, 281},   {SDLK_F1, 282},
+        {SDLK_F2, 283},          {SDLK_F3, 284},         {SDLK_F4, 285},
+        {SDLK_F5, 286},          {SDLK_F6, 287},         {SDLK_F7, 288},
+        {SDLK_F8, 289},          {SDLK_F9, 290},         {SDLK_F10, 291},
+        {SDLK_F11, 292},         {SDLK_F12, 293},        {SDLK_F13, 294},
+        {SDLK_F14, 295},         {SDLK_F15, 296},        {SDLK_NUMLOCKCLEAR, 300},
+        {SDLK_CAPSLOCK, 301},    {SDLK_SCROLLLOCK, 302}, {SDLK_RSHIFT, 303},
+        {SDLK_LSHIFT, 304},      {SDLK_RCTRL, 305},      {SDLK_LCTRL, 306},
+        {SDLK_RALT, 307},        {SDLK_LALT, 308},       {SDLK_RGUI, 311},
+        {SDLK_LGUI, 312},        {SDLK_MODE, 313},       {SDLK_HELP, 315},
+        {SDLK_PRINTSCREEN, 316}, {SDLK_SYSREQ, 317},     {SDLK_PAUSE, 318},
+        {SDLK_MENU, 319},        {SDLK_POWER, 320},      {SDLK_UNDO, 322},
     };
     for (const KeyNumber &k : table) {
         if (k.key == key)
@@ -194,8 +194,7 @@ void handle_chat_scroll(int key)
     KvMenu *list = get_chat_menu();
     if (!list)
         return;
-    // The keypad stands in for the page keys in the chat line only while
-    // it types digits no more.
+    // In the chat line the keypad scrolls only with Num Lock on.
     bool keypad = display == 0 || (SDL_GetModState() & KMOD_NUM);
     if (key == SDLK_PAGEDOWN || (keypad && key == SDLK_KP_3))
         list->menu_key_down(0);
@@ -497,10 +496,8 @@ static void command_table(worldstate_t *ws, int key, int scancode, int modifiers
         }
     }
     if (ctrl) {
-        bool next = key == SDLK_RIGHTBRACKET || key == '}' ||
-                    scancode == SDL_SCANCODE_RIGHTBRACKET;
-        bool prev = key == SDLK_LEFTBRACKET || key == '{' ||
-                    scancode == SDL_SCANCODE_LEFTBRACKET;
+        bool next = key == SDLK_RIGHTBRACKET || key == '}' || scancode == SDL_SCANCODE_RIGHTBRACKET;
+        bool prev = key == SDLK_LEFTBRACKET || key == '{' || scancode == SDL_SCANCODE_LEFTBRACKET;
         if (next || prev) {
             if (!online())
                 replay_folder_step(ws, next ? 1 : -1);
@@ -802,11 +799,9 @@ void hit_button_edit()
         return;
     gs->game_type = 0;
     int cut = 0;
-    if (r > 0) {
+    if (r > 0 && w->match_frame != 0) {
         history_event *last = get_history(r - 1);
-        cut = (w->match_frame != 0 && last && last->frame == w->match_frame) ? r - 1 : r;
-        if (w->match_frame == 0)
-            cut = 0;
+        cut = (last && last->frame == w->match_frame) ? r - 1 : r;
     }
     clear_history(cut);
 

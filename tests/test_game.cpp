@@ -150,7 +150,10 @@ class Controls : public ::testing::Test
     }
     // A joint sphere of radius 0.1 or a body part's cube of side 0.2 whose
     // near side is at y.
-    void joint_at(int player, int joint, double y) { p(player)->joint_geoms[joint] = joint_shape(y); }
+    void joint_at(int player, int joint, double y)
+    {
+        p(player)->joint_geoms[joint] = joint_shape(y);
+    }
     void body_at(int player, int body, double y) { p(player)->body_geoms[body] = body_shape(y); }
     static void pick_line(int button, int shift = 0)
     {
@@ -196,10 +199,12 @@ TEST_F(Controls, CommaAndPeriodStepTheSpeedWithUnevenLimits)
         double to;
     };
     const Case cases[] = {
-        {0.1, false, 0.09},   {0.1, true, 0.2},    {0.95, true, 1.05},  {0.99, true, 1.99},
-        {0.004, false, -0.01}, {0.005, false, -0.005}, {-0.004, true, 0.01}, {0.0, true, 0.01},
-        {0.01, false, 0.0},   {-0.1, true, -0.09}, {-0.099, false, -0.199}, {-0.99, false, -1.99},
-        {-1.5, true, -0.5},   {1.0, false, 0.9},   {1.5, false, 0.5},  {-0.5, true, -0.4},
+        {0.1, false, 0.09},   {0.1, true, 0.2},        {0.95, true, 1.05},
+        {0.99, true, 1.99},   {0.004, false, -0.01},   {0.005, false, -0.005},
+        {-0.004, true, 0.01}, {0.0, true, 0.01},       {0.01, false, 0.0},
+        {-0.1, true, -0.09},  {-0.099, false, -0.199}, {-0.99, false, -1.99},
+        {-1.5, true, -0.5},   {1.0, false, 0.9},       {1.5, false, 0.5},
+        {-0.5, true, -0.4},
     };
     for (const Case &c : cases) {
         int scancode = c.up ? SDL_SCANCODE_PERIOD : SDL_SCANCODE_COMMA;
@@ -489,12 +494,24 @@ TEST_F(Controls, ScriptsSeeTheOlderKeyNumbers)
         int key, number;
     };
     const Case cases[] = {
-        {'a', 'a'},           {SDLK_SPACE, ' '},     {SDLK_RETURN, 13},
-        {SDLK_KP_0, 256},     {SDLK_KP_1, 257},      {SDLK_KP_9, 265},
-        {SDLK_KP_EQUALS, 272}, {SDLK_UP, 273},       {SDLK_LEFT, 276},
-        {SDLK_PAGEDOWN, 281}, {SDLK_F1, 282},        {SDLK_F15, 296},
-        {SDLK_NUMLOCKCLEAR, 300}, {SDLK_LALT, 308},  {SDLK_RGUI, 311},
-        {SDLK_MODE, 313},     {SDLK_UNDO, 322},      {SDLK_F16, SDLK_F16},
+        {'a', 'a'},
+        {SDLK_SPACE, ' '},
+        {SDLK_RETURN, 13},
+        {SDLK_KP_0, 256},
+        {SDLK_KP_1, 257},
+        {SDLK_KP_9, 265},
+        {SDLK_KP_EQUALS, 272},
+        {SDLK_UP, 273},
+        {SDLK_LEFT, 276},
+        {SDLK_PAGEDOWN, 281},
+        {SDLK_F1, 282},
+        {SDLK_F15, 296},
+        {SDLK_NUMLOCKCLEAR, 300},
+        {SDLK_LALT, 308},
+        {SDLK_RGUI, 311},
+        {SDLK_MODE, 313},
+        {SDLK_UNDO, 322},
+        {SDLK_F16, SDLK_F16},
     };
     for (const Case &c : cases)
         EXPECT_EQ(sdl_to_lua_key(c.key), c.number) << c.key;
