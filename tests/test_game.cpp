@@ -98,6 +98,8 @@ class Controls : public ::testing::Test
     // the shapes not placed stay far away from it.
 
     // Joint shapes are spheres inside transforms, as the figures have them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     dGeomID joint_shape(double y)
     {
         dGeomID t = dCreateGeomTransform(nullptr);
@@ -107,6 +109,7 @@ class Controls : public ::testing::Test
         test_geoms.push_back(t);
         return t;
     }
+#pragma GCC diagnostic pop
     dGeomID body_shape(double y)
     {
         dGeomID g = dCreateBox(nullptr, 0.2, 0.2, 0.2);
