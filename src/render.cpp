@@ -41,47 +41,6 @@ render_texture_t textures[RENDER_TEXTURE_ROWS] = {
 };
 Texture2 *flag_atlas[2] = {nullptr, nullptr};
 
-// Every slot array of the renderer, so that creation and deletion walk one
-// list.
-#define RENDER_TEXTURE_SLOTS(X)                                                                    \
-    X(ani_head_textures)                                                                           \
-    X(body_textures)                                                                               \
-    X(body_bumpmap_textures)                                                                       \
-    X(joint_textures)                                                                              \
-    X(joint_bumpmap_textures)                                                                      \
-    X(booster_texture)                                                                             \
-    X(icon_texture)                                                                                \
-    X(clan_icon_texture)                                                                           \
-    X(ground_texture)                                                                              \
-    X(dq_texture)                                                                                  \
-    X(hair_texture)                                                                                \
-    X(body_obj_texture)                                                                            \
-    X(joint_obj_texture)                                                                           \
-    X(floor_obj_texture)                                                                           \
-    X(belt_obj_texture)                                                                            \
-    X(flag_obj_texture)                                                                            \
-    X(usergroup_obj_texture)                                                                       \
-    X(body_obj_bumpmap_texture)                                                                    \
-    X(floor_obj_bumpmap_texture)                                                                   \
-    X(belt_obj_bumpmap_texture)                                                                    \
-    X(flag_obj_bumpmap_texture)                                                                    \
-    X(usergroup_obj_bumpmap_texture)                                                               \
-    X(joint_obj_bumpmap_texture)                                                                   \
-    X(comicfx_textures)                                                                            \
-    X(envobj_model_texture)                                                                        \
-    X(envobj_model_bumpmap_texture)                                                                \
-    X(luaobj_model_texture)                                                                        \
-    X(luaobj_model_bumpmap_texture)
-#define RENDER_MODEL_SLOTS(X)                                                                      \
-    X(body_obj)                                                                                    \
-    X(joint_obj)                                                                                   \
-    X(floor_obj)                                                                                   \
-    X(belt_obj)                                                                                    \
-    X(flag_obj)                                                                                    \
-    X(usergroup_obj)                                                                               \
-    X(envobj_model)                                                                                \
-    X(luaobj_model)
-
 // Slot arrays of any rank are walked as flat arrays of pointers.
 template <typename T, size_t N> static T **slot_begin(T *(&a)[N])
 {
