@@ -29,6 +29,8 @@ namespace
 const int W = 200, H = 150;
 const float IDENTITY_R[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
 const float ZERO[3] = {0, 0, 0};
+const double D_IDENTITY_R[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+const double D_ZERO[3] = {0, 0, 0};
 
 struct Pixel {
     int r, g, b;
@@ -167,6 +169,42 @@ const Shape shapes[] = {
      [](const float *pos, int type) {
          dsDrawCappedCylinderD(pos, ZERO, ZERO, IDENTITY_R, 0.4f, 0.25f, type, nullptr, nullptr,
                                nullptr);
+     }},
+    // The overlay and environment forms draw as the plain ones.
+    {"box overlay",
+     [](const float *pos, int type) {
+         const double p[3] = {pos[0], pos[1], pos[2]}, sides[3] = {0.6, 0.6, 0.6};
+         dsDrawBoxDOrtho(p, D_ZERO, D_ZERO, D_IDENTITY_R, sides, type, nullptr, nullptr, nullptr);
+     }},
+    {"sphere overlay",
+     [](const float *pos, int type) {
+         const double p[3] = {pos[0], pos[1], pos[2]};
+         dsDrawSphereDOrtho(p, D_ZERO, D_ZERO, D_IDENTITY_R, 0.3f, type, nullptr, nullptr, 2,
+                            nullptr);
+     }},
+    {"capsule overlay",
+     [](const float *pos, int type) {
+         const double p[3] = {pos[0], pos[1], pos[2]};
+         dsDrawCappedCylinderDOrtho(p, D_ZERO, D_ZERO, D_IDENTITY_R, 0.4f, 0.25f, type, nullptr,
+                                    nullptr, nullptr);
+     }},
+    {"box environment",
+     [](const float *pos, int type) {
+         const double p[3] = {pos[0], pos[1], pos[2]}, sides[3] = {0.6, 0.6, 0.6};
+         dsDrawBoxEnvD(p, D_ZERO, D_ZERO, D_IDENTITY_R, sides, type, nullptr, nullptr, true,
+                       nullptr);
+     }},
+    {"sphere environment",
+     [](const float *pos, int type) {
+         const double p[3] = {pos[0], pos[1], pos[2]};
+         dsDrawSphereEnvD(p, D_ZERO, D_ZERO, D_IDENTITY_R, 0.3f, type, nullptr, nullptr, true,
+                          nullptr);
+     }},
+    {"capsule environment",
+     [](const float *pos, int type) {
+         const double p[3] = {pos[0], pos[1], pos[2]};
+         dsDrawCappedCylinderEnvD(p, D_ZERO, D_ZERO, D_IDENTITY_R, 0.4f, 0.25f, type, nullptr,
+                                  nullptr, true, nullptr);
      }},
 };
 
