@@ -21,3 +21,14 @@ struct damage_t {
 
 extern damage_t damages[MAX_DAMAGES];
 extern int num_damages;
+
+// Surface values of the contact handling.
+extern const double player_mu;
+extern const double player_bounce;
+extern const double player_bounce_vel;
+extern const double ground_bounce;
+extern const double ground_bounce_vel;
+extern const double blood_bounce;
+extern const double blood_bounce_vel;
+extern const double surface_soft_cfm;
+extern const double surface_env_cfm;

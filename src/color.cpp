@@ -12,3 +12,6 @@ void get_color_normalized(int id, float *rgb)
 {
     get_color(id, rgb);
 }
+// The palette arrives with the scene drawing; the text colour is its
+// first row until then.
+int cur_color_text = 0;

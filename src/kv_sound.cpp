@@ -29,3 +29,5 @@ void play_trigger_action(unsigned int n)
 {
     (void)n;
 }
+
+void play_kiai_sounds() {}

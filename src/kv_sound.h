@@ -17,3 +17,5 @@ void play_freeze_enter();
 void play_freeze_exit();
 // n 0 plays nothing.
 void play_trigger_action(unsigned int n);
+// A new match starts: the kiai of the fighters.
+void play_kiai_sounds();

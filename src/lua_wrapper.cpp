@@ -1,38 +1,44 @@
 #include "lua_wrapper.h"
 
-// The scripting host arrives with the scripting subsystem; until then no
-// script registers a hook, so every hook answers 0.
+// No scripts run yet.
+DIRodAvoruvo::DIRodAvoruvo() {}
+DIRodAvoruvo::~DIRodAvoruvo() {}
+void DIRodAvoruvo::update_graphics_dpi() {}
+int DIRodAvoruvo::parse_file2(const char *path)
+{
+    (void)path;
+    return 1;
+}
+void DIRodAvoruvo::pre_draw_callback() {}
+void DIRodAvoruvo::downloader_async_callback() {}
+void DIRodAvoruvo::filebrowser_async_callback() {}
+
+// No script registers a hook yet: every hook answers 0.
 int DIRodAvoruvo::match_begin_callback()
 {
     return 0;
 }
-
 int DIRodAvoruvo::leave_game_callback()
 {
     return 0;
 }
-
 int DIRodAvoruvo::enter_frame_callback()
 {
     return 0;
 }
-
 int DIRodAvoruvo::end_game_callback(int end_type)
 {
     (void)end_type;
     return 0;
 }
-
 int DIRodAvoruvo::enter_freeze_callback()
 {
     return 0;
 }
-
 int DIRodAvoruvo::exit_freeze_callback()
 {
     return 0;
 }
-
 int DIRodAvoruvo::trigger_callback(int player1, int player2, int index1, int index2)
 {
     (void)player1;
@@ -40,11 +46,4 @@ int DIRodAvoruvo::trigger_callback(int player1, int player2, int index1, int ind
     (void)index1;
     (void)index2;
     return 0;
-}
-
-DIRodAvoruvo *get_lua_wrapper()
-{
-    // A host with no scripts, so that callers need not test for none.
-    static DIRodAvoruvo host;
-    return &host;
 }

@@ -1,10 +1,17 @@
-// The scripting host: one Lua state and the event hooks that the match,
-// the network and the input fire.
+// The scripting host.
 #pragma once
 
-class DIRodAvoruvo
-{
-  public:
+class DIRodAvoruvo {
+public:
+    DIRodAvoruvo();
+    ~DIRodAvoruvo();
+    void update_graphics_dpi();
+    int parse_file2(const char *path);
+    void pre_draw_callback();
+    // Main thread: hand queued results to the scripts.
+    void downloader_async_callback();
+    void filebrowser_async_callback();
+
     // Each hook runs the script hook of that name when a script registered
     // one and returns its integer result (0 without a hook).
     int match_begin_callback();
@@ -15,6 +22,3 @@ class DIRodAvoruvo
     int exit_freeze_callback();
     int trigger_callback(int player1, int player2, int index1, int index2);
 };
-
-// The one host.
-DIRodAvoruvo *get_lua_wrapper();

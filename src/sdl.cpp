@@ -1,5 +1,40 @@
 #include "sdl.h"
 
+#include "string_util.h"
+
+// The start-up that fills these arrives with the program's shell: until
+// then no account is in use, no scripting host and no hair exist.
+Hair *hairs = nullptr;
+
+static char master_nick[32];
+static int button_replay_timeout = 0;
+
+const char *get_master_nick()
+{
+    return master_nick;
+}
+
+void set_username(const char *name)
+{
+    if (name)
+        n_strncpyz(master_nick, name, sizeof master_nick);
+}
+
+void set_button_replay_timeout(int ms)
+{
+    button_replay_timeout = ms;
+}
+
+int get_button_replay_timeout()
+{
+    return button_replay_timeout;
+}
+
+DIRodAvoruvo *get_lua_wrapper()
+{
+    return nullptr;
+}
+
 // The window arrives with the program's shell; until then there is none to
 // minimise.
 bool IsGameMinimized()

@@ -1,5 +1,184 @@
-// The window and the main loop.
+// The program's life: start-up, command line and shutdown, the game window
+// with its OpenGL context and audio device, the main loop with its frame
+// limiter, the graphics reload, and the language switch.
 #pragma once
 
-// True while the game window is minimised.
+#include <atomic>
+#include <cstdarg>
+#include <cstdint>
+
+#include <SDL.h>
+
+#define KV_VERSION "5.55"
+#define KV_BUILD "220701"
+
+struct game_rules_t;
+class Browser;
+class Hair;
+class KvMenu;
+class Network;
+class DIRodAvoruvo;
+class Spectator;
+class TexMan;
+class TextInput;
+
+// Observes the start-up, the shutdown and the per-frame step: when set it
+// is called with the name of each step just before the step runs.
+extern void (*lifecycle_trace)(const char *step);
+inline void trace_step(const char *step)
+{
+    if (lifecycle_trace)
+        lifecycle_trace(step);
+}
+
+// ---- start-up and shutdown
+
+// The start-up, the platform loop and the shutdown; returns 0.
+int mainx(int argc, char **argv);
+// Prints the usage text and ends the process with exit code 1.
+[[noreturn]] void usage();
+// Makes the resources folder the working folder and sends standard error
+// to stderr.txt there.
+void set_kavoslam_root();
+// Reads the command line into the options, replay_file and mod_file.
+void parse_command_line(int argc, char **argv);
+// History and replay-cache capacity, in match frames, for a memsize value.
+void memsize_frames(int memsize, int *history, int *cache);
+
+// Called by the platform loop: init_game once the GUI exists, start (the
+// first-frame callback) and init_menu before the frame loop, destroy_game
+// after it.
+void init_game();
+void start();
+void init_menu();
+void destroy_game();
+
+// Physics-engine messages are discarded.
+void ode_print_ignore(int num, const char *msg, va_list ap);
+
+// Opens url in the browser: 3 for null, -50 for an address that is refused,
+// else the status of the start (0 = success).
+int LaunchWebPage(const char *url, void *data);
+int LaunchWebPageIngame(const char *url, void *data);
+
+// The list cursor, the game-server connection and the four players' hair.
+extern KvMenu *menu;
+extern Network *network;
+extern Hair *hairs;
+
+extern char replay_file[256];
+extern char mod_file[256];
+extern int rflag;
+
+extern int game_display;
+extern unsigned char is_logged_in;
+extern int has_autoupdated;
+extern int join_room_max_client;
+
+void set_username(const char *name);
+const char *get_master_nick();
+const char *get_master_nick_clean();
+void set_password(const char *pw);
+const char *get_master_password();
+void set_whisper_nick(const char *nick);
+const char *get_whisper_nick();
+void set_temp_nick(const char *nick);
+void set_temp_password(const char *pw);
+const char *get_temp_nick();
+const char *get_temp_password();
+void refresh_master_nick();
+void set_room_name(const char *name);
+const char *get_room_name();
+void set_room_max_client(int n);
+int get_game_display();
+DIRodAvoruvo *get_lua_wrapper();
+TexMan *get_tex_man();
+TextInput *get_textinput();
+Browser *get_browser();
+Spectator *get_spectator();
+Spectator *get_users();
+game_rules_t *get_cfg_game_rules();
+game_rules_t *get_newgame_game_rules();
+game_rules_t *get_mod_game_rules();
+void set_feedback(const char *text);
+void set_button_replay_timeout(int ms);
+int get_button_replay_timeout();
+float get_mouse_shift_drag_distance();
+void set_mouse_shift_drag_distance(float distance);
+int get_player_cache_state();
+void get_body_pos(int player, int body, double *out);
+void get_body_border_pos(int player, int body, double *out);
+
+// ---- window, main loop and frame pacing
+
+extern SDL_Window *gameWindow;
+extern SDL_Renderer *renderer;
+extern SDL_GLContext glcontext;
+
+// The frame loop and the download thread run while this is non-zero.
+extern std::atomic<int> run;
+// While set the loop polls events but does not draw; the event filter,
+// which SDL may call from another thread, clears it.
+extern std::atomic<int> paused;
+
+extern int tick_tock;
+extern int old_tick;
+extern int time_passed;
+extern int w_deferred, h_deferred;
+extern int update_deferred;
+extern int full_screen;
+extern int old_width, old_height;
+extern int old_item_effects;
+extern int old_borderless;
+extern float dpiScaleFactor;
+extern int xp2, yp2;
+extern unsigned char glee_inited;
+extern char caption_message[128];
+extern int writeframes;
+extern int animation_frame;
+
+int createMainWindow(int width, int height);
+int resizeMainWindow(int width, int height);
+void dsReloadGraphicsEngine(bool keep_gui);
+void dsResolutionDeferred(int w, int h);
+
+void dsToggleShaders();
+void dsToggleFluid();
+void dsToggleReflection();
+void dsToggleSoftShadow();
+void dsToggleAmbientOcclusion();
+void dsToggleBumpMapping();
+void dsToggleBodyTextures();
+void dsToggleNoReload();
+int dsGetShaders();
+
+void dsQuit();
+void dsStop();
+void dsSetCaption(const char *text);
+void getMaxSupportedSize(int &w, int &h);
 bool IsGameMinimized();
+bool dsWindowHasFocus();
+bool HasEnoughRam(int megabytes);
+
+int changeLanguage(const char *name);
+int changeLanguageDeferred(const char *path);
+void defaultLanguage();
+const char *getCurrentLocale();
+const char *getCurrentLocaleFile();
+int getLocaleFontType();
+
+// Window and quit events, before the GUI gets them.
+void handle_window_event(const SDL_Event &event);
+
+int HandleAppEvents(void *userdata, SDL_Event *event);
+
+// The frame limiter's budget in milliseconds for a framerate option value;
+// count is the limiter's frame counter at 75 fps (incremented by the call).
+int frame_budget(int framerate, int *count);
+// One frame's limiter: waits for what the frame left of its budget.
+void updateTickFPS();
+// Draws one frame (when not paused).
+struct dsFunctions;
+void sdlDrawGraphics(dsFunctions *fns);
+// The fps title, once every 100 frames.
+void calculate_framerate();

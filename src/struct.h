@@ -403,7 +403,7 @@ extern history_event *history;
 
 player_t *get_player(int i); // null outside 0..7 (and for -1)
 player_t *get_players();
-player_t *get_ghosts(); // row num_players: the first ghost row
+player_t *get_ghosts();            // row num_players: the first ghost row
 history_event *get_history(int i); // null outside 0..num_history-1
 game_rules_t *get_gamerules();
 bout_t *get_bout(int i); // null outside 0..255

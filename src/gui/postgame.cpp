@@ -1,0 +1,5 @@
+#include "gui/postgame.h"
+
+// The alert sound and the attention request come with the end-of-match
+// presentation; until then a new match starts without them.
+void game_alert_effect() {}

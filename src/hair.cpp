@@ -1,0 +1,13 @@
+#include "hair.h"
+
+// No hair is simulated yet: a figure has none.
+Hair::Hair() {}
+Hair::~Hair() {}
+void Hair::startup(int player, int mode, int value)
+{
+    (void)player;
+    (void)mode;
+    (void)value;
+}
+void Hair::reset() {}
+void Hair::step(bool flag) { (void)flag; }

@@ -1,0 +1,10 @@
+// The chat buffer and its tabs.
+#pragma once
+
+// 1 makes the chat redraw its cached text.
+extern int chat_is_dirty;
+
+// Adds a UTF-8 line to the current tab (type 0 plain, 4 system feedback).
+void push_chat_message(const char *text, int type);
+void set_chat_lines(int n);
+void reload_chat();

@@ -1,0 +1,22 @@
+#include "network.h"
+
+#include "string_util.h"
+#include "struct.h"
+
+// The game-server handlers that fill these arrive with the network: until
+// then no RPG values are pending and no disconnection happened.
+static char disconnect_message[256];
+static rpg_t rpg_deferred[MAX_FIGHTERS];
+
+void set_disconnect_message(const char *text)
+{
+    if (text)
+        n_strncpyz(disconnect_message, text, sizeof disconnect_message);
+}
+
+rpg_t *get_rpg_deferred(int player)
+{
+    if (player < 0 || player >= MAX_FIGHTERS)
+        return nullptr;
+    return &rpg_deferred[player];
+}

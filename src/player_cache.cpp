@@ -1,0 +1,14 @@
+#include "player_cache.h"
+
+// The caches arrive with replay playback; until then they hold nothing,
+// so there is nothing to clear or store.
+int player_cache_state = 0;
+
+void clear_player_cache() {}
+
+void clear_world_cache() {}
+
+void save_player_joint_stat(int frame)
+{
+    (void)frame;
+}

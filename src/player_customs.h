@@ -1,0 +1,14 @@
+// Loading the players' items on worker threads.
+#pragma once
+
+void init_customs_threads();
+void destroy_customs_threads();
+void reload_customs(bool world, bool players);
+void player_load_equipment();
+void player_load_gui();
+void player_load_sounds_local();
+// At a new game the fighters take their pending item records and the
+// ghost rows their colours.
+void newgame_customs(int game_type, int from_replay);
+// Reloads the world's model and the models of the environment objects.
+void reload_env_models();

@@ -1,0 +1,8 @@
+#include "trail_emitter.h"
+
+// Trails come with the player effects; until then there are none.
+void init_trails() {}
+
+void destroy_trails() {}
+
+void reset_trails() {}
