@@ -7,3 +7,12 @@ void create_blood() {}
 void wipe_blood() {}
 
 void clear_ground_impacts() {}
+
+ground_impact_t ground_impacts[4];
+
+void bleed_joints(int player)
+{
+    (void)player;
+}
+
+void blood_damping() {}

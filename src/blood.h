@@ -7,3 +7,19 @@ void create_blood();
 void wipe_blood();
 // Zeroes the ground-impact records of every player.
 void clear_ground_impacts();
+
+#include <cstdint>
+
+// Where a player touched the ground in a way that matters for
+// disqualification.
+struct ground_impact_t {
+    int32_t frame; // -1 none
+    double pos[3];
+    int32_t color;
+    float fade; // 99 new, counting down; 100 at rest
+};
+
+extern ground_impact_t ground_impacts[4];
+
+void bleed_joints(int player);
+void blood_damping();

@@ -1,7 +1,9 @@
 #include "color.h"
 
 // The palette arrives with the drawing subsystem; until then every colour
-// is black.
+// is black and the text colour is the palette's first row.
+int cur_color_text = 0;
+
 void get_color(int id, float *rgb)
 {
     (void)id;
@@ -12,6 +14,3 @@ void get_color_normalized(int id, float *rgb)
 {
     get_color(id, rgb);
 }
-// The palette arrives with the scene drawing; the text colour is its
-// first row until then.
-int cur_color_text = 0;

@@ -37,3 +37,13 @@ struct history_event {
     double env_linvel[HISTORY_ENV_OBJECTS][3];
     uint8_t env_stored;
 };
+
+// The state at the start of the current online turn.
+extern history_event history_save;
+
+// Records the current frame; the number of items recorded (0 = nothing).
+int save_history_event(int force, history_event *record);
+// Applies record index when it belongs to frame: 0, else 1.
+int load_event_full_by_index(int frame, int index);
+// Back to frame; the turn's start state is restored when saved there.
+void rewind_game(int frame);

@@ -273,7 +273,7 @@ void add_rpg_factor(world_t *world)
     int n = get_worldstate()->num_players;
     for (int i = 0; i < n && i < MAX_FIGHTERS; i++) {
         const rpg_t *r = get_rpg_deferred(i);
-        if (!r)
+        if (!r || !world->body_tables[i] || !world->joint_tables[i])
             continue;
         if (r->x > 0 && r->y > 0 && r->z > 0)
             scale_kavo(world->body_tables[i], world->joint_tables[i], r->x / 100.0f, r->y / 100.0f,

@@ -1,4 +1,5 @@
-// The scripting host.
+// The scripting host: one Lua state and the event hooks that the match,
+// the network and the input fire.
 #pragma once
 
 class DIRodAvoruvo {
@@ -22,3 +23,6 @@ public:
     int exit_freeze_callback();
     int trigger_callback(int player1, int player2, int index1, int index2);
 };
+
+// The one host (defined with the start-up, src/sdl).
+DIRodAvoruvo *get_lua_wrapper();

@@ -12,3 +12,20 @@ void save_player_joint_stat(int frame)
 {
     (void)frame;
 }
+
+player_cache_frame *player_cache = nullptr;
+
+void save_player_frame(int frame)
+{
+    (void)frame;
+}
+
+void save_world_frame(int frame)
+{
+    (void)frame;
+}
+
+void save_record_cache(int frame)
+{
+    (void)frame;
+}

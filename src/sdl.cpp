@@ -1,10 +1,12 @@
 #include "sdl.h"
 
+#include "lua_wrapper.h"
 #include "string_util.h"
 
 // The start-up that fills these arrives with the program's shell: until
-// then no account is in use, no scripting host and no hair exist.
+// then no account is in use, no hair and no game-server connection exist.
 Hair *hairs = nullptr;
+Network *network = nullptr;
 
 static char master_nick[32];
 static int button_replay_timeout = 0;
@@ -30,9 +32,11 @@ int get_button_replay_timeout()
     return button_replay_timeout;
 }
 
+// A host with no scripts, so that callers need not test for none.
 DIRodAvoruvo *get_lua_wrapper()
 {
-    return nullptr;
+    static DIRodAvoruvo host;
+    return &host;
 }
 
 // The window arrives with the program's shell; until then there is none to

@@ -32,3 +32,13 @@ int get_music_volume()
 {
     return options[OPT_MUSICVOLUME].value;
 }
+
+// No mixer is driven yet: effects play nothing.
+void dsPlay(int set, int channel, int sound, int restart, int cache)
+{
+    (void)set;
+    (void)channel;
+    (void)sound;
+    (void)restart;
+    (void)cache;
+}

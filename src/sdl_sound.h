@@ -23,3 +23,7 @@ void dsSetVoiceChatVolume(int volume);
 // Music volume; stored in the option musicvolume, kept within 0..128.
 void set_music_volume(int volume);
 int get_music_volume();
+
+// Plays effect `sound` of sound set `set` on `channel` at volume 1.0;
+// cache 1 records it for the replay sound cache.
+void dsPlay(int set, int channel, int sound, int restart, int cache);

@@ -10,6 +10,7 @@
 #include "figure.h"
 #include "kv_game.h"
 #include "network.h"
+#include "options.h"
 #include "rules.h"
 #include "stance.h"
 #include "struct.h"
@@ -424,6 +425,107 @@ TEST_F(NewGame, RpgFactorScalesOnlyWhatIsSet)
     EXPECT_EQ(memcmp(bodies, default_bodies, sizeof bodies), 0);
     *r = saved;
     delete w;
+}
+
+TEST_F(NewGame, RpgMatchBuildsTheScaledWorld)
+{
+    rpg_t *r = get_rpg_deferred(0);
+    rpg_t saved = *r;
+    *r = rpg_t{150, 0, 0, 0, 0, 0};
+    rules.rpg = 1;
+    start(2);
+    EXPECT_EQ(get_player(0)->rpg.speed, 150);
+    EXPECT_FLOAT_EQ(get_kv_world()->joint_tables[0][6].velocity, default_joints[6].velocity * 1.5f);
+    EXPECT_EQ(get_kv_world()->ground_friction, 10000.0f);
+    EXPECT_EQ(get_num_built_players(), 4);
+    *r = saved;
+}
+
+// A game-server match: the room's queue names the fighters and tells
+// which one this client plays.
+TEST_F(NewGame, ServerMatchTakesTheQueue)
+{
+    struct Case {
+        int net_id;     // this client's id
+        int bout1_id;   // 0: the queue is not complete
+        int own_player; // expected
+        int freeze_state;
+        const char *name1;
+    } cases[] = {
+        {22, 22, 1, 1, "bob"},
+        {33, 22, -1, 2, "bob"}, // a spectator
+        {22, 0, -1, 2, "keep"}, // incomplete queue: only rows with an id name
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.net_id);
+        clear_bouts();
+        strcpy(get_bout(0)->name, "[cl]Alice");
+        get_bout(0)->net_id = 11;
+        strcpy(get_bout(1)->name, "bob");
+        get_bout(1)->net_id = c.bout1_id;
+        get_bout(1)->rank.qi = 25;
+        gamestate.net_id = c.net_id;
+        options[OPT_BEGINNER].value = 1;
+        set_player_name(1, "keep");
+        net_gameinfo.frame = 99;
+        rules.stepframes = 5;
+        new_game(1, 0, &rules, 1);
+        EXPECT_EQ(gamestate.game_type, 1);
+        EXPECT_EQ(gamestate.own_player, c.own_player);
+        EXPECT_EQ(gamestate.selected_player, c.own_player);
+        EXPECT_EQ(gamestate.freeze_state, c.freeze_state);
+        EXPECT_STREQ(get_player(0)->name, "[cl]Alice");
+        EXPECT_STREQ(get_player(0)->nick, "alice");
+        EXPECT_STREQ(get_player(1)->name, c.name1);
+        EXPECT_EQ(net_gameinfo.frame, 0);
+        // A playing client with 19 or more games is no beginner.
+        EXPECT_EQ(options[OPT_BEGINNER].value, c.own_player == 1 ? 0 : 1);
+    }
+    clear_bouts();
+    gamestate.net_id = -1;
+    gamestate.game_type = 0;
+    options[OPT_BEGINNER].value = 0;
+}
+
+TEST_F(NewGame, EditorTestStartKeepsTheEditorSelection)
+{
+    gamestate.selected_object = 4;
+    rules.matchframes = 300;
+    new_game_mod(0, 0, &rules, 0);
+    EXPECT_EQ(game_rules.matchframes, 300);
+    EXPECT_EQ(cfg_game_rules.matchframes, 300);
+    EXPECT_EQ(gamestate.selected_object, 4);
+    EXPECT_EQ(gamestate.selected_player, -1);
+    EXPECT_EQ(ws->ghost_mode, 1);
+    EXPECT_EQ(ws->game_paused, 1);
+    EXPECT_POS(pos(0, 3), 1.0, 0.5, STOMACH_Z - 0.01);
+    EXPECT_EQ(gamestate.author[0], 0);
+}
+
+TEST_F(NewGame, EditorWorldLoadFallsBack)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load_mod("../outside.kvm"), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Refused world name: ../outside.kvm"),
+              std::string::npos);
+    EXPECT_EQ(get_num_built_players(), 4);
+    EXPECT_EQ(load_mod("missing.kvm"), 1);
+    EXPECT_NE(get_world(), nullptr);
+    EXPECT_EQ(load_default_world(), 0);
+}
+
+TEST_F(NewGame, ServerPauseHoldsTheMatch)
+{
+    start(2);
+    net_game_pause();
+    EXPECT_EQ(ws->game_paused, 2);
+    net_game_unpause();
+    EXPECT_EQ(ws->game_paused, 0);
+    // A replay is never held by a server.
+    gamestate.replay_mode = 1;
+    net_game_pause();
+    EXPECT_EQ(ws->game_paused, 0);
+    gamestate.replay_mode = 0;
 }
 
 // Last of the suite: a failed load leaves every later new game rebuilding
