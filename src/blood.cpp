@@ -16,3 +16,6 @@ void bleed_joints(int player)
 }
 
 void blood_damping() {}
+
+void enable_blood() {}
+void disable_blood() {}

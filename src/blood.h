@@ -23,3 +23,6 @@ extern ground_impact_t ground_impacts[4];
 
 void bleed_joints(int player);
 void blood_damping();
+// Blood drops leave and re-enter the simulation around the ghost preview.
+void enable_blood();
+void disable_blood();

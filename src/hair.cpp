@@ -11,3 +11,5 @@ void Hair::startup(int player, int mode, int value)
 }
 void Hair::reset() {}
 void Hair::step(bool flag) { (void)flag; }
+
+void player_refresh_hair() {}

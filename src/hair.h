@@ -9,3 +9,6 @@ public:
     void reset();
     void step(bool flag);
 };
+
+// Resets the hair of every player of the match.
+void player_refresh_hair();

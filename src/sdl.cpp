@@ -1,5 +1,6 @@
 #include "sdl.h"
 
+#include "kv_chat.h"
 #include "lua_wrapper.h"
 #include "string_util.h"
 
@@ -44,4 +45,9 @@ DIRodAvoruvo *get_lua_wrapper()
 bool IsGameMinimized()
 {
     return false;
+}
+
+void set_feedback(const char *text)
+{
+    push_chat_message(text, 4);
 }
