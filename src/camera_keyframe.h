@@ -6,3 +6,18 @@ extern int camera_cache_mode;
 
 // Stores the camera for a match frame.
 void save_camera_keyframe(int frame, float *look_at, float *look_from);
+// Removes every keyframe.
+void camera_keyframe_clear();
+
+#define NUM_CAMERA_KEYFRAMES 4198
+
+// One keyframe: the camera's target and eye point at a match frame. The
+// entries in use form a prefix of the table.
+struct camera_keyframe_t {
+    int in_use;
+    int frame;
+    float target[3];
+    float eye[3];
+};
+
+extern camera_keyframe_t camera_keyframes[NUM_CAMERA_KEYFRAMES];

@@ -13,3 +13,17 @@ const double blood_bounce = 2.0;
 const double blood_bounce_vel = 0.01;
 const double surface_soft_cfm = 0.1;
 const double surface_env_cfm = 0.001;
+
+// Contacts arrive with the contact handling: until then nothing touches.
+void nearCallback(void *data, dGeomID o1, dGeomID o2)
+{
+    (void)data;
+    (void)o1;
+    (void)o2;
+}
+
+void tear_locks(int player, int hand)
+{
+    (void)player;
+    (void)hand;
+}

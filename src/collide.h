@@ -32,3 +32,8 @@ extern const double blood_bounce;
 extern const double blood_bounce_vel;
 extern const double surface_soft_cfm;
 extern const double surface_env_cfm;
+
+// The collision callback of the match and the ghost (dSpaceCollide).
+void nearCallback(void *data, dGeomID o1, dGeomID o2);
+// Tears a grip that is pulled too hard (hand 11 or 12).
+void tear_locks(int player, int hand);

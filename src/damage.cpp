@@ -31,3 +31,40 @@ void disable_player(int player)
     }
     p->disabled = 1;
 }
+
+// Damage, breaks and the winner arrive with the damage handling: until
+// then nothing is hurt or broken and no match ends.
+void handle_damages(int frame)
+{
+    (void)frame;
+}
+
+void break_joints(int player)
+{
+    (void)player;
+}
+
+void crush_joint(int player, int joint, int kind)
+{
+    (void)player;
+    (void)joint;
+    (void)kind;
+}
+
+void fracture_joint(int player, int joint)
+{
+    (void)player;
+    (void)joint;
+}
+
+int check_winner()
+{
+    return 0;
+}
+
+int check_net_winner()
+{
+    return 0;
+}
+
+void clear_trigger_actions() {}

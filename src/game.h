@@ -18,5 +18,9 @@ void mouse_move(int x, int y);
 void mouse_pick(int modifiers, int state, double *ray_start, double *ray_end, int x, int y);
 // The game's key handling; 1 when the key was used.
 int client_command(worldstate_t *ws, int key, int scancode, int modifiers, int down);
-// Starts a new game with the configured rules.
+// Whether the selected player may change joint states now.
+bool players_accept_input(bool no_joint_needed, bool ignore_joint_status);
+// The pause button.
+void hit_button_pause(int flag);
+// The new-game button.
 void hit_button_newgame();

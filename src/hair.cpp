@@ -10,7 +10,6 @@ void Hair::startup(int player, int mode, int value)
     (void)value;
 }
 void Hair::reset() {}
-void Hair::step(bool flag)
-{
-    (void)flag;
-}
+void Hair::step(bool flag) { (void)flag; }
+
+void player_refresh_hair() {}

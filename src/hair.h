@@ -19,3 +19,6 @@ class Hair
     void reset();
     void step(bool flag);
 };
+
+// Resets the hair of every player of the match.
+void player_refresh_hair();

@@ -24,3 +24,10 @@ void checkNetworkTraffic();
 // The game's handlers of finished downloads and purchases.
 void on_downloader_complete(int reload, int notification, int flames, int shop);
 void on_purchase_complete(int type, const char *text, int value);
+
+// Sends the player's pending grips and joint states as "GRIP"/"JOINT"
+// lines ("B_GRIP"/"B_JOINT" with batch) and marks its turn as sent.
+void net_send_events(int player, int batch);
+// Lost contact: the chat says so, the connection is quit, the room's
+// queue cleared.
+void net_error();

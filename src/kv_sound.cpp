@@ -31,3 +31,5 @@ void play_trigger_action(unsigned int n)
 }
 
 void play_kiai_sounds() {}
+
+void play_shout() {}

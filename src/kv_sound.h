@@ -19,3 +19,5 @@ void play_freeze_exit();
 void play_trigger_action(unsigned int n);
 // A new match starts: the kiai of the fighters.
 void play_kiai_sounds();
+// An emote or shout is shown.
+void play_shout();

@@ -1,6 +1,7 @@
 #include "lua_wrapper.h"
 
-// No scripts run yet.
+// The scripting host arrives with the scripting subsystem; until then no
+// script runs or registers a hook, so every hook answers 0.
 DIRodAvoruvo::DIRodAvoruvo() {}
 DIRodAvoruvo::~DIRodAvoruvo() {}
 void DIRodAvoruvo::update_graphics_dpi() {}
@@ -13,20 +14,42 @@ void DIRodAvoruvo::pre_draw_callback() {}
 void DIRodAvoruvo::downloader_async_callback() {}
 void DIRodAvoruvo::filebrowser_async_callback() {}
 
-// No script registers a hook yet: every hook answers 0.
 int DIRodAvoruvo::match_begin_callback()
 {
     return 0;
 }
+
 int DIRodAvoruvo::leave_game_callback()
 {
     return 0;
 }
+
+int DIRodAvoruvo::enter_frame_callback()
+{
+    return 0;
+}
+
+int DIRodAvoruvo::end_game_callback(int end_type)
+{
+    (void)end_type;
+    return 0;
+}
+
 int DIRodAvoruvo::enter_freeze_callback()
 {
     return 0;
 }
+
 int DIRodAvoruvo::exit_freeze_callback()
 {
+    return 0;
+}
+
+int DIRodAvoruvo::trigger_callback(int player1, int player2, int index1, int index2)
+{
+    (void)player1;
+    (void)player2;
+    (void)index1;
+    (void)index2;
     return 0;
 }

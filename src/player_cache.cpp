@@ -17,11 +17,46 @@ void init_player_cache() {}
 void init_world_cache() {}
 void delete_player_cache() {}
 void delete_world_cache() {}
-int get_last_ghost_cache_frame()
-{
-    return 0;
-}
 void fade_out_limb_damage(worldstate_t *ws)
 {
     (void)ws;
+}
+
+player_cache_frame *player_cache = nullptr;
+
+void save_player_frame(int frame)
+{
+    (void)frame;
+}
+
+void save_world_frame(int frame)
+{
+    (void)frame;
+}
+
+void save_record_cache(int frame)
+{
+    (void)frame;
+}
+
+// The ghost cache's poses arrive with the replay caches; until then only
+// the number of the last stored frame is kept, which the ghost preview
+// steers by, and every frame reads as empty.
+int last_ghost_cache_frame = 0;
+static ghost_cache_frame empty_ghost_frame;
+
+void save_ghost_frame(int frame)
+{
+    last_ghost_cache_frame = frame;
+}
+
+ghost_cache_frame *get_ghost_cache(int frame)
+{
+    (void)frame;
+    return &empty_ghost_frame;
+}
+
+int get_last_ghost_cache_frame()
+{
+    return last_ghost_cache_frame;
 }

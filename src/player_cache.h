@@ -15,7 +15,44 @@ void init_player_cache();
 void init_world_cache();
 void delete_player_cache();
 void delete_world_cache();
-// The last frame the ghost cache holds.
-int get_last_ghost_cache_frame();
 // Lets the limb damage marks fade.
 void fade_out_limb_damage(worldstate_t *ws);
+
+// The cache frames; null while no cache exists.
+struct player_cache_frame;
+extern player_cache_frame *player_cache;
+
+// Stores the current scene (poses, blood, damage marks) into frame.
+void save_player_frame(int frame);
+// Stores the emotes started in frame.
+void save_world_frame(int frame);
+// Stores the altimeter and speedometer records.
+void save_record_cache(int frame);
+
+// ---- Ghost cache: the ghost preview's path, one frame per ghost frame.
+
+#define NUM_GHOST_CACHE 500
+
+// One stored geometry: position, orientation quaternion, sizes (sphere
+// radius; box lengths; capsule radius and length) and geometry class.
+struct ghost_geom_t {
+    float pos[3];
+    float quat[4];
+    float sides[3];
+    int geom_class;
+};
+
+struct ghost_cache_frame {
+    ghost_geom_t body[4][21];
+    ghost_geom_t joint[4][20];
+    ghost_geom_t env[16];
+};
+
+// The last ghost frame stored; the ghost preview resets it when it ends.
+extern int last_ghost_cache_frame;
+
+// Stores the ghost copies' poses as ghost frame (0..499).
+void save_ghost_frame(int frame);
+// The ghost frame, the index clamped to 0..499.
+ghost_cache_frame *get_ghost_cache(int frame);
+int get_last_ghost_cache_frame();

@@ -1,4 +1,5 @@
-// Replay playback and the replay folders.
+// Replay files: the writer of the current match and its history, and the
+// replay folders that are listed and played.
 #pragma once
 
 #include <vector>
@@ -23,3 +24,20 @@ bool load_replay_cache(const char *name, int use_cache, bool name_has_folder, bo
 void load_replay_idx(int idx);
 // One displayed frame of a replay played from the cache.
 void step_game_cache();
+// Restarts the replay (or the match just played, as a replay) from frame 0.
+void hit_button_replay(int keep_placement);
+// Loads the next replay of the current folder.
+void hit_button_next_replay();
+
+// ---- Writer
+
+// Writes the replay file of the current match and history at path, which
+// must lie inside "replay/". room_names: the names are the room's queue
+// rows (online matches), else the players' own. 0 on success, 1 when the
+// file cannot be created or written or the path is refused.
+int save_replay(const char *path, bool room_names);
+
+// Saves the match under an automatic name in "replay/autosave/" (players'
+// names, with_time: the local time in front, and the result) and reports
+// the outcome in the chat feedback line.
+void hit_button_save_auto(bool with_time);

@@ -65,3 +65,13 @@ int start_music(const char *user)
     (void)user;
     return -1;
 }
+
+// No mixer is driven yet: effects play nothing.
+void dsPlay(int set, int channel, int sound, int restart, int cache)
+{
+    (void)set;
+    (void)channel;
+    (void)sound;
+    (void)restart;
+    (void)cache;
+}

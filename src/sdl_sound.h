@@ -41,3 +41,6 @@ void delete_sound_cache();
 
 // Starts the music of the user's folder; -1 when no folder has any.
 int start_music(const char *user);
+// Plays effect `sound` of sound set `set` on `channel` at volume 1.0;
+// cache 1 records it for the replay sound cache.
+void dsPlay(int set, int channel, int sound, int restart, int cache);

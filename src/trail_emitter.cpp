@@ -6,3 +6,5 @@ void init_trails() {}
 void destroy_trails() {}
 
 void reset_trails() {}
+
+void update_trails() {}

@@ -2,5 +2,11 @@
 // post-game windows.
 #pragma once
 
+struct worldstate_t;
+
 // The turn alert at the start of a match.
 void game_alert_effect();
+// The end of a match: result text, sounds and windows.
+void game_end_effect(worldstate_t *ws);
+// Stops the end-of-match alert.
+void game_alert_effect_stop();
