@@ -444,6 +444,47 @@ TEST_F(DrawTest, DiskCapsItsSlicesRefusesBadShapesAndSweepsFromItsStart)
     EXPECT_FALSE(has_angle(-90));
 }
 
+TEST_F(DrawTest, RingOnTheFloorClosesItsStripAndANegativeCountDrawsNothing)
+{
+    frame(0, -5, 5);
+    const float centre[3] = {0, 0, 0.01f};
+    auto triangles = [&](int slices) {
+        return feedback([&] { dsDrawDisk3d(centre, 0.5f, 1.0f, slices, 1, 0, 360, 0); }).size();
+    };
+    EXPECT_EQ(triangles(12), 24u) << "13 pairs of vertices make 12 quads";
+    EXPECT_EQ(triangles(-3), 0u);
+    render->EndFrame();
+}
+
+TEST_F(DrawTest, OverlayPassKeepsTheFieldOfViewAndTheNearPlane)
+{
+    RenderBasic *basic = dynamic_cast<RenderBasic *>(render);
+    ASSERT_NE(basic, nullptr);
+    dsSetFov(70.0f);
+    // No figure near the camera: the farthest near-plane band.
+    render->EndAll();
+    ASSERT_EQ(basic->near_plane, 5.0f);
+    auto projection = [] {
+        std::vector<float> m(16);
+        glGetFloatv(GL_PROJECTION_MATRIX, m.data());
+        return m;
+    };
+    std::vector<float> before = projection();
+    float target[3] = {0, 0, 1}, xy[2] = {10, 60}, size[2] = {50, 50};
+    dsEnterViewport(xy, size, target);
+    dsEnterOrtho();
+    dsExitOrtho();
+    std::vector<float> after = projection();
+    for (int i = 0; i < 16; i++)
+        EXPECT_FLOAT_EQ(after[i], before[i]) << i;
+    EXPECT_NEAR(after[5], 1.0f / tanf(35.0f * (float)M_PI / 180.0f), 1e-4);
+    EXPECT_NEAR(after[14] / (after[10] - 1.0f), 5.0f, 1e-3) << "the near plane";
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], W);
+    EXPECT_EQ(viewport[3], H);
+}
+
 TEST_F(DrawTest, Shapes2dDrawInWindowPixelsAndTheFilledOneLeavesDepthTestingOff)
 {
     frame(0, -5, 0);
