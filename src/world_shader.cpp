@@ -26,3 +26,10 @@ void set_custom_world_shader_filename(const char *name)
 // World-shader settings cannot be applied yet: the pending reload stays
 // for the new game that can.
 void background_new_game() {}
+
+// World-shader files cannot be read yet: nothing is applied.
+int load_world_shader_newgame(const char *path)
+{
+    (void)path;
+    return 1;
+}

@@ -11,3 +11,6 @@ const char *get_custom_world_shader_filename();
 void set_custom_world_shader_filename(const char *name);
 // At a new game: applies the world shader again when a reload is pending.
 void background_new_game();
+// Applies a world-shader file for the coming game only: 0, or 1 when it
+// cannot be applied.
+int load_world_shader_newgame(const char *path);
