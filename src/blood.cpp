@@ -1,22 +1,403 @@
 #include "blood.h"
 
-// The blood drops arrive with the blood handling: until then a world has
-// none to build, wipe or stain the ground with.
-void create_blood() {}
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 
-void wipe_blood() {}
+#include "collide.h"
+#include "color.h"
+#include "drawstuff.h"
+#include "kv_math.h"
+#include "options.h"
+#include "player_cache.h"
+#include "sdl.h"
+#include "struct.h"
+#include "world.h"
 
-void clear_ground_impacts() {}
+blood_t blood[MAX_BLOOD];
+int blood_index = 0;
+ground_impact_t ground_impacts[MAX_GROUND_IMPACTS];
 
-void draw_blood() {}
-ground_impact_t ground_impacts[4];
+static double blood_contacts = 0;
+static int num_blood_contacts = 0;
+static float default_blood_color[3];
+
+// The item record carries no colours until the item readers arrive; 0
+// means "none" and selects the defaults.
+static int blood_color_item(int player)
+{
+    (void)player;
+    return 0;
+}
+
+static int impact_color_item(int player)
+{
+    (void)player;
+    return 0;
+}
+
+blood_t *get_blood(int i)
+{
+    if (i < 0 || i >= MAX_BLOOD)
+        return nullptr;
+    return &blood[i];
+}
+
+// The drops are destroyed with the world; without one there is nothing to
+// move.
+static bool have_drops()
+{
+    return get_world() && blood[0].body;
+}
+
+void create_blood()
+{
+    dWorldID world = get_world();
+    dSpaceID space = get_space();
+    for (int i = 0; i < MAX_BLOOD; i++) {
+        blood_t *b = &blood[i];
+        b->body = dBodyCreate(world);
+        dMass m;
+        dMassSetBoxTotal(&m, 0.1, 1, 1, 1);
+        dBodySetMass(b->body, &m);
+        dBodySetPosition(b->body, 0, 10, i + 1);
+        b->geom = dCreateSphere(space, 0.1);
+        ent *e = new_entity();
+        e->player_ptr = nullptr;
+        e->player = -1;
+        e->kind = ENT_BLOOD;
+        e->index = i;
+        e->joint = -1;
+        e->limb = -1;
+        e->drop = i;
+        e->friction = get_kv_world()->ground_friction;
+        e->bounce = blood_bounce;
+        e->hardness = 1.0;
+        dGeomSetData(b->geom, e);
+        dBodySetData(b->body, e);
+        dGeomSetCategoryBits(b->geom, categories_bits[CAT_ROW_BLOOD]);
+        dGeomSetCollideBits(b->geom, collision_bits[CAT_ROW_BLOOD]);
+        dGeomSetBody(b->geom, b->body);
+        dBodyDisable(b->body);
+        b->base_size = fabsf(2.0f * sinf(tanf((float)i))) * 0.01f + 0.005f;
+    }
+    get_color(20, default_blood_color);
+}
+
+// Palette colour of the drop's owner, in normalised form for the shader
+// renderer.
+static void owner_blood_color(int owner, float *rgb)
+{
+    int id = blood_color_item(owner);
+    if (options[OPT_SHADERS].value)
+        get_color_normalized(id, rgb);
+    else
+        get_color(id, rgb);
+}
+
+void player_bleed2(int player, int index, const double *pos, const double *direction, double speed,
+                   double size_factor)
+{
+    if (!options[OPT_BLOOD].value || !have_drops())
+        return;
+    int slot = blood_index >= MAX_BLOOD ? 0 : blood_index;
+    blood_index = slot + 1;
+    blood_t *b = &blood[slot];
+    float size = (float)(b->base_size * size_factor);
+    if (size < 0.01f)
+        size = 0.01f;
+    else if (size > 0.05f)
+        size = 0.03f;
+    b->size = size;
+    b->age = 200;
+    b->color_index = blood_color_item(player);
+    b->owner = player;
+    get_color(b->color_index, b->color);
+    b->index = index;
+    dBodyEnable(b->body);
+    dGeomEnable(b->geom);
+    dBodySetPosition(b->body, pos[0] + b->base_size, pos[1] + b->base_size, pos[2] + b->base_size);
+    dBodySetAngularVel(b->body, 0, 0, 0);
+    dBodySetLinearVel(b->body, direction[0] * speed, direction[1] * speed, direction[2] * speed);
+}
+
+void player_bleed(int player, int index, double x, double y, double z, const double *direction)
+{
+    (void)direction;
+    if (!options[OPT_BLOOD].value || !have_drops())
+        return;
+    if (blood_index > MAX_BLOOD - 2)
+        blood_index = 0;
+    blood_t *b = &blood[blood_index];
+    b->age = 200;
+    b->color_index = blood_color_item(player);
+    b->owner = player;
+    b->index = index;
+    dBodyEnable(b->body);
+    dGeomEnable(b->geom);
+    dBodySetPosition(b->body, x, y, z);
+    dBodySetAngularVel(b->body, 0, 0, 0);
+    dBodySetLinearVel(b->body, 0, 0, 0);
+    blood_index++;
+}
 
 void bleed_joints(int player)
 {
-    (void)player;
+    player_t *p = get_player(player);
+    if (!p)
+        return;
+    for (int j = 0; j < NUM_JOINTS; j++) {
+        if (p->joint_info[j].status == 1)
+            joint_bleed(player, j);
+    }
 }
 
-void blood_damping() {}
+// World position of the sphere inside joint geom j.
+static void joint_sphere_pos(player_t *p, int j, double *out)
+{
+    double R[12];
+    dGeomTransGet(p->joint_geoms[j], out, R);
+}
 
-void enable_blood() {}
-void disable_blood() {}
+void joint_bleed(int player, int joint)
+{
+    if (!options[OPT_BLOOD].value)
+        return;
+    player_t *p = get_player(player);
+    if (!p || joint < 0 || joint >= NUM_JOINTS || !p->joint_geoms[joint])
+        return;
+    const dReal *pp = dGeomGetPosition(p->joint_geoms[joint]);
+    double q[3];
+    joint_sphere_pos(p, joint, q);
+    double d[3] = {q[0] - pp[0], q[1] - pp[1], q[2] - pp[2]};
+    double *u = normalize_vec(d);
+    double dir[3] = {u[0], u[1], u[2]};
+
+    dBodyID carrier = dGeomGetBody(p->joint_geoms[joint]);
+    double speed = carrier ? get_vec_mag(dBodyGetLinearVel(carrier)) : 0.0;
+    player_joint_t *ji = &p->joint_info[joint];
+    double g = fabs(speed - ji->bleed_speed);
+    if (g > 20)
+        g = 20;
+    ji->bleed_speed = speed;
+    for (int h = 4; g > 0 && h < 10; h++) {
+        double l = 1 - dir[2] + 0.05 * g;
+        if (l < 0)
+            break;
+        player_bleed2(player, joint + 21, q, dir, h, l);
+        g -= 10;
+    }
+    ji->bleed_time -= 1;
+    if (options[OPT_BLOOD].value == 2 && joint == 0)
+        neck_bleed(player);
+}
+
+void neck_bleed(int player)
+{
+    player_t *p = get_player(player);
+    if (!p || !p->body_ids[1] || !p->joint_geoms[1])
+        return;
+    const dReal *b = dBodyGetPosition(p->body_ids[1]);
+    double q[3];
+    joint_sphere_pos(p, 1, q);
+    double v[3] = {q[0] - b[0], q[1] - b[1], q[2] - b[2]};
+    double *n = normalize_vec(v);
+    double u[3] = {n[0], n[1], n[2]};
+    int r1 = rand() % 100;
+    int r2 = rand() % 100;
+    double f1 = r1 / 200.0 - 0.25;
+    double f2 = r2 / 200.0 - 0.25;
+    double pos[3] = {b[0] - v[0], b[1] - v[1], b[2] - v[2]};
+    double dir[3] = {f1 - u[0], f2 - u[1], -u[2] - f1};
+    player_bleed2(player, 1, pos, dir, f1 + 4, 2 + u[2] + f1);
+}
+
+void blood_damping()
+{
+    if (!have_drops())
+        return;
+    for (int i = 0; i < MAX_BLOOD; i++) {
+        if (blood[i].age == 0)
+            continue;
+        const dReal *v = dBodyGetLinearVel(blood[i].body);
+        const dReal *w = dBodyGetAngularVel(blood[i].body);
+        damp_body(blood[i].body, v, w);
+    }
+}
+
+void add_blood_contacts(int particle, double speed)
+{
+    blood_t *b = get_blood(particle);
+    if (!b || !b->body)
+        return;
+    blood_contacts += b->size * speed * 100;
+    num_blood_contacts++;
+    float rands[16];
+    memset(rands, 0, sizeof(rands));
+    dsGetBloodRands(rands);
+    save_blood_stain_rand(get_worldstate()->match_frame, rands, particle);
+    if (IsGameMinimized())
+        return;
+    const dReal *p = dBodyGetPosition(b->body);
+    const dReal *v = dBodyGetLinearVel(b->body);
+    float pos[3] = {(float)p[0], (float)p[1], (float)p[2]};
+    float vel[3] = {(float)v[0], (float)v[1], (float)v[2]};
+    float colour[3];
+    if (b->color_index) {
+        if (options[OPT_SHADERS].value)
+            owner_blood_color(b->owner, b->color);
+        memcpy(colour, b->color, sizeof(colour));
+    } else {
+        memcpy(colour, default_blood_color, sizeof(colour));
+    }
+    dsBloodImpactD(pos, vel, b->size, colour, rands);
+}
+
+void blood_decrease_age(int particle, int amount)
+{
+    blood_t *b = get_blood(particle);
+    if (b)
+        b->age -= amount;
+}
+
+double get_blood_contacts()
+{
+    return blood_contacts;
+}
+
+int get_num_blood_contacts()
+{
+    return num_blood_contacts;
+}
+
+void set_blood_contacts(double amount)
+{
+    blood_contacts = amount;
+    num_blood_contacts = 0;
+}
+
+void set_blood_color(const float *rgb)
+{
+    memcpy(default_blood_color, rgb, sizeof(default_blood_color));
+}
+
+void set_blood_color(int index)
+{
+    for (int i = 0; i < MAX_BLOOD; i++)
+        blood[i].color_index = index;
+}
+
+void enable_blood()
+{
+    if (!have_drops())
+        return;
+    for (int i = 0; i < MAX_BLOOD; i++) {
+        if (blood[i].age > 0)
+            dBodyEnable(blood[i].body);
+    }
+}
+
+void disable_blood()
+{
+    if (!have_drops())
+        return;
+    for (int i = 0; i < MAX_BLOOD; i++)
+        dBodyDisable(blood[i].body);
+}
+
+void wipe_blood()
+{
+    blood_contacts = 0;
+    if (have_drops()) {
+        for (int k = 0; k < MAX_BLOOD; k++) {
+            dBodySetPosition(blood[k].body, 0, k + 20, k + 2);
+            dBodyDisable(blood[k].body);
+            dGeomDisable(blood[k].geom);
+        }
+    }
+    for (int k = 0; k < MAX_BLOOD; k++) {
+        blood[k].age = 0;
+        blood[k].color_index = 0;
+        blood[k].index = 0;
+    }
+    blood_index = 0;
+}
+
+void draw_blood()
+{
+    if (!have_drops())
+        return;
+    worldstate_t *ws = get_worldstate();
+    dsEnterBlob();
+    dsPrepareBloodDrawing();
+    for (int i = 0; i < MAX_BLOOD; i++) {
+        blood_t *b = &blood[i];
+        if (b->age < 1) {
+            dBodyDisable(b->body);
+            dGeomDisable(b->geom);
+            if (!ws->ghost_mode && !ws->game_paused)
+                b->age -= 1;
+            continue;
+        }
+        const dReal *p = dBodyGetPosition(b->body);
+        const dReal *v = dBodyGetLinearVel(b->body);
+        double pos[3] = {p[0], p[1], p[2] - (0.1 - b->size)};
+        float colour[3];
+        if (blood_color_item(b->owner))
+            owner_blood_color(b->owner, colour);
+        else
+            memcpy(colour, default_blood_color, sizeof(colour));
+        dsSetColor(colour[0], colour[1], colour[2]);
+        dsDrawBlobD(pos, v, b->size, b->index);
+    }
+    dsUnPrepareBloodDrawing();
+}
+
+ground_impact_t *get_ground_impact(int player)
+{
+    if (player < 0 || player >= MAX_GROUND_IMPACTS)
+        return nullptr;
+    return &ground_impacts[player];
+}
+
+static int ground_impact_color(int player, player_t *p)
+{
+    int c = impact_color_item(player);
+    return c ? c : p->color;
+}
+
+void set_player_ground_impact(worldstate_t *ws, int player, player_t *p)
+{
+    ground_impact_t *g = get_ground_impact(player);
+    if (!g || !p)
+        return;
+    g->frame = ws->match_frame;
+    g->color = ground_impact_color(player, p);
+    memcpy(g->pos, ws->impact_point[player], sizeof(g->pos));
+    g->fade = 99;
+}
+
+void set_player_timed_ground_impact(int player, const double *pos)
+{
+    ground_impact_t *g = get_ground_impact(player);
+    player_t *p = get_player(player);
+    if (!g || !p)
+        return;
+    g->color = ground_impact_color(player, p);
+    memcpy(g->pos, pos, sizeof(g->pos));
+}
+
+void clear_ground_impact(int player)
+{
+    ground_impact_t *g = get_ground_impact(player);
+    if (g)
+        memset(g, 0, sizeof(*g));
+}
+
+void clear_ground_impacts()
+{
+    memset(ground_impacts, 0, sizeof(ground_impacts));
+    int n = get_worldstate()->num_players;
+    for (int i = 0; i < n && i < MAX_GROUND_IMPACTS; i++)
+        ground_impacts[i].frame = -1;
+}

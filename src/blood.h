@@ -1,31 +1,77 @@
-// Blood particles and ground impacts.
+// Blood drops and ground impacts. A fixed pool of small spheres lives in
+// the physics world; hits, broken joints and stumps take drops from it,
+// and their contacts leave stains. A ground impact marks where a fighter
+// touched the ground in a way that matters for disqualification.
 #pragma once
 
 #include <cstdint>
 
-// Builds the blood drops of a new physics world.
-void create_blood();
-// Clears the blood amount and puts every drop away (new game, rewind).
-void wipe_blood();
-// Zeroes the ground-impact records of every player.
-void clear_ground_impacts();
-// Draws every live blood drop through the renderer's blood operations.
-void draw_blood();
+#include <ode/ode.h>
 
+#define MAX_BLOOD 512
+#define MAX_GROUND_IMPACTS 4
 
-// Where a player touched the ground in a way that matters for
-// disqualification.
+struct player_t;
+struct worldstate_t;
+
+struct blood_t {
+    dGeomID geom;
+    dBodyID body;
+    int32_t age;         // 200 when spawned, below 1 spent
+    int32_t color_index; // 0: the default blood colour for stains
+    float color[3];
+    int32_t index; // damage index that bled
+    int32_t owner; // the player whose blood it is
+    float size;
+    float base_size; // fixed per drop
+};
+
 struct ground_impact_t {
     int32_t frame; // -1 none
     double pos[3];
     int32_t color;
-    float fade; // 99 new, counting down; 100 at rest
+    float fade; // 99 for a new impact, counting down; 100 at rest
 };
 
-extern ground_impact_t ground_impacts[4];
+extern blood_t blood[MAX_BLOOD];
+extern int blood_index;
+extern ground_impact_t ground_impacts[MAX_GROUND_IMPACTS];
 
+// Null outside 0..511.
+blood_t *get_blood(int i);
+
+// Builds the pool when a world is built.
+void create_blood();
+// Spawns one drop moving along direction x speed.
+void player_bleed2(int player, int index, const double *pos, const double *direction, double speed,
+                   double size_factor);
+// Spawns one drop at rest at (x, y, z); the direction is not used.
+void player_bleed(int player, int index, double x, double y, double z, const double *direction);
+// The stumps of the dismembered joints bleed.
 void bleed_joints(int player);
+void joint_bleed(int player, int joint);
+void neck_bleed(int player);
 void blood_damping();
-// Blood drops leave and re-enter the simulation around the ghost preview.
+// A drop touched something: the blood amount grows and a stain is drawn.
+void add_blood_contacts(int particle, double speed);
+void blood_decrease_age(int particle, int amount);
+double get_blood_contacts();
+int get_num_blood_contacts();
+// Sets the amount and clears the count.
+void set_blood_contacts(double amount);
+void set_blood_color(const float *rgb);
+void set_blood_color(int index);
+// Re-enables the drops still alive, after the ghost preview.
 void enable_blood();
 void disable_blood();
+// Clears the blood amount and puts every drop away (new game, rewind).
+void wipe_blood();
+// Draws the live drops and retires the spent ones.
+void draw_blood();
+
+// Null outside 0..3.
+ground_impact_t *get_ground_impact(int player);
+void set_player_ground_impact(worldstate_t *ws, int player, player_t *p);
+void set_player_timed_ground_impact(int player, const double *pos);
+void clear_ground_impact(int player);
+void clear_ground_impacts();

@@ -1,4 +1,6 @@
-// Contacts between bodies, and grips.
+// Contacts between bodies, and grips: the collision callback decides what
+// each touching pair does (contact joints, grips, touch dismemberment,
+// world triggers, damage records, blood stains).
 #pragma once
 
 #include <cstdint>
@@ -6,34 +8,46 @@
 #include <ode/ode.h>
 
 #define MAX_DAMAGES 16
+#define MAX_CONTACTS 128
+
+// Surface values of the contacts. Every client uses the same ones.
+extern const double player_mu; // figure against figure
+extern const double player_bounce;
+extern const double player_bounce_vel;
+extern const double ground_bounce; // ground, static and environment objects
+extern const double ground_bounce_vel;
+extern const double blood_bounce; // blood drops
+extern const double blood_bounce_vel;
+extern const double surface_soft_cfm;
+extern const double surface_env_cfm; // contacts with an environment object
 
 // What one damaging contact of a frame left for the damage pass.
 struct damage_t {
-    dJointFeedback feedback;
-    int32_t damage_index[2];
-    int32_t player[2]; // -1 none
-    double cross[3];   // cross product of the two linear velocities
+    dJointFeedback feedback; // of the contact joint, filled by the step
+    int32_t damage_index[2]; // body part 0..20 or 21 + joint; -1 none
+    int32_t player[2];       // -1 none
+    double cross[3];         // cross product of the two linear velocities
     double pos[3];
     double impact;
-    uint8_t kind; // kind of the entity that is not a figure's part
-    double extra;
+    uint8_t kind; // kind of the entity that is not a figure's part (0 none)
+    double extra; // that entity's damage factor
 };
 
 extern damage_t damages[MAX_DAMAGES];
 extern int num_damages;
 
-// Surface values of the contact handling.
-extern const double player_mu;
-extern const double player_bounce;
-extern const double player_bounce_vel;
-extern const double ground_bounce;
-extern const double ground_bounce_vel;
-extern const double blood_bounce;
-extern const double blood_bounce_vel;
-extern const double surface_soft_cfm;
-extern const double surface_env_cfm;
-
-// The collision callback of the match and the ghost (dSpaceCollide).
+// The collision callback handed to dSpaceCollide by the match step, the
+// ghost preview and the cached replay stepping.
 void nearCallback(void *data, dGeomID o1, dGeomID o2);
-// Tears a grip that is pulled too hard (hand 11 or 12).
+
+// Makes the hand's grip joint on what it touches. 1 when the hand holds an
+// environment object after the call, else 0.
+int grip_player(int player, int other_player, int hand, int other_index, const double *pos);
+
+// Tears the hand's grip when it is pulled too hard (ball grips with a tear
+// threshold only).
 void tear_locks(int player, int hand);
+
+// The dojo test of a contact point by the rules' dojo type and size;
+// callers test that "dojosize" is set.
+int point_outside_dojo(const double *pos);

@@ -368,8 +368,6 @@ int rewind_match(int keep_placement)
     const int n = history_fighters();
     gs->freeze_state = 0;
 
-    if (!keep_placement)
-        heal_players();
     for (int i = 0; i < n; i++)
         remove_player_locks(i);
     memset(damages, 0, sizeof damages);
@@ -386,6 +384,11 @@ int rewind_match(int keep_placement)
             position_players_by_distFixed();
         else
             position_players_by_dist();
+        // Healed at the start places, as a new game does: healing attaches
+        // every hinge again, which takes the bodies' pose at that moment as
+        // the hinge's rest; attached at the end of the match, the limits
+        // would be off and the replay would leave its recorded path.
+        heal_players();
     }
 
     w->match_frame = 0;

@@ -60,3 +60,36 @@ int get_last_ghost_cache_frame()
 {
     return last_ghost_cache_frame;
 }
+
+void save_player_injury(int frame, int player, int limb, float damage, float hit)
+{
+    (void)frame;
+    (void)player;
+    (void)limb;
+    (void)damage;
+    (void)hit;
+}
+
+void save_player_dismember(int player, int joint)
+{
+    (void)player;
+    (void)joint;
+}
+
+void save_game_over(worldstate_t *ws)
+{
+    (void)ws;
+}
+
+void save_blood_stain(int frame, int particle)
+{
+    (void)frame;
+    (void)particle;
+}
+
+void save_blood_stain_rand(int frame, float *data, int particle)
+{
+    (void)frame;
+    (void)data;
+    (void)particle;
+}

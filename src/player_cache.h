@@ -56,3 +56,12 @@ void save_ghost_frame(int frame);
 // The ghost frame, the index clamped to 0..499.
 ghost_cache_frame *get_ghost_cache(int frame);
 int get_last_ghost_cache_frame();
+struct worldstate_t;
+
+// Damage, breaks, the end of a match and blood stains, stored with the
+// frame in which they happen.
+void save_player_injury(int frame, int player, int limb, float damage, float hit);
+void save_player_dismember(int player, int joint);
+void save_game_over(worldstate_t *ws);
+void save_blood_stain(int frame, int particle);
+void save_blood_stain_rand(int frame, float *data, int particle);

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "blood.h"
+#include "collide.h"
+#include "kv_game.h"
+#include "options.h"
+#include "rules.h"
+#include "struct.h"
+#include "world.h"
+
+namespace
+{
+
+// The built-in world with its pool of drops, blood switched on.
+class BloodTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        saved_history = get_num_history();
+        saved_blood = options[OPT_BLOOD].value;
+        set_num_history(8);
+        gamestate.replay_version = 13;
+        init_game_rules(0, &game_rules);
+        init_world();
+        options[OPT_BLOOD].value = 1;
+        wipe_blood();
+        set_blood_contacts(0);
+    }
+    void TearDown() override
+    {
+        destroy_ode_world();
+        set_num_history(saved_history);
+        options[OPT_BLOOD].value = saved_blood;
+        ws->num_players = 2;
+    }
+
+    static dGeomID ground_geom()
+    {
+        dSpaceID space = get_space();
+        for (int i = 0; i < dSpaceGetNumGeoms(space); i++) {
+            dGeomID g = dSpaceGetGeom(space, i);
+            const ent *e = (const ent *)dGeomGetData(g);
+            if (e && e->kind == ENT_GROUND)
+                return g;
+        }
+        return nullptr;
+    }
+
+    int saved_history = 0;
+    int saved_blood = 0;
+};
+
+const double ORIGIN[3] = {0, 0, 1};
+const double UP[3] = {0, 0, 1};
+
+TEST_F(BloodTest, PoolIsBuiltDisabledWithFixedSizes)
+{
+    for (int i = 0; i < MAX_BLOOD; i += 97) {
+        const blood_t *b = get_blood(i);
+        ASSERT_NE(b->body, nullptr);
+        EXPECT_FALSE(dBodyIsEnabled(b->body));
+        EXPECT_EQ(dGeomGetBody(b->geom), b->body);
+        EXPECT_EQ(dGeomGetCategoryBits(b->geom), (unsigned long)CAT_BLOOD);
+        EXPECT_EQ(dGeomGetCollideBits(b->geom), (unsigned long)CAT_GROUND);
+        const ent *e = (const ent *)dGeomGetData(b->geom);
+        EXPECT_EQ(e->kind, ENT_BLOOD);
+        EXPECT_EQ(e->drop, i);
+        EXPECT_FLOAT_EQ(b->base_size, fabsf(2.0f * sinf(tanf((float)i))) * 0.01f + 0.005f);
+    }
+    EXPECT_EQ(get_blood(-1), nullptr);
+    EXPECT_EQ(get_blood(MAX_BLOOD), nullptr);
+}
+
+TEST_F(BloodTest, SpawnedDropFliesFromItsPlace)
+{
+    const double dir[3] = {1, 2, 3};
+    player_bleed2(1, 30, ORIGIN, dir, 2.0, 2.0);
+    const blood_t *b = get_blood(0);
+    EXPECT_EQ(blood_index, 1);
+    EXPECT_EQ(b->age, 200);
+    EXPECT_EQ(b->owner, 1);
+    EXPECT_EQ(b->index, 30);
+    EXPECT_TRUE(dBodyIsEnabled(b->body));
+    const dReal *p = dBodyGetPosition(b->body);
+    EXPECT_DOUBLE_EQ(p[0], 0.0 + b->base_size);
+    EXPECT_DOUBLE_EQ(p[2], 1.0 + b->base_size);
+    const dReal *v = dBodyGetLinearVel(b->body);
+    EXPECT_DOUBLE_EQ(v[0], 2);
+    EXPECT_DOUBLE_EQ(v[1], 4);
+    EXPECT_DOUBLE_EQ(v[2], 6);
+}
+
+TEST_F(BloodTest, SizesAreClampedTheirOwnWay)
+{
+    // Drop 0 has the base size 0.005.
+    struct {
+        double wanted;
+        float size;
+    } cases[] = {{0.06, 0.03f}, {0.005, 0.01f}, {0.02, 0.02f}, {0.05, 0.05f}};
+    for (const auto &c : cases) {
+        blood_index = 0;
+        player_bleed2(0, 1, ORIGIN, UP, 1, c.wanted / get_blood(0)->base_size);
+        EXPECT_NEAR(get_blood(0)->size, c.size, 1e-6) << c.wanted;
+    }
+}
+
+TEST_F(BloodTest, PoolWrapsAroundAndDropsAtRestSkipTheLastSlot)
+{
+    blood_index = MAX_BLOOD;
+    player_bleed2(0, 5, ORIGIN, UP, 1, 1);
+    EXPECT_EQ(blood_index, 1);
+    EXPECT_EQ(get_blood(0)->index, 5);
+
+    blood_index = MAX_BLOOD - 1;
+    player_bleed(1, 7, 1, 2, 3, nullptr);
+    EXPECT_EQ(blood_index, 1) << "slot 511 is never used by a drop at rest";
+    EXPECT_EQ(get_blood(0)->index, 7);
+    EXPECT_EQ(get_blood(MAX_BLOOD - 1)->age, 0);
+    const dReal *v = dBodyGetLinearVel(get_blood(0)->body);
+    EXPECT_EQ(v[0] * v[0] + v[1] * v[1] + v[2] * v[2], 0);
+
+    blood_index = MAX_BLOOD - 2;
+    player_bleed(1, 7, 1, 2, 3, nullptr);
+    EXPECT_EQ(blood_index, MAX_BLOOD - 1);
+}
+
+TEST_F(BloodTest, NothingSpawnsWithBloodOffButLiveDropsStillStain)
+{
+    player_bleed2(0, 1, ORIGIN, UP, 1, 1);
+    options[OPT_BLOOD].value = 0;
+    player_bleed2(0, 1, ORIGIN, UP, 1, 1);
+    player_bleed(0, 1, 0, 0, 1, nullptr);
+    EXPECT_EQ(blood_index, 1);
+
+    // The live drop lands on the ground.
+    blood_t *b = get_blood(0);
+    dBodySetPosition(b->body, 3, 3, 0.05);
+    dBodySetLinearVel(b->body, 0, 0, -2);
+    nearCallback(nullptr, b->geom, ground_geom());
+    EXPECT_EQ(b->age, 180);
+    EXPECT_EQ(get_num_blood_contacts(), 1);
+    EXPECT_NEAR(get_blood_contacts(), b->size * 2.0 * 100, 1e-6);
+}
+
+TEST_F(BloodTest, StumpsBleedByTheChangeOfTheirSpeed)
+{
+    struct {
+        double speed;
+        int drops;
+    } cases[] = {{15, 2}, {5, 1}, {0, 0}, {40, 2}};
+    player_t *p = get_player(0);
+    const int joint = 5;
+    dBodyID carrier = dGeomGetBody(p->joint_geoms[joint]);
+    for (const auto &c : cases) {
+        wipe_blood();
+        p->joint_info[joint].status = 1;
+        p->joint_info[joint].bleed_speed = 0;
+        p->joint_info[joint].bleed_time = 30;
+        dBodySetLinearVel(carrier, c.speed, 0, 0);
+        bleed_joints(0);
+        EXPECT_EQ(blood_index, c.drops) << c.speed;
+        EXPECT_DOUBLE_EQ(p->joint_info[joint].bleed_speed, c.speed);
+        EXPECT_EQ(p->joint_info[joint].bleed_time, 29);
+        // Constant speed: no change, no drop.
+        bleed_joints(0);
+        EXPECT_EQ(blood_index, c.drops);
+    }
+}
+
+TEST_F(BloodTest, WipePutsEveryDropAway)
+{
+    player_bleed2(0, 1, ORIGIN, UP, 1, 1);
+    player_bleed2(0, 1, ORIGIN, UP, 1, 1);
+    set_blood_contacts(12.5);
+    wipe_blood();
+    EXPECT_EQ(blood_index, 0);
+    EXPECT_EQ(get_blood_contacts(), 0);
+    for (int k : {0, 1, 511}) {
+        const blood_t *b = get_blood(k);
+        EXPECT_EQ(b->age, 0);
+        EXPECT_EQ(b->index, 0);
+        EXPECT_FALSE(dBodyIsEnabled(b->body));
+        EXPECT_FALSE(dGeomIsEnabled(b->geom));
+        const dReal *pos = dBodyGetPosition(b->body);
+        EXPECT_EQ(pos[1], k + 20);
+        EXPECT_EQ(pos[2], k + 2);
+    }
+}
+
+TEST_F(BloodTest, GhostPreviewSwitchesTheLiveDrops)
+{
+    player_bleed2(0, 1, ORIGIN, UP, 1, 1);
+    disable_blood();
+    EXPECT_FALSE(dBodyIsEnabled(get_blood(0)->body));
+    enable_blood();
+    EXPECT_TRUE(dBodyIsEnabled(get_blood(0)->body));
+    EXPECT_FALSE(dBodyIsEnabled(get_blood(1)->body)) << "a spent drop stays off";
+}
+
+TEST_F(BloodTest, DrawingRetiresSpentDrops)
+{
+    player_bleed2(0, 1, ORIGIN, UP, 1, 1);
+    blood_decrease_age(0, 200);
+    ws->ghost_mode = 0;
+    ws->game_paused = 0;
+    draw_blood();
+    EXPECT_FALSE(dBodyIsEnabled(get_blood(0)->body));
+    EXPECT_EQ(get_blood(0)->age, -1);
+    ws->game_paused = 1;
+    draw_blood();
+    EXPECT_EQ(get_blood(0)->age, -1) << "a paused world keeps the age";
+}
+
+TEST_F(BloodTest, GroundImpactsMarkWhereAFighterTouched)
+{
+    ws->num_players = 3;
+    clear_ground_impacts();
+    EXPECT_EQ(get_ground_impact(0)->frame, -1);
+    EXPECT_EQ(get_ground_impact(2)->frame, -1);
+    EXPECT_EQ(get_ground_impact(3)->frame, 0);
+    EXPECT_EQ(get_ground_impact(4), nullptr);
+
+    ws->match_frame = 42;
+    ws->impact_point[1][0] = 1.5;
+    ws->impact_point[1][1] = -0.5;
+    ws->impact_point[1][2] = 0;
+    player_t *p = get_player(1);
+    set_player_ground_impact(ws, 1, p);
+    const ground_impact_t *g = get_ground_impact(1);
+    EXPECT_EQ(g->frame, 42);
+    EXPECT_EQ(g->color, p->color);
+    EXPECT_EQ(g->pos[0], 1.5);
+    EXPECT_EQ(g->fade, 99);
+
+    const double moved[3] = {2, 2, 0};
+    ws->match_frame = 50;
+    set_player_timed_ground_impact(1, moved);
+    EXPECT_EQ(g->frame, 42);
+    EXPECT_EQ(g->fade, 99);
+    EXPECT_EQ(g->pos[0], 2);
+
+    clear_ground_impact(1);
+    EXPECT_EQ(g->frame, 0);
+    EXPECT_EQ(g->fade, 0);
+    ws->match_frame = 0;
+}
+
+} // namespace
