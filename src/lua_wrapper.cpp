@@ -53,3 +53,8 @@ int DIRodAvoruvo::trigger_callback(int player1, int player2, int index1, int ind
     (void)index2;
     return 0;
 }
+
+bool DIRodAvoruvo::camera_callback()
+{
+    return false;
+}

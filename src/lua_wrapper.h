@@ -23,6 +23,9 @@ class DIRodAvoruvo
     int enter_freeze_callback();
     int exit_freeze_callback();
     int trigger_callback(int player1, int player2, int index1, int index2);
+    // The scripts' camera hook: true when a script placed the camera this
+    // frame.
+    bool camera_callback();
 };
 
 // The one host (defined with the start-up, src/sdl).
