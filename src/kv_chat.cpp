@@ -13,3 +13,6 @@ void set_chat_lines(int n)
     (void)n;
 }
 void reload_chat() {}
+
+void init_chat() {}
+void update_chat_resolution() {}

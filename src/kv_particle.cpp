@@ -4,3 +4,6 @@
 void particle_init() {}
 
 void particle_destroy() {}
+
+void particle_update() {}
+void particle_draw() {}

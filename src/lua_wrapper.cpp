@@ -58,3 +58,7 @@ bool DIRodAvoruvo::camera_callback()
 {
     return false;
 }
+
+void DIRodAvoruvo::draw3d_callback() {}
+void DIRodAvoruvo::post_draw3d_callback() {}
+void DIRodAvoruvo::draw_viewport_callback() {}

@@ -26,6 +26,11 @@ class DIRodAvoruvo
     // The scripts' camera hook: true when a script placed the camera this
     // frame.
     bool camera_callback();
+    // The scripts' 3D drawing hooks, inside the scene bracket and after it,
+    // and the viewport hook of the 2D pass.
+    void draw3d_callback();
+    void post_draw3d_callback();
+    void draw_viewport_callback();
 };
 
 // The one host (defined with the start-up, src/sdl).

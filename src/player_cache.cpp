@@ -1,5 +1,7 @@
 #include "player_cache.h"
 
+#include "kv_math.h"
+
 // The caches arrive with replay playback; until then they hold nothing,
 // so there is nothing to clear or store.
 int player_cache_state = 0;
@@ -92,4 +94,20 @@ void save_blood_stain_rand(int frame, float *data, int particle)
     (void)frame;
     (void)data;
     (void)particle;
+}
+
+int get_num_cache()
+{
+    return 0;
+}
+
+void lerp_ghost_geom(const ghost_geom_t *a, const ghost_geom_t *b, float t, float *position,
+                     float *rotation)
+{
+    lerp_vec(a->pos, b->pos, t, position);
+    float q[4];
+    lerp_qat(a->quat, b->quat, t, q);
+    for (int k = 0; k < 12; k++)
+        rotation[k] = 0;
+    qat_to_rotf(q, rotation);
 }

@@ -18,9 +18,19 @@ void delete_world_cache();
 // Lets the limb damage marks fade.
 void fade_out_limb_damage(worldstate_t *ws);
 
-// The cache frames; null while no cache exists.
-struct player_cache_frame;
+#define CACHE_PLAYERS 4
+
+// One frame of the player cache; the stored scene arrives with the caches.
+// Hands: 0 is the right hand (body 11), 1 the left hand (body 12).
+struct player_cache_frame {
+    int valid;
+    double grip_anchor[CACHE_PLAYERS][2][3];
+    unsigned char grip_set[CACHE_PLAYERS][2];
+};
+
+// The cache frames (get_num_cache() of them); null while no cache exists.
 extern player_cache_frame *player_cache;
+int get_num_cache();
 
 // Stores the current scene (poses, blood, damage marks) into frame.
 void save_player_frame(int frame);
@@ -56,6 +66,9 @@ void save_ghost_frame(int frame);
 // The ghost frame, the index clamped to 0..499.
 ghost_cache_frame *get_ghost_cache(int frame);
 int get_last_ghost_cache_frame();
+// Position and rotation matrix (3x4) between two stored geometries.
+void lerp_ghost_geom(const ghost_geom_t *a, const ghost_geom_t *b, float t, float *position,
+                     float *rotation);
 struct worldstate_t;
 
 // Damage, breaks, the end of a match and blood stains, stored with the

@@ -7,3 +7,5 @@ void destroy_trails();
 void reset_trails();
 // Adds one segment to each limb trail from the current body positions.
 void update_trails();
+// Draws the limb trails.
+void draw_trails();
