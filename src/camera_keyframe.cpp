@@ -33,3 +33,13 @@ void camera_keyframe_clear()
 {
     memset(camera_keyframes, 0, sizeof camera_keyframes);
 }
+
+int have_camera_keyframes()
+{
+    return camera_keyframes[0].in_use;
+}
+
+// The per-frame camera path arrives with the camera; until then no path
+// is built.
+void interpolate_camera_keyframes() {}
+void no_interpolate_camera_keyframes() {}

@@ -21,3 +21,10 @@ struct camera_keyframe_t {
 };
 
 extern camera_keyframe_t camera_keyframes[NUM_CAMERA_KEYFRAMES];
+
+// 1 when the table holds at least one keyframe.
+int have_camera_keyframes();
+// Rebuild the per-frame camera path through the keyframes: smoothly, or
+// holding each keyframe until the next.
+void interpolate_camera_keyframes();
+void no_interpolate_camera_keyframes();

@@ -4,6 +4,8 @@
 // runs headless and nothing is drawn.
 void dsClearBloodStains() {}
 
+void dsClearStainVertex() {}
+
 void dsBloodImpactD(const float *position, const float *velocity, float size, float *colour,
                     float *rands)
 {

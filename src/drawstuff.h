@@ -4,6 +4,8 @@
 
 // Blood: floor stains and flying drops.
 void dsClearBloodStains();
+// Drops the stain vertices still waiting to be placed.
+void dsClearStainVertex();
 void dsBloodImpactD(const float *position, const float *velocity, float size, float *colour,
                     float *rands);
 // Fills the random numbers that shape a new stain (up to 16 floats).

@@ -1,6 +1,11 @@
 // A player's simulated hair.
 #pragma once
 
+// One point of a strand; its first three floats are its position.
+struct HairPoint {
+    float pos[3];
+};
+
 class Hair {
 public:
     Hair();
@@ -8,6 +13,9 @@ public:
     void startup(int player, int mode, int value);
     void reset();
     void step(bool flag);
+    // Replay-cache playback puts the points and the head centre back.
+    void setHairPosition(int point, float x, float y, float z);
+    void setHeadCenter(float x, float y, float z);
 };
 
 // Resets the hair of every player of the match.

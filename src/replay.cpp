@@ -20,15 +20,6 @@
 
 std::vector<rplFolder *> replayFolders;
 
-// Replay playback arrives with its own module; until then a finished match
-// is not replayed.
-void hit_button_replay(int keep_placement)
-{
-    (void)keep_placement;
-}
-
-void hit_button_next_replay() {}
-
 namespace
 {
 

@@ -14,11 +14,6 @@ struct rplFolder {
 // Record 0 is made at start-up for directory list 8 (the attract mode).
 extern std::vector<rplFolder *> replayFolders;
 
-// Restarts the replay (or the match just played, as a replay) from frame 0.
-void hit_button_replay(int keep_placement);
-// Loads the next replay of the current folder.
-void hit_button_next_replay();
-
 // ---- Writer
 
 // Writes the replay file of the current match and history at path, which
@@ -31,3 +26,6 @@ int save_replay(const char *path, bool room_names);
 // names, with_time: the local time in front, and the result) and reports
 // the outcome in the chat feedback line.
 void hit_button_save_auto(bool with_time);
+
+// Playback and the folders of replays.
+#include "replay_play.h"

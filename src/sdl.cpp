@@ -8,6 +8,7 @@
 // then no account is in use, no hair and no game-server connection exist.
 Hair *hairs = nullptr;
 Network *network = nullptr;
+int rflag = 0;
 
 static char master_nick[32];
 static int button_replay_timeout = 0;

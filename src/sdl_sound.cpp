@@ -42,3 +42,12 @@ void dsPlay(int set, int channel, int sound, int restart, int cache)
     (void)restart;
     (void)cache;
 }
+
+// No sounds are recorded per frame yet: there is nothing to keep or play.
+void init_sound_cache() {}
+void clear_sound_cache() {}
+void delete_sound_cache() {}
+void play_sound_frame(int frame)
+{
+    (void)frame;
+}

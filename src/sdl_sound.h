@@ -27,3 +27,10 @@ int get_music_volume();
 // Plays effect `sound` of sound set `set` on `channel` at volume 1.0;
 // cache 1 records it for the replay sound cache.
 void dsPlay(int set, int channel, int sound, int restart, int cache);
+
+// The replay sound cache: the sounds of each match frame, played again
+// when a cached replay passes the frame.
+void init_sound_cache();
+void clear_sound_cache();
+void delete_sound_cache();
+void play_sound_frame(int frame);
