@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "camera_keyframe.h"
+#include "damage.h"
 #include "dirfiles.h"
 #include "drawstuff.h"
 #include "kv_chat.h"
@@ -23,7 +24,6 @@
 
 int proto_history_index = 0;
 int proto_current_frame = 0;
-int proto_newgames = 0;
 
 // ---- Live, browser handlers: the network arrives later
 
@@ -203,7 +203,6 @@ static void cmd_replay_newgame(int, int, const char *payload)
     dsClearBloodStains();
     new_game(0, 1, rules, 1);
     free_collecting_rules();
-    proto_newgames++;
 }
 
 static void cmd_replay_teams(int, int n, const char *payload)
@@ -282,7 +281,7 @@ static void cmd_replay_bout(int, int n, const char *payload)
 
 static void cmd_replay_version(int, int n, const char *)
 {
-    get_gamestate()->replay_version = n;
+    set_replay_version(n);
 }
 
 static void cmd_replay_world_shader(int, int, const char *payload)
@@ -1139,10 +1138,10 @@ int file_load_history_full(const char *path)
     clear_history(0);
     clear_customs();
     camera_keyframe_clear();
-    get_gamestate()->replay_version = 10;
+    // Files without a VERSION line are version 10.
+    set_replay_version(10);
     proto_current_frame = 0;
     proto_history_index = 0;
-    proto_newgames = 0;
 
     read_replay_stream(f, false);
 
