@@ -10,3 +10,9 @@ void InitKVFonts()
         KV_FONTS->slot[i] = i;
     KV_FONTS->count = KV_FONT_SLOTS;
 }
+
+// The font table and its glyph caches come with the text printing; until
+// then there is nothing to open, which is not a failure.
+int dsInitFont() { return 0; }
+
+void dsKillFont() {}

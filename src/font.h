@@ -19,3 +19,8 @@ extern kv_fonts_t *KV_FONTS;
 
 // Creates the record (once) with rows 0..9 in the slots.
 void InitKVFonts();
+
+// Opens every font of the font table with its glyph cache; 0 on success.
+int dsInitFont();
+// Closes the fonts and frees the glyph caches.
+void dsKillFont();

@@ -10,7 +10,10 @@ void Hair::startup(int player, int mode, int value)
     (void)value;
 }
 void Hair::reset() {}
-void Hair::step(bool flag) { (void)flag; }
+void Hair::step(bool flag)
+{
+    (void)flag;
+}
 void Hair::setHairPosition(int point, float x, float y, float z)
 {
     (void)point;

@@ -1,13 +1,18 @@
 // A player's simulated hair.
 #pragma once
 
-// One point of a strand; its first three floats are its position.
+// One point of a strand: its state, and the copy of it that the shader
+// renderer took when it last built the strand's tube.
 struct HairPoint {
     float pos[3];
+    float vel[3];
+    float drawn_pos[3];
+    float drawn_vel[3];
 };
 
-class Hair {
-public:
+class Hair
+{
+  public:
     Hair();
     ~Hair();
     void startup(int player, int mode, int value);

@@ -8,5 +8,8 @@ void push_chat_message(const char *text, int type)
     (void)text;
     (void)type;
 }
-void set_chat_lines(int n) { (void)n; }
+void set_chat_lines(int n)
+{
+    (void)n;
+}
 void reload_chat() {}

@@ -10,16 +10,25 @@
 // No game server is joined yet: never connected, every send fails.
 Network::Network() {}
 Network::~Network() {}
-bool Network::is_connected() { return false; }
+bool Network::is_connected()
+{
+    return false;
+}
 int Network::send_buf(const char *text)
 {
     (void)text;
     return -1;
 }
 void Network::quit() {}
-int Network::disconnect() { return 1; }
+int Network::disconnect()
+{
+    return 1;
+}
 
-int net_is_connected() { return 0; }
+int net_is_connected()
+{
+    return 0;
+}
 void net_close() {}
 void checkNetworkTraffic() {}
 

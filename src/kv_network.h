@@ -1,8 +1,9 @@
 // The connection to a game server.
 #pragma once
 
-class Network {
-public:
+class Network
+{
+  public:
     Network();
     ~Network();
     bool is_connected();

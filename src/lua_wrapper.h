@@ -2,8 +2,9 @@
 // the network and the input fire.
 #pragma once
 
-class DIRodAvoruvo {
-public:
+class DIRodAvoruvo
+{
+  public:
     DIRodAvoruvo();
     ~DIRodAvoruvo();
     void update_graphics_dpi();

@@ -17,6 +17,7 @@
 #include "kv_math.h"
 #include "kv_sound.h"
 #include "options.h"
+#include "render.h"
 #include "replay_play.h"
 #include "rules.h"
 #include "sdl.h"
@@ -486,6 +487,14 @@ static void restore_blood(blood_t *b, const cache_blood_t *c)
     }
 }
 
+// The drawing facade needs a renderer; a headless replay (tests, the
+// benchmark) keeps its stain records and draws nothing.
+static void clear_floor_stains()
+{
+    if (render)
+        dsClearBloodStains();
+}
+
 static void draw_stains_of(const player_cache_frame *f)
 {
     for (int s = 0; s < f->stain_count && s < CACHE_STAINS; s++) {
@@ -496,7 +505,8 @@ static void draw_stains_of(const player_cache_frame *f)
         float color[3], stain[16];
         memcpy(color, c->color, sizeof color);
         memcpy(stain, c->stain, sizeof stain);
-        dsBloodImpactD(c->pos, c->vel, c->size, color, stain);
+        if (render)
+            dsBloodImpactD(c->pos, c->vel, c->size, color, stain);
         set_blood_contacts(f->stain_contacts[s]);
     }
 }
@@ -519,7 +529,7 @@ static void stains_backward(int frame)
         return;
     f->stains_drawn = 0;
     f->stains_redrawn = 1;
-    dsClearBloodStains();
+    clear_floor_stains();
     for (int k = 0; k < frame; k++)
         draw_stains_of(&player_cache[k]);
 }
@@ -538,7 +548,7 @@ void setup_frame(int frame)
     worldstate_t *ws = get_worldstate();
 
     if (frame == 0) {
-        dsClearBloodStains();
+        clear_floor_stains();
         int last = get_last_active_frame();
         for (int k = 0; k < last; k++) {
             player_cache[k].stains_drawn = 0;

@@ -16,6 +16,7 @@
 #include "kv_rpg.h"
 #include "network.h"
 #include "options.h"
+#include "render.h"
 #include "rules.h"
 #include "string_util.h"
 #include "struct.h"
@@ -200,7 +201,9 @@ static void cmd_replay_newgame(int, int, const char *payload)
     if (!rules)
         return;
     parse_newgame_str(payload, rules);
-    dsClearBloodStains();
+    // A headless reader (tests, the benchmark) has no floor to clear.
+    if (render)
+        dsClearBloodStains();
     new_game(0, 1, rules, 1);
     free_collecting_rules();
 }

@@ -29,6 +29,7 @@
 #include "options.h"
 #include "player_cache.h"
 #include "protocol.h"
+#include "render.h"
 #include "rules.h"
 #include "sdl.h"
 #include "sdl_sound.h"
@@ -151,6 +152,11 @@ void step_frame_cache(int step)
 void step_game_cache()
 {
     worldstate_t *ws = get_worldstate();
+    // Without frames to show there is no cache playback.
+    if (!player_cache) {
+        player_cache_state = 0;
+        return;
+    }
     if (options[OPT_REPLAYSPEED].value == 0) {
         player_cache_state = 0;
         hit_button_replay(0);
@@ -395,7 +401,8 @@ static bool presimulate(bool verified)
         if (hairs)
             for (int i = 0; i < MAX_FIGHTERS; i++)
                 hairs[i].step(false);
-        dsClearStainVertex();
+        if (render)
+            dsClearStainVertex();
         if (n >= limit) {
             fprintf(stderr, "replay pre-simulation stopped after %i frames\n", n);
             break;

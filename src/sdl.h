@@ -44,6 +44,9 @@ void set_kavoslam_root();
 void parse_command_line(int argc, char **argv);
 // History and replay-cache capacity, in match frames, for a memsize value.
 void memsize_frames(int memsize, int *history, int *cache);
+// Takes memsize from the settings file (negative values become 0) and
+// sizes the history and the replay caches by it.
+void apply_memsize();
 
 // Called by the platform loop: init_game once the GUI exists, start (the
 // first-frame callback) and init_menu before the frame loop, destroy_game

@@ -43,11 +43,41 @@ void dsPlay(int set, int channel, int sound, int restart, int cache)
     (void)cache;
 }
 
-// No sounds are recorded per frame yet: there is nothing to keep or play.
+// Sound can be switched on unless the device failed; no effect is loaded
+// or played yet, so the sets and the replay cache stay empty.
+static bool disable_sound = false;
+
+void dsEnableSound()
+{
+    if (!disable_sound)
+        options[OPT_SOUND].value = 1;
+}
+
+void dsDisableSound()
+{
+    options[OPT_SOUND].value = 0;
+}
+
+void dsPermDisableSound()
+{
+    disable_sound = true;
+    options[OPT_SOUND].value = 0;
+}
+
+void init_sounds() {}
+void delete_sounds() {}
 void init_sound_cache() {}
 void clear_sound_cache() {}
 void delete_sound_cache() {}
+
+// No sounds are recorded per frame yet: there is nothing to play again.
 void play_sound_frame(int frame)
 {
     (void)frame;
+}
+
+int start_music(const char *user)
+{
+    (void)user;
+    return -1;
 }

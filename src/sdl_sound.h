@@ -27,10 +27,22 @@ int get_music_volume();
 // Plays effect `sound` of sound set `set` on `channel` at volume 1.0;
 // cache 1 records it for the replay sound cache.
 void dsPlay(int set, int channel, int sound, int restart, int cache);
+// Sound on and off: the option sound, and the for-good switch-off when the
+// audio device could not be opened.
+void dsEnableSound();
+void dsDisableSound();
+void dsPermDisableSound();
 
-// The replay sound cache: the sounds of each match frame, played again
-// when a cached replay passes the frame.
+// The sound sets, made once the audio device is open, freed at shutdown.
+void init_sounds();
+void delete_sounds();
+
+// The replay sound cache.
 void init_sound_cache();
 void clear_sound_cache();
 void delete_sound_cache();
+// Plays again the sounds recorded with a match frame.
 void play_sound_frame(int frame);
+
+// Starts the music of the user's folder; -1 when no folder has any.
+int start_music(const char *user);

@@ -1,0 +1,21 @@
+// Item-drawing strategies: one draws a player's items, the other nothing;
+// the scene drawing picks one by an index of 0 or 1.
+#pragma once
+
+struct dxGeom;
+struct player_t;
+
+class BoolFunc
+{
+  public:
+    virtual ~BoolFunc() {}
+    virtual void DrawBodyObj(int player, float alpha, bool shadow) = 0;
+    virtual void DrawHair(int player, float alpha, bool shadow) = 0;
+    virtual void DrawBodyObjGhost(player_t *player, int ghost, int body, float *position,
+                                  float *rotation, const float *sides, dxGeom *geom) = 0;
+    virtual void DrawJointObj(int player, float alpha, bool shadow) = 0;
+    virtual void DrawReplayJointObj(int player, float alpha, bool shadow) = 0;
+};
+
+// [0] a BoolFuncDisable, [1] a BoolFuncEnable; made and freed by main.
+extern BoolFunc *BoolFuncs[2];

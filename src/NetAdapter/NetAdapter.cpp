@@ -1,0 +1,8 @@
+#include "NetAdapter/NetAdapter.h"
+
+NetAdapterInfo *Adapters = nullptr;
+
+void delete_pNetAdapterInfo(NetAdapterInfo *list)
+{
+    (void)list;
+}

@@ -1,0 +1,787 @@
+#include <GL/glew.h>
+#include <GL/glu.h>
+
+#include <cstdio>
+
+#include "RenderBasic.h"
+
+#include "blood.h"
+#include "camera.h"
+#include "kv_bumpy.h"
+#include "kv_displays_gui.h"
+#include "kv_draw.h"
+#include "options.h"
+#include "rules.h"
+#include "sdl.h"
+#include "struct.h"
+#include "texture.h"
+
+RenderBasic::RenderBasic()
+{
+    bumpy_enabled = false;
+    bumpy_sphere = nullptr;
+    bumpy_box = nullptr;
+    bumpy_capped_cylinder = nullptr;
+    for (int i = 0; i < 128; i++) {
+        envobj_bumpy[i] = luaobj_bumpy[i] = nullptr;
+        envobj_model_list[i] = luaobj_model_list[i] = 0;
+    }
+    for (int p = 0; p < 4; p++) {
+        for (int i = 0; i < 23; i++) {
+            body_obj_bumpy[p][i] = nullptr;
+            body_obj_list[p][i] = 0;
+        }
+        for (int i = 0; i < 20; i++) {
+            joint_obj_bumpy[p][i] = nullptr;
+            joint_obj_list[p][i] = 0;
+        }
+        for (int i = 0; i < 4; i++) {
+            floor_obj_bumpy[p][i] = nullptr;
+            floor_obj_list[p][i] = 0;
+        }
+        belt_obj_bumpy[p] = flag_obj_bumpy[p] = usergroup_obj_bumpy[p] = nullptr;
+        belt_obj_list[p] = flag_obj_list[p] = usergroup_obj_list[p] = 0;
+        orb_model_list[p] = 0;
+    }
+    world_model_bumpy = nullptr;
+    world_model_list = 0;
+    near_plane = 0.1f;
+    fov = 50.0f;
+}
+
+static void delete_list(unsigned int &list)
+{
+    if (list)
+        glDeleteLists(list, 1);
+    list = 0;
+}
+
+RenderBasic::~RenderBasic()
+{
+    for (int p = 0; p < 4; p++) {
+        for (unsigned int &l : body_obj_list[p])
+            delete_list(l);
+        for (unsigned int &l : floor_obj_list[p])
+            delete_list(l);
+        for (unsigned int &l : joint_obj_list[p])
+            delete_list(l);
+        delete_list(belt_obj_list[p]);
+        delete_list(flag_obj_list[p]);
+        delete_list(usergroup_obj_list[p]);
+        delete_list(orb_model_list[p]);
+    }
+    for (int i = 0; i < 128; i++) {
+        delete_list(envobj_model_list[i]);
+        delete_list(luaobj_model_list[i]);
+    }
+    delete_list(world_model_list);
+    DeleteRender();
+}
+
+void RenderBasic::SetFov(float new_fov)
+{
+    fov = new_fov;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(fov, (float)options[OPT_WIDTH].value / (float)options[OPT_HEIGHT].value,
+                   near_plane, 1000.0);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+bool RenderBasic::Start()
+{
+    GenerateBumpyMaps();
+    return true;
+}
+
+void RenderBasic::Stop()
+{
+    DestroyBumpyMaps();
+}
+
+void RenderBasic::GenerateBumpyMaps()
+{
+    bumpy_sphere = nullptr;
+    bumpy_box = nullptr;
+    bumpy_capped_cylinder = nullptr;
+    if (options[OPT_GLEEINIT].value == 0 || !BUMPY_GEOM::BumpmappingSupported() ||
+        options[OPT_BUMPMAPPING].value == 0 || options[OPT_BODYTEXTURES].value == 0) {
+        bumpy_enabled = false;
+        fprintf(stderr, "Extensions for bump mapping unsupported\n");
+        options[OPT_BUMPMAPPING].value = 0;
+        return;
+    }
+    bumpy_enabled = true;
+    BUMPY_GEOM::CreateNormalisationCubeMapTexture();
+    bumpy_sphere = new BUMPY_SPHERE();
+    bumpy_box = new BUMPY_BOX();
+    bumpy_capped_cylinder = new BUMPY_CAPPED_CYLINDER();
+    for (int i = 0; i < 128; i++)
+        envobj_bumpy[i] = luaobj_bumpy[i] = nullptr;
+    for (int p = 0; p < 4; p++) {
+        for (BUMPY_OBJ *&b : body_obj_bumpy[p])
+            b = nullptr;
+        for (BUMPY_OBJ *&b : floor_obj_bumpy[p])
+            b = nullptr;
+        for (BUMPY_OBJ *&b : joint_obj_bumpy[p])
+            b = nullptr;
+        belt_obj_bumpy[p] = flag_obj_bumpy[p] = usergroup_obj_bumpy[p] = nullptr;
+    }
+    world_model_bumpy = nullptr;
+}
+
+static void delete_bumpy(BUMPY_OBJ *&b)
+{
+    delete b;
+    b = nullptr;
+}
+
+void RenderBasic::DestroyBumpyMaps()
+{
+    BUMPY_GEOM::DestroyCubeMapTexture();
+    delete bumpy_sphere;
+    delete bumpy_box;
+    delete bumpy_capped_cylinder;
+    bumpy_sphere = nullptr;
+    bumpy_box = nullptr;
+    bumpy_capped_cylinder = nullptr;
+    for (int i = 0; i < 128; i++)
+        delete_bumpy(envobj_bumpy[i]);
+    for (int i = 0; i < 128; i++)
+        delete_bumpy(luaobj_bumpy[i]);
+    for (int p = 0; p < 4; p++) {
+        for (BUMPY_OBJ *&b : body_obj_bumpy[p])
+            delete_bumpy(b);
+        for (BUMPY_OBJ *&b : floor_obj_bumpy[p])
+            delete_bumpy(b);
+        delete_bumpy(belt_obj_bumpy[p]);
+        delete_bumpy(flag_obj_bumpy[p]);
+        delete_bumpy(usergroup_obj_bumpy[p]);
+        for (BUMPY_OBJ *&b : joint_obj_bumpy[p])
+            delete_bumpy(b);
+    }
+    delete_bumpy(world_model_bumpy);
+}
+
+void RenderBasic::BeginAll()
+{
+    worldstate_t *ws = get_worldstate();
+    if (wireframe_player)
+        glPolygonMode(GL_FRONT, GL_LINE);
+    draw_env_aabb(ws);
+    draw_textures();
+    glPolygonMode(GL_FRONT, GL_FILL);
+    if (displays[get_game_display()].world)
+        draw_ground_texture();
+    draw_dojo(&game_rules);
+    draw_ground_impact(ws);
+}
+
+void RenderBasic::EndAll()
+{
+    if (options[OPT_BLOOD].value != 0)
+        draw_blood();
+    NearDepthCorrection();
+}
+
+void RenderBasic::NearDepthCorrection()
+{
+    float d = dsGetNearestBodyDistToCamera();
+    float plane;
+    if (d > 150.0f)
+        plane = 5.0f;
+    else if (d > 100.0f)
+        plane = 4.0f;
+    else if (d > 75.0f)
+        plane = 3.0f;
+    else if (d > 40.0f)
+        plane = 2.0f;
+    else if (d > 1.7f)
+        plane = 1.0f;
+    else
+        plane = 0.1f;
+    if (plane != near_plane) {
+        near_plane = plane;
+        SetFov(fov);
+    }
+}
+
+void RenderBasic::InitSky()
+{
+    int display = get_game_display();
+    if (display == 0 || display == 16 || display == 18)
+        colorset_nomenus();
+    else
+        colorset_menus();
+}
+
+void RenderBasic::PrimitiveObjDump() {}
+
+// ---- primitives ----
+
+// Clip plane (kept: a x + b y + c z + d >= 0) and cap-disk rotation (degrees,
+// axis) of each half-sphere kind.
+static const struct {
+    double plane[4];
+    int rotation[4];
+} joint_param[4] = {
+    {{0, 0, 1, 0}, {90, 1, 0, 0}},
+    {{0, 0, -1, 0}, {-90, 1, 0, 0}},
+    {{0, -1, 0, 0}, {180, 1, 0, 0}},
+    {{0, 1, 0, 0}, {0, 0, 0, 0}},
+};
+
+static bool loaded(const Texture2 *t)
+{
+    return t && t->isLoaded();
+}
+
+// The state of the textured type after the transform: blending only for a
+// translucent colour, and the alpha test at half the drawing alpha.
+static void begin_textured()
+{
+    glEnable(GL_DEPTH_TEST);
+    glShadeModel(GL_SMOOTH);
+    if (drawing_color[3] < 1.0f)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, drawing_color[3] * 0.5f);
+}
+
+static void bind_colour_texture(const Texture2 *texture)
+{
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, loaded(texture) ? texture->id : 0);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+static void end_textured()
+{
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+}
+
+void RenderBasic::drawCappedCylinder(float length, float radius)
+{
+    const float half = length / 2;
+    glEnable(GL_RESCALE_NORMAL);
+    glPushMatrix();
+    glScalef(radius, radius, half);
+    glCallList(display_lists[DL_CAPSULE_SIDE]);
+    glPopMatrix();
+    glPushMatrix();
+    glTranslatef(0.0f, 0.0f, half);
+    glScalef(radius, radius, radius);
+    glCallList(display_lists[DL_CAPSULE_TOP]);
+    glPopMatrix();
+    glPushMatrix();
+    glTranslatef(0.0f, 0.0f, -half);
+    glScalef(radius, radius, radius);
+    glCallList(display_lists[DL_CAPSULE_BOTTOM]);
+    glPopMatrix();
+    glDisable(GL_RESCALE_NORMAL);
+}
+
+void RenderBasic::CappedCylinder(const float *pos, const float *, const float *, const float *R,
+                                 float length, float radius, int type, Texture2 *texture,
+                                 Texture2 *bumpmap, RENDEREFFECTS *)
+{
+    if (type == 1) {
+        setShadowDrawingMode();
+        setShadowTransform();
+        SetTransform(pos, R);
+        drawCappedCylinder(length, radius);
+        glPopMatrix();
+        glPopMatrix();
+        glEnable(GL_BLEND);
+        glEnable(GL_LIGHTING);
+        return;
+    }
+    setupDrawingMode();
+    SetTransform(pos, R);
+    if (type == 2) {
+        begin_textured();
+        if (bumpy_enabled && loaded(bumpmap)) {
+            const float scale[3] = {radius, radius, length};
+            bumpy_capped_cylinder->Render(pos, R, scale, bumpmap->id,
+                                          loaded(texture) ? texture->id : 0);
+        } else {
+            bind_colour_texture(texture);
+            drawCappedCylinder(length, radius);
+        }
+        end_textured();
+    } else {
+        glEnable(GL_DEPTH_TEST);
+        glShadeModel(GL_SMOOTH);
+        drawCappedCylinder(length, radius);
+    }
+    glShadeModel(GL_FLAT);
+    glPopMatrix();
+    glEnable(GL_LIGHTING);
+}
+
+// Corners (x, y, z signs of the half sides) and texture coordinates of the
+// six faces, in the order +z, -z, +y, -y, +x, -x.
+static const struct {
+    float normal[3];
+    float corner[4][3];
+    float tex[4][2];
+    float gradient_tex[4][2];
+} box_faces[6] = {
+    {{0, 0, 1},
+     {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},
+     {{0, 0}, {0.8f, 0}, {0.8f, 0.25f}, {0, 0.25f}},
+     {{0.02f, 0.01f}, {0.78f, 0.01f}, {0.78f, 0.24f}, {0.02f, 0.24f}}},
+    {{0, 0, -1},
+     {{-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1}},
+     {{0, 0.75f}, {0, 0.5f}, {0.8f, 0.5f}, {0.8f, 0.75f}},
+     {{0.02f, 0.74f}, {0.02f, 0.51f}, {0.78f, 0.51f}, {0.78f, 0.74f}}},
+    {{0, 1, 0},
+     {{-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}, {1, 1, -1}},
+     {{0, 0.5f}, {0, 0.25f}, {0.8f, 0.25f}, {0.8f, 0.5f}},
+     {{0.02f, 0.49f}, {0.02f, 0.26f}, {0.78f, 0.26f}, {0.78f, 0.49f}}},
+    {{0, -1, 0},
+     {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
+     {{0, 0.75f}, {0.8f, 0.75f}, {0.8f, 1}, {0, 1}},
+     {{0.02f, 0.76f}, {0.78f, 0.76f}, {0.78f, 0.99f}, {0.02f, 0.99f}}},
+    {{1, 0, 0},
+     {{1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1}},
+     {{1, 0.2f}, {1, 0}, {0.8f, 0}, {0.8f, 0.2f}},
+     {{0.98f, 0.2f}, {0.98f, 0}, {0.82f, 0}, {0.82f, 0.2f}}},
+    {{-1, 0, 0},
+     {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}},
+     {{0.8f, 0.4f}, {1, 0.4f}, {1, 0.2f}, {0.8f, 0.2f}},
+     {{0.82f, 0.4f}, {0.98f, 0.4f}, {0.98f, 0.22f}, {0.82f, 0.22f}}},
+};
+
+static void draw_box_faces(const float *sides, bool gradient)
+{
+    const float h[3] = {sides[0] / 2, sides[1] / 2, sides[2] / 2};
+    glBegin(GL_QUADS);
+    for (const auto &f : box_faces) {
+        glNormal3fv(f.normal);
+        for (int k = 0; k < 4; k++) {
+            glTexCoord2fv(gradient ? f.gradient_tex[k] : f.tex[k]);
+            glVertex3f(f.corner[k][0] * h[0], f.corner[k][1] * h[1], f.corner[k][2] * h[2]);
+        }
+    }
+    glEnd();
+}
+
+void RenderBasic::drawBox(const float *sides)
+{
+    draw_box_faces(sides, false);
+}
+
+void RenderBasic::drawBoxGradient(const float *sides)
+{
+    draw_box_faces(sides, true);
+}
+
+void RenderBasic::Box(const float *pos, const float *, const float *, const float *R,
+                      const float *sides, int type, Texture2 *texture, Texture2 *bumpmap,
+                      RENDEREFFECTS *, bool gradient)
+{
+    if (type == 1) {
+        setShadowDrawingMode();
+        setShadowTransform();
+        SetTransform(pos, R);
+        drawBox(sides);
+        glPopMatrix();
+        glPopMatrix();
+        glEnable(GL_BLEND);
+        glEnable(GL_LIGHTING);
+        return;
+    }
+    setupDrawingMode();
+    if (type != 2) {
+        glColor3f(1.0f, 1.0f, 1.0f);
+        SetTransform(pos, R);
+        glEnable(GL_DEPTH_TEST);
+        drawBox(sides);
+        glPopMatrix();
+        glEnable(GL_LIGHTING);
+        return;
+    }
+    SetTransform(pos, R);
+    glEnable(GL_DEPTH_TEST);
+    if (drawing_color[3] < 1.0f) {
+        glEnable(GL_BLEND);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        glDisable(GL_BLEND);
+        glDepthFunc(GL_LESS);
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GREATER, drawing_color[3] * 0.5f);
+    }
+    if (bumpy_enabled && loaded(bumpmap)) {
+        bumpy_box->Render(pos, R, sides, bumpmap->id, loaded(texture) ? texture->id : 0);
+    } else {
+        if (texture) {
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, loaded(texture) ? texture->id : 0);
+        }
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        if (gradient)
+            drawBoxGradient(sides);
+        else
+            drawBox(sides);
+    }
+    end_textured();
+    glPopMatrix();
+    glEnable(GL_LIGHTING);
+}
+
+void RenderBasic::Sphere(const float *pos, const float *, const float *, const float *R,
+                         float radius, int type, Texture2 *texture, Texture2 *bumpmap,
+                         RENDEREFFECTS *)
+{
+    if (type == 1) {
+        // The sphere's shadow along (1, 0.4, 1) is an ellipse on the floor:
+        // the long half axis along (1, 0.4), the short one across it.
+        setShadowDrawingMode();
+        const float cx = pos[0] - pos[2], cy = pos[1] - 0.4f * pos[2];
+        const float norm = sqrtf(1.16f);
+        const float ux = 1.0f / norm, uy = 0.4f / norm;
+        const float a = radius * sqrtf(2.16f), b = radius;
+        glBegin(GL_TRIANGLE_FAN);
+        for (int k = 0; k < 24; k++) {
+            double t = k * 15.0 * M_PI / 180.0;
+            float ca = (float)cos(t) * a, sb = (float)sin(t) * b;
+            glVertex3f(cx + ca * ux - sb * uy, cy + ca * uy + sb * ux, 0.0f);
+        }
+        glEnd();
+        glEnable(GL_BLEND);
+        glEnable(GL_LIGHTING);
+        return;
+    }
+    setupDrawingMode();
+    SetTransform(pos, R);
+    glScalef(radius, radius, radius);
+    glEnable(GL_RESCALE_NORMAL);
+    if (type == 2) {
+        begin_textured();
+        if (bumpy_enabled && loaded(bumpmap)) {
+            const float scale[3] = {radius, radius, radius};
+            bumpy_sphere->Render(pos, R, scale, bumpmap->id, loaded(texture) ? texture->id : 0);
+        } else {
+            bind_colour_texture(texture);
+            glCallList(display_lists[DL_SPHERE24]);
+        }
+        end_textured();
+    } else {
+        glEnable(GL_DEPTH_TEST);
+        glShadeModel(GL_SMOOTH);
+        glCallList(display_lists[DL_ICOSPHERE]);
+    }
+    glShadeModel(GL_FLAT);
+    glDisable(GL_RESCALE_NORMAL);
+    glPopMatrix();
+    glEnable(GL_LIGHTING);
+}
+
+void RenderBasic::SphereHalf(const float *pos, const float *R, float radius, int type, int joint,
+                             Texture2 *texture, Texture2 *bumpmap, RENDEREFFECTS *)
+{
+    // The half-sphere kind indexes the table; callers outside it draw
+    // nothing rather than read past it.
+    if (joint < 0 || joint > 3)
+        return;
+    glShadeModel(GL_FLAT);
+    setupDrawingMode();
+    SetTransform(pos, R);
+    glScalef(radius, radius, radius);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glClipPlane(GL_CLIP_PLANE0, joint_param[joint].plane);
+    glEnable(GL_CLIP_PLANE0);
+    glEnable(GL_RESCALE_NORMAL);
+    glEnable(GL_TEXTURE_2D);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (bumpy_enabled && loaded(bumpmap)) {
+        const float scale[3] = {radius, radius, radius};
+        bumpy_sphere->Render(pos, R, scale, bumpmap->id, loaded(texture) ? texture->id : 0);
+    } else if (loaded(texture) && type == 2) {
+        glShadeModel(GL_SMOOTH);
+        glBindTexture(GL_TEXTURE_2D, texture->id);
+        glCallList(display_lists[DL_SPHERE24]);
+    } else {
+        glShadeModel(GL_FLAT);
+        glDisable(GL_TEXTURE_2D);
+        glCallList(display_lists[DL_SPHERE12]);
+    }
+    glDisable(GL_CLIP_PLANE0);
+    const int *rot = joint_param[joint].rotation;
+    if (rot[0] != 0)
+        glRotatef((float)rot[0], (float)rot[1], (float)rot[2], (float)rot[3]);
+    glDisable(GL_TEXTURE_2D);
+    glCallList(display_lists[DL_DISK_XZ24]);
+    glPopMatrix();
+    glDisable(GL_RESCALE_NORMAL);
+    glShadeModel(GL_FLAT);
+    glEnable(GL_LIGHTING);
+}
+
+void RenderBasic::Line(const float *from, const float *to, float width)
+{
+    glDisable(GL_LIGHTING);
+    glColor4fv(drawing_color);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glLineWidth(width);
+    glBegin(GL_LINES);
+    glVertex3fv(from);
+    glVertex3fv(to);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_LIGHTING);
+}
+
+void RenderBasic::Square(float x, float y, float z, float, float, float size)
+{
+    const float h = size / 2;
+    glPushMatrix();
+    setupDrawingMode();
+    glColor4fv(drawing_color);
+    glDisable(GL_LIGHTING);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glTranslatef(x, y, 0.0f);
+    glBegin(GL_LINES);
+    glVertex3f(-h, -h, z);
+    glVertex3f(h, -h, z);
+    glVertex3f(h, -h, z);
+    glVertex3f(h, h, z);
+    glVertex3f(h, h, z);
+    glVertex3f(-h, h, z);
+    glVertex3f(-h, h, z);
+    glVertex3f(-h, -h, z);
+    glEnd();
+    glPopMatrix();
+    glEnable(GL_LIGHTING);
+}
+
+void RenderBasic::Disk3d(const float *pos, float inner, float outer, int slices, int, float, float,
+                         int blend, Texture2 *texture)
+{
+    static const float no_rotation[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    glDisable(GL_CULL_FACE);
+    SetTransform(pos, no_rotation);
+    glDisable(GL_LIGHTING);
+    glColor4fv(drawing_color);
+    glBlendFunc(GL_SRC_ALPHA, blend ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    glRotatef(90.0f, 0.0f, 0.0f, 1.0f);
+    if (texture) {
+        glBindTexture(GL_TEXTURE_2D, texture->id);
+        glEnable(GL_TEXTURE_2D);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glBegin(GL_QUAD_STRIP);
+    const float step = 2.0f * (float)M_PI / slices;
+    float t = 0.0f;
+    for (int k = 0; k <= slices; k++) {
+        // The texture repeats 16 times around the ring.
+        const float u = -8.0f * t / (float)M_PI;
+        const float s = sinf(t), c = cosf(t);
+        glTexCoord2f(u, 1.0f);
+        glVertex3f(s * inner, c * inner, 0.0f);
+        glTexCoord2f(u, 0.0f);
+        glVertex3f(s * outer, c * outer, 0.0f);
+        t += step;
+    }
+    glEnd();
+    glPopMatrix();
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_LIGHTING);
+}
+
+void RenderBasic::Blob(const double *pos, const double *, float radius, int)
+{
+    const float p[3] = {(float)pos[0], (float)pos[1], (float)pos[2]};
+    SetTransform(p, blob_matrix);
+    glColor4fv(drawing_color);
+    glScalef(radius, radius, radius);
+    glCallList(display_lists[DL_SQUARE]);
+    glPopMatrix();
+}
+
+void RenderBasic::draw3d(const Texture2 &texture, float x, float y, float z, float scale,
+                         bool multiply)
+{
+    glUseProgram(0);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glShadeModel(GL_FLAT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glEnable(GL_BLEND);
+    if (multiply)
+        glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+    else
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glScalef(scale, scale, 1.0f);
+    glTranslatef(x, y, z);
+    glBegin(GL_QUADS);
+    glNormal3f(0.0f, 0.0f, 1.0f);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex3f(-2.0f, -1.0f, 0.0f);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex3f(-2.0f, 1.0f, 0.0f);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex3f(0.0f, 1.0f, 0.0f);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex3f(0.0f, -1.0f, 0.0f);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_TEXTURE_GEN_T);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    if (multiply)
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_CULL_FACE);
+}
+
+void RenderBasic::CappedCylinderOrtho(const float *pos, const float *lin_vel, const float *ang_vel,
+                                      const float *R, float length, float radius, int type,
+                                      Texture2 *texture, Texture2 *bumpmap, RENDEREFFECTS *effects)
+{
+    CappedCylinder(pos, lin_vel, ang_vel, R, length, radius, type, texture, bumpmap, effects);
+}
+
+void RenderBasic::BoxOrtho(const float *pos, const float *lin_vel, const float *ang_vel,
+                           const float *R, const float *sides, int type, Texture2 *texture,
+                           Texture2 *bumpmap, RENDEREFFECTS *effects)
+{
+    Box(pos, lin_vel, ang_vel, R, sides, type, texture, bumpmap, effects, false);
+}
+
+void RenderBasic::SphereOrtho(const float *pos, const float *lin_vel, const float *ang_vel,
+                              const float *R, float radius, int type, Texture2 *texture,
+                              Texture2 *bumpmap, int, RENDEREFFECTS *effects)
+{
+    Sphere(pos, lin_vel, ang_vel, R, radius, type, texture, bumpmap, effects);
+}
+
+void RenderBasic::CappedCylinderEnv(const float *pos, const float *lin_vel, const float *ang_vel,
+                                    const float *R, float length, float radius, int type,
+                                    Texture2 *texture, Texture2 *bumpmap, bool,
+                                    RENDEREFFECTS *effects)
+{
+    CappedCylinder(pos, lin_vel, ang_vel, R, length, radius, type, texture, bumpmap, effects);
+}
+
+void RenderBasic::BoxEnv(const float *pos, const float *lin_vel, const float *ang_vel,
+                         const float *R, const float *sides, int type, Texture2 *texture,
+                         Texture2 *bumpmap, bool, RENDEREFFECTS *effects)
+{
+    Box(pos, lin_vel, ang_vel, R, sides, type, texture, bumpmap, effects, false);
+}
+
+void RenderBasic::SphereEnv(const float *pos, const float *lin_vel, const float *ang_vel,
+                            const float *R, float radius, int type, Texture2 *texture,
+                            Texture2 *bumpmap, bool, RENDEREFFECTS *effects)
+{
+    Sphere(pos, lin_vel, ang_vel, R, radius, type, texture, bumpmap, effects);
+}
+
+void RenderBasic::SphereHalfEnv(const float *pos, const float *R, float radius, int type, int joint,
+                                Texture2 *texture, Texture2 *bumpmap, bool, RENDEREFFECTS *effects)
+{
+    SphereHalf(pos, R, radius, type, joint, texture, bumpmap, effects);
+}
+
+void RenderBasic::BlobD(const double *pos, const double *vel, float radius, int flag)
+{
+    Blob(pos, vel, radius, flag);
+}
+
+// The model slots come later; until then they draw nothing and refuse to
+// load.
+void RenderBasic::LoadBodyObj(int, int, TinyOBJ *, bool) {}
+void RenderBasic::DrawBodyObj(int, int, const float *, const float *, const float *, Texture2 *,
+                              Texture2 *, bool, bool)
+{
+}
+void RenderBasic::LoadFloorObj(int, int, TinyOBJ *, bool) {}
+void RenderBasic::DrawFloorObj(int, int, const float *, const float *, const float *, Texture2 *,
+                               Texture2 *, bool)
+{
+}
+void RenderBasic::LoadJointObj(int, int, TinyOBJ *, bool) {}
+void RenderBasic::DrawJointObj(int, int, const float *, const float *, const float *, Texture2 *,
+                               Texture2 *, bool, bool)
+{
+}
+void RenderBasic::LoadBeltObj(int, TinyOBJ *, int, float, bool) {}
+void RenderBasic::DrawBeltObj(int, const float *, const float *, const float *, Texture2 *,
+                              Texture2 *, bool)
+{
+}
+void RenderBasic::LoadFlagObj(int, TinyOBJ *, int, bool) {}
+void RenderBasic::DrawFlagObj(int, const float *, const float *, const float *, Texture2 *,
+                              Texture2 *, bool)
+{
+}
+void RenderBasic::LoadUsergroupObj(int, TinyOBJ *, int, float, bool) {}
+void RenderBasic::DrawUsergroupObj(int, const float *, const float *, const float *, Texture2 *,
+                                   Texture2 *, bool)
+{
+}
+bool RenderBasic::LoadEnvobjModel(int, TinyOBJ *, bool)
+{
+    return false;
+}
+void RenderBasic::CappedCylinderEnvModel(int, const float *, const float *, const float *,
+                                         const float *, float, float, int, Texture2 *, Texture2 *,
+                                         bool)
+{
+}
+void RenderBasic::BoxEnvModel(int, const float *, const float *, const float *, const float *,
+                              const float *, int, Texture2 *, Texture2 *, bool)
+{
+}
+void RenderBasic::SphereEnvModel(int, const float *, const float *, const float *, const float *,
+                                 float, int, Texture2 *, Texture2 *, bool)
+{
+}
+bool RenderBasic::LoadWorldModel(TinyOBJ *, bool)
+{
+    return false;
+}
+void RenderBasic::DrawWorldModel(Texture2 *, bool) {}
+bool RenderBasic::LoadLuaobjModel(int, TinyOBJ *, bool)
+{
+    return false;
+}
+bool RenderBasic::LoadOrbModel(int, TinyOBJ *)
+{
+    return false;
+}
+void RenderBasic::BoxLuaModel(int, const float *, const float *, const float *, const float *,
+                              const float *, int, Texture2 *, Texture2 *, bool, RENDEREFFECTS *)
+{
+}
+void RenderBasic::BoxLuaModelOrtho(int, const float *, const float *, const float *, const float *,
+                                   const float *, int, Texture2 *, Texture2 *, bool,
+                                   RENDEREFFECTS *)
+{
+}
+void RenderBasic::OrbModel(int, const float *, const float *, const float *, const float *,
+                           const float *, int, Texture2 *, bool)
+{
+}

@@ -1,0 +1,6 @@
+#include "gui/confirmationbox.h"
+
+bool ConfirmationBox::isVisible()
+{
+    return false;
+}

@@ -1,0 +1,6 @@
+#include "gui/login.h"
+
+void Login::setErrorMessage(const char *text)
+{
+    (void)text;
+}

@@ -1,0 +1,5 @@
+// The buddy list.
+#pragma once
+
+void buddy_init();
+void buddy_deinit();

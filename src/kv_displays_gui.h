@@ -1,0 +1,31 @@
+// The display switchboard: every window, menu panel and 2D screen that the
+// game shows instead of or over the match has a display id.
+#pragma once
+
+#define NUM_DISPLAYS 43
+
+struct display_t {
+    int id;
+    void (*draw)();
+    void (*open)();
+    void (*close)();
+    // 1: the match runs and the 3D scene is drawn under this display.
+    int world;
+    int argument;
+};
+
+extern display_t displays[NUM_DISPLAYS];
+// Set by scripts: while 1 the mouse does not turn the camera.
+extern unsigned char disable_mouse_camera_input;
+
+void open_display(int id);
+void open_display(int id, int arg);
+void close_menu_and_play(int id);
+void disp_hud_open();
+void disp_menu_toggle();
+void disp_set_tab_caption(int tab, const char *text);
+
+void set_modal(int modal);
+int get_modal();
+void set_mouse_modal(int modal);
+int get_mouse_modal();

@@ -1,0 +1,4 @@
+#include "kv_ignore.h"
+
+void ignore_import() {}
+void ignore_export() {}

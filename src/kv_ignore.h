@@ -1,0 +1,5 @@
+// The ignore list.
+#pragma once
+
+void ignore_import();
+void ignore_export();

@@ -1,0 +1,6 @@
+#include "kv_lobby.h"
+
+void lobby_init(Network *network)
+{
+    (void)network;
+}

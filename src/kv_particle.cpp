@@ -1,0 +1,6 @@
+#include "kv_particle.h"
+
+// Flames come with the player effects; until then there are no contexts.
+void particle_init() {}
+
+void particle_destroy() {}

@@ -1,0 +1,5 @@
+// Flame particle effects.
+#pragma once
+
+void particle_init();
+void particle_destroy();

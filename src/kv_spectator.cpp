@@ -1,0 +1,4 @@
+#include "kv_spectator.h"
+
+Spectator::Spectator() {}
+Spectator::~Spectator() {}

@@ -1,0 +1,9 @@
+// A room's user list.
+#pragma once
+
+class Spectator
+{
+  public:
+    Spectator();
+    ~Spectator();
+};

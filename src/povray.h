@@ -1,0 +1,7 @@
+// POV-Ray scene export.
+#pragma once
+
+// Opens an animation file; 0 on success, 1 when it cannot be opened.
+int pov_open(const char *path);
+void pov_print_frame(int n);
+void pov_close();

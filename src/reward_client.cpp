@@ -1,0 +1,11 @@
+#include "reward_client.h"
+
+void reward_client_init() {}
+void reward_client_shutdown() {}
+void reward_client_connect(const char *hostport, const char *name, const char *password, int flag)
+{
+    (void)hostport;
+    (void)name;
+    (void)password;
+    (void)flag;
+}
