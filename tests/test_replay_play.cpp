@@ -286,6 +286,14 @@ TEST_F(Playback, FastAndBackwardSpeedsMoveWholeFrames)
     ASSERT_TRUE(load_replay_cache("m.rpl", 1, false, false));
     int last = get_last_active_frame();
 
+    replay_speed = 1;
+    ws->match_frame = 7;
+    sub_frame = 0;
+    step_game_cache();
+    EXPECT_EQ(ws->match_frame, 8);
+    for (int k = 0; k < 3; k++)
+        EXPECT_FLOAT_EQ((float)head()[k], cached_head(7)[k]);
+
     replay_speed = 3;
     ws->match_frame = 0;
     step_game_cache();
