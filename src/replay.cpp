@@ -279,8 +279,8 @@ void write_camera(FILE *f)
         const camera_keyframe_t *k = &camera_keyframes[i];
         if (i > 0 && k->frame == 0)
             break;
-        fprintf(f, "CAM %i; %.2f %.2f %.2f %.2f %.2f %.2f\n", k->frame, k->target[0],
-                k->target[1], k->target[2], k->eye[0], k->eye[1], k->eye[2]);
+        fprintf(f, "CAM %i; %.2f %.2f %.2f %.2f %.2f %.2f\n", k->frame, k->target[0], k->target[1],
+                k->target[2], k->eye[0], k->eye[1], k->eye[2]);
     }
 }
 
