@@ -371,6 +371,14 @@ TEST_F(History, SecureLoadComparesRecordedPositionsWithTheGhost)
                   "Failed to securely load replay - physics discrepancy on frame 0\n"),
               std::string::npos);
     EXPECT_NE(dBodyGetPosition(get_player(1)->body_ids[0])[0], 1000.0);
+
+    // The figures where the record has them: the record applies.
+    ws->ghost_position = 0;
+    ASSERT_GE(save_history_event(1, r), 1);
+    r->frame = 0;
+    r->body_linvel[0][5][2] = 0.75;
+    EXPECT_EQ(load_event_full_secure_by_index(0, 0), 0);
+    EXPECT_EQ(dBodyGetLinearVel(get_player(0)->body_ids[5])[2], 0.75);
 }
 
 TEST_F(History, RewindGameRestoresOnlyTheSavedTurnStart)
