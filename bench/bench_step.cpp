@@ -57,6 +57,8 @@ void ensure_world()
     built = true;
     set_num_history(BOUT_FRAMES + 16);
     init_world();
+    // The built-in world is up: a new game keeps these rules as they are.
+    strcpy(cur_mod, "classic");
     init_game_rules(0, &bench_rules);
     bench_rules.numplayers = 2;
     // The bout never ends by itself: no match end, no win point.

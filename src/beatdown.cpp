@@ -887,9 +887,13 @@ void step_game(int pause)
                 }
             }
             clear_trigger_actions();
-            dSpaceCollide(get_space(), nullptr, nearCallback);
-            dWorldStep(get_world(), stepsize);
-            dJointGroupEmpty(get_contactgroup());
+            // Between the tear-down and the build of a world there is
+            // nothing to step.
+            if (get_world()) {
+                dSpaceCollide(get_space(), nullptr, nearCallback);
+                dWorldStep(get_world(), stepsize);
+                dJointGroupEmpty(get_contactgroup());
+            }
             if (num_damages > 0)
                 handle_damages(w->match_frame);
             update_trails();

@@ -5,11 +5,12 @@
 #include <cstring>
 
 #include "collide.h"
-#include "color.h"
 #include "drawstuff.h"
 #include "kv_math.h"
 #include "options.h"
+#include "palette.h"
 #include "player_cache.h"
+#include "render.h"
 #include "sdl.h"
 #include "struct.h"
 #include "world.h"
@@ -34,6 +35,13 @@ static int impact_color_item(int player)
 {
     (void)player;
     return 0;
+}
+
+// The drawing facade needs a renderer; a headless match (tests, the
+// benchmark) has none, and only the drawing is skipped.
+static bool can_draw()
+{
+    return render != nullptr;
 }
 
 blood_t *get_blood(int i)
@@ -234,9 +242,10 @@ void add_blood_contacts(int particle, double speed)
     num_blood_contacts++;
     float rands[16];
     memset(rands, 0, sizeof(rands));
-    dsGetBloodRands(rands);
+    if (can_draw())
+        dsGetBloodRands(rands);
     save_blood_stain_rand(get_worldstate()->match_frame, rands, particle);
-    if (IsGameMinimized())
+    if (!can_draw() || IsGameMinimized())
         return;
     const dReal *p = dBodyGetPosition(b->body);
     const dReal *v = dBodyGetLinearVel(b->body);
@@ -328,8 +337,11 @@ void draw_blood()
     if (!have_drops())
         return;
     worldstate_t *ws = get_worldstate();
-    dsEnterBlob();
-    dsPrepareBloodDrawing();
+    const bool drawing = can_draw();
+    if (drawing) {
+        dsEnterBlob();
+        dsPrepareBloodDrawing();
+    }
     for (int i = 0; i < MAX_BLOOD; i++) {
         blood_t *b = &blood[i];
         if (b->age < 1) {
@@ -339,6 +351,8 @@ void draw_blood()
                 b->age -= 1;
             continue;
         }
+        if (!drawing)
+            continue;
         const dReal *p = dBodyGetPosition(b->body);
         const dReal *v = dBodyGetLinearVel(b->body);
         double pos[3] = {p[0], p[1], p[2] - (0.1 - b->size)};
@@ -350,7 +364,8 @@ void draw_blood()
         dsSetColor(colour[0], colour[1], colour[2]);
         dsDrawBlobD(pos, v, b->size, b->index);
     }
-    dsUnPrepareBloodDrawing();
+    if (drawing)
+        dsUnPrepareBloodDrawing();
 }
 
 ground_impact_t *get_ground_impact(int player)

@@ -19,9 +19,8 @@
 #include "world.h"
 
 const ghost_type_t ghosts[NUM_GHOST_TYPES] = {
-    {0, "", 1.0f, 100, 11},          {1, "long", 1.0f, 400, 3},
-    {2, "turnframe", 0.5f, -1, 6},   {3, "stats", 1.0f, 100, 27},
-    {4, "console", 1.0f, 100, 11},   {5, "slow", 0.5f, 100, 3},
+    {0, "", 1.0f, 100, 11},      {1, "long", 1.0f, 400, 3},     {2, "turnframe", 0.5f, -1, 6},
+    {3, "stats", 1.0f, 100, 27}, {4, "console", 1.0f, 100, 11}, {5, "slow", 0.5f, 100, 3},
 };
 
 int ghost_cache_state = 0;

@@ -10,6 +10,22 @@ void Hair::startup(int player, int mode, int value)
     (void)value;
 }
 void Hair::reset() {}
-void Hair::step(bool flag) { (void)flag; }
+void Hair::step(bool flag)
+{
+    (void)flag;
+}
+void Hair::setHairPosition(int point, float x, float y, float z)
+{
+    (void)point;
+    (void)x;
+    (void)y;
+    (void)z;
+}
+void Hair::setHeadCenter(float x, float y, float z)
+{
+    (void)x;
+    (void)y;
+    (void)z;
+}
 
 void player_refresh_hair() {}

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "camera_keyframe.h"
+#include "damage.h"
 #include "dirfiles.h"
 #include "drawstuff.h"
 #include "kv_chat.h"
@@ -15,6 +16,7 @@
 #include "kv_rpg.h"
 #include "network.h"
 #include "options.h"
+#include "render.h"
 #include "rules.h"
 #include "string_util.h"
 #include "struct.h"
@@ -23,7 +25,6 @@
 
 int proto_history_index = 0;
 int proto_current_frame = 0;
-int proto_newgames = 0;
 
 // ---- Live, browser handlers: the network arrives later
 
@@ -200,10 +201,11 @@ static void cmd_replay_newgame(int, int, const char *payload)
     if (!rules)
         return;
     parse_newgame_str(payload, rules);
-    dsClearBloodStains();
+    // A headless reader (tests, the benchmark) has no floor to clear.
+    if (render)
+        dsClearBloodStains();
     new_game(0, 1, rules, 1);
     free_collecting_rules();
-    proto_newgames++;
 }
 
 static void cmd_replay_teams(int, int n, const char *payload)
@@ -282,7 +284,7 @@ static void cmd_replay_bout(int, int n, const char *payload)
 
 static void cmd_replay_version(int, int n, const char *)
 {
-    get_gamestate()->replay_version = n;
+    set_replay_version(n);
 }
 
 static void cmd_replay_world_shader(int, int, const char *payload)
@@ -1139,10 +1141,10 @@ int file_load_history_full(const char *path)
     clear_history(0);
     clear_customs();
     camera_keyframe_clear();
-    get_gamestate()->replay_version = 10;
+    // Files without a VERSION line are version 10.
+    set_replay_version(10);
     proto_current_frame = 0;
     proto_history_index = 0;
-    proto_newgames = 0;
 
     read_replay_stream(f, false);
 

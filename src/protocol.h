@@ -57,8 +57,6 @@ int parse_cmd_type_check(int type, const char *line, char *pending);
 // The history record being filled and the frame of the last FRAME line.
 extern int proto_history_index;
 extern int proto_current_frame;
-// NEWGAME lines the last file_load_history_full applied.
-extern int proto_newgames;
 
 // Reads a replay file into the history: 0 when read, 1 when it cannot be
 // opened ("Unable to open %s\n" on standard error, nothing changed).

@@ -20,33 +20,6 @@
 
 std::vector<rplFolder *> replayFolders;
 
-// Replays do not play yet: nothing is loaded and the cache is never in use.
-int replay_auto_idx = 0;
-
-bool load_replay_cache(const char *name, int use_cache, bool name_has_folder, bool verified)
-{
-    (void)name;
-    (void)use_cache;
-    (void)name_has_folder;
-    (void)verified;
-    return false;
-}
-
-void load_replay_idx(int idx)
-{
-    (void)idx;
-}
-
-void step_game_cache() {}
-// Replay playback arrives with its own module; until then a finished match
-// is not replayed.
-void hit_button_replay(int keep_placement)
-{
-    (void)keep_placement;
-}
-
-void hit_button_next_replay() {}
-
 namespace
 {
 
@@ -306,8 +279,8 @@ void write_camera(FILE *f)
         const camera_keyframe_t *k = &camera_keyframes[i];
         if (i > 0 && k->frame == 0)
             break;
-        fprintf(f, "CAM %i; %.2f %.2f %.2f %.2f %.2f %.2f\n", k->frame, k->target[0],
-                k->target[1], k->target[2], k->eye[0], k->eye[1], k->eye[2]);
+        fprintf(f, "CAM %i; %.2f %.2f %.2f %.2f %.2f %.2f\n", k->frame, k->target[0], k->target[1],
+                k->target[2], k->eye[0], k->eye[1], k->eye[2]);
     }
 }
 

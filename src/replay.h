@@ -14,21 +14,6 @@ struct rplFolder {
 // Record 0 is made at start-up for directory list 8 (the attract mode).
 extern std::vector<rplFolder *> replayFolders;
 
-// The attract-mode replay playing (an index of the attract-mode list).
-extern int replay_auto_idx;
-
-// Loads a replay file and, when asked, pre-simulates it into the caches;
-// true when it was pre-simulated.
-bool load_replay_cache(const char *name, int use_cache, bool name_has_folder, bool verified);
-// Loads entry idx of the attract-mode list.
-void load_replay_idx(int idx);
-// One displayed frame of a replay played from the cache.
-void step_game_cache();
-// Restarts the replay (or the match just played, as a replay) from frame 0.
-void hit_button_replay(int keep_placement);
-// Loads the next replay of the current folder.
-void hit_button_next_replay();
-
 // ---- Writer
 
 // Writes the replay file of the current match and history at path, which
@@ -41,3 +26,6 @@ int save_replay(const char *path, bool room_names);
 // names, with_time: the local time in front, and the result) and reports
 // the outcome in the chat feedback line.
 void hit_button_save_auto(bool with_time);
+
+// Playback and the folders of replays.
+#include "replay_play.h"

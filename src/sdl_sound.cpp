@@ -60,6 +60,12 @@ void init_sound_cache() {}
 void clear_sound_cache() {}
 void delete_sound_cache() {}
 
+// No sounds are recorded per frame yet: there is nothing to play again.
+void play_sound_frame(int frame)
+{
+    (void)frame;
+}
+
 int start_music(const char *user)
 {
     (void)user;

@@ -38,6 +38,8 @@ void delete_sounds();
 void init_sound_cache();
 void clear_sound_cache();
 void delete_sound_cache();
+// Plays again the sounds recorded with a match frame.
+void play_sound_frame(int frame);
 
 // Starts the music of the user's folder; -1 when no folder has any.
 int start_music(const char *user);

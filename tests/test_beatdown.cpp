@@ -630,7 +630,9 @@ TEST_F(Turn, FinishedMatchReplaysAHundredFramesAfterItsEnd)
         ASSERT_EQ(ws->saved_frame, 40) << ws->match_frame;
     }
     step_game(0);
-    EXPECT_EQ(ws->match_frame, 141);
+    // The match is replayed from its start.
+    EXPECT_EQ(ws->match_frame, 0);
+    EXPECT_EQ(gamestate.replay_mode, 1);
     EXPECT_EQ(ws->saved_frame, 0);
 }
 

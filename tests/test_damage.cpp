@@ -8,10 +8,12 @@
 #include "collide.h"
 #include "damage.h"
 #include "figure.h"
+#include "ghost.h"
 #include "kv_game.h"
 #include "options.h"
 #include "rules.h"
 #include "struct.h"
+#include "test_util.h"
 #include "world.h"
 
 namespace
@@ -676,6 +678,247 @@ TEST_F(DamageTest, TheServerDecidesOnline)
     EXPECT_EQ(ws->losers[1], 1);
     EXPECT_EQ(P(0)->score, 77);
     EXPECT_EQ(P(1)->injury, 88);
+}
+
+} // namespace
+
+namespace
+{
+
+// Whole turns of a local match from a new game: the fighters stand one
+// unit apart, facing each other.
+class Match : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        saved_history = get_num_history();
+        set_num_history(512);
+        init_world();
+        gamestate.replay_mode = 0;
+        gamestate.replay_version = 13;
+        gamestate.game_type = 0;
+        gamestate.own_player = -1;
+        gamestate.freeze_state = 0;
+        memset(&game_rules, 0, sizeof game_rules);
+        memset(preset_gamerules, 0, sizeof preset_gamerules);
+        strcpy(cur_mod, "classic");
+        memset(&rules, 0, sizeof rules);
+        init_game_rules(0, &rules);
+        rules.numplayers = 2;
+        selected_ghost_mode = 1;
+    }
+    void TearDown() override
+    {
+        destroy_ode_world();
+        set_num_history(saved_history);
+        ws->num_players = 2;
+        ws->num_teams = 0;
+        memset(preset_gamerules, 0, sizeof preset_gamerules);
+        memset(ground_impacts, 0, sizeof ground_impacts);
+    }
+    void start(int players = 2)
+    {
+        rules.numplayers = players;
+        new_game(0, 0, &rules, 0);
+    }
+    // Commits a turn with player 0's opener line and runs it through the
+    // per-frame step until the next freeze or the end of the match.
+    static void turn(const char *opener)
+    {
+        if (opener)
+            mussle_run_opener(0, opener);
+        hit_button_step(0);
+        for (int i = 0; i < 100 && ws->turn_frame != 0 && !ws->game_over; i++) {
+            check_unfreeze();
+            check_freeze();
+            if (ws->ghost_mode == 0)
+                step_game(0);
+        }
+    }
+    static void turns(const char *opener, int n)
+    {
+        for (int i = 0; i < n && !ws->game_over; i++)
+            turn(opener);
+    }
+    static int count_status(int player, int status)
+    {
+        int n = 0;
+        for (int j = 0; j < NUM_JOINTS; j++)
+            n += get_player(player)->joint_info[j].status == status;
+        return n;
+    }
+
+    kvtest::TempDir tmp;
+    kvtest::ChangeDir cd{tmp.path()};
+    game_rules_t rules;
+    int saved_history = 0;
+};
+
+// Both pecs swing the arms forward into the other fighter.
+const char *PUNCH = "hhhhbhhbhhhhhhhhhhhh";
+// Every joint contracts: the fighter folds and falls.
+const char *FOLD = "ffffffffffffffffffff";
+
+TEST_F(Match, APunchScores)
+{
+    start();
+    turns(PUNCH, 2);
+    EXPECT_GT(get_player(0)->score, 0);
+    EXPECT_FLOAT_EQ(get_player(1)->injury, get_player(0)->score)
+        << "the hands that hit count nothing for the one who hits";
+    EXPECT_EQ(get_player(0)->injury, 0);
+}
+
+TEST_F(Match, DamageRuleTwoScoresNoHits)
+{
+    rules.damage = 2;
+    start();
+    turns(PUNCH, 2);
+    EXPECT_EQ(get_player(0)->score, 0);
+    EXPECT_EQ(get_player(1)->injury, 0);
+}
+
+TEST_F(Match, HardHitsBreakJointsByTheThresholds)
+{
+    struct {
+        int flags, dismember, fracture;
+        bool dismembered, fractured;
+    } cases[] = {
+        {RULE_FLAG_DISMEMBER, 100, 0, false, false},
+        {RULE_FLAG_DISMEMBER, 5, 0, true, false},
+        {RULE_FLAG_FRACTURE, 100, 5, false, true},
+        {RULE_FLAG_FRACTURE, 100, 50, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flags << " " << c.dismember << " " << c.fracture);
+        rules.flags = c.flags;
+        rules.dismemberthreshold = c.dismember;
+        rules.fracturethreshold = c.fracture;
+        start();
+        turns(PUNCH, 3);
+        int dm = count_status(0, 1) + count_status(1, 1);
+        int fr = count_status(0, 2) + count_status(1, 2);
+        EXPECT_EQ(dm > 0, c.dismembered);
+        EXPECT_EQ(fr > 0, c.fractured);
+        EXPECT_EQ(get_player(0)->crush_count + get_player(1)->crush_count, dm + fr);
+    }
+}
+
+TEST_F(Match, FallingOverDisqualifies)
+{
+    rules.flags = RULE_FLAG_DQ;
+    start();
+    turns(PUNCH, 40);
+    ASSERT_EQ(ws->game_over, 1) << "the punched fighter falls";
+    EXPECT_EQ(ws->end_type, END_DQ);
+    EXPECT_EQ(get_player(1)->dq, 1);
+    EXPECT_EQ(ws->winners[0], 0);
+    EXPECT_EQ(ws->losers[1], 1);
+    EXPECT_EQ(get_ground_impact(1)->frame, ws->end_frame);
+
+    // The same fall without the rule goes on.
+    rules.flags = 0;
+    start();
+    turns(PUNCH, 20);
+    EXPECT_EQ(ws->game_over, 0);
+}
+
+TEST_F(Match, StandingOutsideTheDojoDisqualifiesAtOnce)
+{
+    // A square dojo one unit wide: both fighters' feet stand outside.
+    rules.flags = 0;
+    rules.dojosize = 100;
+    rules.dqflag = 1;
+    start();
+    turn(nullptr);
+    ASSERT_EQ(ws->game_over, 1);
+    EXPECT_LE(ws->end_frame, 2);
+    EXPECT_EQ(ws->end_type, END_DQ);
+    EXPECT_EQ(ws->winners[0], -1);
+    EXPECT_EQ(ws->winners[1], -1);
+
+    // Twice as wide they stand inside.
+    rules.dojosize = 200;
+    start();
+    turns(nullptr, 3);
+    EXPECT_EQ(ws->game_over, 0);
+}
+
+TEST_F(Match, AFallenTeamMateTakesTheTeamOut)
+{
+    rules.flags = RULE_FLAG_DQ;
+    rules.teams = 2;
+    const int teams[4] = {0, 1, 0, 1};
+    memcpy(rules.team, teams, sizeof teams);
+    start(4);
+    ASSERT_EQ(ws->num_teams, 2);
+    turns(FOLD, 30);
+    ASSERT_EQ(ws->game_over, 1);
+    EXPECT_EQ(ws->end_type, END_DQ);
+    EXPECT_EQ(get_player(0)->dq, 1);
+    EXPECT_EQ(get_player(2)->dq, 3);
+    const int winners[4] = {-1, 1, -1, 3};
+    const int losers[4] = {0, -1, 2, -1};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(ws->winners[i], winners[i]) << i;
+        EXPECT_EQ(ws->losers[i], losers[i]) << i;
+    }
+}
+
+TEST_F(Match, TheMatchFramesRunOut)
+{
+    struct {
+        const char *opener;
+        int drawwinner;
+        int end_type, winner0, winner1;
+    } cases[] = {
+        {PUNCH, 0, END_WIN, 0, -1},
+        {nullptr, 0, END_DRAW, -1, -1},
+        {nullptr, 2, END_WIN, -1, 1},
+    };
+    for (const auto &c : cases) {
+        rules.matchframes = 30;
+        rules.drawwinner = c.drawwinner;
+        start();
+        turns(c.opener, 10);
+        ASSERT_EQ(ws->game_over, 1);
+        EXPECT_EQ(ws->end_frame, 30);
+        EXPECT_EQ(ws->end_type, c.end_type);
+        EXPECT_EQ(ws->winners[0], c.winner0);
+        EXPECT_EQ(ws->winners[1], c.winner1);
+    }
+}
+
+TEST_F(Match, GripsHoldUntilPulledTooHard)
+{
+    struct {
+        int grabmode, tear;
+        bool holds;
+    } cases[] = {{1, 0, true}, {1, 50, true}, {1, 1, false}, {0, 1, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.grabmode << " " << c.tear);
+        rules.grabmode = c.grabmode;
+        rules.tearthreshold = c.tear;
+        start();
+        turn("hhhhbhhbhhhhhhhhhhhh++"); // both hands grip
+        turn(PUNCH);
+        turns("hhhhfhhfhhhhhhhhhhhh", 2); // and pull back
+        player_t *p = get_player(0);
+        for (int hand : {BODY_R_HAND, BODY_L_HAND}) {
+            int applied = p->grips[hand == BODY_L_HAND ? 2 : 3];
+            if (c.holds) {
+                ASSERT_NE(p->locks[hand], nullptr) << hand;
+                EXPECT_EQ(p->lock_partner[hand], -1);
+                EXPECT_EQ(dJointGetType(p->locks[hand]),
+                          c.grabmode == 1 ? dJointTypeBall : dJointTypeHinge);
+                EXPECT_EQ(applied, GRIP_GRIP);
+            } else {
+                EXPECT_EQ(p->locks[hand], nullptr) << hand;
+                EXPECT_EQ(applied, GRIP_RELEASE);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -291,6 +291,24 @@ TEST_F(History, AZeroOrientationFromAFileIsNotApplied)
     EXPECT_EQ(dBodyGetQuaternion(get_player(0)->body_ids[0])[0], w0);
 }
 
+TEST_F(History, ABrokenJointIsNotBrokenAgain)
+{
+    history_event *r = get_history(0);
+    memset(r, 0, sizeof *r);
+    r->joint_break[0][4] = 2;
+    r->joint_break[0][5] = 1;
+    player_t *p = get_player(0);
+    p->joint_info[4].status = 1;
+    const int crushes = p->crush_count;
+    ASSERT_EQ(load_event_full_by_index(0, 0), 0);
+    EXPECT_EQ(p->joint_info[4].status, 1);
+    EXPECT_EQ(p->joint_info[5].status, 1);
+    EXPECT_EQ(p->crush_count, crushes + 1);
+    // The same record once more breaks nothing.
+    ASSERT_EQ(load_event_full_by_index(0, 0), 0);
+    EXPECT_EQ(p->crush_count, crushes + 1);
+}
+
 TEST_F(History, CacheApplicationBreaksIntactJointsOnce)
 {
     history_event *r = get_history(0);
@@ -353,6 +371,14 @@ TEST_F(History, SecureLoadComparesRecordedPositionsWithTheGhost)
                   "Failed to securely load replay - physics discrepancy on frame 0\n"),
               std::string::npos);
     EXPECT_NE(dBodyGetPosition(get_player(1)->body_ids[0])[0], 1000.0);
+
+    // The figures where the record has them: the record applies.
+    ws->ghost_position = 0;
+    ASSERT_GE(save_history_event(1, r), 1);
+    r->frame = 0;
+    r->body_linvel[0][5][2] = 0.75;
+    EXPECT_EQ(load_event_full_secure_by_index(0, 0), 0);
+    EXPECT_EQ(dBodyGetLinearVel(get_player(0)->body_ids[5])[2], 0.75);
 }
 
 TEST_F(History, RewindGameRestoresOnlyTheSavedTurnStart)

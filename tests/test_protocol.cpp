@@ -459,7 +459,6 @@ TEST_F(ReplayReading, NewgameLineStartsTheReplayWithTheCollectedRules)
     EXPECT_EQ(load("VERSION 11;\nTEAMS 2;0 1\nENGAGE 1; 1.5 2.5 3.5 10 20 30\n" + newgame +
                    "FRAME 0; 0 0\n"),
               0);
-    EXPECT_EQ(proto_newgames, 1);
     EXPECT_EQ(protocol_game_rules, nullptr);
     EXPECT_EQ(gamestate.replay_version, 11);
     EXPECT_FLOAT_EQ(game_rules.engageplayerpos[1][1], 2.5f);

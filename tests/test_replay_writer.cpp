@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -14,6 +16,9 @@
 #include "history.h"
 #include "kv_game.h"
 #include "options.h"
+#include "protocol.h"
+#include "beatdown.h"
+#include "ghost.h"
 #include "replay.h"
 #include "rules.h"
 #include "struct.h"
@@ -397,6 +402,88 @@ TEST_F(ReplayWriter, RefusedAndUnwritablePaths)
     kvtest::write_file("replay/old.rpl", "old contents\nmore\n");
     EXPECT_EQ(save_replay("replay/old.rpl", false), 0);
     EXPECT_EQ(kvtest::read_file("replay/old.rpl").substr(0, 20), "#!/usr/bin/kavoslam\n");
+}
+
+// Every fighter body's position.
+static std::vector<double> body_positions()
+{
+    std::vector<double> out;
+    for (int p = 0; p < ws->num_players; p++) {
+        for (int b = 0; b < NUM_BODIES; b++) {
+            const dReal *v = dBodyGetPosition(get_player(p)->body_ids[b]);
+            out.insert(out.end(), v, v + 3);
+        }
+    }
+    return out;
+}
+
+static double max_difference(const std::vector<double> &a, const std::vector<double> &b)
+{
+    double worst = 0;
+    for (size_t k = 0; k < a.size() && k < b.size(); k++)
+        worst = std::max(worst, std::fabs(a[k] - b[k]));
+    return worst;
+}
+
+TEST_F(ReplayWriter, APlayedMatchReadsBackReplaysAndSavesTheSame)
+{
+    // Three turns headless: joint changes, grips and an emote.
+    std::vector<std::vector<double>> played;
+    const int turns[3][4] = {{4, 1, 7, 3}, {4, 2, 7, 4}, {14, 1, 15, 1}};
+    for (const auto &t : turns) {
+        set_mussle_state(0, t[0], t[1]);
+        set_mussle_state(1, t[2], t[3]);
+        set_grip(1, BODY_R_HAND, GRIP_GRIP);
+        if (played.size() == 20)
+            set_emote(0, "hi", 5);
+        hit_button_step(20);
+        for (int guard = 0; guard < 100; guard++) {
+            check_unfreeze();
+            if (ws->ghost_mode != 0)
+                break;
+            step_game(0);
+            played.push_back(body_positions());
+        }
+    }
+    ASSERT_EQ(played.size(), 60u);
+    ASSERT_EQ(ws->history_frames, 3);
+    ASSERT_EQ(save_replay("replay/match.rpl", false), 0);
+    const std::string written = kvtest::read_file("replay/match.rpl");
+    EXPECT_EQ(count_prefix(split_lines(written), "FRAME "), 3);
+    EXPECT_EQ(count_prefix(split_lines(written), "EMOTE 0;hi"), 1);
+
+    // Read back: the file's NEWGAME line starts the match again as a
+    // replay and its frames fill the history.
+    remove_ghost();
+    gamestate.replay_mode = 1;
+    ASSERT_EQ(file_load_history_full("replay/match.rpl"), 0);
+    ASSERT_EQ(ws->history_frames, 3);
+    EXPECT_STREQ(get_player(0)->name, "A");
+    EXPECT_EQ(get_history(1)->frame, 20);
+    EXPECT_STREQ(get_history(1)->emote_text[0], "hi");
+
+    // Re-simulated, the bodies follow their recorded path. The file keeps
+    // eight decimals of positions and six of orientations and velocities;
+    // a contact that just touches may come or go at that precision, which
+    // moves a figure by a few ten-thousandths until the next record.
+    // As a restart does it: the preview ends, frame 0 again.
+    remove_ghost();
+    EXPECT_EQ(rewind_match(0), 0);
+    un_pause_game();
+    double worst = 0;
+    for (size_t f = 0; f < played.size(); f++) {
+        step_game(0);
+        worst = std::max(worst, max_difference(body_positions(), played[f]));
+    }
+    EXPECT_LT(worst, 1e-3);
+
+    // Saved again: line for line the file it was read from.
+    ASSERT_EQ(save_replay("replay/again.rpl", false), 0);
+    std::vector<std::string> again = split_lines(kvtest::read_file("replay/again.rpl"));
+    std::vector<std::string> original = split_lines(written);
+    ASSERT_EQ(again.size(), original.size());
+    for (size_t i = 0; i < again.size(); i++)
+        EXPECT_EQ(again[i], original[i]) << "line " << i + 1;
 }
 
 TEST_F(ReplayWriter, AutosaveNames)

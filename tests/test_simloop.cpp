@@ -45,6 +45,8 @@ class FrameStep : public ::testing::Test
         saved_ws = *w;
         saved_gs = *gs;
         w->ghost_mode = 0;
+        // Paused, the match step keeps the match frame that a case sets.
+        w->game_paused = 1;
         w->match_frame = 1;
         gs->game_type = 0;
         game_display = 0;
