@@ -1,12 +1,13 @@
 // The camera director: what it frames in each focus setting, smoothing,
 // the start distances, the opening swing, the head views, the free
 // cameras, keyframe playback and the orbit re-derived from the last eye;
-// and a camera path recorded during a played match and played back.
+// and a camera path recorded while a played match replays, played back.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include <ode/ode.h>
 
@@ -18,6 +19,7 @@
 #include "kv_game.h"
 #include "kv_game_camera.h"
 #include "options.h"
+#include "replay_play.h"
 #include "rules.h"
 #include "struct.h"
 #include "test_util.h"
@@ -440,19 +442,28 @@ TEST_F(Director, LeavingPlaybackHandsTheCameraBackToTheDirector)
     EXPECT_NEAR(camera_height, 2.2f, 1e-5);
 }
 
-TEST_F(Director, CameraRecordedDuringAMatchPlaysBackInOrder)
+TEST_F(Director, CameraRecordedDuringAReplayPlaysBackInOrder)
 {
     parse_turn_frames("10,20,15", &rules);
     start();
     gamestate.selected_player = 0;
     options[OPT_SMOOTHCAM].value = 1;
-    camera_cache_mode = 2;
+    const char *moves[] = {"ffffffffffffffffffff", "bbbbbbbbbbbbbbbbbbbb", "ffffbbbbffffbbbbffff"};
+    for (const char *move : moves) {
+        mussle_run_opener(0, move);
+        mussle_run_opener(1, move);
+        hit_button_step(0);
+        for (int i = 0; i < 100 && ws->turn_frame != 0; i++)
+            displayed_frame();
+    }
+    ASSERT_EQ(ws->match_frame, 45);
+
     struct Camera {
         float target[3], eye[3];
     };
     std::map<int, Camera> recorded;
-    // What every displayed frame does: the director places the camera, and
-    // while recording every tenth match frame keeps it.
+    // What every displayed frame does with the camera: the director places
+    // it, and while recording every tenth match frame keeps it.
     auto frame = [&]() {
         set_camera(ws, 0.97f);
         if (camera_cache_mode == 2 && ws->match_frame % 10 == 0) {
@@ -463,39 +474,40 @@ TEST_F(Director, CameraRecordedDuringAMatchPlaysBackInOrder)
         }
         displayed_frame();
     };
-    const char *moves[] = {"ffffffffffffffffffff", "bbbbbbbbbbbbbbbbbbbb", "ffffbbbbffffbbbbffff"};
-    for (const char *move : moves) {
-        mussle_run_opener(0, move);
-        mussle_run_opener(1, move);
-        hit_button_step(0);
-        for (int i = 0; i < 100 && ws->turn_frame != 0; i++)
-            frame();
-        for (int i = 0; i < 3; i++)
-            frame(); // frozen: the same frame again
-    }
+
+    // Recording armed: the replay's restart starts it, the next restart
+    // builds the path and plays it.
+    camera_keyframe_clear();
+    camera_cache_mode = 1;
+    hit_button_replay(0);
+    ASSERT_EQ(camera_cache_mode, 2);
+    ASSERT_EQ(ws->match_frame, 0);
+    gamestate.selected_player = 0;
+    for (int i = 0; i < 200 && ws->match_frame < 45; i++)
+        frame();
     ASSERT_EQ(ws->match_frame, 45);
     ASSERT_EQ(recorded.size(), 5u);
 
-    interpolate_camera_keyframes();
-    camera_cache_mode = 3;
+    hit_button_replay(0);
+    ASSERT_EQ(camera_cache_mode, 3);
     int i = 0;
-    for (const auto &r : recorded) {
-        EXPECT_EQ(camera_keyframes[i].frame, r.first);
-        i++;
-    }
+    for (const auto &r : recorded)
+        EXPECT_EQ(camera_keyframes[i++].frame, r.first);
     EXPECT_EQ(camera_keyframes[i].in_use, 0);
 
-    // Played back frame by frame, the camera passes through each recorded
-    // camera at its frame, and moves along the path between them.
+    // Played back, the camera passes through each recorded camera at its
+    // frame, in the order of the match, and moves along the path between.
+    std::vector<int> shown;
     bool moved = false;
     float before[3] = {0, 0, 0};
-    for (int f = 0; f <= 40; f++) {
-        ws->match_frame = f;
-        lookat[0] = lookat[1] = lookat[2] = -99;
+    for (int n = 0; n < 200 && ws->match_frame <= 40; n++) {
+        int f = ws->match_frame;
+        lookat[0] = -99;
         set_camera(ws, 0.97f);
         ASSERT_NE(lookat[0], -99) << f;
         auto r = recorded.find(f);
-        if (r != recorded.end()) {
+        if (r != recorded.end() && (shown.empty() || shown.back() != f)) {
+            shown.push_back(f);
             const Camera &c = r->second;
             expect_point(lookat, {c.target[0], c.target[1], c.target[2]}, "target");
             expect_point(lookfrom, {c.eye[0], c.eye[1], c.eye[2]}, "eye");
@@ -503,12 +515,15 @@ TEST_F(Director, CameraRecordedDuringAMatchPlaysBackInOrder)
         if (f > 0 && (lookat[0] != before[0] || lookat[1] != before[1]))
             moved = true;
         memcpy(before, lookat, sizeof before);
+        displayed_frame();
     }
+    EXPECT_EQ(shown, (std::vector<int>{0, 10, 20, 30, 40}));
     EXPECT_TRUE(moved);
+    // Past the last keyframe there is no camera to take.
     ws->match_frame = 41;
     lookat[0] = -99;
     set_camera(ws, 0.97f);
-    EXPECT_EQ(lookat[0], -99); // past the last keyframe: no camera
+    EXPECT_EQ(lookat[0], -99);
 }
 
 } // namespace
