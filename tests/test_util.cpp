@@ -28,8 +28,9 @@ TEST(Util, FileExistsAndReadonly)
     EXPECT_FALSE(is_readonly(tmp.file("f.txt").c_str()));
     EXPECT_FALSE(is_readonly(tmp.file("missing").c_str()));
     // /proc/sys is mounted read-only in most sandboxes; only check it there.
-    if (access("/proc/sys", W_OK) != 0 && errno == EROFS)
+    if (access("/proc/sys", W_OK) != 0 && errno == EROFS) {
         EXPECT_TRUE(is_readonly("/proc/sys"));
+    }
 }
 
 TEST(Util, MkdirIfneeded)
