@@ -27,6 +27,7 @@
 #include "kv_math.h"
 #include "kv_network.h"
 #include "kv_sound.h"
+#include "sdl_sound.h"
 #include "kv_usagestats.h"
 #include "load_mod.h"
 #include "lua_wrapper.h"
@@ -827,6 +828,7 @@ void new_game(int game_type, int from_replay, game_rules_t *rules, int from_line
     player_cache_state = 0;
     clear_player_cache();
     clear_world_cache();
+    clear_sound_cache();
     clear_comicfx();
 
     // 4: teams of the players still in the world.
@@ -984,6 +986,7 @@ void new_game_mod(int game_type, int from_replay, game_rules_t *rules, int from_
     player_cache_state = 0;
     clear_player_cache();
     clear_world_cache();
+    clear_sound_cache();
     clear_comicfx();
 
     for (int i = 0; i < get_num_built_players(); i++)

@@ -1449,6 +1449,10 @@ void dsPlatformSimLoop(dsFunctions *fns)
 
     while (run) {
         sdlFrameEventLoop(fns);
+        // Sets loaded by worker threads and the end of a music track are
+        // taken up here, on the thread that drives the mixer.
+        apply_loaded_sounds();
+        update_music();
         if (!paused)
             sdlDrawGraphics(fns);
     }

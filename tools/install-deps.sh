@@ -12,7 +12,7 @@ PACKAGES=(
   libguichan-dev
   libglew-dev libglu1-mesa-dev libgl-dev
   libtinyobjloader-dev libutfcpp-dev libmd-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libvorbis-dev
   xvfb xauth xdotool libgl1-mesa-dri libglx-mesa0
   fonts-dejavu-core fonts-wqy-microhei
 )

@@ -1,12 +1,15 @@
 #include "gui/postgame.h"
 
+#include "kv_sound.h"
+
 // The alert sound and the attention request come with the end-of-match
 // presentation; until then a new match starts without them.
 void game_alert_effect() {}
 
+// The end-of-match sounds play; the zoom comes with the presentation.
 void game_end_effect(worldstate_t *ws)
 {
-    (void)ws;
+    play_game_end_sounds(ws);
 }
 
 void game_alert_effect_stop() {}
