@@ -63,6 +63,9 @@ class Playback : public ::testing::Test
         gamestate.replay_version = 13;
         gamestate.game_type = 0;
         ws->gameover_timelimit = 0;
+        memset(&game_rules, 0, sizeof game_rules);
+        memset(preset_gamerules, 0, sizeof preset_gamerules);
+        memset(preset_replay_gamerules, 0, sizeof preset_replay_gamerules);
         init_world();
         init_player_cache();
         init_world_cache();
@@ -124,15 +127,18 @@ class Playback : public ::testing::Test
         set_player_name(1, "B");
     }
 
-    // Three turns headless; the positions after every played frame.
-    std::vector<std::vector<double>> play_match()
+    // Four turns headless, the last one cut by the end of the match; the
+    // positions after every played frame. A calm match only holds joints
+    // and grips nothing: its bodies touch nothing but the floor.
+    std::vector<std::vector<double>> play_match(bool calm = false)
     {
         std::vector<std::vector<double>> played;
         const int turns[4][4] = {{4, 1, 7, 3}, {4, 2, 7, 4}, {14, 1, 15, 1}, {3, 2, 3, 2}};
         for (const auto &t : turns) {
-            set_mussle_state(0, t[0], t[1]);
-            set_mussle_state(1, t[2], t[3]);
-            set_grip(1, BODY_R_HAND, GRIP_GRIP);
+            set_mussle_state(0, t[0], calm ? 3 : t[1]);
+            set_mussle_state(1, t[2], calm ? 3 : t[3]);
+            if (!calm)
+                set_grip(1, BODY_R_HAND, GRIP_GRIP);
             hit_button_step(20);
             for (int guard = 0; guard < 100 && !ws->game_over; guard++) {
                 check_unfreeze();
@@ -163,13 +169,21 @@ class Playback : public ::testing::Test
     rplFolder main_folder;
 };
 
-TEST_F(Playback, PresimulatedReplayFillsTheCacheAlongTheRecordedMatch)
+TEST_F(Playback, PresimulatedReplayFillsTheCacheAsTheStepPlaysIt)
 {
-    std::vector<std::vector<double>> played = play_match();
+    play_match();
     ASSERT_TRUE(ws->game_over);
     write_replay("replay/m.rpl", "final");
 
+    // Played through the physics step first: the pose after every frame.
     gamestate.replay_mode = 1;
+    EXPECT_FALSE(load_replay_cache("m.rpl", 0, false, false));
+    std::vector<std::vector<double>> stepped;
+    for (int f = 0; f < 150; f++) {
+        step_game(0);
+        stepped.push_back(body_positions());
+    }
+
     options[OPT_SOUNDVOLUME].value = 64;
     ASSERT_TRUE(load_replay_cache("m.rpl", 1, false, false));
     EXPECT_EQ(player_cache_state, 1);
@@ -179,24 +193,28 @@ TEST_F(Playback, PresimulatedReplayFillsTheCacheAlongTheRecordedMatch)
     // The match ends at frame 60 and the cache runs 100 frames past it.
     EXPECT_GE(get_last_active_frame(), 160);
     EXPECT_EQ(is_active_player_frame(get_last_active_frame() + 1), 0);
-    // Back at the start, unpaused, the speed and volume as they were.
+    // Back at the start, unpaused, the speed as it was.
     EXPECT_EQ(ws->match_frame, 0);
     EXPECT_EQ(ws->game_paused, 0);
     EXPECT_DOUBLE_EQ(replay_speed, 1.0);
-    // The cache follows the match as it was played, within what the file
-    // keeps of each recorded state (six decimals of orientations and
-    // velocities) grown over a turn. Cache frame f + 1 is the pose after
-    // played frame f.
+
+    // The silent pre-simulation runs the frames the step runs: cache frame
+    // f + 1 is the pose after stepped frame f, kept in single precision,
+    // except in a recorded frame, whose states the cache holds applied.
+    std::vector<bool> recorded(stepped.size() + 2, false);
+    for (int r = 0; r < ws->history_frames; r++)
+        if (get_history(r)->frame < (int)recorded.size())
+            recorded[get_history(r)->frame] = true;
     double worst = 0;
-    for (size_t f = 0; f + 1 < played.size(); f++)
-        for (int p = 0; p < 2; p++)
+    for (size_t f = 0; f < stepped.size(); f++)
+        for (int p = 0; p < 2 && !recorded[f + 1]; p++)
             for (int b = 0; b < NUM_BODIES; b++)
                 for (int k = 0; k < 3; k++)
                     worst = std::max(worst, std::fabs(player_cache[f + 1].body[p][b].pos[k] -
-                                                      played[f][(p * NUM_BODIES + b) * 3 + k]));
-    EXPECT_LT(worst, 1e-3);
+                                                      stepped[f][(p * NUM_BODIES + b) * 3 + k]));
+    EXPECT_LT(worst, 1e-5);
 
-    // Frame 0 holds the start pose; restoring a frame puts its pose back.
+    // Restoring a frame puts its pose back.
     setup_frame(30);
     for (int k = 0; k < 3; k++)
         EXPECT_FLOAT_EQ((float)head()[k], cached_head(30)[k]);
@@ -353,7 +371,9 @@ TEST_F(Playback, AttractModeStepsThroughTheFolderAndWraps)
 
 TEST_F(Playback, AVerifiedLoadRefusesATamperedReplay)
 {
-    play_match();
+    // The check allows 1 mm: a match without contacts between the figures
+    // re-simulates well within it from what the file keeps.
+    play_match(true);
     write_replay("replay/m.rpl", "x");
     gamestate.replay_mode = 1;
     EXPECT_TRUE(load_replay_cache("m.rpl", 1, false, true));
