@@ -4,3 +4,6 @@
 void chat_cache_init() {}
 
 void chat_cache_delete() {}
+
+void font_clear_chat_surface() {}
+void font_create_chat_texture() {}

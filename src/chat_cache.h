@@ -3,3 +3,7 @@
 
 void chat_cache_init();
 void chat_cache_delete();
+// Clears the cache surface to transparent, and uploads it as the chat
+// texture.
+void font_clear_chat_surface();
+void font_create_chat_texture();

@@ -1,5 +1,5 @@
 #include "color.h"
 
-// The palette arrives with the scene drawing; the text colour is its
-// first row until then.
+// The palette's colours are palette.cpp's; the text colour row stays here
+// until the HUD takes it over.
 int cur_color_text = 0;

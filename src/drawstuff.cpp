@@ -254,37 +254,55 @@ void dsInitSky()
     render->InitSky();
 }
 
+// The match steps without a window too (tests, headless runs): its blood
+// and stain calls then have no renderer to reach and do nothing.
 void dsClearBloodStains()
 {
+    if (!render)
+        return;
     render->ClearBloodStains();
 }
 void dsClearStainVertex()
 {
+    if (!render)
+        return;
     render->ClearStainVertex();
 }
 void dsBloodImpactD(const float *position, const float *velocity, float size, float *colour,
                     float *rands)
 {
+    if (!render)
+        return;
     render->BloodImpact(position, velocity, size, colour, rands);
 }
 void dsGetBloodRands(float *out)
 {
+    if (!render)
+        return;
     render->GetBloodRand(out);
 }
 void dsPrepareBloodDrawing()
 {
+    if (!render)
+        return;
     render->PrepareBloodDrawing();
 }
 void dsUnPrepareBloodDrawing()
 {
+    if (!render)
+        return;
     render->UnprepareBloodDrawing();
 }
 void dsEnterBlob()
 {
+    if (!render)
+        return;
     render->EnterBlob();
 }
 void dsDrawBlobD(const double *pos, const double *vel, float radius, int flag)
 {
+    if (!render)
+        return;
     render->BlobD(pos, vel, radius, flag);
 }
 void dsDrawQuad(float x, float y, float z, float size)

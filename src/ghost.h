@@ -1,27 +1,61 @@
-// Ghost preview: a copy of the figures simulated ahead while the world is
-// frozen.
+// Ghost preview: while the world is frozen, copies of the figures (the
+// ghost rows of the player table) are simulated ahead in the match's
+// physics world, frame by frame into the ghost cache, to show where the
+// joint states set for this turn lead. Online the own joint states also
+// go to the opponent as the live ghost line "RTGHOST".
 #pragma once
 
-// 1 while the ghost cache holds what the preview shows.
+#define NUM_GHOST_TYPES 6
+
+// Flags of a ghost type. 1, 2 and 16 are kept with the type but not read.
+#define GHOST_FLAG_TURNFRAME 4 // the length is the first turn's frames
+#define GHOST_FLAG_TOGGLE 8    // choosing the type shown removes the ghost
+
+struct ghost_type_t {
+    int id;
+    const char *name;
+    float speed;
+    int length; // -1: first_turn_frames
+    int flags;
+};
+
+extern const ghost_type_t ghosts[NUM_GHOST_TYPES];
+
+// 1 while the ghost cache holds what the next displayed frame needs (or
+// the whole preview); 0 when the preview must be simulated.
 extern int ghost_cache_state;
-
-void set_ghost_type(int type);
-void remove_ghost();
-void ghost_toggle();
-void hit_button_ghost();
-
-// The mode the user chose last (0 none, 1 one player, 2 all players); the
-// frozen phase shows the ghost again in it.
+// The ghost mode the user chose last (0, 1 or 2), shown again when the
+// next frozen phase begins.
 extern int selected_ghost_mode;
 
-// Shows the ghost of one player (-1: the environment only); 1 while no
-// world is built.
+// Shows the ghost of one player (-1: the environment ghosts only).
+// 1 and nothing done while no world is built (or for a player that is not
+// a fighter of the match), else 0.
 int ghost_player(int player);
+int ghost_player(int player, int unused);
 void ghost_both_player();
-// Restarts a shown preview; with flag set the cache is marked invalid.
+void remove_ghost();
+// Restarts a shown preview from the current frame; flag set: the ghost
+// cache is marked invalid first.
 void rewind_ghost(int flag);
-// One frame of the ghost preview: simulated, or played from the ghost cache.
+void rewind_ghost(int flag, int unused);
+
+void set_ghost_type(int type);
+void hit_button_ghost();
+void ghost_toggle();
+
+// A live ghost line arrived: simulate the preview again once.
+void enable_realtime_ghost();
+void start_realtime_ghost();
+
+// One displayed frame of the preview: simulated, or played from the cache.
 void step_game_ghost();
 void step_game_ghost_cache();
-// Sends the realtime ghost line to the game server.
+
+// The live ghost line of a player: "RTGHOST n;" and 23 numbers (20 joint
+// states, left grip, right grip, match frame). size: the buffer's bytes.
+void ghost_to_buf(int player, char *buffer, int size = 256);
+// Applies a received payload as the player's realtime ghost states.
+void buf_to_ghost(int player, const char *text);
+// Sends the own live ghost line: at most every 750 ms unless forced.
 void net_send_rtghost(bool force);

@@ -14,3 +14,18 @@ void Hair::step(bool flag)
 {
     (void)flag;
 }
+void Hair::setHairPosition(int point, float x, float y, float z)
+{
+    (void)point;
+    (void)x;
+    (void)y;
+    (void)z;
+}
+void Hair::setHeadCenter(float x, float y, float z)
+{
+    (void)x;
+    (void)y;
+    (void)z;
+}
+
+void player_refresh_hair() {}

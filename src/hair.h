@@ -18,4 +18,10 @@ class Hair
     void startup(int player, int mode, int value);
     void reset();
     void step(bool flag);
+    // Replay-cache playback puts the points and the head centre back.
+    void setHairPosition(int point, float x, float y, float z);
+    void setHeadCenter(float x, float y, float z);
 };
+
+// Resets the hair of every player of the match.
+void player_refresh_hair();

@@ -31,3 +31,6 @@ struct rank_t {
     int32_t qi_gained;
     int32_t bpxp_gained;
 };
+
+// Index of the room's fighter row that is the local client, -1 when none.
+int get_bout_player();

@@ -14,6 +14,8 @@ void set_chat_lines(int n)
 }
 void reload_chat() {}
 
+void init_chat() {}
+void update_chat_resolution() {}
 KvMenu *get_chat_menu()
 {
     return nullptr;

@@ -8,6 +8,10 @@ extern int chat_is_dirty;
 void push_chat_message(const char *text, int type);
 void set_chat_lines(int n);
 void reload_chat();
+// Creates the chat tabs and buffers.
+void init_chat();
+// Recomputes the chat's line limits for the GUI scale.
+void update_chat_resolution();
 class KvMenu;
 // The list cursor of the current chat tab; null while no chat is shown.
 KvMenu *get_chat_menu();

@@ -6,3 +6,4 @@ void particle_init() {}
 void particle_destroy() {}
 
 void particle_update() {}
+void particle_draw() {}

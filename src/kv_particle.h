@@ -3,5 +3,6 @@
 
 void particle_init();
 void particle_destroy();
-// Steps the flames of every player once.
+// Advances the flame particles by one frame, and draws them.
 void particle_update();
+void particle_draw();

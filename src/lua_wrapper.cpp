@@ -54,6 +54,14 @@ int DIRodAvoruvo::trigger_callback(int player1, int player2, int index1, int ind
     return 0;
 }
 
+bool DIRodAvoruvo::camera_callback()
+{
+    return false;
+}
+
+void DIRodAvoruvo::draw3d_callback() {}
+void DIRodAvoruvo::post_draw3d_callback() {}
+void DIRodAvoruvo::draw_viewport_callback() {}
 int DIRodAvoruvo::key_event_callback(int key, int down, int scancode)
 {
     (void)key;

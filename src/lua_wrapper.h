@@ -23,6 +23,14 @@ class DIRodAvoruvo
     int enter_freeze_callback();
     int exit_freeze_callback();
     int trigger_callback(int player1, int player2, int index1, int index2);
+    // The scripts' camera hook: true when a script placed the camera this
+    // frame.
+    bool camera_callback();
+    // The scripts' 3D drawing hooks, inside the scene bracket and after it,
+    // and the viewport hook of the 2D pass.
+    void draw3d_callback();
+    void post_draw3d_callback();
+    void draw_viewport_callback();
     // Input hooks: nonzero when a script took the event.
     int key_event_callback(int key, int down, int scancode);
     int key_hold_event_callback(int key, int scancode);

@@ -1,7 +1,84 @@
 // The line protocol shared by game-server messages, replay files and the
-// server-list stream.
+// server-list stream: the keyword table, its dispatcher and validating
+// twin, and the replay-file reader built on the table's replay column.
+//
+// A text line is "KEYWORD <number>;<payload>\n". Keywords beginning "P_"
+// carry a binary block: their header ends with a NUL instead of the
+// newline and is followed by a little-endian count word N, N - 1
+// fixed-point words (value x 1,000,000) and a newline.
 #pragma once
+
+#include <cstdint>
+
+struct history_event;
+
+// A handler takes (0, the line's number, the payload); the payload is the
+// text after the first ";" up to and including the newline, null when the
+// line has none, or for a binary row the block starting at its count word.
+typedef void (*proto_handler_t)(int unused, int number, const char *payload);
+
+struct proto_cmd_t {
+    const char *keyword; // null ends the table
+    proto_handler_t live;
+    proto_handler_t replay;
+    proto_handler_t browser;
+    proto_handler_t preview;
+    int32_t flags;
+};
+
+// Dispatch types.
+enum { PROTO_REPLAY = 0, PROTO_LIVE = 1, PROTO_BROWSER = 2, PROTO_PREVIEW = 3 };
+
+// Kinds of line (flags); only PROTO_BINARY is read by the dispatcher.
+#define PROTO_BODY_STATE 1
+#define PROTO_TURN_INPUT 2
+#define PROTO_OTHER 4
+#define PROTO_BINARY 8
+
+#define NUM_PROTO_CMDS 191
+// Longest text line, newline included; longer lines are ignored.
+#define PROTO_LINE_MAX 2048
+// Words a binary block may hold, its count word included.
+#define PROTO_BLOCK_WORDS 512
+
+// NUM_PROTO_CMDS rows, then the end row.
+extern const proto_cmd_t cmds[NUM_PROTO_CMDS + 1];
+
+// Dispatches one line. pending points to the stream's one-byte flag
+// (required for the replay and live types): when it is set on entry, the
+// line is the binary block of the previous header.
+void parse_cmd_type(int type, const char *line, char *pending);
+// 1 when the line is acceptable for the type, 0 when not. For the replay
+// type no handler runs. Keeps its own cursor, apart from parse_cmd_type's.
+int parse_cmd_type_check(int type, const char *line, char *pending);
+
+// ---- Replay-file reading
+
+// The history record being filled and the frame of the last FRAME line.
+extern int proto_history_index;
+extern int proto_current_frame;
+
+// Reads a replay file into the history: 0 when read, 1 when it cannot be
+// opened ("Unable to open %s\n" on standard error, nothing changed).
+int file_load_history_full(const char *path);
+// 0 when the file is a valid replay, 1 when not. Changes nothing.
+int file_load_history_check(const char *path);
 
 // Zeroes the history records from `from` to the end and sets the count of
 // recorded frames and the play position to `from`.
 void clear_history(int from);
+// Stores an emote (31 characters, cleaned) into a record for a player.
+void set_history_emote(history_event *record, int player, const char *text);
+
+// A hand's grab record as the GRAB line carries it.
+struct proto_grab_t {
+    int32_t a;
+    int32_t d;
+    double pos[3];
+    int32_t b;
+    int32_t set;
+};
+
+// The grab records replay GRAB lines filled: player 0..3, hand 0..1; null
+// for any other index.
+proto_grab_t *get_replay_grab(int player, int hand);

@@ -1,4 +1,5 @@
-// Replay playback and the replay folders.
+// Replay files: the writer of the current match and its history, and the
+// replay folders that are listed and played.
 #pragma once
 
 #include <vector>
@@ -13,31 +14,18 @@ struct rplFolder {
 // Record 0 is made at start-up for directory list 8 (the attract mode).
 extern std::vector<rplFolder *> replayFolders;
 
-// Restarts the replay (or the match just played, as a replay) from frame 0.
-void hit_button_replay(int keep_placement);
-// Loads the next replay of the current folder.
-void hit_button_next_replay();
-// Writes the replay file of the current match at path: 0 written, 1 when
-// it cannot be created.
-int save_replay(const char *path, bool room_names);
-// Saves the match under an automatic name in "replay/autosave/".
-void hit_button_save_auto(bool with_time);
-// The attract-mode replay playing (an index of the attract-mode list).
-extern int replay_auto_idx;
-// Position of the current replay folder (0 the main one) and the number of
-// replays in an added folder.
-extern int currentReplayFolder;
-extern int num_replays_custom;
-// 1.0 normal, between 0 and 1 slow motion, above 1 several frames per
-// displayed frame, negative backwards.
-extern double replay_speed;
-// The speed to return to after a pause.
-extern double prev_replay_speed;
+// ---- Writer
 
-// Loads a replay file and, when asked, pre-simulates it into the caches;
-// true when it was pre-simulated.
-bool load_replay_cache(const char *name, int use_cache, bool name_has_folder, bool verified);
-// Loads entry idx of the attract-mode list.
-void load_replay_idx(int idx);
-// One displayed frame of a replay played from the cache.
-void step_game_cache();
+// Writes the replay file of the current match and history at path, which
+// must lie inside "replay/". room_names: the names are the room's queue
+// rows (online matches), else the players' own. 0 on success, 1 when the
+// file cannot be created or written or the path is refused.
+int save_replay(const char *path, bool room_names);
+
+// Saves the match under an automatic name in "replay/autosave/" (players'
+// names, with_time: the local time in front, and the result) and reports
+// the outcome in the chat feedback line.
+void hit_button_save_auto(bool with_time);
+
+// Playback and the folders of replays.
+#include "replay_play.h"

@@ -278,6 +278,7 @@ struct player_t {
     int32_t dq_first_frame, dq_last_frame, dq_ground_frames;
     opener_t openers;
     float limb_fade[NUM_LIMBS];
+    double emote_screen_pos[3]; // window position of the emote, for the HUD
 };
 
 // Bits of net_state_mask and state_mask.

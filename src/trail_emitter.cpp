@@ -10,3 +10,5 @@ void destroy_trails() {}
 void reset_trails() {}
 
 void update_trails() {}
+
+void draw_trails() {}

@@ -7,6 +7,8 @@ void destroy_trails();
 void reset_trails();
 // Adds one segment to each limb trail from the current body positions.
 void update_trails();
+// Draws the limb trails.
+void draw_trails();
 
 // One limb's ribbon trail; lifetime is the number of frames a new segment
 // lives.

@@ -409,3 +409,10 @@ void background_new_game()
     dsInitSky();
     background_reload = 0;
 }
+
+// World-shader files cannot be read yet: nothing is applied.
+int load_world_shader_newgame(const char *path)
+{
+    (void)path;
+    return 1;
+}

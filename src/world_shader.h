@@ -59,3 +59,6 @@ void set_custom_world_shader_filename(const char *name);
 // At a new game: applies the user's file or the preset when a reload is
 // pending.
 void background_new_game();
+// Applies a world-shader file for the coming game only: 0, or 1 when it
+// cannot be applied.
+int load_world_shader_newgame(const char *path);

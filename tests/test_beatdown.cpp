@@ -377,6 +377,7 @@ TEST_F(Commands, GateRefusesBrokenJointsRunningMatchesAndNoSelection)
     EXPECT_EQ(pending(6), 3);
     gamestate.selected_joint = 6;
     gamestate.selected_player = 2; // a ghost row is no player of the match
+    get_player(2)->joint_states[6] = 0; // the shown ghost copied player 0's
     mussle_set_force_forward();
     EXPECT_EQ(get_player(2)->joint_states[6], 0);
 }
@@ -629,7 +630,9 @@ TEST_F(Turn, FinishedMatchReplaysAHundredFramesAfterItsEnd)
         ASSERT_EQ(ws->saved_frame, 40) << ws->match_frame;
     }
     step_game(0);
-    EXPECT_EQ(ws->match_frame, 141);
+    // The match is replayed from its start.
+    EXPECT_EQ(ws->match_frame, 0);
+    EXPECT_EQ(gamestate.replay_mode, 1);
     EXPECT_EQ(ws->saved_frame, 0);
 }
 

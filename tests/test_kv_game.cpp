@@ -498,7 +498,8 @@ TEST_F(NewGame, EditorTestStartKeepsTheEditorSelection)
     EXPECT_EQ(game_rules.matchframes, 300);
     EXPECT_EQ(cfg_game_rules.matchframes, 300);
     EXPECT_EQ(gamestate.selected_object, 4);
-    EXPECT_EQ(gamestate.selected_player, -1);
+    // Choosing the ghost type shows player 0's ghost, which selects it.
+    EXPECT_EQ(gamestate.selected_player, 0);
     EXPECT_EQ(ws->ghost_mode, 1);
     EXPECT_EQ(ws->game_paused, 1);
     EXPECT_POS(pos(0, 3), 1.0, 0.5, STOMACH_Z - 0.01);

@@ -8,6 +8,7 @@
 
 #include "camera_keyframe.h"
 #include "ghost.h"
+#include "kv_game.h"
 #include "menu.h"
 #include "options.h"
 #include "player_cache.h"
@@ -15,6 +16,7 @@
 #include "sdl.h"
 #include "simloop.h"
 #include "struct.h"
+#include "world.h"
 
 namespace
 {
@@ -34,6 +36,10 @@ class FrameStep : public ::testing::Test
   protected:
     void SetUp() override
     {
+        // As at start-up: the match steps a built physics world.
+        saved_history = get_num_history();
+        set_num_history(512);
+        init_world();
         worldstate_t *w = get_worldstate();
         gamestate_t *gs = get_gamestate();
         saved_ws = *w;
@@ -58,6 +64,7 @@ class FrameStep : public ::testing::Test
         player_cache_state = 0;
         camera_cache_mode = 0;
         options[OPT_REPLAYCACHE].value = replaycache;
+        set_num_history(saved_history);
     }
     Steps frame()
     {
@@ -84,6 +91,7 @@ class FrameStep : public ::testing::Test
     worldstate_t saved_ws;
     gamestate_t saved_gs;
     int replaycache;
+    int saved_history;
 };
 
 TEST_F(FrameStep, RunsItsOperationsInOrder)

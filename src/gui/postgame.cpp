@@ -13,3 +13,8 @@ void game_end_effect(worldstate_t *ws)
 }
 
 void game_alert_effect_stop() {}
+
+void game_end_zoom(worldstate_t *ws)
+{
+    (void)ws;
+}

@@ -8,5 +8,7 @@ struct worldstate_t;
 void game_alert_effect();
 // The end of a match: result text, sounds and windows.
 void game_end_effect(worldstate_t *ws);
+// The camera zoom onto the end of the match.
+void game_end_zoom(worldstate_t *ws);
 // Stops the end-of-match alert.
 void game_alert_effect_stop();

@@ -1,0 +1,296 @@
+// Replay files: writing and reading a long replay that the program wrote
+// itself, in MB/s beside a plain read of the same file; and pre-simulating
+// it into the replay caches, in frames per second beside the bare engine
+// step of the same world.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ode/ode.h>
+
+#include "beatdown.h"
+#include "blood.h"
+#include "collide.h"
+#include "kv_game.h"
+#include "options.h"
+#include "player_cache.h"
+#include "protocol.h"
+#include "replay.h"
+#include "replay_play.h"
+#include "rules.h"
+#include "struct.h"
+#include "world.h"
+
+namespace
+{
+
+// A match long enough for thousands of frames, a new turn every ten.
+const int MATCH_FRAMES = 4000;
+const int TURN_FRAMES = 10;
+const char REPLAY[] = "replay/bench.rpl";
+
+const char *const moves[4][2] = {
+    {"ffffffffffffffffffff++", "ffffffffffffffffffff++"},
+    {"bbbbbbbbbbffffffffff++", "ffffffffffbbbbbbbbbb++"},
+    {"fbfbfbfbfbfbfbfbfbfb--", "bfbfbfbfbfbfbfbfbfbf++"},
+    {"hhhhhffffffffffhhhhh++", "hhhhhbbbbbbbbbbhhhhh--"},
+};
+
+long file_size = 0;
+double presim_fps = 0, bare_fps = 0, read_mbs = 0, plain_mbs = 0;
+
+double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// The files go to a fresh folder: the match writes its automatic saves
+// too.
+void enter_temp_folder()
+{
+    char tmpl[] = "/tmp/kvbench.XXXXXX";
+    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) {
+        fprintf(stderr, "no temporary folder\n");
+        exit(1);
+    }
+    mkdir("replay", 0777);
+}
+
+// Plays the match headless and writes it. Once per run.
+void ensure_replay()
+{
+    static bool made = false;
+    if (made)
+        return;
+    made = true;
+    enter_temp_folder();
+    options[OPT_AUTOSAVE].value = 0;
+    set_num_history(MATCH_FRAMES + 16);
+    set_num_cache(MATCH_FRAMES + 118);
+    options[OPT_REPLAYCACHE].value = 1;
+    init_world();
+    init_player_cache();
+    init_world_cache();
+    game_rules_t rules;
+    init_game_rules(0, &rules);
+    rules.numplayers = 2;
+    rules.matchframes = MATCH_FRAMES;
+    // Decided by points at the end: no disqualification cuts it short.
+    rules.winpoint = 0;
+    rules.flags &= ~RULE_FLAG_DQ;
+    rules.dojosize = 0;
+    // The built-in world is already in use: its rules are taken as given.
+    strcpy(cur_mod, "classic");
+    new_game(0, 0, &rules, 0);
+    set_player_name(0, "uke");
+    set_player_name(1, "kavo");
+    ws->ghost_mode = 0;
+    ws->game_paused = 0;
+    for (int frame = 0; frame < MATCH_FRAMES && !ws->game_over; frame++) {
+        if (frame % TURN_FRAMES == 0) {
+            for (int p = 0; p < 2; p++)
+                mussle_run_opener(p, moves[(frame / TURN_FRAMES) % 4][p]);
+        }
+        step_game(0);
+    }
+    if (save_replay(REPLAY, false) != 0) {
+        fprintf(stderr, "the replay could not be written\n");
+        exit(1);
+    }
+    struct stat st;
+    stat(REPLAY, &st);
+    file_size = (long)st.st_size;
+    // Read from now on as a replay, which keeps the file's rules.
+    gamestate.replay_mode = 1;
+}
+
+void BM_write_replay(benchmark::State &state)
+{
+    ensure_replay();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(save_replay(REPLAY, false));
+    state.SetBytesProcessed(state.iterations() * file_size);
+    state.counters["records"] = ws->history_frames;
+}
+
+void BM_plain_read(benchmark::State &state)
+{
+    ensure_replay();
+    using clock = std::chrono::steady_clock;
+    std::vector<char> buf((size_t)file_size);
+    double total = 0;
+    for (auto _ : state) {
+        clock::time_point t0 = clock::now();
+        FILE *f = fopen(REPLAY, "rb");
+        size_t got = fread(buf.data(), 1, buf.size(), f);
+        fclose(f);
+        total += seconds(t0, clock::now());
+        benchmark::DoNotOptimize(got);
+    }
+    state.SetBytesProcessed(state.iterations() * file_size);
+    plain_mbs = (double)file_size * (double)state.iterations() / total / 1e6;
+}
+
+// The file through the keyword table's replay handlers into the history,
+// the new game of its NEWGAME line included.
+void BM_read_replay(benchmark::State &state)
+{
+    ensure_replay();
+    using clock = std::chrono::steady_clock;
+    double total = 0;
+    for (auto _ : state) {
+        clock::time_point t0 = clock::now();
+        benchmark::DoNotOptimize(file_load_history_full(REPLAY));
+        total += seconds(t0, clock::now());
+    }
+    state.SetBytesProcessed(state.iterations() * file_size);
+    state.counters["records"] = ws->history_frames;
+    read_mbs = (double)file_size * (double)state.iterations() / total / 1e6;
+}
+
+// The contact joints of the physics engine and nothing else, as in the
+// step benchmark: the same surface values, no game logic.
+void bare_callback(void *, dGeomID o1, dGeomID o2)
+{
+    dBodyID b1 = dGeomGetBody(o1);
+    dBodyID b2 = dGeomGetBody(o2);
+    if (b1 && b2 && dAreConnectedExcluding(b1, b2, dJointTypeContact))
+        return;
+    const ent *e1 = (const ent *)dGeomGetData(o1);
+    const ent *e2 = (const ent *)dGeomGetData(o2);
+    bool figures = b1 && b2 && (!e1 || e1->kind != ENT_ENVOBJ) && (!e2 || e2->kind != ENT_ENVOBJ);
+    dContact contact[8];
+    for (dContact &c : contact) {
+        c.surface.mode = dContactBounce | dContactSoftCFM;
+        c.surface.mu = figures ? player_mu : get_kv_world()->ground_friction;
+        c.surface.bounce = figures ? player_bounce : ground_bounce;
+        c.surface.bounce_vel = figures ? player_bounce_vel : ground_bounce_vel;
+        c.surface.soft_cfm = surface_soft_cfm;
+    }
+    int found = dCollide(o1, o2, 8, &contact[0].geom, sizeof(dContact));
+    for (int i = 0; i < found; i++) {
+        dJointID j = dJointCreateContact(get_world(), get_contactgroup(), &contact[i]);
+        dJointAttach(j, b1, b2);
+    }
+}
+
+// The state of every body, so that the bare step and the pre-simulated
+// frame start from the same world.
+struct Snapshot {
+    struct Body {
+        dBodyID id;
+        dReal pos[3], quat[4], lin[3], ang[3], force[3], torque[3];
+    };
+    std::vector<Body> bodies;
+
+    void add(dBodyID b)
+    {
+        if (!b)
+            return;
+        Body s;
+        s.id = b;
+        memcpy(s.pos, dBodyGetPosition(b), sizeof s.pos);
+        memcpy(s.quat, dBodyGetQuaternion(b), sizeof s.quat);
+        memcpy(s.lin, dBodyGetLinearVel(b), sizeof s.lin);
+        memcpy(s.ang, dBodyGetAngularVel(b), sizeof s.ang);
+        memcpy(s.force, dBodyGetForce(b), sizeof s.force);
+        memcpy(s.torque, dBodyGetTorque(b), sizeof s.torque);
+        bodies.push_back(s);
+    }
+    void save()
+    {
+        bodies.clear();
+        for (int row = 0; row < get_num_built_players(); row++) {
+            for (int b = 0; b < NUM_BODIES; b++)
+                add(get_player(row)->body_ids[b]);
+        }
+        for (int i = 0; i < MAX_BLOOD; i++)
+            add(get_blood(i)->body);
+    }
+    void restore() const
+    {
+        for (const Body &s : bodies) {
+            dBodySetPosition(s.id, s.pos[0], s.pos[1], s.pos[2]);
+            dBodySetQuaternion(s.id, s.quat);
+            dBodySetLinearVel(s.id, s.lin[0], s.lin[1], s.lin[2]);
+            dBodySetAngularVel(s.id, s.ang[0], s.ang[1], s.ang[2]);
+            dBodySetForce(s.id, s.force[0], s.force[1], s.force[2]);
+            dBodySetTorque(s.id, s.torque[0], s.torque[1], s.torque[2]);
+        }
+    }
+};
+
+// The silent pre-simulation of the whole replay into the caches, as
+// loading a replay with the cache on runs it. Each frame is stepped twice
+// from the same world: first bare (the bodies put back afterwards), then
+// as the pre-simulation, which carries the world on. The benchmark's time
+// is the pre-simulation's.
+void BM_presimulate(benchmark::State &state)
+{
+    ensure_replay();
+    file_load_history_full(REPLAY);
+    using clock = std::chrono::steady_clock;
+    Snapshot snapshot;
+    long frames = 0;
+    double presim = 0, bare = 0;
+    for (auto _ : state) {
+        hit_button_replay(0);
+        double run = 0;
+        int f;
+        do {
+            snapshot.save();
+            clock::time_point t0 = clock::now();
+            dSpaceCollide(get_space(), nullptr, bare_callback);
+            dWorldStep(get_world(), stepsize);
+            dJointGroupEmpty(get_contactgroup());
+            clock::time_point t1 = clock::now();
+            snapshot.restore();
+            clock::time_point t2 = clock::now();
+            f = step_game_replaycache(false);
+            clock::time_point t3 = clock::now();
+            bare += seconds(t0, t1);
+            run += seconds(t2, t3);
+            frames++;
+        } while (f > 0);
+        presim += run;
+        state.SetIterationTime(run);
+    }
+    presim_fps = (double)frames / presim;
+    bare_fps = (double)frames / bare;
+    state.counters["frames"] = (double)frames / (double)state.iterations();
+    state.counters["frames_per_s"] = presim_fps;
+    state.counters["bare_frames_per_s"] = bare_fps;
+}
+
+BENCHMARK(BM_write_replay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_plain_read)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_replay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_presimulate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    if (file_size > 0)
+        printf("replay file %.2f MB, %i records of %i frames\n", file_size / 1e6,
+               ws->history_frames, MATCH_FRAMES);
+    if (read_mbs > 0 && plain_mbs > 0)
+        printf("reading into the history %.1f MB/s, plain read %.1f MB/s\n", read_mbs, plain_mbs);
+    if (presim_fps > 0 && bare_fps > 0)
+        printf("pre-simulation %.0f frames/s, bare engine step %.0f frames/s, cost ratio %.2f\n",
+               presim_fps, bare_fps, bare_fps / presim_fps);
+    benchmark::Shutdown();
+    return 0;
+}

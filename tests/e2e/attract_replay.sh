@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Replays at start-up: with a replay in replay/ the program starts into the
+# attract mode and plays it (pre-simulated into the replay caches with
+# "replaycache 2", through the physics step with 0), a replay named on the
+# command line plays the same way, and a broken one is refused with the
+# current match kept. Every run ends on SIGTERM in its own order.
+set -euo pipefail
+bin=$1
+res=$2
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
+work=$(mktemp -d)
+pid=""
+cleanup() {
+    if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    for f in "$work"/*/res/stderr.txt; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; } >&2; done
+    exit 1
+}
+
+# A short match written by hand in the replay format: 60 frames, turns of
+# 20, joint changes in two turns.
+write_replay() {
+    cat >"$1" <<'EOF'
+#!/usr/bin/kavoslam
+#made with kavoslam-5.55
+VERSION 13;
+FIGHTNAME 0; e2e
+BOUT 0; alice
+BOUT 1; bob
+AUTHOR 0; tests
+NEWGAME 0;60 20 15 0 0 2 100 0 0 classic 0 0 100 0 0 0 1 0 2 0 0 0 0 0 0 0.000000 0.000000 -9.820000 0 0 0 0 8 0 0 0 0 100 100 0
+FRAME 0; 0 0 0 0
+JOINT 0; 4 1 7 1 1 2
+JOINT 1; 4 2 7 2
+GRIP 1; 1 1
+FRAME 20; 0 0 0 0
+JOINT 0; 4 2 7 2
+JOINT 1; 14 1 15 1
+EOF
+}
+
+start_run() {
+    local name=$1
+    shift
+    mkdir -p "$work/$name/xdg"
+    cp -r "$res" "$work/$name/res"
+    mkdir -p "$work/$name/res/replay"
+    write_replay "$work/$name/res/replay/e2e.rpl"
+    KAVOSLAM_ROOT="$work/$name/res" XDG_DATA_HOME="$work/$name/xdg" "$bin" "$@" &
+    pid=$!
+}
+
+wait_window() {
+    for _ in $(seq 1 120); do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended early"
+        xdotool search --all --pid "$pid" --name '^KAVOSLAM 5\.55' >/dev/null 2>&1 && return
+        sleep 0.25
+    done
+    fail "no window"
+}
+
+# Long enough for the replay to end (60 frames and 100 after) and start
+# again, at 60 frames a second.
+run_for() {
+    local seconds=$1
+    for _ in $(seq 1 $((seconds * 4))); do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended while playing"
+        sleep 0.25
+    done
+}
+
+stop_run() {
+    kill -TERM "$pid"
+    local rc=0
+    wait "$pid" || rc=$?
+    pid=""
+    [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM"
+}
+
+clean_log() {
+    local log=$1
+    ! grep -q 'Unable to load replay' "$log" || fail "the replay was not loaded"
+    ! grep -q 'parse_cmd' "$log" || fail "a replay line was not understood"
+    ! grep -q 'replay folder is empty' "$log" || fail "the replay folder read as empty"
+}
+
+# ---- attract mode, pre-simulated into the caches
+start_run cached -replaycache 2
+wait_window
+run_for 4
+stop_run
+clean_log "$work/cached/res/stderr.txt"
+
+# ---- attract mode through the physics step
+start_run plain -replaycache 0
+wait_window
+run_for 4
+stop_run
+clean_log "$work/plain/res/stderr.txt"
+
+# ---- a replay named on the command line
+start_run named replay/e2e.rpl
+wait_window
+run_for 3
+stop_run
+clean_log "$work/named/res/stderr.txt"
+
+# ---- a broken replay on the command line is refused, the program goes on
+start_run broken replay/nothing.rpl
+wait_window
+run_for 2
+stop_run
+grep -q 'Unable to load replay' "$work/broken/res/stderr.txt" || fail "a missing replay was not reported"
+echo "attract_replay: ok"

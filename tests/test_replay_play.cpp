@@ -1,0 +1,587 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "beatdown.h"
+#include "blood.h"
+#include "camera_keyframe.h"
+#include "dirfiles.h"
+#include "ghost.h"
+#include "history.h"
+#include "kv_game.h"
+#include "options.h"
+#include "player_cache.h"
+#include "protocol.h"
+#include "replay.h"
+#include "replay_play.h"
+#include "rules.h"
+#include "struct.h"
+#include "test_util.h"
+#include "world.h"
+
+namespace
+{
+
+// Every fighter body's position.
+std::vector<double> body_positions()
+{
+    std::vector<double> out;
+    for (int p = 0; p < ws->num_players; p++) {
+        for (int b = 0; b < NUM_BODIES; b++) {
+            const dReal *v = dBodyGetPosition(get_player(p)->body_ids[b]);
+            out.insert(out.end(), v, v + 3);
+        }
+    }
+    return out;
+}
+
+// A short two-player match of the built-in world (60 frames, turns of
+// 20), the replay caches on, the directory lists and the main replay
+// folder as the start-up makes them, in a fresh folder with replay/.
+class Playback : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        cd = std::make_unique<kvtest::ChangeDir>(tmp.path());
+        mkdir("replay", 0777);
+        saved_history = get_num_history();
+        saved_cache = num_cache;
+        saved_option = options[OPT_REPLAYCACHE].value;
+        saved_speed_option = options[OPT_REPLAYSPEED].value;
+        set_num_history(64);
+        set_num_cache(300);
+        options[OPT_REPLAYCACHE].value = 1;
+        options[OPT_REPLAYSPEED].value = 1;
+        gamestate.replay_mode = 0;
+        gamestate.replay_version = 13;
+        gamestate.game_type = 0;
+        ws->gameover_timelimit = 0;
+        memset(&game_rules, 0, sizeof game_rules);
+        memset(preset_gamerules, 0, sizeof preset_gamerules);
+        memset(preset_replay_gamerules, 0, sizeof preset_replay_gamerules);
+        init_world();
+        init_player_cache();
+        init_world_cache();
+        ASSERT_NE(player_cache, nullptr);
+        added_lists = 0;
+        while (dirfiles.size() < 9) {
+            dirfiles.push_back(new DirFiles());
+            added_lists++;
+        }
+        saved_folders = replayFolders;
+        replayFolders.clear();
+        main_folder.list = 8;
+        main_folder.name[0] = 0;
+        replayFolders.push_back(&main_folder);
+        currentReplayFolder = 0;
+        replay_speed = prev_replay_speed = 1.0;
+        sub_frame = 0;
+        start_match();
+    }
+    void TearDown() override
+    {
+        for (size_t i = 1; i < replayFolders.size(); i++) {
+            delete dirfiles.back();
+            dirfiles.pop_back();
+            delete replayFolders[i];
+        }
+        replayFolders = saved_folders;
+        for (int i = 0; i < added_lists; i++) {
+            delete dirfiles.back();
+            dirfiles.pop_back();
+        }
+        delete_player_cache();
+        delete_world_cache();
+        player_cache_state = 0;
+        destroy_ode_world();
+        set_num_history(saved_history);
+        set_num_cache(saved_cache);
+        options[OPT_REPLAYCACHE].value = saved_option;
+        options[OPT_REPLAYSPEED].value = saved_speed_option;
+        gamestate.replay_mode = 0;
+        replay_speed = prev_replay_speed = 1.0;
+        sub_frame = 0;
+        camera_keyframe_clear();
+    }
+
+    void start_match()
+    {
+        game_rules_t rules;
+        memset(&rules, 0, sizeof rules);
+        init_game_rules(0, &rules);
+        rules.numplayers = 2;
+        rules.matchframes = 60;
+        parse_turn_frames("20", &rules);
+        // As after an earlier match in the built-in world, which keeps
+        // the rules given.
+        strcpy(cur_mod, "classic");
+        new_game(0, 0, &rules, 0);
+        set_player_name(0, "A");
+        set_player_name(1, "B");
+    }
+
+    // Four turns headless, the last one cut by the end of the match; the
+    // positions after every played frame. A calm match only holds joints
+    // and grips nothing: its bodies touch nothing but the floor.
+    std::vector<std::vector<double>> play_match(bool calm = false)
+    {
+        std::vector<std::vector<double>> played;
+        const int turns[4][4] = {{4, 1, 7, 3}, {4, 2, 7, 4}, {14, 1, 15, 1}, {3, 2, 3, 2}};
+        for (const auto &t : turns) {
+            set_mussle_state(0, t[0], calm ? 3 : t[1]);
+            set_mussle_state(1, t[2], calm ? 3 : t[3]);
+            if (!calm)
+                set_grip(1, BODY_R_HAND, GRIP_GRIP);
+            hit_button_step(20);
+            for (int guard = 0; guard < 100 && !ws->game_over; guard++) {
+                check_unfreeze();
+                if (ws->ghost_mode != 0)
+                    break;
+                step_game(0);
+                played.push_back(body_positions());
+            }
+        }
+        return played;
+    }
+
+    void write_replay(const char *path, const char *fight)
+    {
+        set_fight_name(fight);
+        ASSERT_EQ(save_replay(path, false), 0);
+    }
+
+    // Positions of player 0's head in a cache frame.
+    static const float *cached_head(int frame) { return player_cache[frame].body[0][0].pos; }
+    static const dReal *head() { return dBodyGetPosition(get_player(0)->body_ids[0]); }
+
+    kvtest::TempDir tmp;
+    std::unique_ptr<kvtest::ChangeDir> cd;
+    int saved_history = 0, saved_cache = 0, saved_option = 0, saved_speed_option = 0;
+    int added_lists = 0;
+    std::vector<rplFolder *> saved_folders;
+    rplFolder main_folder;
+};
+
+TEST_F(Playback, PresimulatedReplayFillsTheCacheAsTheStepPlaysIt)
+{
+    play_match();
+    ASSERT_TRUE(ws->game_over);
+    write_replay("replay/m.rpl", "final");
+
+    // Played through the physics step first: the pose after every frame.
+    gamestate.replay_mode = 1;
+    EXPECT_FALSE(load_replay_cache("m.rpl", 0, false, false));
+    std::vector<std::vector<double>> stepped;
+    for (int f = 0; f < 150; f++) {
+        step_game(0);
+        stepped.push_back(body_positions());
+    }
+
+    options[OPT_SOUNDVOLUME].value = 64;
+    ASSERT_TRUE(load_replay_cache("m.rpl", 1, false, false));
+    EXPECT_EQ(player_cache_state, 1);
+    EXPECT_EQ(gamestate.replay_mode, 1);
+    EXPECT_EQ(options[OPT_SOUNDVOLUME].value, 64);
+    EXPECT_STREQ(gamestate.fight_name, "final");
+    // The match ends at frame 60 and the cache runs 100 frames past it.
+    EXPECT_GE(get_last_active_frame(), 160);
+    EXPECT_EQ(is_active_player_frame(get_last_active_frame() + 1), 0);
+    // Back at the start, unpaused, the speed as it was.
+    EXPECT_EQ(ws->match_frame, 0);
+    EXPECT_EQ(ws->game_paused, 0);
+    EXPECT_DOUBLE_EQ(replay_speed, 1.0);
+
+    // The silent pre-simulation runs the frames the step runs: cache frame
+    // f + 1 is the pose after stepped frame f, kept in single precision,
+    // except in a recorded frame, whose states the cache holds applied.
+    std::vector<bool> recorded(stepped.size() + 2, false);
+    for (int r = 0; r < ws->history_frames; r++)
+        if (get_history(r)->frame < (int)recorded.size())
+            recorded[get_history(r)->frame] = true;
+    double worst = 0;
+    for (size_t f = 0; f < stepped.size(); f++)
+        for (int p = 0; p < 2 && !recorded[f + 1]; p++)
+            for (int b = 0; b < NUM_BODIES; b++)
+                for (int k = 0; k < 3; k++)
+                    worst = std::max(worst, std::fabs(player_cache[f + 1].body[p][b].pos[k] -
+                                                      stepped[f][(p * NUM_BODIES + b) * 3 + k]));
+    EXPECT_LT(worst, 1e-5);
+
+    // Restoring a frame puts its pose back.
+    setup_frame(30);
+    for (int k = 0; k < 3; k++)
+        EXPECT_FLOAT_EQ((float)head()[k], cached_head(30)[k]);
+    // Halfway between two frames, a body lies halfway.
+    load_player_frame_fwd(30, 0.5);
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(head()[k], (cached_head(30)[k] + cached_head(31)[k]) / 2, 1e-6);
+}
+
+TEST_F(Playback, AWrittenMatchReadsBackRecordForRecord)
+{
+    play_match();
+    // A break of each kind for player 1, in a record of its own.
+    history_event *extra = get_history(ws->history_frames);
+    memcpy(extra, get_history(ws->history_frames - 1), sizeof *extra);
+    extra->frame += 1;
+    extra->joint_break[1][3] = 1;
+    extra->joint_break[1][8] = 2;
+    extra->event_mask[1] |= HISTORY_CRUSH | HISTORY_FRACT;
+    extra->grip_left[0] = 2;
+    ws->history_frames++;
+    int frames = ws->history_frames;
+    ASSERT_GE(frames, 4);
+    std::vector<history_event> before(history, history + frames);
+    write_replay("replay/m.rpl", "x");
+
+    gamestate.replay_mode = 1;
+    ASSERT_EQ(file_load_history_full("replay/m.rpl"), 0);
+    ASSERT_EQ(ws->history_frames, frames);
+    for (int r = 0; r < frames; r++) {
+        const history_event &a = before[r], &b = *get_history(r);
+        EXPECT_EQ(a.frame, b.frame) << "record " << r;
+        for (int p = 0; p < 2; p++) {
+            SCOPED_TRACE(testing::Message() << "record " << r << " player " << p);
+            EXPECT_EQ(a.change_count[p] != 0, b.change_count[p] != 0);
+            EXPECT_EQ(a.event_mask[p], b.event_mask[p]);
+            EXPECT_EQ(a.grip_left[p], b.grip_left[p]);
+            EXPECT_EQ(a.grip_right[p], b.grip_right[p]);
+            EXPECT_EQ(0, memcmp(a.joint_state[p], b.joint_state[p], sizeof a.joint_state[p]));
+            EXPECT_EQ(0, memcmp(a.joint_break[p], b.joint_break[p], sizeof a.joint_break[p]));
+            EXPECT_EQ((int)a.injury[p], (int)b.injury[p]);
+            // Positions keep eight decimals, the rest six.
+            for (int k = 0; k < NUM_BODIES; k++) {
+                for (int c = 0; c < 3; c++) {
+                    EXPECT_NEAR(a.body_pos[p][k][c], b.body_pos[p][k][c], 1e-8);
+                    EXPECT_NEAR(a.body_linvel[p][k][c], b.body_linvel[p][k][c], 1e-6);
+                    EXPECT_NEAR(a.body_angvel[p][k][c], b.body_angvel[p][k][c], 1e-6);
+                }
+                for (int c = 0; c < 4; c++)
+                    EXPECT_NEAR(a.body_quat[p][k][c], b.body_quat[p][k][c], 1e-6);
+            }
+        }
+    }
+}
+
+TEST_F(Playback, SlowMotionShowsFourQuarterPointsPerFrame)
+{
+    play_match();
+    write_replay("replay/m.rpl", "x");
+    gamestate.replay_mode = 1;
+    ASSERT_TRUE(load_replay_cache("m.rpl", 1, false, false));
+    replay_speed = 0.25;
+    sub_frame = 0;
+    ws->match_frame = 10;
+    std::vector<double> shown;
+    std::vector<int> frames;
+    for (int i = 0; i < 9; i++) {
+        frames.push_back(ws->match_frame);
+        shown.push_back(sub_frame);
+        step_game_cache();
+    }
+    EXPECT_EQ(frames, (std::vector<int>{10, 10, 10, 10, 10, 11, 11, 11, 11}));
+    EXPECT_EQ(shown, (std::vector<double>{0, 0.25, 0.5, 0.75, 1.0, 0.25, 0.5, 0.75, 1.0}));
+    // The shown point is the quarter between the two frames.
+    ws->match_frame = 20;
+    sub_frame = 0.25;
+    step_game_cache();
+    EXPECT_NEAR(head()[2], cached_head(20)[2] + (cached_head(21)[2] - cached_head(20)[2]) * 0.25,
+                1e-6);
+}
+
+TEST_F(Playback, FastAndBackwardSpeedsMoveWholeFrames)
+{
+    play_match();
+    write_replay("replay/m.rpl", "x");
+    gamestate.replay_mode = 1;
+    ASSERT_TRUE(load_replay_cache("m.rpl", 1, false, false));
+    int last = get_last_active_frame();
+
+    replay_speed = 1;
+    ws->match_frame = 7;
+    sub_frame = 0;
+    step_game_cache();
+    EXPECT_EQ(ws->match_frame, 8);
+    for (int k = 0; k < 3; k++)
+        EXPECT_FLOAT_EQ((float)head()[k], cached_head(7)[k]);
+
+    replay_speed = 3;
+    ws->match_frame = 0;
+    step_game_cache();
+    step_game_cache();
+    EXPECT_EQ(ws->match_frame, 6);
+    // Once frame + 3 is no longer below the last valid frame, it restarts.
+    ws->match_frame = last - 3;
+    step_game_cache();
+    EXPECT_EQ(ws->match_frame, 0);
+
+    replay_speed = -1;
+    ws->match_frame = 2;
+    sub_frame = 0;
+    step_game_cache();
+    EXPECT_EQ(ws->match_frame, 1);
+    step_game_cache();
+    EXPECT_EQ(ws->match_frame, 0);
+    // Backwards past frame 0: the last valid frame.
+    step_game_cache();
+    EXPECT_EQ(ws->match_frame, last);
+    for (int k = 0; k < 3; k++)
+        EXPECT_FLOAT_EQ((float)head()[k], cached_head(last)[k]);
+
+    // Paused: nothing moves.
+    replay_speed = 0;
+    ws->match_frame = 40;
+    step_game_cache();
+    EXPECT_EQ(ws->match_frame, 40);
+}
+
+TEST_F(Playback, AttractModeStepsThroughTheFolderAndWraps)
+{
+    play_match();
+    write_replay("replay/a.rpl", "first");
+    write_replay("replay/b.rpl", "second");
+    num_replays = dirfiles[8]->loadDir("replay", "rpl");
+    ASSERT_EQ(num_replays, 2);
+    options[OPT_REPLAYCACHE].value = 2;
+
+    gamestate.replay_mode = 2;
+    replay_auto_idx = 0;
+    load_replay_idx(0);
+    EXPECT_STREQ(gamestate.fight_name, "first");
+    EXPECT_EQ(gamestate.replay_mode, 2);
+    EXPECT_EQ(player_cache_state, 1);
+
+    // The end of a forward replay loads the next one of the folder.
+    replay_speed = 1;
+    ws->match_frame = get_last_active_frame() - 1;
+    step_game_cache();
+    EXPECT_STREQ(gamestate.fight_name, "second");
+    EXPECT_EQ(replay_auto_idx, 1);
+    hit_button_next_replay();
+    EXPECT_STREQ(gamestate.fight_name, "first");
+    EXPECT_EQ(replay_auto_idx, 0);
+}
+
+TEST_F(Playback, AVerifiedLoadRefusesATamperedReplay)
+{
+    // The check allows 1 mm: a match without contacts between the figures
+    // re-simulates well within it from what the file keeps.
+    play_match(true);
+    write_replay("replay/m.rpl", "x");
+    gamestate.replay_mode = 1;
+    EXPECT_TRUE(load_replay_cache("m.rpl", 1, false, true));
+
+    // The second recorded position of player 0 moved by a metre.
+    std::string text = kvtest::read_file("replay/m.rpl");
+    size_t at = text.find("POS 0;", text.find("POS 0;") + 1);
+    ASSERT_NE(at, std::string::npos);
+    at += strlen("POS 0; ");
+    text.replace(at, 1, std::to_string(text[at] - '0' + 1));
+    kvtest::write_file("replay/bad.rpl", text);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(load_replay_cache("bad.rpl", 1, false, true));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Failed to securely load replay - physics discrepancy on frame"),
+              std::string::npos);
+    EXPECT_EQ(player_cache_state, 0);
+}
+
+TEST_F(Playback, WithoutTheCacheTheReplayPlaysThroughTheStep)
+{
+    play_match();
+    write_replay("replay/m.rpl", "x");
+    gamestate.replay_mode = 1;
+    EXPECT_FALSE(load_replay_cache("m.rpl", 0, false, false));
+    EXPECT_EQ(player_cache_state, 0);
+    EXPECT_EQ(ws->match_frame, 0);
+    EXPECT_EQ(ws->game_paused, 0);
+    EXPECT_EQ(gamestate.replay_mode, 1);
+
+    // Rules longer than the history: not pre-simulated, volume kept.
+    options[OPT_SOUNDVOLUME].value = 77;
+    set_num_history(40);
+    EXPECT_FALSE(load_replay_cache("m.rpl", 1, false, false));
+    EXPECT_EQ(options[OPT_SOUNDVOLUME].value, 77);
+}
+
+TEST_F(Playback, UnreadableReplaysKeepTheCurrentMatch)
+{
+    play_match();
+    int frames = ws->history_frames;
+    int frame = ws->match_frame;
+    kvtest::write_file("replay/empty.rpl", "#!/usr/bin/kavoslam\nFIGHTNAME 0; nothing\n");
+    kvtest::write_file("outside.rpl", "NEWGAME 0;500\n");
+    for (const char *name : {"missing.rpl", "../outside.rpl", "/etc/passwd", "empty.rpl"}) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(load_replay_cache(name, 1, false, false)) << name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to load replay") << name;
+        EXPECT_EQ(ws->history_frames, frames);
+        EXPECT_EQ(ws->match_frame, frame);
+        EXPECT_EQ(gamestate.replay_mode, 0);
+    }
+}
+
+TEST_F(Playback, ANamedFolderBecomesAReplayFolder)
+{
+    play_match();
+    mkdir("replay/sub", 0777);
+    write_replay("replay/sub/a.rpl", "one");
+    write_replay("replay/sub/b.rpl", "two");
+    gamestate.replay_mode = 1;
+    ASSERT_TRUE(load_replay_cache("sub/b.rpl", 1, true, false));
+    ASSERT_EQ(replayFolders.size(), 2u);
+    EXPECT_STREQ(replayFolders[1]->name, "sub/");
+    EXPECT_EQ(replayFolders[1]->list, 9);
+    EXPECT_EQ(currentReplayFolder, 1);
+    EXPECT_EQ(num_replays_custom, 2);
+    EXPECT_EQ(replay_auto_idx, 1);
+    hit_button_next_replay();
+    EXPECT_STREQ(gamestate.fight_name, "one");
+    EXPECT_EQ(replay_auto_idx, 0);
+}
+
+// ---- The caches themselves
+
+class Caches : public Playback
+{
+};
+
+TEST_F(Caches, AFrameBeyondTheCacheTurnsItOff)
+{
+    clear_player_cache();
+    ws->match_frame = 0;
+    save_player_frame(0);
+    EXPECT_EQ(have_player_cache(), 1);
+    save_player_frame(num_cache);
+    EXPECT_EQ(have_player_cache(), 0);
+    EXPECT_EQ(is_active_player_frame(0), 0);
+    clear_player_cache();
+    save_player_frame(0);
+    EXPECT_EQ(have_player_cache(), 1);
+    // The ground impacts of players 0 and 1 read "none" after clearing.
+    clear_player_cache();
+    EXPECT_EQ(player_cache[5].ground_impact[1].frame, -1);
+    EXPECT_FLOAT_EQ(player_cache[5].ground_impact[1].fade, -1.0f);
+}
+
+TEST_F(Caches, BloodThatJumpsIsNotInterpolated)
+{
+    clear_player_cache();
+    blood_t *b = get_blood(7);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->body, nullptr);
+    for (int f = 0; f < 6; f++) {
+        b->age = 100;
+        // Frame 3 lies several metres from frame 2.
+        dBodySetPosition(b->body, f < 3 ? 0.1 * f : 5.0, 0, 1);
+        save_player_frame(f);
+    }
+    load_player_frame_fwd(1, 0.5);
+    EXPECT_NEAR(dBodyGetPosition(b->body)[0], 0.15, 1e-6);
+    load_player_frame_fwd(2, 0.5);
+    EXPECT_NEAR(dBodyGetPosition(b->body)[0], 0.2, 1e-6);
+}
+
+TEST_F(Caches, GameOverKeepsPlayersZeroAndOne)
+{
+    ws->match_frame = 12;
+    ws->game_over = 1;
+    ws->end_type = 2;
+    ws->end_frame = 12;
+    for (int i = 0; i < 4; i++) {
+        ws->winners[i] = i;
+        ws->losers[i] = 10 + i;
+    }
+    save_game_over(ws);
+    memset(ws->winners, 0xff, sizeof ws->winners);
+    memset(ws->losers, 0xff, sizeof ws->losers);
+    ws->game_over = 0;
+    load_game_over(ws);
+    EXPECT_EQ(ws->game_over, 1);
+    EXPECT_EQ(ws->end_type, 2);
+    EXPECT_EQ(ws->winners[1], 1);
+    EXPECT_EQ(ws->losers[0], 10);
+    EXPECT_EQ(ws->winners[2], -1);
+    EXPECT_EQ(ws->losers[3], -1);
+}
+
+TEST_F(Caches, StainsDrawOnceForwardAndAreRebuiltBackward)
+{
+    clear_player_cache();
+    options[OPT_BLOODSTAINREMOVE].value = 1;
+    for (int f = 0; f < 14; f++)
+        save_player_frame(f);
+    set_blood_contacts(0);
+    save_blood_stain(10, 3);
+    ASSERT_EQ(player_cache[10].has_stains, 1);
+
+    replay_speed = 1;
+    setup_frame(10);
+    EXPECT_EQ(player_cache[10].stains_drawn, 1);
+    EXPECT_EQ(player_cache[10].stains_redrawn, 0);
+    replay_speed = -1;
+    setup_frame(10);
+    EXPECT_EQ(player_cache[10].stains_drawn, 0);
+    EXPECT_EQ(player_cache[10].stains_redrawn, 1);
+    // Once rebuilt, passing the frame again backward does not rebuild.
+    setup_frame(10);
+    EXPECT_EQ(player_cache[10].stains_redrawn, 1);
+    // Frame 0 forgets what was drawn.
+    replay_speed = 1;
+    setup_frame(0);
+    EXPECT_EQ(player_cache[10].stains_redrawn, 0);
+    EXPECT_EQ(player_cache[10].stains_drawn, 0);
+}
+
+TEST_F(Caches, LimbMarksFadeOnlyWhileTheMatchRuns)
+{
+    player_t *p = get_player(0);
+    p->limb_fade[3] = 1.0f;
+    p->limb_fade[NUM_BODIES + 2] = 1.0f;
+    ws->game_paused = 0;
+    ws->ghost_mode = 0;
+    fade_out_limb_damage(ws);
+    EXPECT_FLOAT_EQ(p->limb_fade[3], 0.99f);
+    EXPECT_FLOAT_EQ(p->limb_fade[NUM_BODIES + 2], 0.95f);
+    ws->game_paused = 1;
+    fade_out_limb_damage(ws);
+    EXPECT_FLOAT_EQ(p->limb_fade[3], 0.99f);
+    ws->game_paused = 0;
+    player_cache_state = 1;
+    fade_out_limb_damage(ws);
+    EXPECT_FLOAT_EQ(p->limb_fade[3], 0.99f);
+    player_cache_state = 0;
+}
+
+TEST_F(Caches, GhostFramesClampAndInterpolate)
+{
+    EXPECT_EQ(get_ghost_cache(700), get_ghost_cache(499));
+    EXPECT_EQ(get_ghost_cache(-3), get_ghost_cache(0));
+    ghost_geom_t a = {{0, 0, 0}, {1, 0, 0, 0}, {0.1f, 0, 0}, dSphereClass};
+    ghost_geom_t b = {{2, 4, 6}, {1, 0, 0, 0}, {0.1f, 0, 0}, dSphereClass};
+    float pos[3], rot[12];
+    lerp_ghost_geom(&a, &b, 0.5f, pos, rot);
+    EXPECT_FLOAT_EQ(pos[1], 2.0f);
+    EXPECT_FLOAT_EQ(rot[0], 1.0f);
+    EXPECT_FLOAT_EQ(rot[5], 1.0f);
+    EXPECT_FLOAT_EQ(rot[1], 0.0f);
+
+    // The ghost rows' bodies are what a ghost frame stores.
+    ghost_both_player();
+    save_ghost_frame(3);
+    EXPECT_EQ(get_last_ghost_cache_frame(), 3);
+    const dReal *g = dBodyGetPosition(get_player(ws->num_players + 1)->body_ids[4]);
+    EXPECT_FLOAT_EQ(get_ghost_cache(3)->body[1][4].pos[0], (float)g[0]);
+    EXPECT_FLOAT_EQ(get_ghost_cache(3)->body[1][0].sides[0],
+                    (float)dGeomSphereGetRadius(get_player(ws->num_players + 1)->body_geoms[0]));
+    remove_ghost();
+}
+
+} // namespace
