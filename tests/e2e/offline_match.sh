@@ -60,23 +60,23 @@ find_window() {
     fail "no window drawing frames"
 }
 
-# Where a world point is drawn in a window of w x h pixels. Until the
-# camera director moves it, the camera orbits its target (0, 0, 0) from
-# the eye (4, 0, 2.1) with a field of view of 50 degrees, z up.
+# Where a world point is drawn in a window of w x h pixels by a camera at
+# eye looking at target, z up, with the vertical field of view fov.
 screen_point() {
     python3 - "$@" <<'EOF'
 import math, sys
-w, h, px, py, pz = int(sys.argv[1]), int(sys.argv[2]), *map(float, sys.argv[3:6])
-eye, at, up = (4.0, 0.0, 2.1), (0.0, 0.0, 0.0), (0.0, 0.0, 1.0)
+v = list(map(float, sys.argv[1:]))
+w, h = int(v[0]), int(v[1])
+eye, at, fov, point = v[2:5], v[5:8], v[8], v[9:12]
 sub = lambda a, b: [a[i] - b[i] for i in range(3)]
 dot = lambda a, b: sum(a[i] * b[i] for i in range(3))
 cross = lambda a, b: [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
 unit = lambda a: [c / math.sqrt(dot(a, a)) for c in a]
 f = unit(sub(at, eye))
-s = unit(cross(f, up))
+s = unit(cross(f, [0.0, 0.0, 1.0]))
 u = cross(s, f)
-d = sub((px, py, pz), eye)
-t = math.tan(math.radians(50.0 / 2))
+d = sub(point, eye)
+t = math.tan(math.radians(fov / 2))
 x = dot(d, s) / (dot(d, f) * t * w / h)
 y = dot(d, u) / (dot(d, f) * t)
 print(int((x + 1) / 2 * w), int(h - 1 - (y + 1) / 2 * h))
@@ -99,6 +99,21 @@ turn() {
 
 autosave() { ls "$r"/replay/autosave/*.rpl 2>/dev/null | head -n 1 || true; }
 
+# The colour at x, y (from the top) of a BMP screenshot, as "r g b".
+bmp_pixel() {
+    python3 - "$@" <<'EOF'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+x, y = int(sys.argv[2]), int(sys.argv[3])
+offset, = struct.unpack_from("<I", data, 10)
+width, height, _, bpp = struct.unpack_from("<iiHH", data, 18)
+row = (width * (bpp // 8) + 3) // 4 * 4
+line = y if height < 0 else abs(height) - 1 - y
+b, g, r = data[offset + line * row + x * (bpp // 8):][:3]
+print(r, g, b)
+EOF
+}
+
 # ---- the match
 start_run
 win=$(find_window)
@@ -107,11 +122,27 @@ fps=$(fps_of "$win")
 [ "$fps" -ge 5 ] || fps=5
 turn_wait=$(python3 -c "print(max(0.3, 14.0 / $fps))")
 read -r w h < <(xdotool getwindowgeometry --shell "$win" | awk -F= '/^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print w, h}')
-# A point on the front of player 0's chest joint at the start of a match
-# in the built-in world: the figure stands at x 1, y 0.45, facing -y.
-read -r cx cy < <(screen_point "$w" "$h" 1.1221 0.3412 1.9148)
+# The camera key 4 looks out of the head of player 1, which stands still
+# until the first turn: at the start of a match in the built-in world the
+# head is at (1, -0.6, 2.59), turned to face player 0 along +y, with a
+# field of view of 90 degrees. Player 0's chest joint (centre (1, 0.45,
+# 1.99), radius 0.18) shows its front to that eye at (1, 0.294, 2.079).
+xdotool key 4
+sleep 0.5
+read -r cx cy < <(screen_point "$w" "$h" 1 -0.6 2.59 1 99.4 2.59 90 1 0.294 2.079)
 [ "$cx" -gt 0 ] && [ "$cx" -lt "$w" ] && [ "$cy" -gt 0 ] && [ "$cy" -lt "$h" ] ||
     fail "the chest joint is drawn outside the window: $cx,$cy"
+# A screenshot (F5) shows the figure there, not the sky above it.
+xdotool key F5
+for _ in $(seq 1 20); do
+    shot=$(ls "$r"/screenshots/*.bmp 2>/dev/null | head -n 1 || true)
+    [ -n "$shot" ] && break
+    sleep 0.25
+done
+[ -n "$shot" ] || fail "F5 saved no screenshot"
+sky=$(bmp_pixel "$shot" $((w / 2)) 2)
+at=$(bmp_pixel "$shot" "$cx" "$cy")
+[ "$at" != "$sky" ] || fail "nothing is drawn at $cx,$cy: $at, the sky is $sky"
 
 # Hover selects the joint, the click on it contracts it, Z extends it.
 xdotool mousemove --window "$win" "$cx" "$cy"
