@@ -134,14 +134,6 @@ static void clear_blood_stains()
         dsClearBloodStains();
 }
 
-// The history record of the current frame, applied when there is one.
-static void load_frame_events()
-{
-    worldstate_t *w = get_worldstate();
-    if (load_event_full_by_index(w->match_frame, w->replay_index) == 0)
-        w->replay_index++;
-}
-
 static void send_ready()
 {
     net_gameinfo_t *gi = get_net_gameinfo();
@@ -789,7 +781,7 @@ void hit_button_edit()
     if (!w->game_paused)
         hit_button_pause(0);
 
-    load_frame_events();
+    load_event_full(w->match_frame, false);
     refresh_grips();
     play_pause_sounds(w);
     play_freeze_enter();
@@ -858,7 +850,7 @@ void hit_button_pause(int step)
         prev_replay_speed = replay_speed;
         replay_speed = 0.0;
     }
-    load_frame_events();
+    load_event_full(w->match_frame, false);
     play_pause_sounds(w);
     hit_button_ghost();
     play_freeze_enter();

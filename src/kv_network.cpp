@@ -7,6 +7,7 @@
 #include "camera_keyframe.h"
 #include "drawstuff.h"
 #include "kv_chat.h"
+#include "kv_custom.h"
 #include "kv_game.h"
 #include "lua_wrapper.h"
 #include "options.h"
@@ -93,8 +94,8 @@ void net_send_events(int player, int batch)
     send_line(line);
 }
 
-// The shop windows, the deferred items and the clan-war entries that a
-// local game also resets come with their own features.
+// The shop windows and the clan-war entries that a local game also resets
+// come with their own features.
 void new_client_game()
 {
     gamestate_t *gs = get_gamestate();
@@ -106,6 +107,7 @@ void new_client_game()
     // Stains exist only where something draws them.
     if (render)
         dsClearBloodStains();
+    clear_custom_deferred();
     memset(prev_motor_param, 0, sizeof prev_motor_param);
     gs->num_bouts = 0;
     set_name_heads(cfg_game_rules.numplayers);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <SDL.h>
 #include <ode/ode.h>
@@ -9,6 +12,7 @@
 #include "beatdown.h"
 #include "camera.h"
 #include "camera_keyframe.h"
+#include "dirfiles.h"
 #include "events.h"
 #include "game.h"
 #include "ghost.h"
@@ -16,6 +20,7 @@
 #include "kv_game.h"
 #include "kv_game_camera.h"
 #include "options.h"
+#include "player_cache.h"
 #include "replay.h"
 #include "rules.h"
 #include "sdl.h"
@@ -64,6 +69,7 @@ class Controls : public ::testing::Test
         options[OPT_MOUSEBUTTONS].value = 3;
         options[OPT_BACKGROUNDCLICK].value = 1;
         options[OPT_KAVO].value = options[OPT_UKE].value = 1;
+        ws->gameover_timelimit = 4;
         hit_button_newgame();
     }
     void TearDown() override
@@ -92,6 +98,19 @@ class Controls : public ::testing::Test
         client_command(ws, sym, scancode, mod, 0);
     }
     static player_t *p(int i) { return get_player(i); }
+    // Commits turns and runs them as the per-frame step does: n turns, or
+    // until the match is over.
+    static void play_turns(int n)
+    {
+        for (int turn = 0; turn < n && !ws->game_over; turn++) {
+            key(SDLK_SPACE, SDL_SCANCODE_SPACE);
+            for (int f = 0; f < 30 && ws->turn_frame != 0; f++) {
+                check_unfreeze();
+                if (ws->ghost_mode == 0)
+                    step_game(0);
+            }
+        }
+    }
 
     // ---- Picking scenes: the figures' shapes are replaced by test shapes
     // on one line, the pick ray running along it from y = 10 towards -y;
@@ -157,7 +176,10 @@ class Controls : public ::testing::Test
     {
         p(player)->joint_geoms[joint] = joint_shape(y);
     }
-    void body_at(int player, int body, double y) { p(player)->body_geoms[body] = body_shape(y); }
+    void body_at(int player, int body, double y)
+    {
+        p(player)->body_geoms[body] = body_shape(y);
+    }
     static void pick_line(int button, int shift = 0)
     {
         double from[3] = {0, 10, 5}, to[3] = {0, -10, 5};
@@ -405,31 +427,59 @@ TEST_F(Controls, CtrlNStartsANewGame)
     EXPECT_EQ(ws->match_frame, frame);
 }
 
-TEST_F(Controls, SpaceAtTheEndOfAnOfflineMatchArmsTheReplayTimeout)
+TEST_F(Controls, SpaceTwiceAtTheEndOfAnOfflineMatch)
 {
-    ws->game_over = 1;
-    ws->gameover_timelimit = 4;
+    game_rules.matchframes = 30;
+    play_turns(200);
+    ASSERT_TRUE(ws->game_over);
+    ASSERT_EQ(ws->gameover_timelimit, 4);
+
+    // The first press replays the match, a second within 3 seconds does
+    // nothing, a later one starts a new game.
     gamestate.frame_tick = 5000;
     set_button_replay_timeout(0);
     key(SDLK_SPACE, SDL_SCANCODE_SPACE);
+    EXPECT_EQ(gamestate.replay_mode, 1);
+    EXPECT_EQ(ws->match_frame, 0);
     EXPECT_EQ(get_button_replay_timeout(), 8000);
-    // With the end-of-match effects off Space does nothing there.
+    for (int f = 0; f < 5; f++)
+        step_game(0);
+    gamestate.frame_tick = 7000;
+    key(SDLK_SPACE, SDL_SCANCODE_SPACE);
+    EXPECT_EQ(gamestate.replay_mode, 1);
+    EXPECT_EQ(ws->match_frame, 5);
+    gamestate.frame_tick = 8001;
+    key(SDLK_SPACE, SDL_SCANCODE_SPACE);
+    EXPECT_EQ(gamestate.replay_mode, 0);
+    EXPECT_EQ(ws->match_frame, 0);
+    EXPECT_EQ(ws->game_over, 0);
+}
+
+TEST_F(Controls, SpaceDoesNothingAtTheEndWhenTheScriptsTurnedItsEffectsOff)
+{
+    ws->game_over = 1;
     ws->gameover_timelimit = -1;
     set_button_replay_timeout(0);
     key(SDLK_SPACE, SDL_SCANCODE_SPACE);
     EXPECT_EQ(get_button_replay_timeout(), 0);
-
-    // In a replay, Space starts a new game once the timeout has passed.
-    ws->game_over = 1;
-    gamestate.replay_mode = 1;
-    set_button_replay_timeout(8000);
-    gamestate.frame_tick = 7000;
-    key(SDLK_SPACE, SDL_SCANCODE_SPACE);
-    EXPECT_EQ(gamestate.replay_mode, 1);
-    gamestate.frame_tick = 8001;
-    key(SDLK_SPACE, SDL_SCANCODE_SPACE);
     EXPECT_EQ(gamestate.replay_mode, 0);
-    EXPECT_EQ(ws->game_over, 0);
+    ws->gameover_timelimit = 4;
+}
+
+TEST_F(Controls, RRewindsTheMatchIntoItsReplay)
+{
+    play_turns(3);
+    ASSERT_GT(ws->match_frame, 20);
+    key(SDLK_r, SDL_SCANCODE_R);
+    EXPECT_EQ(ws->match_frame, 0);
+    EXPECT_EQ(gamestate.replay_mode, 1);
+    // Not online: there the server keeps the match.
+    gamestate.replay_mode = 0;
+    gamestate.game_type = 1;
+    step_game(0);
+    int frame = ws->match_frame;
+    key(SDLK_r, SDL_SCANCODE_R);
+    EXPECT_EQ(ws->match_frame, frame);
 }
 
 TEST_F(Controls, MovementKeysFollowShiftAndClearOnRelease)
@@ -831,6 +881,124 @@ TEST_F(Controls, JointChangesNeedAnIntactJointOfAFrozenFighter)
     p(0)->dq = 0;
     ws->game_over = 1;
     EXPECT_FALSE(players_accept_input(false, false));
+}
+
+} // namespace
+
+namespace
+{
+
+// A short match of the built-in world played to its end and written, then
+// shown from the replay cache after the silent pre-simulation.
+class EditReplay : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        cd = std::make_unique<kvtest::ChangeDir>(tmp.path());
+        mkdir("replay", 0777);
+        saved_history = get_num_history();
+        saved_cache = num_cache;
+        saved_option = options[OPT_REPLAYCACHE].value;
+        set_num_history(512);
+        set_num_cache(300);
+        options[OPT_REPLAYCACHE].value = 1;
+        gamestate.replay_mode = 0;
+        gamestate.game_type = 0;
+        ws->gameover_timelimit = 4;
+        memset(preset_gamerules, 0, sizeof preset_gamerules);
+        memset(preset_replay_gamerules, 0, sizeof preset_replay_gamerules);
+        init_world();
+        init_player_cache();
+        init_world_cache();
+        while (dirfiles.size() < 9) {
+            dirfiles.push_back(new DirFiles());
+            added_lists++;
+        }
+        saved_folders = replayFolders;
+        replayFolders.clear();
+        main_folder.list = 8;
+        main_folder.name[0] = 0;
+        replayFolders.push_back(&main_folder);
+        currentReplayFolder = 0;
+        replay_speed = prev_replay_speed = 1.0;
+
+        init_game_rules(0, &cfg_game_rules);
+        cfg_game_rules.matchframes = 60;
+        // As after an earlier match in the built-in world, so that the
+        // rules given stand.
+        strcpy(cur_mod, "classic");
+        hit_button_newgame();
+        get_player(0)->joint_states[1] = JOINT_STATE_FORWARD;
+        for (int turn = 0; turn < 20 && !ws->game_over; turn++) {
+            hit_button_step(0);
+            for (int f = 0; f < 30 && ws->turn_frame != 0; f++) {
+                check_unfreeze();
+                if (ws->ghost_mode == 0)
+                    step_game(0);
+            }
+        }
+        ASSERT_TRUE(ws->game_over);
+        ASSERT_EQ(save_replay("replay/m.rpl", false), 0);
+        ASSERT_TRUE(load_replay_cache("m.rpl", 1, false, false));
+        ASSERT_EQ(player_cache_state, 1);
+        last = get_last_active_frame();
+        ASSERT_GT(last, 100);
+    }
+    void TearDown() override
+    {
+        replayFolders = saved_folders;
+        for (int i = 0; i < added_lists; i++) {
+            delete dirfiles.back();
+            dirfiles.pop_back();
+        }
+        delete_player_cache();
+        delete_world_cache();
+        player_cache_state = 0;
+        destroy_ode_world();
+        set_num_history(saved_history);
+        set_num_cache(saved_cache);
+        options[OPT_REPLAYCACHE].value = saved_option;
+        gamestate.replay_mode = 0;
+        gamestate.game_type = 0;
+        replay_speed = prev_replay_speed = 1.0;
+    }
+    static void edit_key()
+    {
+        client_command(ws, SDLK_e, SDL_SCANCODE_E, 0, 1);
+        client_command(ws, SDLK_e, SDL_SCANCODE_E, 0, 0);
+    }
+
+    kvtest::TempDir tmp;
+    std::unique_ptr<kvtest::ChangeDir> cd;
+    int saved_history = 0, saved_cache = 0, saved_option = 0;
+    int added_lists = 0, last = 0;
+    std::vector<rplFolder *> saved_folders;
+    rplFolder main_folder;
+};
+
+TEST_F(EditReplay, EditNeedsAHundredFramesOfTheCacheAhead)
+{
+    ws->match_frame = last - 99;
+    edit_key();
+    EXPECT_EQ(gamestate.replay_mode, 1);
+    EXPECT_EQ(player_cache_state, 1);
+
+    // From here the match is played again up to this frame and continues
+    // as a match of its own, frozen, its history cut at the frame.
+    int frame = last - 100;
+    ws->match_frame = frame;
+    replay_speed = 0.0;
+    edit_key();
+    EXPECT_EQ(gamestate.replay_mode, 0);
+    EXPECT_EQ(player_cache_state, 0);
+    EXPECT_EQ(gamestate.game_type, 0);
+    EXPECT_EQ(ws->match_frame, frame);
+    EXPECT_FALSE(game_is_on());
+    EXPECT_EQ(ws->saved_frame, 0);
+    EXPECT_LE(ws->history_frames, get_replay_index() + 1);
+    EXPECT_EQ(replay_speed, 1.0);
+    EXPECT_EQ(prev_replay_speed, 1.0);
 }
 
 } // namespace
