@@ -14,11 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <ode/ode.h>
-
 #include "beatdown.h"
-#include "blood.h"
-#include "collide.h"
 #include "kv_game.h"
 #include "options.h"
 #include "player_cache.h"
@@ -29,6 +25,8 @@
 #include "struct.h"
 #include "world.h"
 
+#include "bench_util.h"
+
 namespace
 {
 
@@ -37,20 +35,8 @@ const int MATCH_FRAMES = 4000;
 const int TURN_FRAMES = 10;
 const char REPLAY[] = "replay/bench.rpl";
 
-const char *const moves[4][2] = {
-    {"ffffffffffffffffffff++", "ffffffffffffffffffff++"},
-    {"bbbbbbbbbbffffffffff++", "ffffffffffbbbbbbbbbb++"},
-    {"fbfbfbfbfbfbfbfbfbfb--", "bfbfbfbfbfbfbfbfbfbf++"},
-    {"hhhhhffffffffffhhhhh++", "hhhhhbbbbbbbbbbhhhhh--"},
-};
-
 long file_size = 0;
 double presim_fps = 0, bare_fps = 0, read_mbs = 0, plain_mbs = 0;
-
-double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
 
 // The files go to a fresh folder: the match writes its automatic saves
 // too.
@@ -97,7 +83,7 @@ void ensure_replay()
     for (int frame = 0; frame < MATCH_FRAMES && !ws->game_over; frame++) {
         if (frame % TURN_FRAMES == 0) {
             for (int p = 0; p < 2; p++)
-                mussle_run_opener(p, moves[(frame / TURN_FRAMES) % 4][p]);
+                mussle_run_opener(p, kvbench::moves[(frame / TURN_FRAMES) % 4][p]);
         }
         step_game(0);
     }
@@ -132,7 +118,7 @@ void BM_plain_read(benchmark::State &state)
         FILE *f = fopen(REPLAY, "rb");
         size_t got = fread(buf.data(), 1, buf.size(), f);
         fclose(f);
-        total += seconds(t0, clock::now());
+        total += kvbench::seconds(t0, clock::now());
         benchmark::DoNotOptimize(got);
     }
     state.SetBytesProcessed(state.iterations() * file_size);
@@ -149,84 +135,12 @@ void BM_read_replay(benchmark::State &state)
     for (auto _ : state) {
         clock::time_point t0 = clock::now();
         benchmark::DoNotOptimize(file_load_history_full(REPLAY));
-        total += seconds(t0, clock::now());
+        total += kvbench::seconds(t0, clock::now());
     }
     state.SetBytesProcessed(state.iterations() * file_size);
     state.counters["records"] = ws->history_frames;
     read_mbs = (double)file_size * (double)state.iterations() / total / 1e6;
 }
-
-// The contact joints of the physics engine and nothing else, as in the
-// step benchmark: the same surface values, no game logic.
-void bare_callback(void *, dGeomID o1, dGeomID o2)
-{
-    dBodyID b1 = dGeomGetBody(o1);
-    dBodyID b2 = dGeomGetBody(o2);
-    if (b1 && b2 && dAreConnectedExcluding(b1, b2, dJointTypeContact))
-        return;
-    const ent *e1 = (const ent *)dGeomGetData(o1);
-    const ent *e2 = (const ent *)dGeomGetData(o2);
-    bool figures = b1 && b2 && (!e1 || e1->kind != ENT_ENVOBJ) && (!e2 || e2->kind != ENT_ENVOBJ);
-    dContact contact[8];
-    for (dContact &c : contact) {
-        c.surface.mode = dContactBounce | dContactSoftCFM;
-        c.surface.mu = figures ? player_mu : get_kv_world()->ground_friction;
-        c.surface.bounce = figures ? player_bounce : ground_bounce;
-        c.surface.bounce_vel = figures ? player_bounce_vel : ground_bounce_vel;
-        c.surface.soft_cfm = surface_soft_cfm;
-    }
-    int found = dCollide(o1, o2, 8, &contact[0].geom, sizeof(dContact));
-    for (int i = 0; i < found; i++) {
-        dJointID j = dJointCreateContact(get_world(), get_contactgroup(), &contact[i]);
-        dJointAttach(j, b1, b2);
-    }
-}
-
-// The state of every body, so that the bare step and the pre-simulated
-// frame start from the same world.
-struct Snapshot {
-    struct Body {
-        dBodyID id;
-        dReal pos[3], quat[4], lin[3], ang[3], force[3], torque[3];
-    };
-    std::vector<Body> bodies;
-
-    void add(dBodyID b)
-    {
-        if (!b)
-            return;
-        Body s;
-        s.id = b;
-        memcpy(s.pos, dBodyGetPosition(b), sizeof s.pos);
-        memcpy(s.quat, dBodyGetQuaternion(b), sizeof s.quat);
-        memcpy(s.lin, dBodyGetLinearVel(b), sizeof s.lin);
-        memcpy(s.ang, dBodyGetAngularVel(b), sizeof s.ang);
-        memcpy(s.force, dBodyGetForce(b), sizeof s.force);
-        memcpy(s.torque, dBodyGetTorque(b), sizeof s.torque);
-        bodies.push_back(s);
-    }
-    void save()
-    {
-        bodies.clear();
-        for (int row = 0; row < get_num_built_players(); row++) {
-            for (int b = 0; b < NUM_BODIES; b++)
-                add(get_player(row)->body_ids[b]);
-        }
-        for (int i = 0; i < MAX_BLOOD; i++)
-            add(get_blood(i)->body);
-    }
-    void restore() const
-    {
-        for (const Body &s : bodies) {
-            dBodySetPosition(s.id, s.pos[0], s.pos[1], s.pos[2]);
-            dBodySetQuaternion(s.id, s.quat);
-            dBodySetLinearVel(s.id, s.lin[0], s.lin[1], s.lin[2]);
-            dBodySetAngularVel(s.id, s.ang[0], s.ang[1], s.ang[2]);
-            dBodySetForce(s.id, s.force[0], s.force[1], s.force[2]);
-            dBodySetTorque(s.id, s.torque[0], s.torque[1], s.torque[2]);
-        }
-    }
-};
 
 // The silent pre-simulation of the whole replay into the caches, as
 // loading a replay with the cache on runs it. Each frame is stepped twice
@@ -238,7 +152,7 @@ void BM_presimulate(benchmark::State &state)
     ensure_replay();
     file_load_history_full(REPLAY);
     using clock = std::chrono::steady_clock;
-    Snapshot snapshot;
+    kvbench::Snapshot snapshot;
     long frames = 0;
     double presim = 0, bare = 0;
     for (auto _ : state) {
@@ -248,16 +162,14 @@ void BM_presimulate(benchmark::State &state)
         do {
             snapshot.save();
             clock::time_point t0 = clock::now();
-            dSpaceCollide(get_space(), nullptr, bare_callback);
-            dWorldStep(get_world(), stepsize);
-            dJointGroupEmpty(get_contactgroup());
+            kvbench::bare_engine_step();
             clock::time_point t1 = clock::now();
             snapshot.restore();
             clock::time_point t2 = clock::now();
             f = step_game_replaycache(false);
             clock::time_point t3 = clock::now();
-            bare += seconds(t0, t1);
-            run += seconds(t2, t3);
+            bare += kvbench::seconds(t0, t1);
+            run += kvbench::seconds(t2, t3);
             frames++;
         } while (f > 0);
         presim += run;
