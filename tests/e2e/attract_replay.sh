@@ -4,26 +4,9 @@
 # "replaycache 2", through the physics step with 0), a replay named on the
 # command line plays the same way, and a broken one is refused with the
 # current match kept. Every run ends on SIGTERM in its own order.
-set -euo pipefail
-bin=$1
-res=$2
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
-export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    for f in "$work"/*/res/stderr.txt; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; } >&2; done
-    exit 1
-}
+source "$(dirname "$0")/lib.bash"
+[ -n "${DISPLAY:-}" ] || run_under_xvfb "$@"
+make_work
 
 # A short match written by hand in the replay format: 60 frames, turns of
 # 20, joint changes in two turns.
@@ -48,23 +31,10 @@ EOF
 }
 
 start_run() {
-    local name=$1
-    shift
-    mkdir -p "$work/$name/xdg"
-    cp -r "$res" "$work/$name/res"
-    mkdir -p "$work/$name/res/replay"
-    write_replay "$work/$name/res/replay/e2e.rpl"
-    KAVOSLAM_ROOT="$work/$name/res" XDG_DATA_HOME="$work/$name/xdg" "$bin" "$@" &
-    pid=$!
-}
-
-wait_window() {
-    for _ in $(seq 1 120); do
-        kill -0 "$pid" 2>/dev/null || fail "the program ended early"
-        xdotool search --all --pid "$pid" --name '^KAVOSLAM 5\.55' >/dev/null 2>&1 && return
-        sleep 0.25
-    done
-    fail "no window"
+    fresh_copy "$1"
+    mkdir -p "$work/$1/res/replay"
+    write_replay "$work/$1/res/replay/e2e.rpl"
+    launch "$@"
 }
 
 # Long enough for the replay to end (60 frames and 100 after) and start
@@ -77,14 +47,6 @@ run_for() {
     done
 }
 
-stop_run() {
-    kill -TERM "$pid"
-    local rc=0
-    wait "$pid" || rc=$?
-    pid=""
-    [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM"
-}
-
 clean_log() {
     local log=$1
     ! grep -q 'Unable to load replay' "$log" || fail "the replay was not loaded"
@@ -94,28 +56,28 @@ clean_log() {
 
 # ---- attract mode, pre-simulated into the caches
 start_run cached -replaycache 2
-wait_window
+find_window >/dev/null
 run_for 4
 stop_run
 clean_log "$work/cached/res/stderr.txt"
 
 # ---- attract mode through the physics step
 start_run plain -replaycache 0
-wait_window
+find_window >/dev/null
 run_for 4
 stop_run
 clean_log "$work/plain/res/stderr.txt"
 
 # ---- a replay named on the command line
 start_run named replay/e2e.rpl
-wait_window
+find_window >/dev/null
 run_for 3
 stop_run
 clean_log "$work/named/res/stderr.txt"
 
 # ---- a broken replay on the command line is refused, the program goes on
 start_run broken replay/nothing.rpl
-wait_window
+find_window >/dev/null
 run_for 2
 stop_run
 grep -q 'Unable to load replay' "$work/broken/res/stderr.txt" || fail "a missing replay was not reported"

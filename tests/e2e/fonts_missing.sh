@@ -2,31 +2,9 @@
 # The fonts open when the renderer starts: with all six font files the
 # program runs and reports no font; with any one of them missing it ends
 # with status 1, naming the first font-table row that uses the file.
-set -euo pipefail
-bin=$1
-res=$2
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
-export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    for f in "$work"/*/res/stderr.txt; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; } >&2; done
-    exit 1
-}
-
-fresh_copy() {
-    mkdir -p "$work/$1/xdg"
-    cp -r "$res" "$work/$1/res"
-}
+source "$(dirname "$0")/lib.bash"
+[ -n "${DISPLAY:-}" ] || run_under_xvfb "$@"
+make_work
 
 # ---- all six files: the fonts open and the program runs until SIGTERM
 fresh_copy complete
@@ -34,8 +12,7 @@ r="$work/complete/res"
 for f in kavoslam ascii misc locale kanji chinese; do
     [ -f "$r/data/fonts/$f.ttf" ] || fail "build/resources lacks data/fonts/$f.ttf"
 done
-KAVOSLAM_ROOT="$r" XDG_DATA_HOME="$work/complete/xdg" "$bin" &
-pid=$!
+launch complete
 for _ in $(seq 1 120); do
     kill -0 "$pid" 2>/dev/null || fail "the program ended with all fonts present"
     if xdotool search --all --pid "$pid" --name '^KAVOSLAM' >/dev/null 2>&1; then
@@ -45,11 +22,7 @@ for _ in $(seq 1 120); do
 done
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail "the program ended after opening its window"
-kill -TERM "$pid"
-rc=0
-wait "$pid" || rc=$?
-pid=""
-[ "$rc" -eq 0 ] || fail "exit code $rc with all fonts present"
+stop_run
 ! grep -q 'init_font_ttf' "$r/stderr.txt" || fail "a font failed with all files present"
 ! grep -q 'Failed to load fonts' "$r/stderr.txt" || fail "fonts reported failing"
 

@@ -4,49 +4,20 @@
 # with the keyboard, turns are committed with Space until the match ends
 # with a winner, the match is saved under replay/autosave/, and that
 # replay, opened from the command line, plays back to the same end.
-set -euo pipefail
-bin=$1
-res=$2
+source "$(dirname "$0")/lib.bash"
 # An X server of its own: the keys go to the focused window and the pointer
 # is shared, so other programs on a shared display would take them.
 if [ -z "${KV_OFFLINE_MATCH_X:-}" ]; then
     export KV_OFFLINE_MATCH_X=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+    run_under_xvfb "$@"
 fi
-export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+make_work
 
-r="$work/res"
-cp -r "$res" "$r"
-mkdir -p "$work/xdg"
-
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$r/stderr.txt" ] && { echo "--- stderr.txt"; cat "$r/stderr.txt"; } >&2
-    exit 1
-}
-
-start_run() {
-    KAVOSLAM_ROOT="$r" XDG_DATA_HOME="$work/xdg" "$bin" "$@" &
-    pid=$!
-}
-
-stop_run() {
-    kill -TERM "$pid"
-    local rc=0
-    wait "$pid" || rc=$?
-    pid=""
-    [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM"
-}
+fresh_copy match
+r="$work/match/res"
 
 # The program's window, once it draws frames (the frame-rate title).
-find_window() {
+find_drawing_window() {
     local id="" title=""
     for _ in $(seq 1 120); do
         kill -0 "$pid" 2>/dev/null || fail "the program ended early"
@@ -115,8 +86,8 @@ EOF
 }
 
 # ---- the match
-start_run
-win=$(find_window)
+launch match
+win=$(find_drawing_window)
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 fps=$(fps_of "$win")
 [ "$fps" -ge 5 ] || fps=5
@@ -177,8 +148,8 @@ grep -qE '^JOINT 0; 1 1$' "$saved" || fail "the second turn's change is not in $
 # ---- the replay loads back and plays to the same end
 rm -f "$r/replay/system/temp/temp.rpl"
 : > "$r/stderr.txt"
-start_run -replaycache 0 "$saved"
-find_window > /dev/null
+launch match -replaycache 0 "$saved"
+find_drawing_window > /dev/null
 deadline=$((SECONDS + 40))
 while [ ! -f "$r/replay/system/temp/temp.rpl" ] && [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.25

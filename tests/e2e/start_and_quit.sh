@@ -3,47 +3,14 @@
 # are written, the window opens with its title, frames are paced by the
 # "framerate" option, and SIGTERM ends the program in its own order with
 # the settings saved where the "personal" option says.
-set -euo pipefail
-bin=$1
-res=$2
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
-export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    for f in "$work"/*/res/stderr.txt; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; } >&2; done
-    exit 1
-}
+source "$(dirname "$0")/lib.bash"
+[ -n "${DISPLAY:-}" ] || run_under_xvfb "$@"
+make_work
 
 # Starts a run in a fresh resources copy and a fresh save-games folder.
 start_run() {
-    local name=$1
-    shift
-    mkdir -p "$work/$name/xdg"
-    cp -r "$res" "$work/$name/res"
-    KAVOSLAM_ROOT="$work/$name/res" XDG_DATA_HOME="$work/$name/xdg" "$bin" "$@" &
-    pid=$!
-}
-
-# The id of the program's window once it exists.
-find_window() {
-    local id=""
-    for _ in $(seq 1 120); do
-        kill -0 "$pid" 2>/dev/null || fail "the program ended early"
-        id=$(xdotool search --all --pid "$pid" --name '^KAVOSLAM 5\.55' 2>/dev/null | head -n 1 || true)
-        [ -n "$id" ] && { echo "$id"; return; }
-        sleep 0.25
-    done
-    fail "no window titled KAVOSLAM 5.55"
+    fresh_copy "$1"
+    launch "$@"
 }
 
 # Waits for the frame-rate title and prints its number.
@@ -60,14 +27,6 @@ read_fps() {
         sleep 0.25
     done
     fail "no frame-rate title"
-}
-
-stop_run() {
-    kill -TERM "$pid"
-    local rc=0
-    wait "$pid" || rc=$?
-    pid=""
-    [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM"
 }
 
 # ---- first start, personal folders on (the default), 60 frames a second
