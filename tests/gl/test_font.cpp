@@ -24,6 +24,7 @@
 #include "drawstuff.h"
 #include "font.h"
 #include "font_ttf.h"
+#include "gl_fixture.h"
 #include "gui/truetypefont.h"
 #include "options.h"
 #include "palette.h"
@@ -98,41 +99,20 @@ class FontTest : public ::testing::Test
   protected:
     static void SetUpTestSuite()
     {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window = SDL_CreateWindow("font test", 0, 0, W, H, SDL_WINDOW_OPENGL);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        ASSERT_NE(context, nullptr) << SDL_GetError();
-        GLenum err = glewInit();
-        ASSERT_TRUE(err == GLEW_OK || err == GLEW_ERROR_NO_GLX_DISPLAY) << err;
+        ASSERT_NO_FATAL_FAILURE(gl.open("font test", W, H, false));
         InitKVFonts();
     }
-    static void TearDownTestSuite()
-    {
-        SDL_GL_DeleteContext(context);
-        SDL_DestroyWindow(window);
-        SDL_Quit();
-    }
+    static void TearDownTestSuite() { gl.close(); }
     void SetUp() override
     {
-        for (int id : {OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_HIGHDPI})
-            saved.push_back({id, options[id].value});
-        options[OPT_WIDTH].value = W;
-        options[OPT_HEIGHT].value = H;
-        options[OPT_SHADERS].value = 0;
-        options[OPT_GLEEINIT].value = 1;
-        dsStartGraphics();
-        ASSERT_NE(render, nullptr);
-        dsInit();
+        saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_HIGHDPI});
+        ASSERT_NO_FATAL_FAILURE(kvtest::start_fixed_renderer(W, H));
         clear();
     }
     void TearDown() override
     {
         dsStopGraphics();
-        for (auto &o : saved)
-            options[o.first].value = o.second;
+        saved.restore();
         set_highdpi_mode(false);
     }
 
@@ -168,13 +148,11 @@ class FontTest : public ::testing::Test
     static int medium() { return KV_FONTS->slot[MEDIUM]; }
     static float width8(int font, const char *text) { return get_message_length(font, text); }
 
-    std::vector<std::pair<int, int>> saved;
-    static SDL_Window *window;
-    static SDL_GLContext context;
+    kvtest::SavedOptions saved;
+    static kvtest::GlWindow gl;
 };
 
-SDL_Window *FontTest::window = nullptr;
-SDL_GLContext FontTest::context = nullptr;
+kvtest::GlWindow FontTest::gl;
 
 // ---- Fonts and glyphs
 

@@ -13,6 +13,7 @@
 
 #include "camera.h"
 #include "drawstuff.h"
+#include "gl_fixture.h"
 #include "kv_game.h"
 #include "kv_game_camera.h"
 #include "options.h"
@@ -38,30 +39,14 @@ class SmartZoom : public ::testing::Test
   protected:
     void SetUp() override
     {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window = SDL_CreateWindow("camera test", 0, 0, W, H, SDL_WINDOW_OPENGL);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        ASSERT_NE(context, nullptr) << SDL_GetError();
-        GLenum err = glewInit();
-        // SDL's offscreen driver has no GLX display, yet the functions work.
-        ASSERT_TRUE(err == GLEW_OK || err == GLEW_ERROR_NO_GLX_DISPLAY) << err;
+        ASSERT_NO_FATAL_FAILURE(gl.open("camera test", W, H, false));
 
-        for (int id : {OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_SMARTCAM,
-                       OPT_SMOOTHCAM, OPT_FOCUSCAM})
-            saved_options.push_back({id, options[id].value});
-        options[OPT_WIDTH].value = W;
-        options[OPT_HEIGHT].value = H;
-        options[OPT_SHADERS].value = 0;
-        options[OPT_GLEEINIT].value = 1;
+        saved_options.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_SMARTCAM,
+                            OPT_SMOOTHCAM, OPT_FOCUSCAM});
         options[OPT_SMOOTHCAM].value = 0;
         options[OPT_FOCUSCAM].value = 0;
         options[OPT_SMARTCAM].value = 1;
-        dsStartGraphics();
-        ASSERT_NE(render, nullptr);
-        dsInit();
+        ASSERT_NO_FATAL_FAILURE(kvtest::start_fixed_renderer(W, H));
 
         saved_history = get_num_history();
         set_num_history(512);
@@ -81,13 +66,10 @@ class SmartZoom : public ::testing::Test
         destroy_ode_world();
         set_num_history(saved_history);
         dsStopGraphics();
-        for (auto &o : saved_options)
-            options[o.first].value = o.second;
+        saved_options.restore();
         for (int i = 0; i < 3; i++)
             lookat[i] = lookfrom[i] = 0.0f;
-        SDL_GL_DeleteContext(context);
-        SDL_DestroyWindow(window);
-        SDL_Quit();
+        gl.close();
     }
     // The orbit distance after each of n frames.
     static std::vector<float> distances(int n)
@@ -108,9 +90,8 @@ class SmartZoom : public ::testing::Test
             EXPECT_NEAR(got[i], want[i], 1e-4) << "frame " << i + 1;
     }
 
-    SDL_Window *window = nullptr;
-    SDL_GLContext context = nullptr;
-    std::vector<std::pair<int, int>> saved_options;
+    kvtest::GlWindow gl;
+    kvtest::SavedOptions saved_options;
     int saved_history = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "RenderBasic.h"
 #include "camera.h"
 #include "drawstuff.h"
+#include "gl_fixture.h"
 #include "kv_game_camera.h"
 #include "options.h"
 #include "texture.h"
@@ -25,31 +26,11 @@ const int W = 160, H = 120;
 class RendererTest : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window = SDL_CreateWindow("renderer test", 0, 0, W, H, SDL_WINDOW_OPENGL);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        ASSERT_NE(context, nullptr) << SDL_GetError();
-        GLenum err = glewInit();
-        // SDL's offscreen driver has no GLX display, yet the functions work.
-        ASSERT_TRUE(err == GLEW_OK || err == GLEW_ERROR_NO_GLX_DISPLAY) << err;
-    }
-    static void TearDownTestSuite()
-    {
-        SDL_GL_DeleteContext(context);
-        SDL_DestroyWindow(window);
-        SDL_Quit();
-    }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(gl.open("renderer test", W, H, true)); }
+    static void TearDownTestSuite() { gl.close(); }
     void SetUp() override
     {
-        saved_options.clear();
-        for (int id : {OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_BUMPMAPPING})
-            saved_options.push_back({id, options[id].value});
+        saved_options.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_BUMPMAPPING});
         options[OPT_WIDTH].value = W;
         options[OPT_HEIGHT].value = H;
         options[OPT_GLEEINIT].value = 1;
@@ -58,8 +39,7 @@ class RendererTest : public ::testing::Test
     void TearDown() override
     {
         dsStopGraphics();
-        for (auto &o : saved_options)
-            options[o.first].value = o.second;
+        saved_options.restore();
         zudiColor = saved_background;
         camera_look_down = false;
         for (int i = 0; i < 3; i++)
@@ -86,13 +66,11 @@ class RendererTest : public ::testing::Test
         return m[i];
     }
 
-    static SDL_Window *window;
-    static SDL_GLContext context;
-    std::vector<std::pair<int, int>> saved_options;
+    static kvtest::GlWindow gl;
+    kvtest::SavedOptions saved_options;
     ZudiColor saved_background;
 };
-SDL_Window *RendererTest::window = nullptr;
-SDL_GLContext RendererTest::context = nullptr;
+kvtest::GlWindow RendererTest::gl;
 
 static int steps = 0;
 static void count_step(int)

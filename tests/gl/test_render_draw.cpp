@@ -15,6 +15,7 @@
 #include "RenderBasic.h"
 #include "camera.h"
 #include "drawstuff.h"
+#include "gl_fixture.h"
 #include "hair.h"
 #include "hair_setting.h"
 #include "kv_game_camera.h"
@@ -39,34 +40,11 @@ struct Pixel {
 class DrawTest : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window = SDL_CreateWindow("drawing test", 0, 0, W, H, SDL_WINDOW_OPENGL);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        ASSERT_NE(context, nullptr) << SDL_GetError();
-        GLenum err = glewInit();
-        // SDL's offscreen driver has no GLX display, yet the functions work.
-        ASSERT_TRUE(err == GLEW_OK || err == GLEW_ERROR_NO_GLX_DISPLAY) << err;
-    }
-    static void TearDownTestSuite()
-    {
-        SDL_GL_DeleteContext(context);
-        SDL_DestroyWindow(window);
-        SDL_Quit();
-    }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(gl.open("drawing test", W, H, true)); }
+    static void TearDownTestSuite() { gl.close(); }
     void SetUp() override
     {
-        for (int id : {OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_BUMPMAPPING})
-            saved_options.push_back({id, options[id].value});
-        options[OPT_WIDTH].value = W;
-        options[OPT_HEIGHT].value = H;
-        options[OPT_SHADERS].value = 0;
-        options[OPT_GLEEINIT].value = 1;
+        saved_options.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_BUMPMAPPING});
         saved_zudi = zudiColor;
         for (int i = 0; i < 4; i++)
             saved_background[i] = background_color[i];
@@ -74,15 +52,12 @@ class DrawTest : public ::testing::Test
         zudiColor.background_color[1] = 0.8f;
         zudiColor.background_color[2] = 0.3f;
         background_color[0] = background_color[1] = background_color[2] = 1.0f;
-        dsStartGraphics();
-        ASSERT_NE(render, nullptr);
-        dsInit();
+        ASSERT_NO_FATAL_FAILURE(kvtest::start_fixed_renderer(W, H));
     }
     void TearDown() override
     {
         dsStopGraphics();
-        for (auto &o : saved_options)
-            options[o.first].value = o.second;
+        saved_options.restore();
         zudiColor = saved_zudi;
         for (int i = 0; i < 4; i++)
             background_color[i] = saved_background[i];
@@ -135,14 +110,12 @@ class DrawTest : public ::testing::Test
         return depth;
     }
 
-    static SDL_Window *window;
-    static SDL_GLContext context;
-    std::vector<std::pair<int, int>> saved_options;
+    static kvtest::GlWindow gl;
+    kvtest::SavedOptions saved_options;
     ZudiColor saved_zudi;
     float saved_background[4];
 };
-SDL_Window *DrawTest::window = nullptr;
-SDL_GLContext DrawTest::context = nullptr;
+kvtest::GlWindow DrawTest::gl;
 
 std::ostream &operator<<(std::ostream &os, Pixel p)
 {

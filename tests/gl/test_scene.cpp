@@ -14,6 +14,7 @@
 
 #include "camera.h"
 #include "drawstuff.h"
+#include "gl_fixture.h"
 #include "kv_game.h"
 #include "kv_math.h"
 #include "options.h"
@@ -104,27 +105,10 @@ class SceneTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window = SDL_CreateWindow("scene test", 0, 0, W, H, SDL_WINDOW_OPENGL);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        ASSERT_NE(context, nullptr) << SDL_GetError();
-        GLenum err = glewInit();
-        // SDL's offscreen driver has no GLX display, yet the functions work.
-        ASSERT_TRUE(err == GLEW_OK || err == GLEW_ERROR_NO_GLX_DISPLAY) << err;
+        ASSERT_NO_FATAL_FAILURE(gl.open("scene test", W, H, true));
 
-        for (int id : {OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_BUMPMAPPING})
-            saved_options.push_back({id, options[id].value});
-        options[OPT_WIDTH].value = W;
-        options[OPT_HEIGHT].value = H;
-        options[OPT_SHADERS].value = 0;
-        options[OPT_GLEEINIT].value = 1;
-        dsStartGraphics();
-        ASSERT_NE(render, nullptr);
-        dsInit();
+        saved_options.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_BUMPMAPPING});
+        ASSERT_NO_FATAL_FAILURE(kvtest::start_fixed_renderer(W, H));
 
         saved_history = get_num_history();
         set_num_history(512);
@@ -144,13 +128,10 @@ class SceneTest : public ::testing::Test
         destroy_ode_world();
         set_num_history(saved_history);
         dsStopGraphics();
-        for (auto &o : saved_options)
-            options[o.first].value = o.second;
+        saved_options.restore();
         for (int i = 0; i < 3; i++)
             lookat[i] = lookfrom[i] = 0.0f;
-        SDL_GL_DeleteContext(context);
-        SDL_DestroyWindow(window);
-        SDL_Quit();
+        gl.close();
     }
 
     static Pixel pixel(int x, int y_from_top)
@@ -193,9 +174,8 @@ class SceneTest : public ::testing::Test
         out[2] = 0.0;
     }
 
-    SDL_Window *window = nullptr;
-    SDL_GLContext context = nullptr;
-    std::vector<std::pair<int, int>> saved_options;
+    kvtest::GlWindow gl;
+    kvtest::SavedOptions saved_options;
     int saved_history = 0;
 };
 

@@ -18,6 +18,7 @@
 #include "beatdown.h"
 #include "camera.h"
 #include "drawstuff.h"
+#include "gl_fixture.h"
 #include "kv_displays_gui.h"
 #include "kv_draw.h"
 #include "kv_game.h"
@@ -69,28 +70,13 @@ class SceneDrawTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window = SDL_CreateWindow("scene drawing test", 0, 0, W, H, SDL_WINDOW_OPENGL);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        ASSERT_NE(context, nullptr) << SDL_GetError();
-        GLenum err = glewInit();
-        // SDL's offscreen driver has no GLX display, yet the functions work.
-        ASSERT_TRUE(err == GLEW_OK || err == GLEW_ERROR_NO_GLX_DISPLAY) << err;
+        ASSERT_NO_FATAL_FAILURE(gl.open("scene drawing test", W, H, true));
 
-        for (int id :
-             {OPT_WIDTH,        OPT_HEIGHT,    OPT_SHADERS,    OPT_GLEEINIT, OPT_BUMPMAPPING,
-              OPT_BODYTEXTURES, OPT_KAVO,      OPT_UKE,        OPT_P3,       OPT_P4,
-              OPT_BRUISE,       OPT_OBJ,       OPT_JOINTFLASH, OPT_GRIP,     OPT_BLOOD,
-              OPT_FLUID,        OPT_KEYFRAMES, OPT_PARTICLES,  OPT_TRAILS,   OPT_GHOSTENVOBJ})
-            saved_options.push_back({id, options[id].value});
-        options[OPT_WIDTH].value = W;
-        options[OPT_HEIGHT].value = H;
-        options[OPT_SHADERS].value = 0;
-        options[OPT_GLEEINIT].value = 1;
+        saved_options.keep({OPT_WIDTH,       OPT_HEIGHT,       OPT_SHADERS, OPT_GLEEINIT,
+                            OPT_BUMPMAPPING, OPT_BODYTEXTURES, OPT_KAVO,    OPT_UKE,
+                            OPT_P3,          OPT_P4,           OPT_BRUISE,  OPT_OBJ,
+                            OPT_JOINTFLASH,  OPT_GRIP,         OPT_BLOOD,   OPT_FLUID,
+                            OPT_KEYFRAMES,   OPT_PARTICLES,    OPT_TRAILS,  OPT_GHOSTENVOBJ});
         for (int id :
              {OPT_BUMPMAPPING, OPT_BODYTEXTURES, OPT_OBJ, OPT_JOINTFLASH, OPT_GRIP, OPT_BLOOD,
               OPT_FLUID, OPT_KEYFRAMES, OPT_PARTICLES, OPT_TRAILS, OPT_GHOSTENVOBJ})
@@ -101,9 +87,7 @@ class SceneDrawTest : public ::testing::Test
         zudiColor.background_color[0] = 0.2f;
         zudiColor.background_color[1] = 0.8f;
         zudiColor.background_color[2] = 0.3f;
-        dsStartGraphics();
-        ASSERT_NE(render, nullptr);
-        dsInit();
+        ASSERT_NO_FATAL_FAILURE(kvtest::start_fixed_renderer(W, H));
 
         saved_history = get_num_history();
         set_num_history(512);
@@ -128,14 +112,11 @@ class SceneDrawTest : public ::testing::Test
         destroy_ode_world();
         set_num_history(saved_history);
         dsStopGraphics();
-        for (auto &o : saved_options)
-            options[o.first].value = o.second;
+        saved_options.restore();
         zudiColor = saved_sky;
         for (int i = 0; i < 3; i++)
             lookat[i] = lookfrom[i] = 0.0f;
-        SDL_GL_DeleteContext(context);
-        SDL_DestroyWindow(window);
-        SDL_Quit();
+        gl.close();
     }
 
     // One displayed frame seen from eye towards target; draw runs inside it.
@@ -181,9 +162,8 @@ class SceneDrawTest : public ::testing::Test
         return {(int)(c[0] * 255 + 0.5f), (int)(c[1] * 255 + 0.5f), (int)(c[2] * 255 + 0.5f)};
     }
 
-    SDL_Window *window = nullptr;
-    SDL_GLContext context = nullptr;
-    std::vector<std::pair<int, int>> saved_options;
+    kvtest::GlWindow gl;
+    kvtest::SavedOptions saved_options;
     ZudiColor saved_sky;
     gamestate_t saved_gs;
     int saved_history = 0;
