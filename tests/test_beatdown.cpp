@@ -13,6 +13,7 @@
 #include "ghost.h"
 #include "kv_game.h"
 #include "kv_network.h"
+#include "match_fixture.h"
 #include "opener.h"
 #include "rules.h"
 #include "struct.h"
@@ -38,12 +39,8 @@ class Turn : public ::testing::Test
         gamestate.own_player = -1;
         gamestate.num_bouts = 0;
         gamestate.freeze_state = 0;
-        memset(&game_rules, 0, sizeof game_rules);
-        memset(preset_gamerules, 0, sizeof preset_gamerules);
         memset(prev_motor_param, 0, sizeof prev_motor_param);
-        strcpy(cur_mod, "classic");
-        memset(&rules, 0, sizeof rules);
-        init_game_rules(0, &rules);
+        kvtest::fresh_local_rules(&rules);
         rules.numplayers = 2;
         selected_ghost_mode = 1;
     }

@@ -10,6 +10,7 @@
 #include "figure.h"
 #include "ghost.h"
 #include "kv_game.h"
+#include "match_fixture.h"
 #include "options.h"
 #include "rules.h"
 #include "struct.h"
@@ -700,11 +701,7 @@ class Match : public ::testing::Test
         gamestate.game_type = 0;
         gamestate.own_player = -1;
         gamestate.freeze_state = 0;
-        memset(&game_rules, 0, sizeof game_rules);
-        memset(preset_gamerules, 0, sizeof preset_gamerules);
-        strcpy(cur_mod, "classic");
-        memset(&rules, 0, sizeof rules);
-        init_game_rules(0, &rules);
+        kvtest::fresh_local_rules(&rules);
         rules.numplayers = 2;
         selected_ghost_mode = 1;
     }

@@ -19,6 +19,7 @@
 #include "kv_displays_gui.h"
 #include "kv_game.h"
 #include "kv_game_camera.h"
+#include "match_fixture.h"
 #include "options.h"
 #include "player_cache.h"
 #include "replay.h"
@@ -897,30 +898,13 @@ class EditReplay : public ::testing::Test
     {
         cd = std::make_unique<kvtest::ChangeDir>(tmp.path());
         mkdir("replay", 0777);
-        saved_history = get_num_history();
-        saved_cache = num_cache;
-        saved_option = options[OPT_REPLAYCACHE].value;
-        set_num_history(512);
-        set_num_cache(300);
-        options[OPT_REPLAYCACHE].value = 1;
+        world.set_sizes(512, 300);
         gamestate.replay_mode = 0;
         gamestate.game_type = 0;
         ws->gameover_timelimit = 4;
         memset(preset_gamerules, 0, sizeof preset_gamerules);
         memset(preset_replay_gamerules, 0, sizeof preset_replay_gamerules);
-        init_world();
-        init_player_cache();
-        init_world_cache();
-        while (dirfiles.size() < 9) {
-            dirfiles.push_back(new DirFiles());
-            added_lists++;
-        }
-        saved_folders = replayFolders;
-        replayFolders.clear();
-        main_folder.list = 8;
-        main_folder.name[0] = 0;
-        replayFolders.push_back(&main_folder);
-        currentReplayFolder = 0;
+        world.build();
         replay_speed = prev_replay_speed = 1.0;
 
         init_game_rules(0, &cfg_game_rules);
@@ -947,18 +931,7 @@ class EditReplay : public ::testing::Test
     }
     void TearDown() override
     {
-        replayFolders = saved_folders;
-        for (int i = 0; i < added_lists; i++) {
-            delete dirfiles.back();
-            dirfiles.pop_back();
-        }
-        delete_player_cache();
-        delete_world_cache();
-        player_cache_state = 0;
-        destroy_ode_world();
-        set_num_history(saved_history);
-        set_num_cache(saved_cache);
-        options[OPT_REPLAYCACHE].value = saved_option;
+        world.tear_down();
         gamestate.replay_mode = 0;
         gamestate.game_type = 0;
         replay_speed = prev_replay_speed = 1.0;
@@ -971,10 +944,8 @@ class EditReplay : public ::testing::Test
 
     kvtest::TempDir tmp;
     std::unique_ptr<kvtest::ChangeDir> cd;
-    int saved_history = 0, saved_cache = 0, saved_option = 0;
-    int added_lists = 0, last = 0;
-    std::vector<rplFolder *> saved_folders;
-    rplFolder main_folder;
+    kvtest::CachedReplayWorld world;
+    int last = 0;
 };
 
 TEST_F(EditReplay, EditNeedsAHundredFramesOfTheCacheAhead)

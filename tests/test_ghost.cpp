@@ -8,6 +8,7 @@
 #include "beatdown.h"
 #include "ghost.h"
 #include "kv_game.h"
+#include "match_fixture.h"
 #include "player_cache.h"
 #include "rules.h"
 #include "struct.h"
@@ -29,11 +30,7 @@ class Ghost : public ::testing::Test
         gamestate.replay_version = 13;
         gamestate.game_type = 0;
         init_world();
-        game_rules_t rules;
-        memset(&rules, 0, sizeof rules);
-        init_game_rules(0, &rules);
-        rules.numplayers = 2;
-        new_game(0, 0, &rules, 0);
+        kvtest::start_default_game(2);
         remove_ghost();
         saved_cfg = cfg_game_rules;
         for (int p = 0; p < 2; p++)

@@ -11,6 +11,7 @@
 #include "ghost.h"
 #include "history.h"
 #include "kv_game.h"
+#include "match_fixture.h"
 #include "rules.h"
 #include "struct.h"
 #include "world.h"
@@ -42,14 +43,7 @@ class History : public ::testing::Test
         memset(&history_save, 0, sizeof history_save);
     }
 
-    void start_match()
-    {
-        game_rules_t rules;
-        memset(&rules, 0, sizeof rules);
-        init_game_rules(0, &rules);
-        rules.numplayers = 2;
-        new_game(0, 0, &rules, 0);
-    }
+    void start_match() { kvtest::start_default_game(2); }
 
     // One displayed frame as the per-frame step runs it for a match.
     static void display_frame()

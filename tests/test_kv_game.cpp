@@ -10,6 +10,7 @@
 #include "figure.h"
 #include "ghost.h"
 #include "kv_game.h"
+#include "match_fixture.h"
 #include "network.h"
 #include "options.h"
 #include "rules.h"
@@ -32,12 +33,7 @@ class NewGame : public ::testing::Test
         gamestate.replay_mode = 0;
         gamestate.replay_version = 13;
         gamestate.game_type = 0;
-        memset(&game_rules, 0, sizeof game_rules);
-        memset(preset_gamerules, 0, sizeof preset_gamerules);
-        // As after earlier matches in the built-in world.
-        strcpy(cur_mod, "classic");
-        memset(&rules, 0, sizeof rules);
-        init_game_rules(0, &rules);
+        kvtest::fresh_local_rules(&rules);
     }
     void TearDown() override
     {

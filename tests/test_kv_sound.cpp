@@ -11,6 +11,7 @@
 #include "ghost.h"
 #include "kv_game.h"
 #include "kv_sound.h"
+#include "match_fixture.h"
 #include "rules.h"
 #include "sdl_sound.h"
 #include "sound_test_util.h"
@@ -437,11 +438,7 @@ class MatchSounds : public kvtest::SoundFolder
         gs->replay_mode = 0;
         gs->game_type = 0;
         gs->freeze_state = 0;
-        memset(&game_rules, 0, sizeof game_rules);
-        memset(preset_gamerules, 0, sizeof preset_gamerules);
-        strcpy(cur_mod, "classic");
-        memset(&rules, 0, sizeof rules);
-        init_game_rules(0, &rules);
+        kvtest::fresh_local_rules(&rules);
         rules.numplayers = 2;
         selected_ghost_mode = 1;
         saved_autosave = options[OPT_AUTOSAVE].value;

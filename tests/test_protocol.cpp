@@ -9,6 +9,7 @@
 #include "camera_keyframe.h"
 #include "history.h"
 #include "kv_game.h"
+#include "match_fixture.h"
 #include "protocol.h"
 #include "rules.h"
 #include "struct.h"
@@ -123,11 +124,7 @@ class ReplayReading : public ::testing::Test
         gamestate.replay_version = 13;
         gamestate.game_type = 0;
         init_world();
-        game_rules_t rules;
-        memset(&rules, 0, sizeof rules);
-        init_game_rules(0, &rules);
-        rules.numplayers = 2;
-        new_game(0, 0, &rules, 0);
+        kvtest::start_default_game(2);
         gamestate.replay_mode = 1;
         clear_history(0);
     }

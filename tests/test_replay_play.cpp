@@ -15,6 +15,7 @@
 #include "ghost.h"
 #include "history.h"
 #include "kv_game.h"
+#include "match_fixture.h"
 #include "options.h"
 #include "player_cache.h"
 #include "protocol.h"
@@ -51,13 +52,8 @@ class Playback : public ::testing::Test
     {
         cd = std::make_unique<kvtest::ChangeDir>(tmp.path());
         mkdir("replay", 0777);
-        saved_history = get_num_history();
-        saved_cache = num_cache;
-        saved_option = options[OPT_REPLAYCACHE].value;
         saved_speed_option = options[OPT_REPLAYSPEED].value;
-        set_num_history(64);
-        set_num_cache(300);
-        options[OPT_REPLAYCACHE].value = 1;
+        world.set_sizes(64, 300);
         options[OPT_REPLAYSPEED].value = 1;
         gamestate.replay_mode = 0;
         gamestate.replay_version = 13;
@@ -66,21 +62,8 @@ class Playback : public ::testing::Test
         memset(&game_rules, 0, sizeof game_rules);
         memset(preset_gamerules, 0, sizeof preset_gamerules);
         memset(preset_replay_gamerules, 0, sizeof preset_replay_gamerules);
-        init_world();
-        init_player_cache();
-        init_world_cache();
+        world.build();
         ASSERT_NE(player_cache, nullptr);
-        added_lists = 0;
-        while (dirfiles.size() < 9) {
-            dirfiles.push_back(new DirFiles());
-            added_lists++;
-        }
-        saved_folders = replayFolders;
-        replayFolders.clear();
-        main_folder.list = 8;
-        main_folder.name[0] = 0;
-        replayFolders.push_back(&main_folder);
-        currentReplayFolder = 0;
         replay_speed = prev_replay_speed = 1.0;
         sub_frame = 0;
         start_match();
@@ -92,18 +75,7 @@ class Playback : public ::testing::Test
             dirfiles.pop_back();
             delete replayFolders[i];
         }
-        replayFolders = saved_folders;
-        for (int i = 0; i < added_lists; i++) {
-            delete dirfiles.back();
-            dirfiles.pop_back();
-        }
-        delete_player_cache();
-        delete_world_cache();
-        player_cache_state = 0;
-        destroy_ode_world();
-        set_num_history(saved_history);
-        set_num_cache(saved_cache);
-        options[OPT_REPLAYCACHE].value = saved_option;
+        world.tear_down();
         options[OPT_REPLAYSPEED].value = saved_speed_option;
         gamestate.replay_mode = 0;
         replay_speed = prev_replay_speed = 1.0;
@@ -163,10 +135,8 @@ class Playback : public ::testing::Test
 
     kvtest::TempDir tmp;
     std::unique_ptr<kvtest::ChangeDir> cd;
-    int saved_history = 0, saved_cache = 0, saved_option = 0, saved_speed_option = 0;
-    int added_lists = 0;
-    std::vector<rplFolder *> saved_folders;
-    rplFolder main_folder;
+    kvtest::CachedReplayWorld world;
+    int saved_speed_option = 0;
 };
 
 TEST_F(Playback, PresimulatedReplayFillsTheCacheAsTheStepPlaysIt)

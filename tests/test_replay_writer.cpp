@@ -15,6 +15,7 @@
 #include "environment.h"
 #include "history.h"
 #include "kv_game.h"
+#include "match_fixture.h"
 #include "options.h"
 #include "protocol.h"
 #include "beatdown.h"
@@ -88,11 +89,7 @@ class ReplayWriter : public ::testing::Test
         gamestate.replay_version = 13;
         gamestate.game_type = 0;
         init_world();
-        game_rules_t rules;
-        memset(&rules, 0, sizeof rules);
-        init_game_rules(0, &rules);
-        rules.numplayers = 2;
-        new_game(0, 0, &rules, 0);
+        kvtest::start_default_game(2);
         set_player_name(0, "A");
         set_player_name(1, "B");
         memset(camera_keyframes, 0, sizeof camera_keyframes);
@@ -498,11 +495,7 @@ TEST_F(ReplayWriter, AutosaveNames)
 
 TEST_F(ReplayWriter, AutosaveNamesOfThreePlayersCarryTheScores)
 {
-    game_rules_t rules;
-    memset(&rules, 0, sizeof rules);
-    init_game_rules(0, &rules);
-    rules.numplayers = 3;
-    new_game(0, 0, &rules, 0);
+    kvtest::start_default_game(3);
     set_player_name(0, "A");
     set_player_name(1, "B");
     set_player_name(2, "C");
@@ -544,11 +537,7 @@ TEST_F(ReplayWriter, AutosaveNamesFromTheServerStayInTheFolder)
 TEST_F(ReplayWriter, AutosaveNamesAreCutTo255Characters)
 {
     std::string long_name(31, 'x');
-    game_rules_t rules;
-    memset(&rules, 0, sizeof rules);
-    init_game_rules(0, &rules);
-    rules.numplayers = 4;
-    new_game(0, 0, &rules, 0);
+    kvtest::start_default_game(4);
     for (int i = 0; i < 4; i++)
         set_player_name(i, (long_name + char('a' + i)).substr(0, 31).c_str());
     // Four long names and four 31-digit scores do not fit: the path is cut

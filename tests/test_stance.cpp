@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kv_game.h"
+#include "match_fixture.h"
 #include "stance.h"
 #include "struct.h"
 #include "world.h"
@@ -11,22 +12,9 @@
 namespace
 {
 
-class Stances : public ::testing::Test
+class Stances : public kvtest::BuiltInWorldTest
 {
   protected:
-    void SetUp() override
-    {
-        saved_history = get_num_history();
-        set_num_history(8);
-        gamestate.replay_version = 13;
-        init_world();
-    }
-    void TearDown() override
-    {
-        destroy_ode_world();
-        set_num_history(saved_history);
-        ws->num_players = 2;
-    }
     static int slot_of(const char *name)
     {
         for (int i = 0; i < MAX_STANCES; i++) {
@@ -35,7 +23,6 @@ class Stances : public ::testing::Test
         }
         return -1;
     }
-    int saved_history = 0;
 };
 
 TEST_F(Stances, BuiltInWorldStoresOneInitPose)

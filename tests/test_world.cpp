@@ -10,6 +10,7 @@
 #include "kv_game.h"
 #include "kv_malloc.h"
 #include "kv_math.h"
+#include "match_fixture.h"
 #include "stance.h"
 #include "struct.h"
 #include "world.h"
@@ -18,22 +19,9 @@ namespace
 {
 
 // The start-up build of the built-in world, torn down after each test.
-class WorldTest : public ::testing::Test
+class WorldTest : public kvtest::BuiltInWorldTest
 {
   protected:
-    void SetUp() override
-    {
-        saved_history = get_num_history();
-        set_num_history(8);
-        gamestate.replay_version = 13;
-        init_world();
-    }
-    void TearDown() override
-    {
-        destroy_ode_world();
-        set_num_history(saved_history);
-        ws->num_players = 2;
-    }
     // Rebuilds the world with n fighters from a definition.
     void rebuild(int n, world_t *definition)
     {
@@ -41,8 +29,6 @@ class WorldTest : public ::testing::Test
         ws->num_players = n;
         load_world(definition);
     }
-
-    int saved_history = 0;
 };
 
 const int SHAPE_CLASS[3] = {dSphereClass, dBoxClass, dCapsuleClass};

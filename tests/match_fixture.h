@@ -1,0 +1,124 @@
+// Set-ups shared by the suites that build the physics world or start a
+// match in it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "dirfiles.h"
+#include "kv_game.h"
+#include "options.h"
+#include "player_cache.h"
+#include "replay.h"
+#include "replay_play.h"
+#include "rules.h"
+#include "struct.h"
+#include "world.h"
+
+namespace kvtest
+{
+
+// The built-in world as start-up builds it, with a short history, torn
+// down after each test.
+class BuiltInWorldTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        saved_history = get_num_history();
+        set_num_history(8);
+        gamestate.replay_version = 13;
+        init_world();
+    }
+    void TearDown() override
+    {
+        destroy_ode_world();
+        set_num_history(saved_history);
+        ws->num_players = 2;
+    }
+
+    int saved_history = 0;
+};
+
+// A new game of the built-in world for the given number of players under
+// the default local rules.
+inline void start_default_game(int players)
+{
+    game_rules_t rules;
+    memset(&rules, 0, sizeof rules);
+    init_game_rules(0, &rules);
+    rules.numplayers = players;
+    new_game(0, 0, &rules, 0);
+}
+
+// No rules left from an earlier test, and the default local rules in
+// *rules. cur_mod names the built-in world as after an earlier match in
+// it, so that a new game keeps the rules it is given.
+inline void fresh_local_rules(game_rules_t *rules)
+{
+    memset(&game_rules, 0, sizeof game_rules);
+    memset(preset_gamerules, 0, sizeof preset_gamerules);
+    strcpy(cur_mod, "classic");
+    memset(rules, 0, sizeof *rules);
+    init_game_rules(0, rules);
+}
+
+// The built-in world with the replay caches on, and the directory lists
+// and the main replay folder as start-up makes them. set_sizes() comes
+// before the world is built, build() builds it; tear_down() puts all of
+// it back.
+class CachedReplayWorld
+{
+  public:
+    void set_sizes(int history, int cache)
+    {
+        saved_history_ = get_num_history();
+        saved_cache_ = num_cache;
+        saved_option_ = options[OPT_REPLAYCACHE].value;
+        set_num_history(history);
+        set_num_cache(cache);
+        options[OPT_REPLAYCACHE].value = 1;
+    }
+    void build()
+    {
+        init_world();
+        init_player_cache();
+        init_world_cache();
+        added_lists_ = 0;
+        while (dirfiles.size() < 9) {
+            dirfiles.push_back(new DirFiles());
+            added_lists_++;
+        }
+        saved_folders_ = replayFolders;
+        replayFolders.clear();
+        main_folder_.list = 8;
+        main_folder_.name[0] = 0;
+        replayFolders.push_back(&main_folder_);
+        currentReplayFolder = 0;
+    }
+    void tear_down()
+    {
+        replayFolders = saved_folders_;
+        for (int i = 0; i < added_lists_; i++) {
+            delete dirfiles.back();
+            dirfiles.pop_back();
+        }
+        delete_player_cache();
+        delete_world_cache();
+        player_cache_state = 0;
+        destroy_ode_world();
+        set_num_history(saved_history_);
+        set_num_cache(saved_cache_);
+        options[OPT_REPLAYCACHE].value = saved_option_;
+    }
+
+  private:
+    int saved_history_ = 0, saved_cache_ = 0, saved_option_ = 0;
+    int added_lists_ = 0;
+    std::vector<rplFolder *> saved_folders_;
+    rplFolder main_folder_;
+};
+
+} // namespace kvtest
