@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "beatdown.h"
 #include "dirfiles.h"
 #include "kv_game.h"
 #include "options.h"
@@ -51,6 +52,45 @@ inline void start_default_game(int players)
     init_game_rules(0, &rules);
     rules.numplayers = players;
     new_game(0, 0, &rules, 0);
+}
+
+// Commits the turn and runs it through the per-frame step until the next
+// freeze or the end of the match.
+inline void run_turn()
+{
+    hit_button_step(0);
+    for (int i = 0; i < 100 && ws->turn_frame != 0 && !ws->game_over; i++) {
+        check_unfreeze();
+        check_freeze();
+        if (ws->ghost_mode == 0)
+            step_game(0);
+    }
+}
+
+// Every fighter body's position.
+inline std::vector<double> body_positions()
+{
+    std::vector<double> out;
+    for (int p = 0; p < ws->num_players; p++) {
+        for (int b = 0; b < NUM_BODIES; b++) {
+            const dReal *v = dBodyGetPosition(get_player(p)->body_ids[b]);
+            out.insert(out.end(), v, v + 3);
+        }
+    }
+    return out;
+}
+
+// The floor plane of the match space.
+inline dGeomID ground_geom()
+{
+    dSpaceID space = get_space();
+    for (int i = 0; i < dSpaceGetNumGeoms(space); i++) {
+        dGeomID g = dSpaceGetGeom(space, i);
+        const ent *e = (const ent *)dGeomGetData(g);
+        if (e && e->kind == ENT_GROUND)
+            return g;
+    }
+    return nullptr;
 }
 
 // No rules left from an earlier test, and the default local rules in

@@ -5,6 +5,7 @@
 #include "blood.h"
 #include "collide.h"
 #include "kv_game.h"
+#include "match_fixture.h"
 #include "options.h"
 #include "rules.h"
 #include "struct.h"
@@ -35,18 +36,6 @@ class BloodTest : public ::testing::Test
         set_num_history(saved_history);
         options[OPT_BLOOD].value = saved_blood;
         ws->num_players = 2;
-    }
-
-    static dGeomID ground_geom()
-    {
-        dSpaceID space = get_space();
-        for (int i = 0; i < dSpaceGetNumGeoms(space); i++) {
-            dGeomID g = dSpaceGetGeom(space, i);
-            const ent *e = (const ent *)dGeomGetData(g);
-            if (e && e->kind == ENT_GROUND)
-                return g;
-        }
-        return nullptr;
     }
 
     int saved_history = 0;
@@ -139,7 +128,7 @@ TEST_F(BloodTest, NothingSpawnsWithBloodOffButLiveDropsStillStain)
     blood_t *b = get_blood(0);
     dBodySetPosition(b->body, 3, 3, 0.05);
     dBodySetLinearVel(b->body, 0, 0, -2);
-    nearCallback(nullptr, b->geom, ground_geom());
+    nearCallback(nullptr, b->geom, kvtest::ground_geom());
     EXPECT_EQ(b->age, 180);
     EXPECT_EQ(get_num_blood_contacts(), 1);
     EXPECT_NEAR(get_blood_contacts(), b->size * 2.0 * 100, 1e-6);

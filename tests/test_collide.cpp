@@ -7,6 +7,7 @@
 #include "collide.h"
 #include "environment.h"
 #include "kv_game.h"
+#include "match_fixture.h"
 #include "rules.h"
 #include "struct.h"
 #include "world.h"
@@ -45,18 +46,6 @@ class CollideTest : public ::testing::Test
 
     // Flags of the hands in the body table that every player row shares.
     static int *hand_flags() { return &kv_world.body_tables[0][BODY_R_HAND].flag; }
-
-    static dGeomID ground_geom()
-    {
-        dSpaceID space = get_space();
-        for (int i = 0; i < dSpaceGetNumGeoms(space); i++) {
-            dGeomID g = dSpaceGetGeom(space, i);
-            const ent *e = (const ent *)dGeomGetData(g);
-            if (e && e->kind == ENT_GROUND)
-                return g;
-        }
-        return nullptr;
-    }
 
     static dBodyID body(int player, int part) { return get_player(player)->body_ids[part]; }
     static dGeomID geom(int player, int part) { return get_player(player)->body_geoms[part]; }
@@ -138,7 +127,7 @@ TEST_F(CollideTest, DamageRecordsFollowTheRules)
         dGeomID other;
         if (c.player2 < 0) {
             place(0, c.part1, c.x, -0.1, 0.02);
-            other = ground_geom();
+            other = kvtest::ground_geom();
         } else {
             place(0, c.part1, c.x, 1, 1);
             int part2 = c.player2 == 0 ? BODY_L_HAND : BODY_R_HAND;
@@ -172,7 +161,7 @@ TEST_F(CollideTest, RecordHoldsBothSides)
     num_damages = 0;
     place(0, 19, 1, -0.1, 0.02);
     dBodySetLinearVel(body(0, 19), 0, 0, -3);
-    touch(ground_geom(), geom(0, 19));
+    touch(kvtest::ground_geom(), geom(0, 19));
     ASSERT_GT(num_damages, 0);
     EXPECT_EQ(damages[0].player[0], -1);
     EXPECT_EQ(damages[0].damage_index[0], -1);

@@ -725,13 +725,7 @@ class Match : public ::testing::Test
     {
         if (opener)
             mussle_run_opener(0, opener);
-        hit_button_step(0);
-        for (int i = 0; i < 100 && ws->turn_frame != 0 && !ws->game_over; i++) {
-            check_unfreeze();
-            check_freeze();
-            if (ws->ghost_mode == 0)
-                step_game(0);
-        }
+        kvtest::run_turn();
     }
     static void turns(const char *opener, int n)
     {

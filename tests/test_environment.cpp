@@ -4,6 +4,7 @@
 
 #include "environment.h"
 #include "kv_game.h"
+#include "match_fixture.h"
 #include "struct.h"
 #include "world.h"
 
@@ -13,15 +14,12 @@ namespace
 // A world with a movable box, a static sphere and a movable capsule, a
 // hinge between the static sphere and the box, and one between the two
 // movable objects.
-class EnvironmentTest : public ::testing::Test
+class EnvironmentTest : public kvtest::BuiltInWorldTest
 {
   protected:
     void SetUp() override
     {
-        saved_history = get_num_history();
-        set_num_history(8);
-        gamestate.replay_version = 13;
-        init_world();
+        kvtest::BuiltInWorldTest::SetUp();
 
         w = default_world;
         envObj_data_t *box = &w.env_objects[BOX];
@@ -74,11 +72,6 @@ class EnvironmentTest : public ::testing::Test
         destroy_ode_world();
         load_world(&w);
     }
-    void TearDown() override
-    {
-        destroy_ode_world();
-        set_num_history(saved_history);
-    }
     static void set3(double *v, double x, double y, double z)
     {
         v[0] = x;
@@ -88,7 +81,6 @@ class EnvironmentTest : public ::testing::Test
 
     static const int BOX = 0, BALL = 5, POLE = 127;
     world_t w;
-    int saved_history = 0;
 };
 
 TEST_F(EnvironmentTest, ObjectsAndGhostCopies)

@@ -464,13 +464,7 @@ class MatchSounds : public kvtest::SoundFolder
         worldstate_t *ws = get_worldstate();
         for (int t = 0; t < 40 && !ws->game_over; t++) {
             mussle_run_opener(0, opener);
-            hit_button_step(0);
-            for (int i = 0; i < 100 && ws->turn_frame != 0 && !ws->game_over; i++) {
-                check_unfreeze();
-                check_freeze();
-                if (ws->ghost_mode == 0)
-                    step_game(0);
-            }
+            kvtest::run_turn();
         }
     }
     static bool played(const std::vector<FramePlay> &log, int channel, int first, int last)

@@ -29,19 +29,6 @@
 namespace
 {
 
-// Every fighter body's position.
-std::vector<double> body_positions()
-{
-    std::vector<double> out;
-    for (int p = 0; p < ws->num_players; p++) {
-        for (int b = 0; b < NUM_BODIES; b++) {
-            const dReal *v = dBodyGetPosition(get_player(p)->body_ids[b]);
-            out.insert(out.end(), v, v + 3);
-        }
-    }
-    return out;
-}
-
 // A short two-player match of the built-in world (60 frames, turns of
 // 20), the replay caches on, the directory lists and the main replay
 // folder as the start-up makes them, in a fresh folder with replay/.
@@ -117,7 +104,7 @@ class Playback : public ::testing::Test
                 if (ws->ghost_mode != 0)
                     break;
                 step_game(0);
-                played.push_back(body_positions());
+                played.push_back(kvtest::body_positions());
             }
         }
         return played;
@@ -151,7 +138,7 @@ TEST_F(Playback, PresimulatedReplayFillsTheCacheAsTheStepPlaysIt)
     std::vector<std::vector<double>> stepped;
     for (int f = 0; f < 150; f++) {
         step_game(0);
-        stepped.push_back(body_positions());
+        stepped.push_back(kvtest::body_positions());
     }
 
     options[OPT_SOUNDVOLUME].value = 64;

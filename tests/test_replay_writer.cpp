@@ -401,19 +401,6 @@ TEST_F(ReplayWriter, RefusedAndUnwritablePaths)
     EXPECT_EQ(kvtest::read_file("replay/old.rpl").substr(0, 20), "#!/usr/bin/kavoslam\n");
 }
 
-// Every fighter body's position.
-static std::vector<double> body_positions()
-{
-    std::vector<double> out;
-    for (int p = 0; p < ws->num_players; p++) {
-        for (int b = 0; b < NUM_BODIES; b++) {
-            const dReal *v = dBodyGetPosition(get_player(p)->body_ids[b]);
-            out.insert(out.end(), v, v + 3);
-        }
-    }
-    return out;
-}
-
 static double max_difference(const std::vector<double> &a, const std::vector<double> &b)
 {
     double worst = 0;
@@ -439,7 +426,7 @@ TEST_F(ReplayWriter, APlayedMatchReadsBackReplaysAndSavesTheSame)
             if (ws->ghost_mode != 0)
                 break;
             step_game(0);
-            played.push_back(body_positions());
+            played.push_back(kvtest::body_positions());
         }
     }
     ASSERT_EQ(played.size(), 60u);
@@ -470,7 +457,7 @@ TEST_F(ReplayWriter, APlayedMatchReadsBackReplaysAndSavesTheSame)
     double worst = 0;
     for (size_t f = 0; f < played.size(); f++) {
         step_game(0);
-        worst = std::max(worst, max_difference(body_positions(), played[f]));
+        worst = std::max(worst, max_difference(kvtest::body_positions(), played[f]));
     }
     EXPECT_LT(worst, 1e-3);
 

@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 
 #include <initializer_list>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,25 @@ inline void start_fixed_renderer(int w, int h)
     dsStartGraphics();
     ASSERT_NE(render, nullptr);
     dsInit();
+}
+
+// A colour read back from the window.
+struct Pixel {
+    int r, g, b;
+};
+
+inline std::ostream &operator<<(std::ostream &os, Pixel p)
+{
+    return os << "(" << p.r << ", " << p.g << ", " << p.b << ")";
+}
+
+// The pixel at x and y_from_top of a window h pixels high: GL counts its
+// rows from the bottom.
+inline Pixel window_pixel(int x, int y_from_top, int h)
+{
+    unsigned char px[4];
+    glReadPixels(x, h - 1 - y_from_top, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    return {px[0], px[1], px[2]};
 }
 
 } // namespace kvtest

@@ -33,9 +33,7 @@ const float ZERO[3] = {0, 0, 0};
 const double D_IDENTITY_R[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
 const double D_ZERO[3] = {0, 0, 0};
 
-struct Pixel {
-    int r, g, b;
-};
+using kvtest::Pixel;
 
 class DrawTest : public ::testing::Test
 {
@@ -77,12 +75,7 @@ class DrawTest : public ::testing::Test
         lookat[2] = tz;
         render->BeginFrame();
     }
-    static Pixel pixel(int x, int y_from_top)
-    {
-        unsigned char px[4];
-        glReadPixels(x, H - 1 - y_from_top, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-        return {px[0], px[1], px[2]};
-    }
+    static Pixel pixel(int x, int y_from_top) { return kvtest::window_pixel(x, y_from_top, H); }
     // The pixel under a world point, through the renderer's own projection.
     static Pixel pixel_at(float x, float y, float z)
     {
@@ -116,11 +109,6 @@ class DrawTest : public ::testing::Test
     float saved_background[4];
 };
 kvtest::GlWindow DrawTest::gl;
-
-std::ostream &operator<<(std::ostream &os, Pixel p)
-{
-    return os << "(" << p.r << ", " << p.g << ", " << p.b << ")";
-}
 
 // One body shape at a placement, in the three drawing types.
 struct Shape {

@@ -33,14 +33,7 @@ namespace
 
 const int W = 640, H = 480;
 
-struct Pixel {
-    int r, g, b;
-};
-
-std::ostream &operator<<(std::ostream &os, Pixel p)
-{
-    return os << "(" << p.r << ", " << p.g << ", " << p.b << ")";
-}
+using kvtest::Pixel;
 
 // The figures of the match as the scene drawing will draw them: every body
 // and joint sphere in the player's colour, then their planar shadows.
@@ -134,12 +127,7 @@ class SceneTest : public ::testing::Test
         gl.close();
     }
 
-    static Pixel pixel(int x, int y_from_top)
-    {
-        unsigned char px[4];
-        glReadPixels(x, H - 1 - y_from_top, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-        return {px[0], px[1], px[2]};
-    }
+    static Pixel pixel(int x, int y_from_top) { return kvtest::window_pixel(x, y_from_top, H); }
     // The pixel under a world point, through the renderer's conversion.
     static Pixel pixel_at(const double *p)
     {

@@ -41,14 +41,7 @@ namespace
 
 const int W = 400, H = 300;
 
-struct Pixel {
-    int r, g, b;
-};
-
-std::ostream &operator<<(std::ostream &os, Pixel p)
-{
-    return os << "(" << p.r << ", " << p.g << ", " << p.b << ")";
-}
+using kvtest::Pixel;
 
 bool same(Pixel a, Pixel b, int tolerance = 3)
 {
@@ -141,12 +134,7 @@ class SceneDrawTest : public ::testing::Test
             render->EndAll();
         });
     }
-    static Pixel pixel(int x, int y_from_top)
-    {
-        unsigned char px[4];
-        glReadPixels(x, H - 1 - y_from_top, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-        return {px[0], px[1], px[2]};
-    }
+    static Pixel pixel(int x, int y_from_top) { return kvtest::window_pixel(x, y_from_top, H); }
     // Window position of a world point, through the renderer's conversion
     // (valid while the frame's camera is set).
     static void window_point(const float *p, int *x, int *y)
