@@ -54,17 +54,22 @@ inline void start_default_game(int players)
     new_game(0, 0, &rules, 0);
 }
 
+// What the per-frame step does with the match each displayed frame.
+inline void displayed_frame()
+{
+    check_unfreeze();
+    check_freeze();
+    if (ws->ghost_mode == 0)
+        step_game(0);
+}
+
 // Commits the turn and runs it through the per-frame step until the next
 // freeze or the end of the match.
 inline void run_turn()
 {
     hit_button_step(0);
-    for (int i = 0; i < 100 && ws->turn_frame != 0 && !ws->game_over; i++) {
-        check_unfreeze();
-        check_freeze();
-        if (ws->ghost_mode == 0)
-            step_game(0);
-    }
+    for (int i = 0; i < 100 && ws->turn_frame != 0 && !ws->game_over; i++)
+        displayed_frame();
 }
 
 // Every fighter body's position.

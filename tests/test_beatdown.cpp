@@ -56,14 +56,6 @@ class Turn : public ::testing::Test
         memset(ground_impacts, 0, sizeof ground_impacts);
     }
     void start() { new_game(0, 0, &rules, 0); }
-    // What the per-frame step does with the match each displayed frame.
-    static void displayed_frame()
-    {
-        check_unfreeze();
-        check_freeze();
-        if (ws->ghost_mode == 0)
-            step_game(0);
-    }
     // The match running with the ghost off, as during a turn.
     static void running()
     {
@@ -651,7 +643,7 @@ TEST_F(Turn, CommittedTurnRunsItsFramesThenFreezes)
     int frames = 0;
     for (int i = 0; i < 50 && ws->ghost_mode == 0; i++) {
         int before = ws->match_frame;
-        displayed_frame();
+        kvtest::displayed_frame();
         frames += ws->match_frame - before;
     }
     EXPECT_EQ(frames, 10);
@@ -663,7 +655,7 @@ TEST_F(Turn, CommittedTurnRunsItsFramesThenFreezes)
 
     // Frozen: further displayed frames do not run the match.
     for (int i = 0; i < 5; i++)
-        displayed_frame();
+        kvtest::displayed_frame();
     EXPECT_EQ(ws->match_frame, 10);
 }
 
@@ -677,7 +669,7 @@ TEST_F(Turn, MatchAlternatesFrozenAndRunningPhases)
         mussle_run_opener(0, turn % 2 ? "ffffffffffffffffffff" : "bbbbbbbbbbbbbbbbbbbb");
         hit_button_step(0);
         for (int i = 0; i < 100 && ws->turn_frame != 0; i++)
-            displayed_frame();
+            kvtest::displayed_frame();
         total += lengths[turn];
         EXPECT_EQ(ws->match_frame, total) << "turn " << turn;
         EXPECT_EQ(ws->match_turn, turn + 1);

@@ -45,15 +45,6 @@ class History : public ::testing::Test
 
     void start_match() { kvtest::start_default_game(2); }
 
-    // One displayed frame as the per-frame step runs it for a match.
-    static void display_frame()
-    {
-        check_unfreeze();
-        check_freeze();
-        if (ws->ghost_mode == 0)
-            step_game(0);
-    }
-
     // Commits the turn and runs it until the world freezes again; returns
     // the physics frames it ran.
     static int run_turn(int frames)

@@ -111,14 +111,6 @@ class Director : public ::testing::Test
         EXPECT_NEAR(p[1], v.y, 1e-5) << what;
         EXPECT_NEAR(p[2], v.z, 1e-5) << what;
     }
-    // One displayed frame of the running match.
-    static void displayed_frame()
-    {
-        check_unfreeze();
-        check_freeze();
-        if (ws->ghost_mode == 0)
-            step_game(0);
-    }
 
     kvtest::TempDir tmp;
     kvtest::ChangeDir cd{tmp.path()};
@@ -451,7 +443,7 @@ TEST_F(Director, CameraRecordedDuringAReplayPlaysBackInOrder)
         mussle_run_opener(1, move);
         hit_button_step(0);
         for (int i = 0; i < 100 && ws->turn_frame != 0; i++)
-            displayed_frame();
+            kvtest::displayed_frame();
     }
     ASSERT_EQ(ws->match_frame, 45);
 
@@ -469,7 +461,7 @@ TEST_F(Director, CameraRecordedDuringAReplayPlaysBackInOrder)
             memcpy(c.target, lookat, sizeof c.target);
             memcpy(c.eye, lookfrom, sizeof c.eye);
         }
-        displayed_frame();
+        kvtest::displayed_frame();
     };
 
     // Recording armed: the replay's restart starts it, the next restart
@@ -512,7 +504,7 @@ TEST_F(Director, CameraRecordedDuringAReplayPlaysBackInOrder)
         if (f > 0 && (lookat[0] != before[0] || lookat[1] != before[1]))
             moved = true;
         memcpy(before, lookat, sizeof before);
-        displayed_frame();
+        kvtest::displayed_frame();
     }
     EXPECT_EQ(shown, (std::vector<int>{0, 10, 20, 30, 40}));
     EXPECT_TRUE(moved);
