@@ -13,7 +13,6 @@
 #include "camera.h"
 #include "camera_keyframe.h"
 #include "chat_cache.h"
-#include "color.h"
 #include "drawstuff.h"
 #include "environment.h"
 #include "events.h"
@@ -1451,6 +1450,7 @@ void draw_ground_texture() {}
 void draw_shout() {}
 void draw_comicfx() {}
 void draw_chats(int, int, bool) {}
+int cur_color_text = 0;
 void colorset_menus() {}
 void colorset_nomenus() {}
 

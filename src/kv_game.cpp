@@ -11,7 +11,6 @@
 #include "beatdown.h"
 #include "blood.h"
 #include "collide.h"
-#include "color.h"
 #include "damage.h"
 #include "environment.h"
 #include "figure.h"
