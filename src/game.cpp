@@ -80,14 +80,6 @@ static player_t *fighter(int player)
     return get_player(player);
 }
 
-static int num_fighters()
-{
-    int n = get_worldstate()->num_players;
-    if (n < 0)
-        return 0;
-    return n > MAX_FIGHTERS ? MAX_FIGHTERS : n;
-}
-
 static bool online()
 {
     return get_gamestate()->game_type == 1;
@@ -834,7 +826,7 @@ void hit_button_pause(int step)
         w->game_paused = w->game_paused ? 0 : 1;
     }
 
-    for (int i = 0; i < num_fighters(); i++)
+    for (int i = 0; i < get_num_fighters(); i++)
         clear_step_session(i);
 
     DIRodAvoruvo *lw = get_lua_wrapper();
@@ -1050,7 +1042,7 @@ static bool click_hit(dGeomID ray, const double *from, hit_t *hit)
     double best = 100000.0;
     bool found = false;
     *hit = {-1, -1, -1};
-    for (int i = 0; i < num_fighters(); i++) {
+    for (int i = 0; i < get_num_fighters(); i++) {
         if (!player_clickable(i))
             continue;
         player_t *p = get_player(i);

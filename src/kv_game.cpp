@@ -470,12 +470,6 @@ static bool start_places(bool fixed, start_place_t *place, int n)
     return false;
 }
 
-static int match_fighters()
-{
-    int n = get_worldstate()->num_players;
-    return n < 0 ? 0 : (n > MAX_FIGHTERS ? MAX_FIGHTERS : n);
-}
-
 static bool classic_pair(const start_place_t *place, int n)
 {
     return n == 2 && place[0].rz == 0 && place[1].rz == 180;
@@ -483,7 +477,7 @@ static bool classic_pair(const start_place_t *place, int n)
 
 void position_players_by_dist()
 {
-    int n = match_fighters();
+    int n = get_num_fighters();
     start_place_t place[MAX_FIGHTERS];
     bool per_player = start_places(false, place, n);
     bool classic = per_player || classic_pair(place, n);
@@ -500,7 +494,7 @@ void position_players_by_dist()
 
 void position_players_by_distFixed()
 {
-    int n = match_fighters();
+    int n = get_num_fighters();
     start_place_t place[MAX_FIGHTERS];
     bool per_player = start_places(true, place, n);
     bool classic = !per_player && classic_pair(place, n);
@@ -528,7 +522,7 @@ void position_players()
 void set_welcome_message()
 {
     worldstate_t *w = get_worldstate();
-    int n = match_fighters();
+    int n = get_num_fighters();
     char line[3][256] = {"", "", ""};
 
     if (n == 2) {
@@ -684,7 +678,7 @@ static void new_rules_and_world(int game_type, int from_replay, game_rules_t *ru
 {
     worldstate_t *w = get_worldstate();
     gamestate_t *gs = get_gamestate();
-    int n = match_fighters();
+    int n = get_num_fighters();
 
     char saved[MAX_FIGHTERS][256];
     save_names(saved, n);
@@ -752,7 +746,7 @@ static void new_rules_and_world(int game_type, int from_replay, game_rules_t *ru
 static void settle_own_player()
 {
     gamestate_t *gs = get_gamestate();
-    int n = match_fighters();
+    int n = get_num_fighters();
     for (int i = 0; i < n; i++) {
         if (get_bout(i)->net_id == 0) {
             gs->own_player = -1;
@@ -779,7 +773,7 @@ static void reset_opener_stats(player_t *p)
 static bool start_server_match()
 {
     gamestate_t *gs = get_gamestate();
-    int n = match_fighters();
+    int n = get_num_fighters();
     bool complete = true;
     for (int i = 0; i < n; i++) {
         if (get_bout(i)->net_id == 0)
@@ -868,7 +862,7 @@ static void reset_scene(worldstate_t *w, gamestate_t *gs, int game_type)
         settle_own_player();
     clear_center_print();
     clear_ground_impacts();
-    for (int i = 0; i < match_fighters(); i++) {
+    for (int i = 0; i < get_num_fighters(); i++) {
         get_player(i)->emote[0] = 0;
         get_player(i)->emote_active = 0;
     }
@@ -887,7 +881,7 @@ static void place_and_heal_fighters(gamestate_t *gs)
 
     heal_players();
     memset(damages, 0, sizeof damages);
-    int n = match_fighters();
+    int n = get_num_fighters();
     for (int i = 0; i < n; i++)
         relax_player(i);
     for (int i = 0; i < n; i++)
@@ -956,7 +950,7 @@ void new_game(int game_type, int from_replay, game_rules_t *rules, int from_line
     place_and_heal_fighters(gs);
 
     // 13: a match, not a replay.
-    int n = match_fighters();
+    int n = get_num_fighters();
     if (!from_replay) {
         if (history && num_history > 0)
             memset(history, 0, sizeof(history_event) * (size_t)num_history);
@@ -1024,7 +1018,7 @@ void new_game_mod(int game_type, int from_replay, game_rules_t *rules, int from_
     release_grips_and_contacts();
 
     w->num_players = rules->numplayers;
-    for (int i = 0; i < match_fighters(); i++) {
+    for (int i = 0; i < get_num_fighters(); i++) {
         w->winners[i] = -1;
         w->losers[i] = -1;
     }
@@ -1032,7 +1026,7 @@ void new_game_mod(int game_type, int from_replay, game_rules_t *rules, int from_
 
     bool differs = memcmp(rules, &game_rules, sizeof(game_rules_t)) != 0;
     if (differs || rules->rpg != 0 || game_type == 1) {
-        int n = match_fighters();
+        int n = get_num_fighters();
         char saved[MAX_FIGHTERS][256];
         save_names(saved, n);
         game_rules = *rules;
