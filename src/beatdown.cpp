@@ -361,21 +361,8 @@ void player_cpy(int from_row, int to_row)
 
     memcpy(to->swoosh, from->swoosh, sizeof to->swoosh);
 
-    for (int b = 0; b < NUM_BODIES; b++) {
-        dBodyID s = from->body_ids[b];
-        dBodyID d = to->body_ids[b];
-        const dReal *v = dBodyGetForce(s);
-        dBodySetForce(d, v[0], v[1], v[2]);
-        v = dBodyGetPosition(s);
-        dBodySetPosition(d, v[0], v[1], v[2]);
-        v = dBodyGetTorque(s);
-        dBodySetTorque(d, v[0], v[1], v[2]);
-        v = dBodyGetLinearVel(s);
-        dBodySetLinearVel(d, v[0], v[1], v[2]);
-        v = dBodyGetAngularVel(s);
-        dBodySetAngularVel(d, v[0], v[1], v[2]);
-        dBodySetQuaternion(d, dBodyGetQuaternion(s));
-    }
+    for (int b = 0; b < NUM_BODIES; b++)
+        copy_body_state(from->body_ids[b], to->body_ids[b]);
 
     uint64_t loose = categories_bits[CAT_ROW_DISMEMBERED];
     for (int j = 0; j < NUM_JOINTS; j++) {
@@ -769,25 +756,6 @@ static void record_history(int force)
     } else if (w->history_frames < get_num_history()) {
         if (save_history_event(force, get_history(w->history_frames)))
             w->history_frames++;
-    }
-}
-
-// Ground impacts fade by one a frame; the one of a player whose ground
-// timing runs this frame stays, and an impact at rest (100) only starts
-// fading in the frame it was made.
-static void fade_ground_impacts(int frame)
-{
-    const game_rules_t *rules = get_gamerules();
-    for (int i = 0; i < get_num_fighters(); i++) {
-        player_t *p = get_player(i);
-        ground_impact_t *g = &ground_impacts[i];
-        if (rules->dqtimeout != 0 && p->dq_ground_frames != 0 && p->dq_last_frame == frame)
-            continue;
-        if (g->fade <= 0)
-            continue;
-        if (g->fade == 100 && g->frame != frame)
-            continue;
-        g->fade -= 1;
     }
 }
 
