@@ -278,6 +278,17 @@ static void leave_keyframe_playback()
         camera_cache_mode = 0;
 }
 
+// The camera in a figure's head, mode 1 or 2; nothing when it is on.
+static void head_camera(int mode, int text)
+{
+    if (camera_mode == mode)
+        return;
+    camera_mode = mode;
+    leave_keyframe_playback();
+    dsSetFov(90.0f);
+    chat_text(text);
+}
+
 static void watch_player(worldstate_t *ws, int player)
 {
     camera_mode = 7;
@@ -560,20 +571,10 @@ static void command_table(worldstate_t *ws, int key, int scancode, int modifiers
         }
         return;
     case SDLK_3:
-        if (camera_mode != 1) {
-            camera_mode = 1;
-            leave_keyframe_playback();
-            dsSetFov(90.0f);
-            chat_text(TEXT_KAVO_CAMERA);
-        }
+        head_camera(1, TEXT_KAVO_CAMERA);
         return;
     case SDLK_4:
-        if (camera_mode != 2) {
-            camera_mode = 2;
-            leave_keyframe_playback();
-            dsSetFov(90.0f);
-            chat_text(TEXT_UKE_CAMERA);
-        }
+        head_camera(2, TEXT_UKE_CAMERA);
         return;
     case SDLK_5:
         if (camera_cache_mode != 3) {
