@@ -364,17 +364,13 @@ void player_cpy(int from_row, int to_row)
     for (int b = 0; b < NUM_BODIES; b++)
         copy_body_state(from->body_ids[b], to->body_ids[b]);
 
-    uint64_t loose = categories_bits[CAT_ROW_DISMEMBERED];
     for (int j = 0; j < NUM_JOINTS; j++) {
         to->joint_info[j].status = from->joint_info[j].status;
         to->joint_info[j].hit = from->joint_info[j].hit;
         if (to->joint_info[j].status == 2) {
             fracture_joint(to_row, j);
         } else if (to->joint_info[j].status == 1) {
-            dGeomSetCollideBits(to->body_geoms[joints[j].body1], loose);
-            dGeomSetCollideBits(to->body_geoms[joints[j].body2], loose);
-            dGeomSetCollideBits(to->joint_geoms[j], loose);
-            dJointAttach(to->hinges[j], 0, 0);
+            loosen_joint(to_row, j);
         }
         dJointSetHingeParam(to->hinges[j], dParamFMax,
                             dJointGetHingeParam(from->hinges[j], dParamFMax));

@@ -303,7 +303,6 @@ void load_event_player_cache(int frame)
     const history_event *rec = get_history(w->replay_index);
     if (!rec || rec->frame != frame)
         return;
-    const uint64_t loose = categories_bits[CAT_ROW_DISMEMBERED];
     const int n = history_fighters();
     for (int i = 0; i < n; i++) {
         if (!fighter_row(i))
@@ -323,16 +322,7 @@ void load_event_player_cache(int frame)
             if (mark == 2) {
                 fracture_joint(i, j);
             } else if (mark == 1) {
-                dGeomID g1 = p->body_geoms[joints[j].body1];
-                dGeomID g2 = p->body_geoms[joints[j].body2];
-                if (g1)
-                    dGeomSetCollideBits(g1, loose);
-                if (g2)
-                    dGeomSetCollideBits(g2, loose);
-                if (p->joint_geoms[j])
-                    dGeomSetCollideBits(p->joint_geoms[j], loose);
-                if (p->hinges[j])
-                    dJointAttach(p->hinges[j], nullptr, nullptr);
+                loosen_joint(i, j);
                 relax_player(i);
             }
         }
