@@ -842,10 +842,11 @@ TEST_F(RuleSettings, ASaveWithoutAWorldNameWritesNoRuleKey)
     std::string text = save();
     for (int id = 0; id < NUM_GAMERULE_ROWS; id++)
         // "grip" is also a sound category's key.
-        if (strcmp(gamerules[id].key, "grip") != 0)
+        if (strcmp(gamerules[id].key, "grip") != 0) {
             EXPECT_EQ(text.find(std::string("\n") + gamerules[id].key + " \""),
                       std::string::npos)
                 << gamerules[id].key;
+        }
     // Inside data/mod/ the part after it is the name.
     n_strncpyz(cfg_game_rules.mod, "C:/games/data/mod/judo.tbm", sizeof cfg_game_rules.mod);
     text = save();
