@@ -54,10 +54,16 @@ void copy3(double *dst, const dReal *src)
 
 // A zero quaternion (a hand-written or damaged replay) would stop the
 // physics engine on normalising it: such an orientation is not applied.
+// Nor is one the body already holds: the engine normalises every
+// orientation it is given, which can move the last bits, and a match
+// rewound from its own history would leave the path it was played on.
 void set_quaternion(dBodyID body, const double *q)
 {
-    if (q[0] != 0 || q[1] != 0 || q[2] != 0 || q[3] != 0)
-        dBodySetQuaternion(body, q);
+    if (q[0] == 0 && q[1] == 0 && q[2] == 0 && q[3] == 0)
+        return;
+    if (memcmp(dBodyGetQuaternion(body), q, 4 * sizeof(double)) == 0)
+        return;
+    dBodySetQuaternion(body, q);
 }
 
 // The change part of a record for one fighter: pending grips, the emote,

@@ -231,7 +231,7 @@ void parse_engage_rot(const char *text, game_rules_t *rules)
 
 // A world name becomes a path under data/mod/ and data/mod_assets/, and
 // it travels as one word of the NEWGAME line.
-static bool world_name_acceptable(const char *name)
+bool world_name_acceptable(const char *name)
 {
     if (strchr(name, ' ')) {
         fprintf(stderr, "Refused world name with a blank: %s\n", name);
