@@ -264,6 +264,21 @@ static void end_textured()
     glEnable(GL_BLEND);
 }
 
+// A shape's shadow: the shape drawn at its pose through the shadow
+// projection, in the shadow state, which is left again afterwards.
+template <typename Shape>
+static void draw_shadow(RenderBasic *r, const float *pos, const float *R, Shape shape)
+{
+    r->setShadowDrawingMode();
+    r->setShadowTransform();
+    r->SetTransform(pos, R);
+    shape();
+    glPopMatrix();
+    glPopMatrix();
+    glEnable(GL_BLEND);
+    glEnable(GL_LIGHTING);
+}
+
 void RenderBasic::drawCappedCylinder(float length, float radius)
 {
     const float half = length / 2;
@@ -290,14 +305,7 @@ void RenderBasic::CappedCylinder(const float *pos, const float *, const float *,
                                  Texture2 *bumpmap, RENDEREFFECTS *)
 {
     if (type == 1) {
-        setShadowDrawingMode();
-        setShadowTransform();
-        SetTransform(pos, R);
-        drawCappedCylinder(length, radius);
-        glPopMatrix();
-        glPopMatrix();
-        glEnable(GL_BLEND);
-        glEnable(GL_LIGHTING);
+        draw_shadow(this, pos, R, [&] { drawCappedCylinder(length, radius); });
         return;
     }
     setupDrawingMode();
@@ -386,14 +394,7 @@ void RenderBasic::Box(const float *pos, const float *, const float *, const floa
                       RENDEREFFECTS *, bool gradient)
 {
     if (type == 1) {
-        setShadowDrawingMode();
-        setShadowTransform();
-        SetTransform(pos, R);
-        drawBox(sides);
-        glPopMatrix();
-        glPopMatrix();
-        glEnable(GL_BLEND);
-        glEnable(GL_LIGHTING);
+        draw_shadow(this, pos, R, [&] { drawBox(sides); });
         return;
     }
     setupDrawingMode();

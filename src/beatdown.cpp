@@ -61,12 +61,6 @@ static player_t *match_player(int player)
     return get_player(player);
 }
 
-static int num_fighters()
-{
-    int n = get_worldstate()->num_players;
-    return n < 0 ? 0 : (n > MAX_FIGHTERS ? MAX_FIGHTERS : n);
-}
-
 static const joint_t *joint_def(int player, int joint)
 {
     const joint_t *table = get_kv_world()->joint_tables[player];
@@ -307,7 +301,7 @@ static int hand_grip(const player_t *p, int slot)
 
 void refresh_grips()
 {
-    for (int i = 0; i < num_fighters(); i++) {
+    for (int i = 0; i < get_num_fighters(); i++) {
         player_t *p = get_player(i);
         set_body_sides(i, BODY_L_HAND, hand_grip(p, 0) == GRIP_GRIP);
         set_body_sides(i, BODY_R_HAND, hand_grip(p, 1) == GRIP_GRIP);
@@ -367,33 +361,16 @@ void player_cpy(int from_row, int to_row)
 
     memcpy(to->swoosh, from->swoosh, sizeof to->swoosh);
 
-    for (int b = 0; b < NUM_BODIES; b++) {
-        dBodyID s = from->body_ids[b];
-        dBodyID d = to->body_ids[b];
-        const dReal *v = dBodyGetForce(s);
-        dBodySetForce(d, v[0], v[1], v[2]);
-        v = dBodyGetPosition(s);
-        dBodySetPosition(d, v[0], v[1], v[2]);
-        v = dBodyGetTorque(s);
-        dBodySetTorque(d, v[0], v[1], v[2]);
-        v = dBodyGetLinearVel(s);
-        dBodySetLinearVel(d, v[0], v[1], v[2]);
-        v = dBodyGetAngularVel(s);
-        dBodySetAngularVel(d, v[0], v[1], v[2]);
-        dBodySetQuaternion(d, dBodyGetQuaternion(s));
-    }
+    for (int b = 0; b < NUM_BODIES; b++)
+        copy_body_state(from->body_ids[b], to->body_ids[b]);
 
-    uint64_t loose = categories_bits[CAT_ROW_DISMEMBERED];
     for (int j = 0; j < NUM_JOINTS; j++) {
         to->joint_info[j].status = from->joint_info[j].status;
         to->joint_info[j].hit = from->joint_info[j].hit;
         if (to->joint_info[j].status == 2) {
             fracture_joint(to_row, j);
         } else if (to->joint_info[j].status == 1) {
-            dGeomSetCollideBits(to->body_geoms[joints[j].body1], loose);
-            dGeomSetCollideBits(to->body_geoms[joints[j].body2], loose);
-            dGeomSetCollideBits(to->joint_geoms[j], loose);
-            dJointAttach(to->hinges[j], 0, 0);
+            loosen_joint(to_row, j);
         }
         dJointSetHingeParam(to->hinges[j], dParamFMax,
                             dJointGetHingeParam(from->hinges[j], dParamFMax));
@@ -638,7 +615,7 @@ int get_frame()
 void set_frame_thrust(int frame)
 {
     worldstate_t *w = get_worldstate();
-    int n = num_fighters();
+    int n = get_num_fighters();
     for (int i = 0; i < n; i++) {
         int row = w->ghost_mode ? i + w->num_players : i;
         player_t *p = built_row(row);
@@ -732,7 +709,7 @@ void save_record(int frame)
 {
     ruler.value = 0;
     speedrec.value = 0;
-    for (int i = 0; i < num_fighters(); i++) {
+    for (int i = 0; i < get_num_fighters(); i++) {
         player_t *p = built_row(i);
         if (!p)
             continue;
@@ -778,32 +755,13 @@ static void record_history(int force)
     }
 }
 
-// Ground impacts fade by one a frame; the one of a player whose ground
-// timing runs this frame stays, and an impact at rest (100) only starts
-// fading in the frame it was made.
-static void fade_ground_impacts(int frame)
-{
-    const game_rules_t *rules = get_gamerules();
-    for (int i = 0; i < num_fighters(); i++) {
-        player_t *p = get_player(i);
-        ground_impact_t *g = &ground_impacts[i];
-        if (rules->dqtimeout != 0 && p->dq_ground_frames != 0 && p->dq_last_frame == frame)
-            continue;
-        if (g->fade <= 0)
-            continue;
-        if (g->fade == 100 && g->frame != frame)
-            continue;
-        g->fade -= 1;
-    }
-}
-
 // The end of a finished match, handled once.
 static void handle_match_end()
 {
     worldstate_t *w = get_worldstate();
     gamestate_t *gs = get_gamestate();
     bool in_match = gs->replay_mode == 0;
-    int n = num_fighters();
+    int n = get_num_fighters();
 
     game_end_effect(w);
     for (int i = 0; i < n; i++) {
@@ -842,7 +800,7 @@ void step_game(int pause)
     gamestate_t *gs = get_gamestate();
     const game_rules_t *rules = get_gamerules();
     bool replay = gs->replay_mode != 0;
-    int n = num_fighters();
+    int n = get_num_fighters();
 
     if (!w->game_paused) {
         // The opening move of each fighter, for the scripts.
@@ -1016,7 +974,7 @@ void run_frame(int frames)
 
 static bool all_ready()
 {
-    for (int i = 0; i < num_fighters(); i++) {
+    for (int i = 0; i < get_num_fighters(); i++) {
         if (get_player(i)->ready != 1)
             return false;
     }
@@ -1025,13 +983,13 @@ static bool all_ready()
 
 static void clear_ready()
 {
-    for (int i = 0; i < num_fighters(); i++)
+    for (int i = 0; i < get_num_fighters(); i++)
         get_player(i)->ready = 0;
 }
 
 static bool all_state_complete()
 {
-    for (int i = 0; i < num_fighters(); i++) {
+    for (int i = 0; i < get_num_fighters(); i++) {
         if ((get_player(i)->net_state_mask & NET_STATE_COMPLETE) != NET_STATE_COMPLETE)
             return false;
     }
@@ -1104,7 +1062,7 @@ void game_enter_freeze()
 {
     worldstate_t *w = get_worldstate();
     gamestate_t *gs = get_gamestate();
-    int n = num_fighters();
+    int n = get_num_fighters();
 
     ghost_cache_state = 0;
     w->rt_ghost = 0;
@@ -1159,7 +1117,7 @@ void hit_button_step(int n)
     const game_rules_t *rules = get_gamerules();
 
     if (gs->game_type != 1) {
-        for (int i = 0; i < num_fighters(); i++)
+        for (int i = 0; i < get_num_fighters(); i++)
             store_prev_motor_params(i);
         play_freeze_exit();
         call_script_hook(&DIRodAvoruvo::exit_freeze_callback);
@@ -1222,7 +1180,7 @@ void set_player_state(int player, int state)
         return;
     p->ready = state;
     bool sound = state == 1;
-    for (int i = 0; i < num_fighters(); i++) {
+    for (int i = 0; i < get_num_fighters(); i++) {
         if (get_player(i)->ready == 1)
             sound = true;
     }

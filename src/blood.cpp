@@ -416,3 +416,19 @@ void clear_ground_impacts()
     for (int i = 0; i < n && i < MAX_GROUND_IMPACTS; i++)
         ground_impacts[i].frame = -1;
 }
+
+void fade_ground_impacts(int frame)
+{
+    const game_rules_t *rules = get_gamerules();
+    for (int i = 0; i < get_num_fighters(); i++) {
+        const player_t *p = get_player(i);
+        ground_impact_t *g = &ground_impacts[i];
+        if (rules->dqtimeout != 0 && p->dq_ground_frames != 0 && p->dq_last_frame == frame)
+            continue;
+        if (g->fade <= 0)
+            continue;
+        if (g->fade == 100 && g->frame != frame)
+            continue;
+        g->fade -= 1;
+    }
+}

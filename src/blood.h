@@ -75,3 +75,7 @@ void set_player_ground_impact(worldstate_t *ws, int player, player_t *p);
 void set_player_timed_ground_impact(int player, const double *pos);
 void clear_ground_impact(int player);
 void clear_ground_impacts();
+// Once a frame, in the match and in a replay's pre-simulation: impacts fade
+// by one, except the impact of a player whose ground timing runs this
+// frame, and an impact at rest (100) except in the frame it was made.
+void fade_ground_impacts(int frame);

@@ -7,10 +7,13 @@
 
 #include "font.h"
 #include "kv_localize.h"
+#include "kv_game.h"
 #include "kv_malloc.h"
+#include "kv_particle.h"
 #include "options.h"
 #include "platform.h"
 #include "rules.h"
+#include "sdl.h"
 #include "sdl_sound.h"
 #include "string_util.h"
 #include "util.h"
@@ -412,8 +415,13 @@ void set_setup_value(int id, const char *text, bool from_file)
         if (options[opt].value != b)
             options[opt].value ^= 1;
         return;
-    // particles also switches the flame particles once items exist.
     case 18:
+        set_effect_option(opt, b);
+        if (b == 1)
+            particle_enable();
+        else
+            particle_disable();
+        return;
     case 19:
     case 20:
     case 22:
@@ -490,14 +498,155 @@ void set_setup_value(int id, const char *text, bool from_file)
 
 int set_highdpi_mode(bool apply)
 {
-    (void)apply;
     int first = options[OPT_HIGHDPI].value ? 10 : 0;
     if (KV_FONTS)
         for (int i = 0; i < KV_FONT_SLOTS; i++)
             KV_FONTS->slot[i] = first + i;
-    // With apply the window is also rebuilt at the current size; that
-    // request joins here with the window code.
+    if (apply)
+        dsResolutionDeferred(options[OPT_WIDTH].value, options[OPT_HEIGHT].value);
     return first + KV_FONT_SLOTS - 1;
+}
+
+// ---- Game-rule rows
+
+static void set_rule_flag(int bit, bool on)
+{
+    if (on)
+        cfg_game_rules.flags |= bit;
+    else
+        cfg_game_rules.flags &= ~bit;
+}
+
+// How many comma-separated numbers text holds (a closing comma starts none).
+static int count_numbers(const char *text)
+{
+    if (!*text)
+        return 0;
+    int n = 1;
+    for (const char *c = text; *c; c++)
+        if (*c == ',' && c[1])
+            n++;
+    return n;
+}
+
+void set_gamerule_value(int id, const char *text, bool from_file)
+{
+    (void)from_file;
+    if (id < 0 || id >= NUM_GAMERULE_ROWS)
+        return;
+    if (!text)
+        text = "";
+    game_rules_t *r = &cfg_game_rules;
+    int n = atoi(text);
+    switch (id) {
+    case 0:
+        // The name becomes a path under data/mod/ and one word of the
+        // NEWGAME line when the rules start a game.
+        if (world_name_acceptable(text))
+            n_strncpyz(r->mod, text, sizeof r->mod);
+        return;
+    case 1:
+        r->matchframes = n;
+        return;
+    case 2: {
+        int count = 0;
+        const char *p = text;
+        while (*p && count < MAX_TURNFRAMES) {
+            r->turnframes[count++] = atoi(p);
+            p = strchr(p, ',');
+            if (!p)
+                break;
+            p++;
+        }
+        if (count > 0)
+            r->numturnframes = count;
+        return;
+    }
+    case 3:
+        r->flags = n;
+        return;
+    case 4:
+        set_rule_flag(RULE_FLAG_NOGRIP, n != 1);
+        return;
+    case 5:
+        set_rule_flag(RULE_FLAG_DISMEMBER, n == 1);
+        return;
+    case 6:
+        set_rule_flag(RULE_FLAG_FRACTURE, n == 1);
+        return;
+    case 7:
+        set_rule_flag(RULE_FLAG_DQ, n == 1);
+        return;
+    case 8:
+        r->dqtimeout = n;
+        return;
+    case 9:
+        r->dqflag = n;
+        return;
+    case 10:
+        r->dismemberthreshold = n;
+        return;
+    case 11:
+        r->fracturethreshold = n;
+        return;
+    case 12:
+        r->pointthreshold = n;
+        return;
+    case 13:
+        r->winpoint = n;
+        return;
+    case 14:
+        r->dojotype = n;
+        return;
+    case 15:
+        r->dojosize = n;
+        return;
+    case 16:
+        r->engagedistance = n;
+        return;
+    case 17:
+        r->engageheight = n;
+        return;
+    case 18:
+        r->engagerotation = n;
+        return;
+    case 19:
+        r->engagespace = n;
+        return;
+    // The positions count only as one whole triple per player and nothing
+    // more; the rotations keep the flag the positions gave.
+    case 20:
+        parse_engage_pos(text, r);
+        if (r->numplayers >= 1 && count_numbers(text) != r->numplayers * 3)
+            r->engageplayerset = 0;
+        return;
+    case 21:
+        parse_engage_rot(text, r);
+        if (r->numplayers >= 1 && count_numbers(text) != r->numplayers * 3)
+            r->engageplayerset = 0;
+        return;
+    case 22:
+        r->damage = n;
+        return;
+    case 23: {
+        float g[3];
+        if (sscanf(text, "%f %f %f", &g[0], &g[1], &g[2]) < 3) {
+            g[0] = 0.0f;
+            g[1] = 0.0f;
+            g[2] = -9.82f;
+        }
+        memcpy(r->gravity, g, sizeof g);
+        return;
+    }
+    case 24:
+        r->sumo = (n == 0 || n == 1) ? n : 0;
+        return;
+    case 26:
+        r->maxcontacts = n;
+        return;
+    default:
+        return;
+    }
 }
 
 static const char *DEFAULT_SUFFIX = "_default";
@@ -518,8 +667,6 @@ void load_configuration()
 {
     if (!config)
         return;
-    // The configured match rules start at the local defaults; the
-    // gamerules rows are read into them here once the rules exist.
     init_game_rules(0, &cfg_game_rules);
     init_game_rules(0, &mod_game_rules);
     char value[CONFIG_FIELD];
@@ -527,6 +674,17 @@ void load_configuration()
         if (config->getKey(setups[id].key, value, sizeof value) == 0)
             set_setup_value(id, value, false);
     req_reloadGrapicsEngine = 0;
+    if (options[OPT_REMEMBERRULES].value) {
+        // Remembered rules hold against later changes by keyword; the last
+        // row (maxcontacts) is rule 27 and stays free.
+        for (int id = 0; id < NUM_GAMERULE_ROWS; id++)
+            preset_gamerules[id] = 1;
+        for (int id = 0; id < NUM_GAMERULE_ROWS; id++)
+            if (config->getKey(gamerules[id].key, value, sizeof value) == 0)
+                set_gamerule_value(id, value, false);
+    }
+    if (mod_file[0])
+        set_gamerule_value(0, mod_file, false);
     for (int i = 0; i < NUM_SOUND_CATS; i++) {
         read_flag(sound_cats[i].name, &sound_cats[i].enabled);
         read_flag(va("%s%s", sound_cats[i].name, DEFAULT_SUFFIX), &sound_cats[i].keep_default);
@@ -543,7 +701,15 @@ int save_configuration(const char *path)
     for (int id = 0; id < NUM_SETUPS; id++)
         if (get_setup_value(id, value, sizeof value) == 0)
             config->setKey(setups[id].key, value);
-    // The gamerules rows are written here once the rules exist.
+    if (options[OPT_REMEMBERRULES].value) {
+        const char *mod = fix_config_mod_path(get_game_rule("mod", 0, &cfg_game_rules));
+        // Without a world to name, no rule of this save is written.
+        if (mod && *mod) {
+            config->setKey(gamerules[0].key, mod);
+            for (int id = 1; id < NUM_GAMERULE_ROWS; id++)
+                config->setKey(gamerules[id].key, get_game_rule(gamerules[id].key, 0, &cfg_game_rules));
+        }
+    }
     for (int i = 0; i < NUM_SOUND_CATS; i++) {
         config->setKey(sound_cats[i].name, va("%i", sound_cats[i].enabled));
         config->setKey(va("%s%s", sound_cats[i].name, DEFAULT_SUFFIX),

@@ -81,8 +81,14 @@ int get_setup_value(int id, char *buf, int size);
 // Applies text to settings row id; ids outside the rows do nothing.
 void set_setup_value(int id, const char *text, bool from_file);
 
+// Applies text to game-rule row id of the configured rules
+// (cfg_game_rules), without looking at the rule locks; ids outside the rows
+// and the row rpg do nothing.
+void set_gamerule_value(int id, const char *text, bool from_file);
+
 // Fills the font slots for the highdpi option (rows 10..19 when on, else
-// 0..9); returns the last slot's row.
+// 0..9); with apply also asks for the window to be rebuilt at the current
+// width and height. Returns the last slot's row.
 int set_highdpi_mode(bool apply);
 
 // Applies the settings held in config to the options and sound categories.

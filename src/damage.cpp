@@ -339,17 +339,7 @@ void crush_joint(int player, int joint, int kind)
             dJointGetHingeAnchor(p->hinges[joint], anchor);
             player_bleed(player, joint + NUM_BODIES, anchor[0], anchor[1], anchor[2], nullptr);
         }
-        const uint64_t loose = categories_bits[CAT_ROW_DISMEMBERED];
-        dGeomID g1 = p->body_geoms[joints[joint].body1];
-        dGeomID g2 = p->body_geoms[joints[joint].body2];
-        if (g1)
-            dGeomSetCollideBits(g1, loose);
-        if (g2)
-            dGeomSetCollideBits(g2, loose);
-        if (p->joint_geoms[joint])
-            dGeomSetCollideBits(p->joint_geoms[joint], loose);
-        if (p->hinges[joint])
-            dJointAttach(p->hinges[joint], nullptr, nullptr);
+        loosen_joint(player, joint);
         if (!over) {
             p->injury += points;
             p->score -= points;
@@ -369,6 +359,24 @@ void crush_joint(int player, int joint, int kind)
 void dismember_joint(int player, int joint)
 {
     crush_joint(player, joint, JOINT_DISMEMBERED);
+}
+
+void loosen_joint(int player, int joint)
+{
+    player_t *p = get_player(player);
+    if (!p || joint < 0 || joint >= NUM_JOINTS)
+        return;
+    const uint64_t loose = categories_bits[CAT_ROW_DISMEMBERED];
+    dGeomID g1 = p->body_geoms[joints[joint].body1];
+    dGeomID g2 = p->body_geoms[joints[joint].body2];
+    if (g1)
+        dGeomSetCollideBits(g1, loose);
+    if (g2)
+        dGeomSetCollideBits(g2, loose);
+    if (p->joint_geoms[joint])
+        dGeomSetCollideBits(p->joint_geoms[joint], loose);
+    if (p->hinges[joint])
+        dJointAttach(p->hinges[joint], nullptr, nullptr);
 }
 
 void fracture_joint(int player, int joint)

@@ -25,6 +25,9 @@ void crush_joint(int player, int joint, int kind);
 void dismember_joint(int player, int joint);
 // The hinge part of a fracture. Nothing for player or joint -1.
 void fracture_joint(int player, int joint);
+// The physics part of a dismemberment: the joint's two parts and its own
+// geometry collide as a dismembered row, the hinge holds nothing.
+void loosen_joint(int player, int joint);
 double get_break_force(int player, int joint, double angle);
 double get_fract_force(int player, int joint, double angle);
 // Per axis f^2 + t^2 of the hinge's feedback on its first body; returns

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kv_math.h"
 #include "world.h"
 
 GeomObj *envObj[MAX_ENV_OBJECTS];
@@ -364,19 +365,7 @@ void envObj_cpy()
     for (int i = 0; i < MAX_ENV_OBJECTS; i++) {
         if (!envObj[i] || !envObj[i]->body || !envObjGhosts[i] || !envObjGhosts[i]->body)
             continue;
-        dBodyID from = envObj[i]->body;
-        dBodyID to = envObjGhosts[i]->body;
-        const dReal *v = dBodyGetForce(from);
-        dBodySetForce(to, v[0], v[1], v[2]);
-        v = dBodyGetPosition(from);
-        dBodySetPosition(to, v[0], v[1], v[2]);
-        v = dBodyGetTorque(from);
-        dBodySetTorque(to, v[0], v[1], v[2]);
-        v = dBodyGetLinearVel(from);
-        dBodySetLinearVel(to, v[0], v[1], v[2]);
-        v = dBodyGetAngularVel(from);
-        dBodySetAngularVel(to, v[0], v[1], v[2]);
-        dBodySetQuaternion(to, dBodyGetQuaternion(from));
+        copy_body_state(envObj[i]->body, envObjGhosts[i]->body);
     }
 }
 

@@ -99,6 +99,12 @@ const char *const joint_names_lower[NUM_JOINTS + 1] = {
     "l_axilla", "l_shoulder", "l_elbow", "r_wrist", "l_wrist",  "r_glute",    "l_glute",
     "r_hip",    "l_hip",      "r_knee",  "l_knee",  "r_ankle",  "l_ankle",    "joints"};
 
+// Row i of a name table; past its last row, the fallback.
+template <size_t N> const char *name_row(const char *const (&table)[N], int i, const char *fallback)
+{
+    return (unsigned)i < N ? table[i] : fallback;
+}
+
 // Text ids of the first joint screen name and of the state names.
 const int TEXT_JOINT_NAMES = 149;
 const int TEXT_HOLDING = 177;
@@ -196,30 +202,22 @@ const joint_t joints[NUM_JOINTS + 1] = {
 
 const char *get_body_name(int i)
 {
-    if ((unsigned)i > NUM_BODIES)
-        return "NONE";
-    return body_names_upper[i];
+    return name_row(body_names_upper, i, "NONE");
 }
 
 const char *get_body_name_lower(int i)
 {
-    if ((unsigned)i > NUM_BODIES)
-        return "none";
-    return body_names_lower[i];
+    return name_row(body_names_lower, i, "none");
 }
 
 const char *get_joint_name(int i)
 {
-    if ((unsigned)i > NUM_JOINTS)
-        return "NONE";
-    return joint_names_upper[i];
+    return name_row(joint_names_upper, i, "NONE");
 }
 
 const char *get_joint_name_lower(int i)
 {
-    if ((unsigned)i > NUM_JOINTS)
-        return "NONE";
-    return joint_names_lower[i];
+    return name_row(joint_names_lower, i, "NONE");
 }
 
 const char *get_joint_screen_name(int j)

@@ -327,37 +327,25 @@ static int read_markup(const T *text, int &i, const markup_rules &rules, markup_
     for (const char *o = rules.order; *o; o++) {
         switch (*o) {
         case '~':
-            if (st.font_change && c == '~' && digits_at(text, i + 1, 2)) {
-                int n = number_at(text, i + 1, 2);
-                if (n >= 1 && n < TTF_FONT_ROWS)
-                    st.font = n;
-                i += 3;
-                c = unit_at(text, i);
-                decoded = false;
-                if (!c)
-                    return -1;
-            }
-            break;
         case '^':
-            if (c == '^' && digits_at(text, i + 1, 2)) {
-                apply_colour(st, number_at(text, i + 1, 2));
-                i += 3;
-                c = unit_at(text, i);
-                decoded = false;
-                if (!c)
-                    return -1;
-            }
+        case '%': {
+            // "~NN" a font, "^NN" and "%NNN" a colour; the text goes on
+            // after the code.
+            int digits = *o == '%' ? 3 : 2;
+            if (c != *o || (*o == '~' && !st.font_change) || !digits_at(text, i + 1, digits))
+                break;
+            int n = number_at(text, i + 1, digits);
+            if (*o != '~')
+                apply_colour(st, n);
+            else if (n >= 1 && n < TTF_FONT_ROWS)
+                st.font = n;
+            i += digits + 1;
+            c = unit_at(text, i);
+            decoded = false;
+            if (!c)
+                return -1;
             break;
-        case '%':
-            if (c == '%' && digits_at(text, i + 1, 3)) {
-                apply_colour(st, number_at(text, i + 1, 3));
-                i += 4;
-                c = unit_at(text, i);
-                decoded = false;
-                if (!c)
-                    return -1;
-            }
-            break;
+        }
         case '!':
             if (c == '!' && digits_at(text, i + 1, 3)) {
                 int v = number_at(text, i + 1, 3);

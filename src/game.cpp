@@ -80,14 +80,6 @@ static player_t *fighter(int player)
     return get_player(player);
 }
 
-static int num_fighters()
-{
-    int n = get_worldstate()->num_players;
-    if (n < 0)
-        return 0;
-    return n > MAX_FIGHTERS ? MAX_FIGHTERS : n;
-}
-
 static bool online()
 {
     return get_gamestate()->game_type == 1;
@@ -284,6 +276,17 @@ static void leave_keyframe_playback()
 {
     if (camera_cache_mode == 3)
         camera_cache_mode = 0;
+}
+
+// The camera in a figure's head, mode 1 or 2; nothing when it is on.
+static void head_camera(int mode, int text)
+{
+    if (camera_mode == mode)
+        return;
+    camera_mode = mode;
+    leave_keyframe_playback();
+    dsSetFov(90.0f);
+    chat_text(text);
 }
 
 static void watch_player(worldstate_t *ws, int player)
@@ -568,20 +571,10 @@ static void command_table(worldstate_t *ws, int key, int scancode, int modifiers
         }
         return;
     case SDLK_3:
-        if (camera_mode != 1) {
-            camera_mode = 1;
-            leave_keyframe_playback();
-            dsSetFov(90.0f);
-            chat_text(TEXT_KAVO_CAMERA);
-        }
+        head_camera(1, TEXT_KAVO_CAMERA);
         return;
     case SDLK_4:
-        if (camera_mode != 2) {
-            camera_mode = 2;
-            leave_keyframe_playback();
-            dsSetFov(90.0f);
-            chat_text(TEXT_UKE_CAMERA);
-        }
+        head_camera(2, TEXT_UKE_CAMERA);
         return;
     case SDLK_5:
         if (camera_cache_mode != 3) {
@@ -834,7 +827,7 @@ void hit_button_pause(int step)
         w->game_paused = w->game_paused ? 0 : 1;
     }
 
-    for (int i = 0; i < num_fighters(); i++)
+    for (int i = 0; i < get_num_fighters(); i++)
         clear_step_session(i);
 
     DIRodAvoruvo *lw = get_lua_wrapper();
@@ -1050,7 +1043,7 @@ static bool click_hit(dGeomID ray, const double *from, hit_t *hit)
     double best = 100000.0;
     bool found = false;
     *hit = {-1, -1, -1};
-    for (int i = 0; i < num_fighters(); i++) {
+    for (int i = 0; i < get_num_fighters(); i++) {
         if (!player_clickable(i))
             continue;
         player_t *p = get_player(i);

@@ -29,12 +29,6 @@ int selected_ghost_mode = 1;
 namespace
 {
 
-int fighters()
-{
-    int n = get_worldstate()->num_players;
-    return n < 0 ? 0 : (n > MAX_FIGHTERS ? MAX_FIGHTERS : n);
-}
-
 bool world_built()
 {
     return get_player(0)->body_ids[0] != nullptr;
@@ -80,7 +74,7 @@ void show_again(int mode)
 int ghost_player(int player)
 {
     worldstate_t *w = get_worldstate();
-    const int n = fighters();
+    const int n = get_num_fighters();
     if (!world_built())
         return 1;
     // The index comes from scripts and keys: only a fighter has a ghost row.
@@ -114,7 +108,7 @@ int ghost_player(int player, int)
 void ghost_both_player()
 {
     worldstate_t *w = get_worldstate();
-    const int n = fighters();
+    const int n = get_num_fighters();
     ghost_cache_state = 0;
     switch_off_match(n);
     for (int row = n; row < 2 * n; row++)
@@ -133,7 +127,7 @@ void ghost_both_player()
 void remove_ghost()
 {
     worldstate_t *w = get_worldstate();
-    const int n = fighters();
+    const int n = get_num_fighters();
     w->ghost_mode = 0;
     w->ghost_position = 0;
     ghost_cache_state = 0;

@@ -54,10 +54,16 @@ void copy3(double *dst, const dReal *src)
 
 // A zero quaternion (a hand-written or damaged replay) would stop the
 // physics engine on normalising it: such an orientation is not applied.
+// Nor is one the body already holds: the engine normalises every
+// orientation it is given, which can move the last bits, and a match
+// rewound from its own history would leave the path it was played on.
 void set_quaternion(dBodyID body, const double *q)
 {
-    if (q[0] != 0 || q[1] != 0 || q[2] != 0 || q[3] != 0)
-        dBodySetQuaternion(body, q);
+    if (q[0] == 0 && q[1] == 0 && q[2] == 0 && q[3] == 0)
+        return;
+    if (memcmp(dBodyGetQuaternion(body), q, 4 * sizeof(double)) == 0)
+        return;
+    dBodySetQuaternion(body, q);
 }
 
 // The change part of a record for one fighter: pending grips, the emote,
@@ -303,7 +309,6 @@ void load_event_player_cache(int frame)
     const history_event *rec = get_history(w->replay_index);
     if (!rec || rec->frame != frame)
         return;
-    const uint64_t loose = categories_bits[CAT_ROW_DISMEMBERED];
     const int n = history_fighters();
     for (int i = 0; i < n; i++) {
         if (!fighter_row(i))
@@ -323,16 +328,7 @@ void load_event_player_cache(int frame)
             if (mark == 2) {
                 fracture_joint(i, j);
             } else if (mark == 1) {
-                dGeomID g1 = p->body_geoms[joints[j].body1];
-                dGeomID g2 = p->body_geoms[joints[j].body2];
-                if (g1)
-                    dGeomSetCollideBits(g1, loose);
-                if (g2)
-                    dGeomSetCollideBits(g2, loose);
-                if (p->joint_geoms[j])
-                    dGeomSetCollideBits(p->joint_geoms[j], loose);
-                if (p->hinges[j])
-                    dJointAttach(p->hinges[j], nullptr, nullptr);
+                loosen_joint(i, j);
                 relax_player(i);
             }
         }

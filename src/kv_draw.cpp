@@ -13,7 +13,6 @@
 #include "camera.h"
 #include "camera_keyframe.h"
 #include "chat_cache.h"
-#include "color.h"
 #include "drawstuff.h"
 #include "environment.h"
 #include "events.h"
@@ -208,6 +207,37 @@ bool geom_pose(dGeomID g, GeomPose *out)
     memcpy(out->pos, p, sizeof out->pos);
     memcpy(out->R, R, sizeof out->R);
     return true;
+}
+
+// The geometry at its pose through the drawer of its shape, the sizes
+// scaled: sphere(pose, radius), box(pose, sides), capsule(pose, length,
+// radius). Other shapes are not drawn.
+template <typename Sphere, typename Box, typename Capsule>
+void draw_posed(dGeomID geom, float scale, Sphere sphere, Box box, Capsule capsule)
+{
+    GeomPose g;
+    if (!geom_pose(geom, &g))
+        return;
+    switch (dGeomGetClass(g.shape)) {
+    case dSphereClass:
+        sphere(g, (float)dGeomSphereGetRadius(g.shape) * scale);
+        break;
+    case dBoxClass: {
+        dVector3 l;
+        dGeomBoxGetLengths(g.shape, l);
+        const double sides[3] = {l[0] * scale, l[1] * scale, l[2] * scale};
+        box(g, sides);
+        break;
+    }
+    case dCapsuleClass: {
+        dReal radius, length;
+        dGeomCapsuleGetParams(g.shape, &radius, &length);
+        capsule(g, (float)length * scale, (float)radius * scale);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void to_float(const double *in, float *out, int n)
@@ -886,33 +916,20 @@ void draw_glow_joints(player_t *p)
 void draw_geom(dxGeom *geom, int mode, Texture2 *texture, Texture2 *bumpmap, RENDEREFFECTS *effects,
                float scale, bool gradient)
 {
-    GeomPose g;
-    if (!geom_pose(geom, &g))
-        return;
-    switch (dGeomGetClass(g.shape)) {
-    case dSphereClass:
-        dsDrawSphereD(g.pos, g.lin_vel, g.ang_vel, g.R,
-                      (float)dGeomSphereGetRadius(g.shape) * scale, mode, texture, bumpmap,
-                      effects);
-        break;
-    case dBoxClass: {
-        dVector3 l;
-        dGeomBoxGetLengths(g.shape, l);
-        const double sides[3] = {l[0] * scale, l[1] * scale, l[2] * scale};
-        dsDrawBoxD(g.pos, g.lin_vel, g.ang_vel, g.R, sides, mode, texture, bumpmap, effects,
-                   gradient);
-        break;
-    }
-    case dCapsuleClass: {
-        dReal radius, length;
-        dGeomCapsuleGetParams(g.shape, &radius, &length);
-        dsDrawCappedCylinderD(g.pos, g.lin_vel, g.ang_vel, g.R, (float)length * scale,
-                              (float)radius * scale, mode, texture, bumpmap, effects);
-        break;
-    }
-    default:
-        break;
-    }
+    draw_posed(
+        geom, scale,
+        [&](const GeomPose &g, float radius) {
+            dsDrawSphereD(g.pos, g.lin_vel, g.ang_vel, g.R, radius, mode, texture, bumpmap,
+                          effects);
+        },
+        [&](const GeomPose &g, const double *sides) {
+            dsDrawBoxD(g.pos, g.lin_vel, g.ang_vel, g.R, sides, mode, texture, bumpmap, effects,
+                       gradient);
+        },
+        [&](const GeomPose &g, float length, float radius) {
+            dsDrawCappedCylinderD(g.pos, g.lin_vel, g.ang_vel, g.R, length, radius, mode, texture,
+                                  bumpmap, effects);
+        });
 }
 
 void draw_kavo(float x, float y, float z)
@@ -1165,64 +1182,40 @@ void draw_geom_pos_rot_sides(dxGeom *geom, const float *position, const float *r
 void draw_geom_env(dxGeom *geom, int mode, Texture2 *texture, Texture2 *bumpmap, bool flag,
                    RENDEREFFECTS *effects, float scale)
 {
-    GeomPose g;
-    if (!geom_pose(geom, &g))
-        return;
-    switch (dGeomGetClass(g.shape)) {
-    case dSphereClass:
-        dsDrawSphereEnvD(g.pos, g.lin_vel, g.ang_vel, g.R,
-                         (float)dGeomSphereGetRadius(g.shape) * scale, mode, texture, bumpmap, flag,
-                         effects);
-        break;
-    case dBoxClass: {
-        dVector3 l;
-        dGeomBoxGetLengths(g.shape, l);
-        const double sides[3] = {l[0] * scale, l[1] * scale, l[2] * scale};
-        dsDrawBoxEnvD(g.pos, g.lin_vel, g.ang_vel, g.R, sides, mode, texture, bumpmap, flag,
-                      effects);
-        break;
-    }
-    case dCapsuleClass: {
-        dReal radius, length;
-        dGeomCapsuleGetParams(g.shape, &radius, &length);
-        dsDrawCappedCylinderEnvD(g.pos, g.lin_vel, g.ang_vel, g.R, (float)length * scale,
-                                 (float)radius * scale, mode, texture, bumpmap, flag, effects);
-        break;
-    }
-    default:
-        break;
-    }
+    draw_posed(
+        geom, scale,
+        [&](const GeomPose &g, float radius) {
+            dsDrawSphereEnvD(g.pos, g.lin_vel, g.ang_vel, g.R, radius, mode, texture, bumpmap, flag,
+                             effects);
+        },
+        [&](const GeomPose &g, const double *sides) {
+            dsDrawBoxEnvD(g.pos, g.lin_vel, g.ang_vel, g.R, sides, mode, texture, bumpmap, flag,
+                          effects);
+        },
+        [&](const GeomPose &g, float length, float radius) {
+            dsDrawCappedCylinderEnvD(g.pos, g.lin_vel, g.ang_vel, g.R, length, radius, mode,
+                                     texture, bumpmap, flag, effects);
+        });
 }
 
+// Models are drawn at the geometry's own size.
 void draw_geom_env_model(int slot, dxGeom *geom, int mode, Texture2 *texture, Texture2 *bumpmap,
                          bool flag)
 {
-    GeomPose g;
-    if (!geom_pose(geom, &g))
-        return;
-    switch (dGeomGetClass(g.shape)) {
-    case dSphereClass:
-        dsDrawSphereEnvModelD(slot, g.pos, g.lin_vel, g.ang_vel, g.R,
-                              (float)dGeomSphereGetRadius(g.shape), mode, texture, bumpmap, flag);
-        break;
-    case dBoxClass: {
-        dVector3 l;
-        dGeomBoxGetLengths(g.shape, l);
-        const double sides[3] = {l[0], l[1], l[2]};
-        dsDrawBoxEnvModelD(slot, g.pos, g.lin_vel, g.ang_vel, g.R, sides, mode, texture, bumpmap,
-                           flag);
-        break;
-    }
-    case dCapsuleClass: {
-        dReal radius, length;
-        dGeomCapsuleGetParams(g.shape, &radius, &length);
-        dsDrawCappedCylinderEnvModelD(slot, g.pos, g.lin_vel, g.ang_vel, g.R, (float)length,
-                                      (float)radius, mode, texture, bumpmap, flag);
-        break;
-    }
-    default:
-        break;
-    }
+    draw_posed(
+        geom, 1.0f,
+        [&](const GeomPose &g, float radius) {
+            dsDrawSphereEnvModelD(slot, g.pos, g.lin_vel, g.ang_vel, g.R, radius, mode, texture,
+                                  bumpmap, flag);
+        },
+        [&](const GeomPose &g, const double *sides) {
+            dsDrawBoxEnvModelD(slot, g.pos, g.lin_vel, g.ang_vel, g.R, sides, mode, texture,
+                               bumpmap, flag);
+        },
+        [&](const GeomPose &g, float length, float radius) {
+            dsDrawCappedCylinderEnvModelD(slot, g.pos, g.lin_vel, g.ang_vel, g.R, length, radius,
+                                          mode, texture, bumpmap, flag);
+        });
 }
 
 void draw_envobj_alpha()
@@ -1451,6 +1444,7 @@ void draw_ground_texture() {}
 void draw_shout() {}
 void draw_comicfx() {}
 void draw_chats(int, int, bool) {}
+int cur_color_text = 0;
 void colorset_menus() {}
 void colorset_nomenus() {}
 

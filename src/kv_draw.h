@@ -109,6 +109,9 @@ void draw_shout();
 void draw_comicfx();
 // Prints the visible chat lines into the chat surface.
 void draw_chats(int x, int y, bool unused);
+// The gamecolors row the texts of the match are drawn in; the colour sets
+// below choose it.
+extern int cur_color_text;
 void colorset_menus();
 void colorset_nomenus();
 

@@ -11,7 +11,6 @@
 #include "beatdown.h"
 #include "blood.h"
 #include "collide.h"
-#include "color.h"
 #include "damage.h"
 #include "environment.h"
 #include "figure.h"
@@ -471,12 +470,6 @@ static bool start_places(bool fixed, start_place_t *place, int n)
     return false;
 }
 
-static int match_fighters()
-{
-    int n = get_worldstate()->num_players;
-    return n < 0 ? 0 : (n > MAX_FIGHTERS ? MAX_FIGHTERS : n);
-}
-
 static bool classic_pair(const start_place_t *place, int n)
 {
     return n == 2 && place[0].rz == 0 && place[1].rz == 180;
@@ -484,7 +477,7 @@ static bool classic_pair(const start_place_t *place, int n)
 
 void position_players_by_dist()
 {
-    int n = match_fighters();
+    int n = get_num_fighters();
     start_place_t place[MAX_FIGHTERS];
     bool per_player = start_places(false, place, n);
     bool classic = per_player || classic_pair(place, n);
@@ -501,7 +494,7 @@ void position_players_by_dist()
 
 void position_players_by_distFixed()
 {
-    int n = match_fighters();
+    int n = get_num_fighters();
     start_place_t place[MAX_FIGHTERS];
     bool per_player = start_places(true, place, n);
     bool classic = !per_player && classic_pair(place, n);
@@ -529,7 +522,7 @@ void position_players()
 void set_welcome_message()
 {
     worldstate_t *w = get_worldstate();
-    int n = match_fighters();
+    int n = get_num_fighters();
     char line[3][256] = {"", "", ""};
 
     if (n == 2) {
@@ -595,6 +588,12 @@ static bool builtin_world(const char *mod)
             return true;
     }
     return false;
+}
+
+static void save_names(char saved[][256], int n)
+{
+    for (int i = 0; i < n; i++)
+        n_strncpyz(saved[i], get_player(i)->name, 256);
 }
 
 static void restore_names(char saved[][256], int n)
@@ -679,11 +678,10 @@ static void new_rules_and_world(int game_type, int from_replay, game_rules_t *ru
 {
     worldstate_t *w = get_worldstate();
     gamestate_t *gs = get_gamestate();
-    int n = match_fighters();
+    int n = get_num_fighters();
 
     char saved[MAX_FIGHTERS][256];
-    for (int i = 0; i < n; i++)
-        n_strncpyz(saved[i], get_player(i)->name, sizeof saved[i]);
+    save_names(saved, n);
 
     game_rules = *rules;
     background_new_game();
@@ -748,7 +746,7 @@ static void new_rules_and_world(int game_type, int from_replay, game_rules_t *ru
 static void settle_own_player()
 {
     gamestate_t *gs = get_gamestate();
-    int n = match_fighters();
+    int n = get_num_fighters();
     for (int i = 0; i < n; i++) {
         if (get_bout(i)->net_id == 0) {
             gs->own_player = -1;
@@ -775,7 +773,7 @@ static void reset_opener_stats(player_t *p)
 static bool start_server_match()
 {
     gamestate_t *gs = get_gamestate();
-    int n = match_fighters();
+    int n = get_num_fighters();
     bool complete = true;
     for (int i = 0; i < n; i++) {
         if (get_bout(i)->net_id == 0)
@@ -813,6 +811,84 @@ static bool start_server_match()
     return complete;
 }
 
+// ---- Steps new_game and new_game_mod share, in their order
+
+// The caches of the last match start empty.
+static void clear_match_caches()
+{
+    ghost_cache_state = 0;
+    player_cache_state = 0;
+    clear_player_cache();
+    clear_world_cache();
+    clear_sound_cache();
+    clear_comicfx();
+}
+
+// Grips and contacts of the last match.
+static void release_grips_and_contacts()
+{
+    for (int i = 0; i < get_num_built_players(); i++)
+        remove_player_locks(i);
+    if (get_contactgroup())
+        dJointGroupEmpty(get_contactgroup());
+}
+
+// The match's end, turn and freeze state and the HUD meters.
+static void reset_match_progress(worldstate_t *w, gamestate_t *gs)
+{
+    w->game_over = 0;
+    w->end_frame = -1;
+    w->state_mask = 0;
+    w->match_turn = 0;
+    gs->freeze_state = 0;
+    if (gs->replay_mode == 0)
+        gs->welcome_shown = 0;
+    w->freeze_frame = 0;
+    memset(&ruler, 0, sizeof ruler);
+    memset(&speedrec, 0, sizeof speedrec);
+    memset(damagerec, 0, sizeof damagerec);
+    if (options[OPT_BENCHMARK].value)
+        w->start_time = (int)time(nullptr);
+}
+
+// The environment, who plays, the scene's leftovers and the selection.
+static void reset_scene(worldstate_t *w, gamestate_t *gs, int game_type)
+{
+    reset_environment();
+    w->turn_frame = 0;
+    w->net_end_type = 0;
+    set_button_replay_timeout(0);
+    if (game_type != 0)
+        settle_own_player();
+    clear_center_print();
+    clear_ground_impacts();
+    for (int i = 0; i < get_num_fighters(); i++) {
+        get_player(i)->emote[0] = 0;
+        get_player(i)->emote_active = 0;
+    }
+    reset_trails();
+    gs->selected_player = -1;
+}
+
+// The fighters placed, healed, relaxed, switched on and given their start
+// forces.
+static void place_and_heal_fighters(gamestate_t *gs)
+{
+    if (gs->replay_version <= 11)
+        position_players_by_dist();
+    else
+        position_players_by_distFixed();
+
+    heal_players();
+    memset(damages, 0, sizeof damages);
+    int n = get_num_fighters();
+    for (int i = 0; i < n; i++)
+        relax_player(i);
+    for (int i = 0; i < n; i++)
+        enable_player(i);
+    set_newgame_forces();
+}
+
 void new_game(int game_type, int from_replay, game_rules_t *rules, int from_line)
 {
     worldstate_t *w = get_worldstate();
@@ -824,12 +900,7 @@ void new_game(int game_type, int from_replay, game_rules_t *rules, int from_line
     w->rt_ghost = 0;
     lock_step();
     set_disconnect_message("");
-    ghost_cache_state = 0;
-    player_cache_state = 0;
-    clear_player_cache();
-    clear_world_cache();
-    clear_sound_cache();
-    clear_comicfx();
+    clear_match_caches();
 
     // 4: teams of the players still in the world.
     w->num_teams = rules->teams;
@@ -857,27 +928,12 @@ void new_game(int game_type, int from_replay, game_rules_t *rules, int from_line
     }
 
     // 5: grips, contacts and blood of the last match.
-    for (int i = 0; i < get_num_built_players(); i++)
-        remove_player_locks(i);
-    if (get_contactgroup())
-        dJointGroupEmpty(get_contactgroup());
+    release_grips_and_contacts();
     wipe_blood();
 
     // 6: the match itself.
     w->num_players = rules->numplayers;
-    w->game_over = 0;
-    w->end_frame = -1;
-    w->state_mask = 0;
-    w->match_turn = 0;
-    gs->freeze_state = 0;
-    if (gs->replay_mode == 0)
-        gs->welcome_shown = 0;
-    w->freeze_frame = 0;
-    memset(&ruler, 0, sizeof ruler);
-    memset(&speedrec, 0, sizeof speedrec);
-    memset(damagerec, 0, sizeof damagerec);
-    if (options[OPT_BENCHMARK].value)
-        w->start_time = (int)time(nullptr);
+    reset_match_progress(w, gs);
 
     // 7: rules and world, when anything may have changed.
     bool differs = memcmp(rules, &game_rules, sizeof(game_rules_t)) != 0;
@@ -885,41 +941,16 @@ void new_game(int game_type, int from_replay, game_rules_t *rules, int from_line
         new_rules_and_world(game_type, from_replay, rules, from_line, old, differs);
 
     // 8-10
-    reset_environment();
-    w->turn_frame = 0;
-    w->net_end_type = 0;
-    set_button_replay_timeout(0);
-    if (game_type != 0)
-        settle_own_player();
-    clear_center_print();
-    clear_ground_impacts();
-    for (int i = 0; i < match_fighters(); i++) {
-        get_player(i)->emote[0] = 0;
-        get_player(i)->emote_active = 0;
-    }
-    reset_trails();
-    gs->selected_player = -1;
+    reset_scene(w, gs, game_type);
     gs->selected_object = -1;
     gs->selected_env_joint = -1;
     w->game_paused = 1;
 
-    // 11: placement.
-    if (gs->replay_version <= 11)
-        position_players_by_dist();
-    else
-        position_players_by_distFixed();
-
-    // 12: healed, relaxed and switched on.
-    heal_players();
-    memset(damages, 0, sizeof damages);
-    int n = match_fighters();
-    for (int i = 0; i < n; i++)
-        relax_player(i);
-    for (int i = 0; i < n; i++)
-        enable_player(i);
-    set_newgame_forces();
+    // 11-12: placement; healed, relaxed and switched on.
+    place_and_heal_fighters(gs);
 
     // 13: a match, not a replay.
+    int n = get_num_fighters();
     if (!from_replay) {
         if (history && num_history > 0)
             memset(history, 0, sizeof(history_event) * (size_t)num_history);
@@ -982,43 +1013,22 @@ void new_game_mod(int game_type, int from_replay, game_rules_t *rules, int from_
     w->match_frame = 0;
     w->rt_ghost = 0;
     lock_step();
-    ghost_cache_state = 0;
-    player_cache_state = 0;
-    clear_player_cache();
-    clear_world_cache();
-    clear_sound_cache();
-    clear_comicfx();
+    clear_match_caches();
 
-    for (int i = 0; i < get_num_built_players(); i++)
-        remove_player_locks(i);
-    if (get_contactgroup())
-        dJointGroupEmpty(get_contactgroup());
+    release_grips_and_contacts();
 
     w->num_players = rules->numplayers;
-    for (int i = 0; i < match_fighters(); i++) {
+    for (int i = 0; i < get_num_fighters(); i++) {
         w->winners[i] = -1;
         w->losers[i] = -1;
     }
-    w->game_over = 0;
-    w->end_frame = -1;
-    w->state_mask = 0;
-    w->match_turn = 0;
-    gs->freeze_state = 0;
-    if (gs->replay_mode == 0)
-        gs->welcome_shown = 0;
-    w->freeze_frame = 0;
-    memset(&ruler, 0, sizeof ruler);
-    memset(&speedrec, 0, sizeof speedrec);
-    memset(damagerec, 0, sizeof damagerec);
-    if (options[OPT_BENCHMARK].value)
-        w->start_time = (int)time(nullptr);
+    reset_match_progress(w, gs);
 
     bool differs = memcmp(rules, &game_rules, sizeof(game_rules_t)) != 0;
     if (differs || rules->rpg != 0 || game_type == 1) {
-        int n = match_fighters();
+        int n = get_num_fighters();
         char saved[MAX_FIGHTERS][256];
-        for (int i = 0; i < n; i++)
-            n_strncpyz(saved[i], get_player(i)->name, sizeof saved[i]);
+        save_names(saved, n);
         game_rules = *rules;
         mod_game_rules = *rules;
         newgame_game_rules = *rules;
@@ -1035,35 +1045,10 @@ void new_game_mod(int game_type, int from_replay, game_rules_t *rules, int from_
         restore_names(saved, n);
     }
 
-    reset_environment();
-    w->turn_frame = 0;
-    w->net_end_type = 0;
-    set_button_replay_timeout(0);
-    if (game_type != 0)
-        settle_own_player();
-    clear_center_print();
-    clear_ground_impacts();
-    for (int i = 0; i < match_fighters(); i++) {
-        get_player(i)->emote[0] = 0;
-        get_player(i)->emote_active = 0;
-    }
-    reset_trails();
-    gs->selected_player = -1;
+    reset_scene(w, gs, game_type);
     w->game_paused = 1;
 
-    if (gs->replay_version <= 11)
-        position_players_by_dist();
-    else
-        position_players_by_distFixed();
-
-    heal_players();
-    memset(damages, 0, sizeof damages);
-    int n = match_fighters();
-    for (int i = 0; i < n; i++)
-        relax_player(i);
-    for (int i = 0; i < n; i++)
-        enable_player(i);
-    set_newgame_forces();
+    place_and_heal_fighters(gs);
 
     set_ghost_type(0);
     if (w->ghost_mode != 0)

@@ -110,6 +110,19 @@ static void director_target(const worldstate_t *ws, const player_t *focus, int p
         t[2] = PITCH_HEIGHT;
 }
 
+// The figures reach past an edge: the zoom out speeds up, by more when
+// they reach far.
+static void zoom_out_faster(bool far, bool farther)
+{
+    if (smart_speed < 0)
+        smart_speed += 0.005f;
+    float s = fmaxf(0.0f, smart_speed);
+    if (farther)
+        smart_speed = s + 0.005f;
+    else if (far)
+        smart_speed = s + 0.003f;
+}
+
 // Zooms the orbit out while the figures reach the edges of the window and
 // in while they stay near its centre.
 static void smart_zoom(const worldstate_t *ws)
@@ -145,21 +158,9 @@ static void smart_zoom(const worldstate_t *ws)
             double o = fmax(fabs(min_x - w / 2), fabs(max_x - w / 2));
             double v = fmax(fabs(min_y - h / 2), fabs(max_y - h / 2));
             if (o > w * 280 / 800) {
-                if (smart_speed < 0)
-                    smart_speed += 0.005f;
-                float s = fmaxf(0.0f, smart_speed);
-                if (o > w * 450 / 800)
-                    smart_speed = s + 0.005f;
-                else if (o > w * 380 / 800)
-                    smart_speed = s + 0.003f;
+                zoom_out_faster(o > w * 380 / 800, o > w * 450 / 800);
             } else if (v > h * 170 / 600) {
-                if (smart_speed < 0)
-                    smart_speed += 0.005f;
-                float s = fmaxf(0.0f, smart_speed);
-                if (v > h * 350 / 600)
-                    smart_speed = s + 0.005f;
-                else if (v > h * 250 / 600)
-                    smart_speed = s + 0.003f;
+                zoom_out_faster(v > h * 250 / 600, v > h * 350 / 600);
             } else if (o < w * 180 / 800 && v < h * 110 / 600) {
                 smart_speed -= 0.005f;
             } else {

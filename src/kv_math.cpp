@@ -265,6 +265,21 @@ void damp_body(dBodyID body, const double *v, const double *w)
                    -0.00001 * m * (w[2] * w[2] * w[2]));
 }
 
+void copy_body_state(dBodyID from, dBodyID to)
+{
+    const dReal *v = dBodyGetForce(from);
+    dBodySetForce(to, v[0], v[1], v[2]);
+    v = dBodyGetPosition(from);
+    dBodySetPosition(to, v[0], v[1], v[2]);
+    v = dBodyGetTorque(from);
+    dBodySetTorque(to, v[0], v[1], v[2]);
+    v = dBodyGetLinearVel(from);
+    dBodySetLinearVel(to, v[0], v[1], v[2]);
+    v = dBodyGetAngularVel(from);
+    dBodySetAngularVel(to, v[0], v[1], v[2]);
+    dBodySetQuaternion(to, dBodyGetQuaternion(from));
+}
+
 dGeomID dGeomTransGetFromPosRot(dGeomID transform, const double *pt, const double *Rt, double *pos,
                                 double *R)
 {

@@ -41,6 +41,9 @@ void rotateBodyAroundTransGeom(dBodyID body, dGeomID transform, const double *R)
 
 // Physics helpers.
 void damp_body(dBodyID body, const double *v, const double *w);
+// Force, position, torque, linear and angular velocity and quaternion of
+// from onto to, in this order.
+void copy_body_state(dBodyID from, dBodyID to);
 dGeomID dGeomTransGet(dGeomID transform, double *pos, double *R);
 dGeomID dGeomTransGetFromPosRot(dGeomID transform, const double *pt, const double *Rt, double *pos,
                                 double *R);

@@ -7,3 +7,15 @@ void particle_destroy() {}
 
 void particle_update() {}
 void particle_draw() {}
+
+int particle_system_disabled = 0;
+
+void particle_enable()
+{
+    particle_system_disabled = 0;
+}
+
+void particle_disable()
+{
+    particle_system_disabled = 1;
+}

@@ -6,3 +6,8 @@ void particle_destroy();
 // Advances the flame particles by one frame, and draws them.
 void particle_update();
 void particle_draw();
+
+// 1: no flame is stepped or drawn (the particles setting is off).
+extern int particle_system_disabled;
+void particle_enable();
+void particle_disable();

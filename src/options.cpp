@@ -2,7 +2,13 @@
 
 #include <cstring>
 
+#include "downloader.h"
+#include "kv_chat.h"
+#include "music.h"
+#include "replay_play.h"
+#include "sdl.h"
 #include "sdl_sound.h"
+#include "struct.h"
 
 // clang-format off
 option_t options[NUM_OPTIONS + 1] = {
@@ -117,9 +123,23 @@ int set_kv_option(const char *name, int value)
     case OPT_VOICEVOLUME:
         dsSetVoiceChatVolume(value);
         break;
-    // autoupdate, exhibition, replaycache and chatcache also reach the shop
-    // download, the game state's replay mode, the replay caches and the
-    // chat; those calls join here once their modules exist.
+    case OPT_AUTOUPDATE:
+        options[id].value = value;
+        // Only a start-up that fetched counts: turning it on again later
+        // asks once more each time.
+        if (!has_autoupdated && value != 0)
+            downloader_fetch_rorazuzu();
+        return 0;
+    case OPT_EXHIBITION:
+        if (value == 1)
+            get_gamestate()->replay_mode = 2;
+        break;
+    case OPT_REPLAYCACHE:
+        setup_replaycache(value);
+        break;
+    case OPT_CHATCACHE:
+        chat_is_dirty = 1;
+        break;
     default:
         break;
     }

@@ -6,7 +6,6 @@
 
 #include <ode/ode.h>
 
-#include "color.h"
 #include "damage.h"
 #include "drawstuff.h"
 #include "environment.h"
@@ -17,6 +16,7 @@
 #include "kv_math.h"
 #include "kv_sound.h"
 #include "options.h"
+#include "palette.h"
 #include "render.h"
 #include "replay_play.h"
 #include "rules.h"

@@ -168,6 +168,13 @@ static bool history_player(int n)
     return n >= 0 && n < HISTORY_PLAYERS;
 }
 
+// The player's record of the line, or null when the player has no slot.
+static history_event *player_record(int n)
+{
+    history_event *rec = current_record();
+    return rec && history_player(n) ? rec : nullptr;
+}
+
 static int match_players()
 {
     int n = get_worldstate()->num_players;
@@ -311,7 +318,9 @@ static void cmd_replay_cam(int, int n, const char *payload)
 
 // Reads up to count numbers, stopping at the end of the line; entries not
 // read keep their values. Returns the position after the last number.
-static const char *read_line_doubles(const char *p, int count, double *out)
+template <typename T>
+static const char *read_line_numbers(const char *p, int count, T *out,
+                                     T (*convert)(const char *, char **))
 {
     for (int i = 0; i < count; i++) {
         while (*p == ' ' || *p == '\t')
@@ -319,7 +328,7 @@ static const char *read_line_doubles(const char *p, int count, double *out)
         if (*p == 0 || *p == '\n' || *p == '\r')
             return p;
         char *end;
-        double v = strtod(p, &end);
+        T v = convert(p, &end);
         if (end == p)
             return p;
         out[i] = v;
@@ -328,22 +337,14 @@ static const char *read_line_doubles(const char *p, int count, double *out)
     return p;
 }
 
-// The same for floats; sets *ended when the line ran out first.
+static const char *read_line_doubles(const char *p, int count, double *out)
+{
+    return read_line_numbers(p, count, out, strtod);
+}
+
 static const char *read_line_floats(const char *p, int count, float *out)
 {
-    for (int i = 0; i < count; i++) {
-        while (*p == ' ' || *p == '\t')
-            p++;
-        if (*p == 0 || *p == '\n' || *p == '\r')
-            return p;
-        char *end;
-        float v = strtof(p, &end);
-        if (end == p)
-            return p;
-        out[i] = v;
-        p = end;
-    }
-    return p;
+    return read_line_numbers(p, count, out, strtof);
 }
 
 static void cmd_replay_frame(int, int n, const char *payload)
@@ -373,8 +374,8 @@ static void cmd_replay_frame(int, int n, const char *payload)
 
 static void cmd_replay_joint(int, int n, const char *payload)
 {
-    history_event *rec = current_record();
-    if (!rec || !history_player(n))
+    history_event *rec = player_record(n);
+    if (!rec)
         return;
     int pairs[20][2];
     int count = parse_int2(payload, 20, pairs);
@@ -388,8 +389,8 @@ static void cmd_replay_joint(int, int n, const char *payload)
 
 static void cmd_replay_grip(int, int n, const char *payload)
 {
-    history_event *rec = current_record();
-    if (!rec || !history_player(n) || !payload)
+    history_event *rec = player_record(n);
+    if (!rec || !payload)
         return;
     // The writer puts the left hand first, then the right.
     int left = 0, right = 0;
@@ -409,96 +410,53 @@ static void count_body_state(history_event *rec, int n, int bit)
     rec->event_mask[n] |= bit;
 }
 
-static void cmd_replay_pos(int, int n, const char *payload)
-{
-    history_event *rec = current_record();
-    if (!rec || !history_player(n))
-        return;
-    parse_doubles3(payload, 21, rec->body_pos[n]);
-    count_body_state(rec, n, HISTORY_POS);
-}
-
-static void cmd_replay_qat(int, int n, const char *payload)
-{
-    history_event *rec = current_record();
-    if (!rec || !history_player(n))
-        return;
-    parse_doubles4(payload, 21, rec->body_quat[n]);
-    count_body_state(rec, n, HISTORY_QUAT);
-}
-
-static void cmd_replay_linvel(int, int n, const char *payload)
-{
-    history_event *rec = current_record();
-    if (!rec || !history_player(n))
-        return;
-    parse_doubles3(payload, 21, rec->body_linvel[n]);
-    count_body_state(rec, n, HISTORY_LINVEL);
-}
-
-static void cmd_replay_angvel(int, int n, const char *payload)
-{
-    history_event *rec = current_record();
-    if (!rec || !history_player(n))
-        return;
-    parse_doubles3(payload, 21, rec->body_angvel[n]);
-    count_body_state(rec, n, HISTORY_ANGVEL);
-}
-
 // A binary payload is the block, starting at its count word.
 static const int *block_of(const char *payload)
 {
     return reinterpret_cast<const int *>(payload);
 }
 
-static void cmd_replay_p_pos(int, int n, const char *payload)
-{
-    history_event *rec = current_record();
-    if (!rec || !history_player(n) || !payload)
-        return;
-    unpack_intArr3(block_of(payload), rec->body_pos[n]);
-    count_body_state(rec, n, HISTORY_POS);
-}
+// A text body-state line: one row of numbers per body part.
+#define BODY_TEXT_HANDLER(name, parse, field, bit)                                                 \
+    static void name(int, int n, const char *payload)                                              \
+    {                                                                                              \
+        if (history_event *rec = player_record(n)) {                                               \
+            parse(payload, 21, rec->field[n]);                                                     \
+            count_body_state(rec, n, bit);                                                         \
+        }                                                                                          \
+    }
 
-static void cmd_replay_p_qat(int, int n, const char *payload)
-{
-    history_event *rec = current_record();
-    if (!rec || !history_player(n) || !payload)
-        return;
-    unpack_intArr4(block_of(payload), rec->body_quat[n]);
-    count_body_state(rec, n, HISTORY_QUAT);
-}
+// A binary body-state line: the block after its header.
+#define BODY_BLOCK_HANDLER(name, unpack, field, bit)                                               \
+    static void name(int, int n, const char *payload)                                              \
+    {                                                                                              \
+        history_event *rec = player_record(n);                                                     \
+        if (rec && payload) {                                                                      \
+            unpack(block_of(payload), rec->field[n]);                                              \
+            count_body_state(rec, n, bit);                                                         \
+        }                                                                                          \
+    }
 
-static void cmd_replay_p_linvel(int, int n, const char *payload)
-{
-    history_event *rec = current_record();
-    if (!rec || !history_player(n) || !payload)
-        return;
-    unpack_intArr3(block_of(payload), rec->body_linvel[n]);
-    count_body_state(rec, n, HISTORY_LINVEL);
-}
-
-static void cmd_replay_p_angvel(int, int n, const char *payload)
-{
-    history_event *rec = current_record();
-    if (!rec || !history_player(n) || !payload)
-        return;
-    unpack_intArr3(block_of(payload), rec->body_angvel[n]);
-    count_body_state(rec, n, HISTORY_ANGVEL);
-}
+BODY_TEXT_HANDLER(cmd_replay_pos, parse_doubles3, body_pos, HISTORY_POS)
+BODY_TEXT_HANDLER(cmd_replay_qat, parse_doubles4, body_quat, HISTORY_QUAT)
+BODY_TEXT_HANDLER(cmd_replay_linvel, parse_doubles3, body_linvel, HISTORY_LINVEL)
+BODY_TEXT_HANDLER(cmd_replay_angvel, parse_doubles3, body_angvel, HISTORY_ANGVEL)
+BODY_BLOCK_HANDLER(cmd_replay_p_pos, unpack_intArr3, body_pos, HISTORY_POS)
+BODY_BLOCK_HANDLER(cmd_replay_p_qat, unpack_intArr4, body_quat, HISTORY_QUAT)
+BODY_BLOCK_HANDLER(cmd_replay_p_linvel, unpack_intArr3, body_linvel, HISTORY_LINVEL)
+BODY_BLOCK_HANDLER(cmd_replay_p_angvel, unpack_intArr3, body_angvel, HISTORY_ANGVEL)
 
 static void joint_events(int n, const char *payload, int mark, int bit)
 {
-    history_event *rec = current_record();
-    if (!rec || !history_player(n))
+    history_event *rec = player_record(n);
+    if (!rec)
         return;
     int joints[20];
     int count = parse_int(payload, 20, joints);
     for (int i = 0; i < count; i++)
         if (joints[i] >= 0 && joints[i] < 20)
             rec->joint_break[n][joints[i]] = mark;
-    rec->change_count[n]++;
-    rec->event_mask[n] |= bit;
+    count_body_state(rec, n, bit);
 }
 
 static void cmd_replay_crush(int, int n, const char *payload)
@@ -540,8 +498,7 @@ static void cmd_replay_grab(int, int n, const char *payload)
 
 static void cmd_replay_emote(int, int n, const char *payload)
 {
-    history_event *rec = current_record();
-    if (rec && history_player(n))
+    if (history_event *rec = player_record(n))
         set_history_emote(rec, n, payload);
 }
 
@@ -562,45 +519,28 @@ static int recorded_env_objects()
     return k;
 }
 
-static void env_part(const char *payload, int width, double *first, int stride)
+// A text line of the environment objects: width numbers per recorded
+// object into the rows that start at first.
+static void env_part(history_event *rec, const char *payload, int width, double *first)
 {
-    history_event *rec = current_record();
-    if (!rec)
-        return;
     const char *p = payload ? payload : "";
     int objects = recorded_env_objects();
     for (int k = 0; k < objects; k++)
-        p = read_line_doubles(p, width, first + (size_t)k * stride);
+        p = read_line_doubles(p, width, first + (size_t)k * width);
     rec->env_stored = 1;
 }
 
-static void cmd_replay_epos(int, int, const char *payload)
-{
-    history_event *rec = current_record();
-    if (rec)
-        env_part(payload, 3, &rec->env_pos[0][0], 3);
-}
+#define ENV_HANDLER(name, field, width)                                                            \
+    static void name(int, int, const char *payload)                                                \
+    {                                                                                              \
+        if (history_event *rec = current_record())                                                 \
+            env_part(rec, payload, width, &rec->field[0][0]);                                      \
+    }
 
-static void cmd_replay_eqat(int, int, const char *payload)
-{
-    history_event *rec = current_record();
-    if (rec)
-        env_part(payload, 4, &rec->env_quat[0][0], 4);
-}
-
-static void cmd_replay_eangvel(int, int, const char *payload)
-{
-    history_event *rec = current_record();
-    if (rec)
-        env_part(payload, 3, &rec->env_angvel[0][0], 3);
-}
-
-static void cmd_replay_elinvel(int, int, const char *payload)
-{
-    history_event *rec = current_record();
-    if (rec)
-        env_part(payload, 3, &rec->env_linvel[0][0], 3);
-}
+ENV_HANDLER(cmd_replay_epos, env_pos, 3)
+ENV_HANDLER(cmd_replay_eqat, env_quat, 4)
+ENV_HANDLER(cmd_replay_eangvel, env_angvel, 3)
+ENV_HANDLER(cmd_replay_elinvel, env_linvel, 3)
 
 static void cmd_replay_p_env(int, int, const char *payload)
 {
@@ -1131,13 +1071,19 @@ static int read_replay_stream(FILE *f, bool check)
     return check ? passed : 0;
 }
 
-int file_load_history_full(const char *path)
+static FILE *open_replay(const char *path)
 {
     FILE *f = path ? fopen(kvdata(path, 0), "rb") : nullptr;
-    if (!f) {
+    if (!f)
         fprintf(stderr, "Unable to open %s\n", path ? path : "(null)");
+    return f;
+}
+
+int file_load_history_full(const char *path)
+{
+    FILE *f = open_replay(path);
+    if (!f)
         return 1;
-    }
     clear_history(0);
     clear_customs();
     camera_keyframe_clear();
@@ -1159,11 +1105,9 @@ int file_load_history_full(const char *path)
 
 int file_load_history_check(const char *path)
 {
-    FILE *f = path ? fopen(kvdata(path, 0), "rb") : nullptr;
-    if (!f) {
-        fprintf(stderr, "Unable to open %s\n", path ? path : "(null)");
+    FILE *f = open_replay(path);
+    if (!f)
         return 1;
-    }
     int passed = read_replay_stream(f, true);
     fclose(f);
     return passed >= 6 ? 0 : 1;

@@ -26,12 +26,6 @@ namespace
 const char REPLAY_FOLDER[] = "replay/";
 const char AUTOSAVE_FOLDER[] = "replay/autosave/";
 
-int fighters()
-{
-    int n = get_worldstate()->num_players;
-    return n < 0 ? 0 : (n > MAX_FIGHTERS ? MAX_FIGHTERS : n);
-}
-
 // Appends to a text of size bytes; what does not fit is cut.
 void append(char *buf, size_t size, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
 void append(char *buf, size_t size, const char *fmt, ...)
@@ -94,7 +88,7 @@ void write_header(FILE *f, bool room_names)
 {
     worldstate_t *w = get_worldstate();
     gamestate_t *gs = get_gamestate();
-    const int n = fighters();
+    const int n = get_num_fighters();
     char buf[2048];
     char text[256];
 
@@ -234,7 +228,7 @@ void write_env_line(FILE *f, const char *head, const double *values, int stride,
 void write_frames(FILE *f)
 {
     worldstate_t *w = get_worldstate();
-    const int n = fighters();
+    const int n = get_num_fighters();
     const int env_objects = recorded_env_objects();
     // Every record in use is written, a history filled to its capacity
     // too.
@@ -320,7 +314,7 @@ int save_replay(const char *path, bool room_names)
 
 void hit_button_save_auto(bool with_time)
 {
-    const int n = fighters();
+    const int n = get_num_fighters();
     for (int i = 0; i < n; i++) {
         if (get_player(i)->name[0] == 0) {
             set_feedback("Failed to save replay. players struct lack names");

@@ -89,12 +89,6 @@ static bool paused_speed(double speed)
     return fabs(speed) < 0.001;
 }
 
-static int fighters()
-{
-    int n = get_worldstate()->num_players;
-    return n < 0 ? 0 : (n > MAX_FIGHTERS ? MAX_FIGHTERS : n);
-}
-
 static void reset_hair(int first, int count)
 {
     if (!hairs)
@@ -491,29 +485,10 @@ bool load_replay_cache(const char *name, int use_cache, bool name_has_folder, bo
 
 // ---- Pre-simulation
 
-// Ground impacts fade as in the match step: by one a frame, except the
-// impact of a player whose ground timing runs this frame, and an impact
-// at rest (100) except in the frame it was made.
-static void age_ground_impacts(int frame)
-{
-    const game_rules_t *rules = get_gamerules();
-    for (int i = 0; i < fighters(); i++) {
-        const player_t *p = get_player(i);
-        ground_impact_t *g = &ground_impacts[i];
-        if (rules->dqtimeout != 0 && p->dq_ground_frames != 0 && p->dq_last_frame == frame)
-            continue;
-        if (g->fade <= 0)
-            continue;
-        if (g->fade == 100 && g->frame != frame)
-            continue;
-        g->fade -= 1;
-    }
-}
-
 int step_game_replaycache(bool verified)
 {
     worldstate_t *ws = get_worldstate();
-    int n = fighters();
+    int n = get_num_fighters();
 
     int r = verified ? load_event_full_secure_by_index(ws->match_frame, ws->replay_index)
                      : load_event_full_by_index(ws->match_frame, ws->replay_index);
@@ -527,7 +502,7 @@ int step_game_replaycache(bool verified)
     save_player_frame(ws->match_frame);
     save_world_frame(ws->match_frame);
 
-    age_ground_impacts(ws->match_frame);
+    fade_ground_impacts(ws->match_frame);
     ws->match_frame++;
     world_damping();
     clear_trigger_actions();

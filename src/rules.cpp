@@ -163,6 +163,23 @@ static const char *next_piece(const char *text, char *piece, size_t size)
     return comma ? comma + 1 : nullptr;
 }
 
+// Hands each of the first count comma-separated pieces of text, in order,
+// to store(n, piece); an empty text has none. Returns how many it read.
+template <typename Store> static int read_pieces(const char *text, int count, Store store)
+{
+    int n = 0;
+    char piece[256];
+    const char *p = *text ? text : nullptr;
+    while (p && n < count) {
+        p = next_piece(p, piece, sizeof piece);
+        store(n, piece);
+        n++;
+        if (p && !*p)
+            break;
+    }
+    return n;
+}
+
 void parse_turn_frames(const char *text, game_rules_t *rules)
 {
     if (!text)
@@ -170,15 +187,9 @@ void parse_turn_frames(const char *text, game_rules_t *rules)
     n_strncpyz(rules->turnframestext, text, sizeof rules->turnframestext);
     get_worldstate()->first_turn_frames = leading_int(text);
 
-    int n = 0;
-    char piece[256];
-    const char *p = *text ? text : nullptr;
-    while (p && n < MAX_TURNFRAMES) {
-        p = next_piece(p, piece, sizeof piece);
-        rules->turnframes[n++] = clamp_int(leading_int(piece), 1, 500);
-        if (p && !*p)
-            break;
-    }
+    int n = read_pieces(text, MAX_TURNFRAMES, [rules](int i, const char *piece) {
+        rules->turnframes[i] = clamp_int(leading_int(piece), 1, 500);
+    });
     if (n == 0)
         rules->turnframes[n++] = 1;
     rules->numturnframes = n;
@@ -194,16 +205,9 @@ void parse_engage_pos(const char *text, game_rules_t *rules)
         rules->engageplayerset = 0;
         return;
     }
-    int n = 0;
-    char piece[256];
-    const char *p = *text ? text : nullptr;
-    while (p && n < players * 3) {
-        p = next_piece(p, piece, sizeof piece);
-        rules->engageplayerpos[n / 3][n % 3] = (float)atof(piece);
-        n++;
-        if (p && !*p)
-            break;
-    }
+    int n = read_pieces(text, players * 3, [rules](int i, const char *piece) {
+        rules->engageplayerpos[i / 3][i % 3] = (float)atof(piece);
+    });
     rules->engageplayerset = n == players * 3 ? 1 : 0;
 }
 
@@ -217,16 +221,9 @@ void parse_engage_rot(const char *text, game_rules_t *rules)
         rules->engageplayerset = 0;
         return;
     }
-    int n = 0;
-    char piece[256];
-    const char *p = *text ? text : nullptr;
-    while (p && n < players * 3) {
-        p = next_piece(p, piece, sizeof piece);
-        rules->engageplayerrot[n / 3][n % 3] = leading_int(piece);
-        n++;
-        if (p && !*p)
-            break;
-    }
+    int n = read_pieces(text, players * 3, [rules](int i, const char *piece) {
+        rules->engageplayerrot[i / 3][i % 3] = leading_int(piece);
+    });
     // A complete list never sets the flag itself: the positions do.
     if (n < players * 3)
         rules->engageplayerset = 0;
@@ -234,7 +231,7 @@ void parse_engage_rot(const char *text, game_rules_t *rules)
 
 // A world name becomes a path under data/mod/ and data/mod_assets/, and
 // it travels as one word of the NEWGAME line.
-static bool world_name_acceptable(const char *name)
+bool world_name_acceptable(const char *name)
 {
     if (strchr(name, ' ')) {
         fprintf(stderr, "Refused world name with a blank: %s\n", name);
@@ -274,6 +271,51 @@ static void set_mod(const char *value, game_rules_t *rules)
         n_strncpyz(rules->mod, lower, sizeof rules->mod);
 }
 
+// The rules whose value is one number of the record: the getter writes
+// it with "%i", the setter stores it as it stands where no case of its
+// own checks it first.
+static const struct {
+    int id;
+    int32_t game_rules_t::*field;
+} number_rules[] = {
+    {RULE_MATCHFRAMES, &game_rules_t::matchframes},
+    {RULE_FLAGS, &game_rules_t::flags},
+    {RULE_DQTIMEOUT, &game_rules_t::dqtimeout},
+    {RULE_DQFLAG, &game_rules_t::dqflag},
+    {RULE_DISMEMBERTHRESHOLD, &game_rules_t::dismemberthreshold},
+    {RULE_FRACTURETHRESHOLD, &game_rules_t::fracturethreshold},
+    {RULE_POINTTHRESHOLD, &game_rules_t::pointthreshold},
+    {RULE_WINPOINT, &game_rules_t::winpoint},
+    {RULE_DOJOTYPE, &game_rules_t::dojotype},
+    {RULE_DOJOSIZE, &game_rules_t::dojosize},
+    {RULE_ENGAGEDISTANCE, &game_rules_t::engagedistance},
+    {RULE_ENGAGEHEIGHT, &game_rules_t::engageheight},
+    {RULE_ENGAGEROTATION, &game_rules_t::engagerotation},
+    {RULE_ENGAGESPACE, &game_rules_t::engagespace},
+    {RULE_DAMAGE, &game_rules_t::damage},
+    {RULE_SUMO, &game_rules_t::sumo},
+    {RULE_RPG, &game_rules_t::rpg},
+    {RULE_REACTIONTIME, &game_rules_t::reactiontime},
+    {RULE_DRAWWINNER, &game_rules_t::drawwinner},
+    {RULE_MAXCONTACTS, &game_rules_t::maxcontacts},
+    {RULE_GHOSTLENGTH, &game_rules_t::ghostlength},
+    {RULE_GHOSTSPEED, &game_rules_t::ghostspeed},
+    {RULE_GHOSTCUSTOM, &game_rules_t::ghostcustom},
+    {RULE_GRABMODE, &game_rules_t::grabmode},
+    {RULE_TEARTHRESHOLD, &game_rules_t::tearthreshold},
+    {RULE_NUMPLAYERS, &game_rules_t::numplayers},
+    {RULE_REALTIMEGHOST, &game_rules_t::realtimeghost},
+};
+
+// The record's number of the rule, or null when it is not a plain number.
+static int32_t game_rules_t::*number_field(int id)
+{
+    for (const auto &row : number_rules)
+        if (row.id == id)
+            return row.field;
+    return nullptr;
+}
+
 static void set_flag_bit(game_rules_t *rules, int bit, bool on)
 {
     if (on)
@@ -301,14 +343,8 @@ int set_gamerule_value(const char *keyword, const char *value, game_rules_t *rul
     case RULE_MOD:
         set_mod(value, rules);
         break;
-    case RULE_MATCHFRAMES:
-        rules->matchframes = n;
-        break;
     case RULE_TURNFRAMES:
         parse_turn_frames(value, rules);
-        break;
-    case RULE_FLAGS:
-        rules->flags = n;
         break;
     case RULE_GRIP:
         set_flag_bit(rules, RULE_FLAG_NOGRIP, n != 1);
@@ -322,50 +358,11 @@ int set_gamerule_value(const char *keyword, const char *value, game_rules_t *rul
     case RULE_DISQUALIFICATION:
         set_flag_bit(rules, RULE_FLAG_DQ, n == 1);
         break;
-    case RULE_DQTIMEOUT:
-        rules->dqtimeout = n;
-        break;
-    case RULE_DQFLAG:
-        rules->dqflag = n;
-        break;
-    case RULE_DISMEMBERTHRESHOLD:
-        rules->dismemberthreshold = n;
-        break;
-    case RULE_FRACTURETHRESHOLD:
-        rules->fracturethreshold = n;
-        break;
-    case RULE_POINTTHRESHOLD:
-        rules->pointthreshold = n;
-        break;
-    case RULE_WINPOINT:
-        rules->winpoint = n;
-        break;
-    case RULE_DOJOTYPE:
-        rules->dojotype = n;
-        break;
-    case RULE_DOJOSIZE:
-        rules->dojosize = n;
-        break;
-    case RULE_ENGAGEDISTANCE:
-        rules->engagedistance = n;
-        break;
-    case RULE_ENGAGEHEIGHT:
-        rules->engageheight = n;
-        break;
-    case RULE_ENGAGEROTATION:
-        rules->engagerotation = n;
-        break;
-    case RULE_ENGAGESPACE:
-        rules->engagespace = n;
-        break;
     case RULE_ENGAGEPLAYERPOS:
         parse_engage_pos(value, rules);
         break;
     case RULE_ENGAGEPLAYERROT:
         parse_engage_rot(value, rules);
-        break;
-    case RULE_DAMAGE:
-        rules->damage = n;
         break;
     case RULE_GRAVITY: {
         float g[3];
@@ -379,12 +376,6 @@ int set_gamerule_value(const char *keyword, const char *value, game_rules_t *rul
     }
     case RULE_SUMO:
         rules->sumo = (n == 0 || n == 1) ? n : 0;
-        break;
-    case RULE_REACTIONTIME:
-        rules->reactiontime = n;
-        break;
-    case RULE_DRAWWINNER:
-        rules->drawwinner = n;
         break;
     case RULE_MAXCONTACTS:
         rules->maxcontacts = clamp_int(n, 8, 128);
@@ -403,16 +394,12 @@ int set_gamerule_value(const char *keyword, const char *value, game_rules_t *rul
         rules->ghostcustom = n;
         reapply_ghost_type();
         break;
-    case RULE_GRABMODE:
-        rules->grabmode = n;
-        break;
-    case RULE_TEARTHRESHOLD:
-        rules->tearthreshold = n;
-        break;
     case RULE_NUMPLAYERS:
         rules->numplayers = (n >= 1 && n <= 4) ? n : 2;
         break;
     default:
+        if (int32_t game_rules_t::*field = number_field(settings[row].id))
+            rules->*field = n;
         break;
     }
     return 0;
@@ -462,9 +449,6 @@ const char *get_game_rule_id(int form, int id, const game_rules_t *rules)
     case RULE_MOD:
         n_strncpyz(rule_buf, rules->mod, sizeof rule_buf);
         break;
-    case RULE_MATCHFRAMES:
-        rule_append("%i", rules->matchframes);
-        break;
     case RULE_TURNFRAMES: {
         int n = clamp_int(rules->numturnframes, 1, MAX_TURNFRAMES);
         rule_append("%i", rules->turnframes[0]);
@@ -472,9 +456,6 @@ const char *get_game_rule_id(int form, int id, const game_rules_t *rules)
             rule_append(",%i", rules->turnframes[i]);
         break;
     }
-    case RULE_FLAGS:
-        rule_append("%i", rules->flags);
-        break;
     case RULE_GRIP:
         rule_append("%i", (rules->flags & RULE_FLAG_NOGRIP) ? 0 : 1);
         break;
@@ -486,42 +467,6 @@ const char *get_game_rule_id(int form, int id, const game_rules_t *rules)
         break;
     case RULE_DISQUALIFICATION:
         rule_append("%i", (rules->flags & RULE_FLAG_DQ) ? 1 : 0);
-        break;
-    case RULE_DQTIMEOUT:
-        rule_append("%i", rules->dqtimeout);
-        break;
-    case RULE_DQFLAG:
-        rule_append("%i", rules->dqflag);
-        break;
-    case RULE_DISMEMBERTHRESHOLD:
-        rule_append("%i", rules->dismemberthreshold);
-        break;
-    case RULE_FRACTURETHRESHOLD:
-        rule_append("%i", rules->fracturethreshold);
-        break;
-    case RULE_POINTTHRESHOLD:
-        rule_append("%i", rules->pointthreshold);
-        break;
-    case RULE_WINPOINT:
-        rule_append("%i", rules->winpoint);
-        break;
-    case RULE_DOJOTYPE:
-        rule_append("%i", rules->dojotype);
-        break;
-    case RULE_DOJOSIZE:
-        rule_append("%i", rules->dojosize);
-        break;
-    case RULE_ENGAGEDISTANCE:
-        rule_append("%i", rules->engagedistance);
-        break;
-    case RULE_ENGAGEHEIGHT:
-        rule_append("%i", rules->engageheight);
-        break;
-    case RULE_ENGAGEROTATION:
-        rule_append("%i", rules->engagerotation);
-        break;
-    case RULE_ENGAGESPACE:
-        rule_append("%i", rules->engagespace);
         break;
     case RULE_ENGAGEPLAYERPOS:
         if (rules->engageplayerset == 1) {
@@ -538,49 +483,12 @@ const char *get_game_rule_id(int form, int id, const game_rules_t *rules)
                         rules->engageplayerrot[i][1], rules->engageplayerrot[i][2]);
         break;
     }
-    case RULE_DAMAGE:
-        rule_append("%i", rules->damage);
-        break;
     case RULE_GRAVITY:
         rule_append("%.2f %.2f %.2f", rules->gravity[0], rules->gravity[1], rules->gravity[2]);
         break;
-    case RULE_SUMO:
-        rule_append("%i", rules->sumo);
-        break;
-    case RULE_RPG:
-        rule_append("%i", rules->rpg);
-        break;
-    case RULE_DRAWWINNER:
-        rule_append("%i", rules->drawwinner);
-        break;
-    case RULE_MAXCONTACTS:
-        rule_append("%i", rules->maxcontacts);
-        break;
-    case RULE_GHOSTLENGTH:
-        rule_append("%i", rules->ghostlength);
-        break;
-    case RULE_GHOSTSPEED:
-        rule_append("%i", rules->ghostspeed);
-        break;
-    case RULE_GHOSTCUSTOM:
-        rule_append("%i", rules->ghostcustom);
-        break;
-    case RULE_GRABMODE:
-        rule_append("%i", rules->grabmode);
-        break;
-    case RULE_TEARTHRESHOLD:
-        rule_append("%i", rules->tearthreshold);
-        break;
-    case RULE_NUMPLAYERS:
-        rule_append("%i", rules->numplayers);
-        break;
-    case RULE_REACTIONTIME:
-        rule_append("%i", rules->reactiontime);
-        break;
-    case RULE_REALTIMEGHOST:
-        rule_append("%i", rules->realtimeghost);
-        break;
     default:
+        if (int32_t game_rules_t::*field = number_field(id))
+            rule_append("%i", rules->*field);
         break;
     }
     return rule_buf;

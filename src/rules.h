@@ -154,6 +154,10 @@ int set_gamerule_value(const char *keyword, const char *value, game_rules_t *rul
 const char *get_game_rule(const char *keyword, int form, const game_rules_t *rules);
 const char *get_game_rule_id(int form, int id, const game_rules_t *rules);
 
+// A world name may become a path and one word of a NEWGAME line: no blank
+// and the shared path check; a refused name is reported.
+bool world_name_acceptable(const char *name);
+
 void parse_turn_frames(const char *text, game_rules_t *rules);
 void parse_engage_pos(const char *text, game_rules_t *rules);
 void parse_engage_rot(const char *text, game_rules_t *rules);

@@ -871,6 +871,16 @@ static void no_multisampling()
     options[OPT_ANTIALIASING].value = 0;
 }
 
+// A window that failed goes; the next is asked for without
+// multisampling, on any visual.
+static void plain_window_attributes()
+{
+    destroy_window();
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+    SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, -1);
+}
+
 static void window_failed()
 {
     fprintf(stderr, "Unable to create OpenGL screen: %s\n", SDL_GetError());
@@ -912,10 +922,7 @@ static void create_window(int w, int h, Uint32 flags)
             plain = true;
     }
     if (plain) {
-        destroy_window();
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-        SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, -1);
+        plain_window_attributes();
         SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
         options[OPT_ANTIALIASING].value = 0;
         failed = !create_plain_window(w, h, flags);
@@ -927,10 +934,7 @@ static void create_window(int w, int h, Uint32 flags)
     if (error != GL_NO_ERROR || failed) {
         options[OPT_SHADERS].value = 0;
         options[OPT_ANTIALIASING].value = 0;
-        destroy_window();
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-        SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, -1);
+        plain_window_attributes();
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
         if (!create_plain_window(w, h, flags)) {
@@ -994,10 +998,7 @@ int resizeMainWindow(int w, int h)
 
     SDL_GetWindowSize(gameWindow, &options[OPT_WIDTH].value, &options[OPT_HEIGHT].value);
     int dw, dh;
-    if (!window_display_size(&dw, &dh)) {
-        dw = options[OPT_WIDTH].value;
-        dh = options[OPT_HEIGHT].value;
-    }
+    getMaxSupportedSize(dw, dh);
     if (options[OPT_FULLSCREEN].value && options[OPT_BORDERLESS].value) {
         options[OPT_WIDTH].value = dw;
         options[OPT_HEIGHT].value = dh;
@@ -1085,6 +1086,28 @@ static void reset_fov()
     dsSetFov(mode == 1 || mode == 2 ? 90.0f : 50.0f);
 }
 
+// A bordered window of width x height, held to the display's size.
+static void set_windowed_size(int &width, int &height, int dw, int dh)
+{
+    if (gameWindow) {
+        if (width > dw)
+            width = dw;
+        if (height > dh)
+            height = dh;
+    }
+    SDL_SetWindowBordered(gameWindow, SDL_TRUE);
+    SDL_SetWindowSize(gameWindow, width, height);
+}
+
+// The display open before a reload, or the in-game HUD.
+static void reopen_display(int display)
+{
+    if (display)
+        open_display(display);
+    else
+        disp_hud_open();
+}
+
 void dsReloadGraphicsEngine(bool keep_gui)
 {
     int display = game_display;
@@ -1108,14 +1131,7 @@ void dsReloadGraphicsEngine(bool keep_gui)
 
     if (in_place) {
         if (fullscreen == (full_screen != 0)) {
-            if (gameWindow) {
-                if (width > dw)
-                    width = dw;
-                if (height > dh)
-                    height = dh;
-            }
-            SDL_SetWindowBordered(gameWindow, SDL_TRUE);
-            SDL_SetWindowSize(gameWindow, width, height);
+            set_windowed_size(width, height, dw, dh);
             old_width = width;
             old_height = height;
         } else if (fullscreen) {
@@ -1137,14 +1153,7 @@ void dsReloadGraphicsEngine(bool keep_gui)
             height = old_height;
             full_screen = 0;
             SDL_SetWindowFullscreen(gameWindow, 0);
-            if (gameWindow) {
-                if (width > dw)
-                    width = dw;
-                if (height > dh)
-                    height = dh;
-            }
-            SDL_SetWindowBordered(gameWindow, SDL_TRUE);
-            SDL_SetWindowSize(gameWindow, width, height);
+            set_windowed_size(width, height, dw, dh);
         }
     } else {
         dsStopGraphics();
@@ -1180,17 +1189,11 @@ void dsReloadGraphicsEngine(bool keep_gui)
         reload_customs(true, true);
         user_alert_stop();
         coregui->resize();
-        if (display)
-            open_display(display);
-        else
-            disp_hud_open();
+        reopen_display(display);
     } else {
         delete coregui;
         coregui = new CoreGui();
-        if (display)
-            open_display(display);
-        else
-            disp_hud_open();
+        reopen_display(display);
         reload_customs(true, true);
         user_alert_stop();
     }

@@ -78,6 +78,12 @@ gamestate_t *get_gamestate()
     return &gamestate;
 }
 
+int get_num_fighters()
+{
+    int n = ws->num_players;
+    return n < 0 ? 0 : (n > MAX_FIGHTERS ? MAX_FIGHTERS : n);
+}
+
 world_t *get_kv_world()
 {
     return &kv_world;

@@ -413,6 +413,8 @@ bout_t *get_tmp_bouts();
 void clear_bouts(); // zero-fills the first 32 rows
 worldstate_t *get_worldstate();
 gamestate_t *get_gamestate();
+// The running match's fighters: num_players held to 0..MAX_FIGHTERS.
+int get_num_fighters();
 world_t *get_kv_world();
 net_gameinfo_t *get_net_gameinfo();
 int get_replay_index();

@@ -10,9 +10,14 @@
 
 #include "config.h"
 #include "font.h"
+#include "kv_game.h"
 #include "kv_localize.h"
+#include "kv_particle.h"
 #include "options.h"
+#include "rules.h"
+#include "sdl.h"
 #include "sdl_sound.h"
+#include "string_util.h"
 #include "test_util.h"
 #include "world_shader.h"
 
@@ -662,6 +667,228 @@ TEST_F(Settings, HighDpiModeFillsTheFontSlots)
     EXPECT_EQ(set_highdpi_mode(false), 9);
     EXPECT_EQ(KV_FONTS->slot[MEDIUM], 2);
     EXPECT_EQ(KV_FONTS->slot[BIGGER], 9);
+}
+
+// The game-rule rows: the configured rules, the locks and the world named
+// on the command line are program-wide, so each test gets them back.
+class RuleSettings : public Settings
+{
+  protected:
+    void SetUp() override
+    {
+        Settings::SetUp();
+        saved_rules = cfg_game_rules;
+        memcpy(saved_locks, preset_gamerules, sizeof saved_locks);
+        memcpy(saved_mod_file, mod_file, sizeof saved_mod_file);
+        mod_file[0] = 0;
+        init_game_rules(0, &cfg_game_rules);
+    }
+    void TearDown() override
+    {
+        cfg_game_rules = saved_rules;
+        memcpy(preset_gamerules, saved_locks, sizeof saved_locks);
+        memcpy(mod_file, saved_mod_file, sizeof saved_mod_file);
+        Settings::TearDown();
+    }
+    game_rules_t saved_rules;
+    int saved_locks[NUM_RULE_IDS];
+    char saved_mod_file[sizeof mod_file];
+};
+
+// Row id of a game-rule key.
+static int rule_row(const char *key)
+{
+    for (int id = 0; id < NUM_GAMERULE_ROWS; id++)
+        if (strcmp(gamerules[id].key, key) == 0)
+            return id;
+    ADD_FAILURE() << key;
+    return -1;
+}
+
+TEST_F(RuleSettings, TurnFramesGravitySumoAndFlagBits)
+{
+    game_rules_t &r = cfg_game_rules;
+    set_gamerule_value(rule_row("turnframes"), "10,20,30", false);
+    ASSERT_EQ(r.numturnframes, 3);
+    EXPECT_EQ(r.turnframes[0], 10);
+    EXPECT_EQ(r.turnframes[2], 30);
+
+    std::string forty;
+    for (int i = 1; i <= 40; i++)
+        forty += (i > 1 ? "," : "") + std::to_string(i);
+    set_gamerule_value(rule_row("turnframes"), forty.c_str(), false);
+    ASSERT_EQ(r.numturnframes, 32);
+    EXPECT_EQ(r.turnframes[31], 32);
+    EXPECT_EQ(std::string(get_game_rule("turnframes", 0, &r)).substr(0, 8), "1,2,3,4,");
+
+    set_gamerule_value(rule_row("gravity"), "0 -5 -20", false);
+    EXPECT_FLOAT_EQ(r.gravity[1], -5.0f);
+    EXPECT_FLOAT_EQ(r.gravity[2], -20.0f);
+    set_gamerule_value(rule_row("gravity"), "1 2", false);
+    EXPECT_FLOAT_EQ(r.gravity[0], 0.0f);
+    EXPECT_FLOAT_EQ(r.gravity[1], 0.0f);
+    EXPECT_FLOAT_EQ(r.gravity[2], -9.82f);
+
+    set_gamerule_value(rule_row("sumo"), "1", false);
+    EXPECT_EQ(r.sumo, 1);
+    set_gamerule_value(rule_row("sumo"), "5", false);
+    EXPECT_EQ(r.sumo, 0);
+
+    r.flags = 0;
+    set_gamerule_value(rule_row("grip"), "0", false);
+    set_gamerule_value(rule_row("dismemberment"), "1", false);
+    set_gamerule_value(rule_row("fracture"), "1", false);
+    set_gamerule_value(rule_row("disqualification"), "2", false);
+    EXPECT_EQ(r.flags, RULE_FLAG_NOGRIP | RULE_FLAG_DISMEMBER | RULE_FLAG_FRACTURE);
+    set_gamerule_value(rule_row("grip"), "1", false);
+    EXPECT_EQ(r.flags & RULE_FLAG_NOGRIP, 0);
+
+    // Plain numbers land in their own fields; rpg is not applied.
+    set_gamerule_value(rule_row("dojosize"), "300", false);
+    set_gamerule_value(rule_row("maxcontacts"), "20", false);
+    int rpg = r.rpg;
+    set_gamerule_value(rule_row("rpg"), "1", false);
+    EXPECT_EQ(r.dojosize, 300);
+    EXPECT_EQ(r.maxcontacts, 20);
+    EXPECT_EQ(r.rpg, rpg);
+}
+
+TEST_F(RuleSettings, EngagePositionsCountOnlyAsOneTriplePerPlayer)
+{
+    game_rules_t &r = cfg_game_rules;
+    struct {
+        int players;
+        const char *pos;
+        const char *rot;
+        int set;
+    } cases[] = {
+        {2, "0,2,0,0,0,4", nullptr, 1},
+        {3, "0,2,0,0,0,4", nullptr, 0},
+        {2, "0,2,0,0,0,4,1,1,1", nullptr, 0}, // one triple too many
+        {2, "0,2,0,0,0", nullptr, 0},
+        {2, "0,2,0,0,0,4", "0,90,0,0,270,0", 1}, // whole rotations keep the flag
+        {2, "0,2,0,0,0,4", "0,90,0", 0},
+        {0, "0,2,0,0,0,4", nullptr, 0},
+    };
+    for (const auto &c : cases) {
+        r.numplayers = c.players;
+        r.engageplayerset = 1;
+        set_gamerule_value(rule_row("engageplayerpos"), c.pos, false);
+        if (c.rot)
+            set_gamerule_value(rule_row("engageplayerrot"), c.rot, false);
+        EXPECT_EQ(r.engageplayerset, c.set) << c.players << " " << c.pos;
+    }
+    r.numplayers = 3;
+    set_gamerule_value(rule_row("engageplayerpos"), "0,2,0,0,0,4", false);
+    EXPECT_FLOAT_EQ(r.engageplayerpos[1][2], 4.0f);
+}
+
+TEST_F(RuleSettings, RememberedRulesAreLoadedLockedAndSavedBack)
+{
+    options[OPT_REMEMBERRULES].value = 1;
+    write_file("in.cfg", "rememberrules \"1\"\nmod \"judo.tbm\"\nmatchframes \"900\"\n"
+                         "turnframes \"5,15\"\nmaxcontacts \"12\"\n");
+    ASSERT_EQ(config->open("in.cfg"), 0);
+    load_configuration();
+    EXPECT_STREQ(cfg_game_rules.mod, "judo.tbm");
+    EXPECT_EQ(cfg_game_rules.matchframes, 900);
+    EXPECT_EQ(cfg_game_rules.numturnframes, 2);
+    EXPECT_EQ(cfg_game_rules.maxcontacts, 12);
+    for (int id = 0; id <= RULE_DRAWWINNER; id++)
+        EXPECT_EQ(preset_gamerules[id], 1) << id;
+    EXPECT_EQ(preset_gamerules[RULE_MAXCONTACTS], 0);
+    // Locked rules ignore later changes by keyword.
+    EXPECT_EQ(set_gr("matchframes", "100", &cfg_game_rules), 0);
+    EXPECT_EQ(cfg_game_rules.matchframes, 900);
+
+    const std::string text = save();
+    EXPECT_TRUE(has_line(text, "mod \"judo.tbm\""));
+    EXPECT_TRUE(has_line(text, "turnframes \"5,15\""));
+    EXPECT_TRUE(has_line(text, "gravity \"0.00 0.00 -9.82\""));
+    EXPECT_TRUE(has_line(text, "rpg \"none\""));
+    // Every row is written: read back, the rules come out the same.
+    game_rules_t saved = cfg_game_rules;
+    init_game_rules(0, &cfg_game_rules);
+    memset(preset_gamerules, 0, sizeof preset_gamerules);
+    delete config;
+    config = new Config();
+    ASSERT_EQ(config->open("out.cfg"), 0);
+    load_configuration();
+    EXPECT_EQ(cfg_game_rules.flags, saved.flags);
+    EXPECT_EQ(cfg_game_rules.matchframes, saved.matchframes);
+    EXPECT_EQ(cfg_game_rules.numturnframes, saved.numturnframes);
+    EXPECT_EQ(cfg_game_rules.dismemberthreshold, saved.dismemberthreshold);
+    EXPECT_FLOAT_EQ(cfg_game_rules.gravity[2], saved.gravity[2]);
+}
+
+TEST_F(RuleSettings, ForgottenRulesAreNeitherReadNorWritten)
+{
+    options[OPT_REMEMBERRULES].value = 0;
+    load("matchframes \"900\"\nmod \"judo.tbm\"\n");
+    EXPECT_EQ(cfg_game_rules.matchframes, 500);
+    EXPECT_STREQ(cfg_game_rules.mod, "classic");
+    EXPECT_EQ(preset_gamerules[RULE_MATCHFRAMES], 0);
+    // The keys stay in the store and go back out unchanged.
+    const std::string text = save();
+    EXPECT_TRUE(has_line(text, "matchframes \"900\""));
+    EXPECT_EQ(text.find("turnframes"), std::string::npos);
+}
+
+TEST_F(RuleSettings, ASaveWithoutAWorldNameWritesNoRuleKey)
+{
+    options[OPT_REMEMBERRULES].value = 1;
+    // A drive-letter path outside data/mod/ gives no world name.
+    n_strncpyz(cfg_game_rules.mod, "C:/games/judo.tbm", sizeof cfg_game_rules.mod);
+    std::string text = save();
+    for (int id = 0; id < NUM_GAMERULE_ROWS; id++)
+        // "grip" is also a sound category's key.
+        if (strcmp(gamerules[id].key, "grip") != 0) {
+            EXPECT_EQ(text.find(std::string("\n") + gamerules[id].key + " \""),
+                      std::string::npos)
+                << gamerules[id].key;
+        }
+    // Inside data/mod/ the part after it is the name.
+    n_strncpyz(cfg_game_rules.mod, "C:/games/data/mod/judo.tbm", sizeof cfg_game_rules.mod);
+    text = save();
+    EXPECT_TRUE(has_line(text, "mod \"judo.tbm\""));
+    EXPECT_TRUE(has_line(text, "matchframes \"500\""));
+}
+
+TEST_F(RuleSettings, WorldNamesFromTheFileAndTheCommandLine)
+{
+    options[OPT_REMEMBERRULES].value = 1;
+    // A name that would leave the worlds folder is refused.
+    load("mod \"../../etc/passwd\"\n");
+    EXPECT_STREQ(cfg_game_rules.mod, "classic");
+    // The world named on the command line wins over the remembered one.
+    n_strncpyz(mod_file, "aikido.tbm", sizeof mod_file);
+    load("mod \"judo.tbm\"\n");
+    EXPECT_STREQ(cfg_game_rules.mod, "aikido.tbm");
+}
+
+TEST_F(Settings, ParticlesRowSwitchesTheFlames)
+{
+    load("particles \"0\"\n");
+    EXPECT_EQ(options[OPT_PARTICLES].value, 0);
+    EXPECT_EQ(particle_system_disabled, 1);
+    EXPECT_TRUE(is_option_modified());
+    set_setup_value(18, "1", false);
+    EXPECT_EQ(particle_system_disabled, 0);
+}
+
+TEST_F(Settings, HighDpiModeAppliedAsksForTheWindowAtItsSize)
+{
+    InitKVFonts();
+    update_deferred = 0;
+    options[OPT_WIDTH].value = 1600;
+    options[OPT_HEIGHT].value = 900;
+    set_highdpi_mode(false);
+    EXPECT_EQ(update_deferred, 0);
+    set_highdpi_mode(true);
+    EXPECT_NE(update_deferred, 0);
+    EXPECT_EQ(w_deferred, 1600);
+    EXPECT_EQ(h_deferred, 900);
+    update_deferred = 0;
 }
 
 } // namespace

@@ -419,17 +419,24 @@ TEST_F(History, ARewoundMatchReplaysFromItsHistory)
     EXPECT_EQ(ws->match_frame, 0);
     EXPECT_EQ(ws->replay_index, 0);
     un_pause_game();
+    // Bit for bit: the records hold the exact state of the played match.
     for (size_t f = 0; f < played.size(); f++) {
         step_game(0);
-        std::vector<double> now = body_state();
-        double worst = 0;
-        for (size_t k = 0; k < now.size(); k++)
-            worst = std::max(worst, std::fabs(now[k] - played[f][k]));
-        // Setting a recorded orientation normalises it again, which may
-        // move the last bits; far below what a replay file keeps.
-        ASSERT_LT(worst, 1e-9) << "frame " << f;
+        ASSERT_EQ(body_state(), played[f]) << "frame " << f;
     }
     EXPECT_EQ(ws->replay_index, 3);
+}
+
+TEST_F(History, ARecordOfTheCurrentStateLeavesTheBodiesAsTheyAre)
+{
+    set_mussle_state(0, 4, 1);
+    set_mussle_state(1, 7, 3);
+    run_turn(15);
+    const std::vector<double> before = body_state();
+    ASSERT_EQ(ws->match_frame, 15);
+    ASSERT_GE(save_history_event(1, get_history(0)), 1);
+    EXPECT_EQ(load_event_full_by_index(15, 0), 0);
+    EXPECT_EQ(body_state(), before);
 }
 
 TEST_F(History, RewindMatchResetsTheMatch)

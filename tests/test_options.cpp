@@ -4,7 +4,10 @@
 #include <set>
 #include <string>
 
+#include "kv_chat.h"
 #include "options.h"
+#include "player_cache.h"
+#include "struct.h"
 
 namespace
 {
@@ -18,14 +21,20 @@ class Options : public ::testing::Test
         for (int i = 0; i < NUM_OPTIONS; i++)
             saved[i] = options[i].value;
         set_option_modified(false);
+        saved_replay_mode = get_gamestate()->replay_mode;
     }
     void TearDown() override
     {
+        // exhibition and replaycache reach the game state and the caches.
+        get_gamestate()->replay_mode = saved_replay_mode;
+        if (options[OPT_REPLAYCACHE].value != saved[OPT_REPLAYCACHE])
+            set_kv_option("replaycache", saved[OPT_REPLAYCACHE]);
         for (int i = 0; i < NUM_OPTIONS; i++)
             options[i].value = saved[i];
         set_option_modified(false);
     }
     int saved[NUM_OPTIONS];
+    int saved_replay_mode = 0;
 };
 
 TEST(OptionsTable, RowsAreIndexedByIdAndEnded)
@@ -123,6 +132,30 @@ TEST_F(Options, SetByNameFollowsEachRowsRule)
         EXPECT_EQ(options[c.id].value, c.stored) << c.name;
     }
     EXPECT_FALSE(is_option_modified());
+}
+
+TEST_F(Options, SideEffectsReachTheGameStateCachesAndChat)
+{
+    gamestate_t *gs = get_gamestate();
+    gs->replay_mode = 0;
+    EXPECT_EQ(set_kv_option("exhibition", 0), 0);
+    EXPECT_EQ(gs->replay_mode, 0);
+    EXPECT_EQ(set_kv_option("exhibition", 1), 0);
+    EXPECT_EQ(gs->replay_mode, 2);
+    gs->replay_mode = 0;
+
+    chat_is_dirty = 0;
+    EXPECT_EQ(set_kv_option("chatcache", 1), 0);
+    EXPECT_EQ(chat_is_dirty, 1);
+
+    ASSERT_EQ(options[OPT_REPLAYCACHE].value, 0);
+    ASSERT_EQ(player_cache, nullptr);
+    EXPECT_EQ(set_kv_option("replaycache", 1), 0);
+    EXPECT_NE(player_cache, nullptr);
+    EXPECT_NE(world_cache, nullptr);
+    EXPECT_EQ(set_kv_option("replaycache", 0), 0);
+    EXPECT_EQ(player_cache, nullptr);
+    EXPECT_EQ(world_cache, nullptr);
 }
 
 TEST_F(Options, UnknownNamesChangeNothing)

@@ -401,6 +401,24 @@ TEST_F(ReplayWriter, RefusedAndUnwritablePaths)
     EXPECT_EQ(kvtest::read_file("replay/old.rpl").substr(0, 20), "#!/usr/bin/kavoslam\n");
 }
 
+using Path = std::vector<std::vector<double>>;
+
+// Every fighter body's position, orientation and velocities.
+static std::vector<double> body_state()
+{
+    std::vector<double> out;
+    for (int p = 0; p < ws->num_players; p++) {
+        for (int b = 0; b < NUM_BODIES; b++) {
+            dBodyID body = get_player(p)->body_ids[b];
+            const dReal *v[4] = {dBodyGetPosition(body), dBodyGetQuaternion(body),
+                                 dBodyGetLinearVel(body), dBodyGetAngularVel(body)};
+            for (int k = 0; k < 4; k++)
+                out.insert(out.end(), v[k], v[k] + (k == 1 ? 4 : 3));
+        }
+    }
+    return out;
+}
+
 static double max_difference(const std::vector<double> &a, const std::vector<double> &b)
 {
     double worst = 0;
@@ -409,10 +427,23 @@ static double max_difference(const std::vector<double> &a, const std::vector<dou
     return worst;
 }
 
-TEST_F(ReplayWriter, APlayedMatchReadsBackReplaysAndSavesTheSame)
+// The first frame in which two paths differ in any bit; -1 for none.
+static int first_difference(const Path &a, const Path &b)
 {
-    // Three turns headless: joint changes, grips and an emote.
-    std::vector<std::vector<double>> played;
+    if (a.size() != b.size())
+        return 0;
+    for (size_t f = 0; f < a.size(); f++) {
+        if (a[f] != b[f])
+            return (int)f;
+    }
+    return -1;
+}
+
+// Three turns headless: joint changes, grips and an emote. The path holds
+// what state() gives after every physics frame.
+static Path play_three_turns(std::vector<double> (*state)())
+{
+    Path played;
     const int turns[3][4] = {{4, 1, 7, 3}, {4, 2, 7, 4}, {14, 1, 15, 1}};
     for (const auto &t : turns) {
         set_mussle_state(0, t[0], t[1]);
@@ -426,9 +457,55 @@ TEST_F(ReplayWriter, APlayedMatchReadsBackReplaysAndSavesTheSame)
             if (ws->ghost_mode != 0)
                 break;
             step_game(0);
-            played.push_back(kvtest::body_positions());
+            played.push_back(state());
         }
     }
+    return played;
+}
+
+// As a restart does it: the preview ends, frame 0 again, then the history
+// plays for the given number of frames.
+static Path replay_from_start(size_t frames, std::vector<double> (*state)())
+{
+    remove_ghost();
+    EXPECT_EQ(rewind_match(0), 0);
+    un_pause_game();
+    Path path;
+    for (size_t f = 0; f < frames; f++) {
+        step_game(0);
+        path.push_back(state());
+    }
+    return path;
+}
+
+// A value as the file keeps it.
+static double as_written(const char *format, double v)
+{
+    char text[64];
+    snprintf(text, sizeof text, format, v);
+    return strtod(text, nullptr);
+}
+
+// The fighters' body states of a record cut to the file's decimals: eight
+// for positions, six for orientations and velocities.
+static void cut_to_file_precision(history_event *r)
+{
+    for (int p = 0; p < 2; p++) {
+        for (int b = 0; b < NUM_BODIES; b++) {
+            for (int k = 0; k < 3; k++) {
+                r->body_pos[p][b][k] = as_written("%.8f", r->body_pos[p][b][k]);
+                r->body_linvel[p][b][k] = as_written("%f", r->body_linvel[p][b][k]);
+                r->body_angvel[p][b][k] = as_written("%f", r->body_angvel[p][b][k]);
+            }
+            for (int k = 0; k < 4; k++)
+                r->body_quat[p][b][k] = as_written("%f", r->body_quat[p][b][k]);
+        }
+    }
+}
+
+TEST_F(ReplayWriter, APlayedMatchReadsBackReplaysAndSavesTheSame)
+{
+    const Path played = play_three_turns(kvtest::body_positions);
     ASSERT_EQ(played.size(), 60u);
     ASSERT_EQ(ws->history_frames, 3);
     ASSERT_EQ(save_replay("replay/match.rpl", false), 0);
@@ -446,19 +523,18 @@ TEST_F(ReplayWriter, APlayedMatchReadsBackReplaysAndSavesTheSame)
     EXPECT_EQ(get_history(1)->frame, 20);
     EXPECT_STREQ(get_history(1)->emote_text[0], "hi");
 
-    // Re-simulated, the bodies follow their recorded path. The file keeps
-    // eight decimals of positions and six of orientations and velocities;
-    // a contact that just touches may come or go at that precision, which
-    // moves a figure by a few ten-thousandths until the next record.
-    // As a restart does it: the preview ends, frame 0 again.
-    remove_ghost();
-    EXPECT_EQ(rewind_match(0), 0);
-    un_pause_game();
+    // Re-simulated, the bodies follow their recorded path as closely as
+    // the file's eight decimals of positions allow. In the first frame of
+    // this match the physics engine gives up on fighter 1's constraints:
+    // its exact start pose, at rest with a joint held, is a degenerate
+    // case of the solver, and the figure falls free for that frame. Cut
+    // to eight decimals, the pose is off that point and the figure is
+    // held, which moves it by some ten-thousandths until the next record.
+    // The test below shows that the precision is all that differs.
+    const Path replayed = replay_from_start(played.size(), kvtest::body_positions);
     double worst = 0;
-    for (size_t f = 0; f < played.size(); f++) {
-        step_game(0);
-        worst = std::max(worst, max_difference(kvtest::body_positions(), played[f]));
-    }
+    for (size_t f = 0; f < played.size(); f++)
+        worst = std::max(worst, max_difference(replayed[f], played[f]));
     EXPECT_LT(worst, 1e-3);
 
     // Saved again: line for line the file it was read from.
@@ -468,6 +544,52 @@ TEST_F(ReplayWriter, APlayedMatchReadsBackReplaysAndSavesTheSame)
     ASSERT_EQ(again.size(), original.size());
     for (size_t i = 0; i < again.size(); i++)
         EXPECT_EQ(again[i], original[i]) << "line " << i + 1;
+}
+
+TEST_F(ReplayWriter, AReadReplayIsThePlayedHistoryAtTheFilesPrecisionEveryTime)
+{
+    const Path played = play_three_turns(body_state);
+    std::vector<history_event> recorded(history, history + ws->history_frames);
+    ASSERT_EQ(save_replay("replay/match.rpl", false), 0);
+    remove_ghost();
+    gamestate.replay_mode = 1;
+    ASSERT_EQ(file_load_history_full("replay/match.rpl"), 0);
+    const Path read = replay_from_start(played.size(), body_state);
+
+    // Rewound again, bit for bit the same path: nothing of one run is left
+    // for the next.
+    EXPECT_EQ(first_difference(replay_from_start(played.size(), body_state), read), -1);
+
+    // The played history with its bodies cut to the file's decimals takes
+    // the same path, bit for bit.
+    for (history_event &r : recorded)
+        cut_to_file_precision(&r);
+    std::copy(recorded.begin(), recorded.end(), history);
+    EXPECT_EQ(first_difference(replay_from_start(played.size(), body_state), read), -1);
+
+    // Read again after a match of three fighters in the same process: the
+    // same path.
+    gamestate.replay_mode = 0;
+    game_rules_t rules;
+    memset(&rules, 0, sizeof rules);
+    init_game_rules(0, &rules);
+    rules.numplayers = 3;
+    new_game(0, 0, &rules, 0);
+    for (int p = 0; p < 3; p++)
+        set_all_mussle_state(p, 1 + p);
+    set_grip(2, BODY_L_HAND, GRIP_GRIP);
+    hit_button_step(30);
+    for (int guard = 0; guard < 100 && ws->ghost_mode == 0; guard++) {
+        check_unfreeze();
+        if (ws->ghost_mode == 0)
+            step_game(0);
+    }
+    ASSERT_GE(ws->match_frame, 30);
+    remove_ghost();
+    gamestate.replay_mode = 1;
+    ASSERT_EQ(file_load_history_full("replay/match.rpl"), 0);
+    ASSERT_EQ(ws->num_players, 2);
+    EXPECT_EQ(first_difference(replay_from_start(played.size(), body_state), read), -1);
 }
 
 TEST_F(ReplayWriter, AutosaveNames)
