@@ -62,10 +62,13 @@ fps_of() {
     title=${title#KAVOSLAM 5.55 fps:}
     case "$title" in '' | *[!0-9]*) echo 10 ;; *) echo "$title" ;; esac
 }
-turn_wait=0.4
+# The wait follows the frame rate the title shows now: on a busy machine
+# it falls while the match runs.
 turn() {
     xdotool key --clearmodifiers space
-    sleep "$turn_wait"
+    local fps
+    fps=$(fps_of "$win")
+    sleep "$(awk -v f="$fps" 'BEGIN { if (f < 2) f = 2; w = 14.0 / f; print (w < 0.3 ? 0.3 : w) }')"
 }
 
 autosave() { ls "$r"/replay/autosave/*.rpl 2>/dev/null | head -n 1 || true; }
@@ -89,9 +92,6 @@ EOF
 launch match
 win=$(find_drawing_window)
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-fps=$(fps_of "$win")
-[ "$fps" -ge 5 ] || fps=5
-turn_wait=$(python3 -c "print(max(0.3, 14.0 / $fps))")
 read -r w h < <(xdotool getwindowgeometry --shell "$win" | awk -F= '/^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print w, h}')
 # The camera key 4 looks out of the head of player 1, which stands still
 # until the first turn: at the start of a match in the built-in world the
@@ -128,8 +128,12 @@ xdotool key z
 sleep 0.2
 turn
 
-# 500 match frames of 10-frame turns, until the match is saved.
-deadline=$((SECONDS + 60))
+# 500 match frames of 10-frame turns, until the match is saved. The game
+# steps once per drawn frame, so on a busy machine the match takes as long
+# as its frames take to draw: the deadline only catches a match that never
+# ends. A key pressed while a turn runs is not a commit, so a slow turn
+# costs nothing but time.
+deadline=$((SECONDS + 300))
 while [ -z "$(autosave)" ] && [ "$SECONDS" -lt "$deadline" ]; do
     turn
 done
@@ -150,7 +154,7 @@ rm -f "$r/replay/system/temp/temp.rpl"
 : > "$r/stderr.txt"
 launch match -replaycache 0 "$saved"
 find_drawing_window > /dev/null
-deadline=$((SECONDS + 40))
+deadline=$((SECONDS + 180))
 while [ ! -f "$r/replay/system/temp/temp.rpl" ] && [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.25
 done
