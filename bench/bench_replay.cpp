@@ -30,13 +30,15 @@
 namespace
 {
 
-// A match long enough for thousands of frames, a new turn every ten.
+// A match long enough for thousands of frames, a new turn every ten (the
+// rules' turn frames).
 const int MATCH_FRAMES = 4000;
-const int TURN_FRAMES = 10;
 const char REPLAY[] = "replay/bench.rpl";
 
 long file_size = 0;
 double presim_fps = 0, bare_fps = 0, read_mbs = 0, plain_mbs = 0;
+// What the played match and its pre-simulation show of the fight.
+double match_injury = 0, match_hits = 0, presim_contacts = 0;
 
 // The files go to a fresh folder: the match writes its automatic saves
 // too.
@@ -66,27 +68,23 @@ void ensure_replay()
     init_player_cache();
     init_world_cache();
     game_rules_t rules;
-    init_game_rules(0, &rules);
-    rules.numplayers = 2;
-    rules.matchframes = MATCH_FRAMES;
     // Decided by points at the end: no disqualification cuts it short.
-    rules.winpoint = 0;
-    rules.flags &= ~RULE_FLAG_DQ;
-    rules.dojosize = 0;
+    kvbench::bout_rules(&rules, MATCH_FRAMES);
     // The built-in world is already in use: its rules are taken as given.
     strcpy(cur_mod, "classic");
     new_game(0, 0, &rules, 0);
     set_player_name(0, "uke");
     set_player_name(1, "kavo");
-    ws->ghost_mode = 0;
-    ws->game_paused = 0;
-    for (int frame = 0; frame < MATCH_FRAMES && !ws->game_over; frame++) {
-        if (frame % TURN_FRAMES == 0) {
-            for (int p = 0; p < 2; p++)
-                mussle_run_opener(p, kvbench::moves[(frame / TURN_FRAMES) % 4][p]);
-        }
+    // Turn by turn as the game plays it, until the match frames run out.
+    int turn = 0;
+    for (;;) {
+        kvbench::to_next_frame(&turn);
+        if (ws->game_over)
+            break;
         step_game(0);
     }
+    match_injury = get_player(0)->injury + get_player(1)->injury;
+    match_hits = kvbench::hit_damage();
     if (save_replay(REPLAY, false) != 0) {
         fprintf(stderr, "the replay could not be written\n");
         exit(1);
@@ -154,6 +152,7 @@ void BM_presimulate(benchmark::State &state)
     using clock = std::chrono::steady_clock;
     kvbench::Snapshot snapshot;
     long frames = 0;
+    kvbench::fighter_contacts = 0;
     double presim = 0, bare = 0;
     for (auto _ : state) {
         hit_button_replay(0);
@@ -180,6 +179,12 @@ void BM_presimulate(benchmark::State &state)
     state.counters["frames"] = (double)frames / (double)state.iterations();
     state.counters["frames_per_s"] = presim_fps;
     state.counters["bare_frames_per_s"] = bare_fps;
+    // The replay holds the fight: contact joints between the fighters as
+    // it plays, and the damage of the match that was recorded.
+    presim_contacts = (double)kvbench::fighter_contacts / (double)frames;
+    state.counters["fighter_contacts_per_frame"] = presim_contacts;
+    state.counters["match_injury"] = match_injury;
+    state.counters["match_hit_damage"] = match_hits;
 }
 
 BENCHMARK(BM_write_replay)->Unit(benchmark::kMillisecond);
@@ -201,8 +206,10 @@ int main(int argc, char **argv)
     if (read_mbs > 0 && plain_mbs > 0)
         printf("reading into the history %.1f MB/s, plain read %.1f MB/s\n", read_mbs, plain_mbs);
     if (presim_fps > 0 && bare_fps > 0)
-        printf("pre-simulation %.0f frames/s, bare engine step %.0f frames/s, cost ratio %.2f\n",
-               presim_fps, bare_fps, bare_fps / presim_fps);
+        printf("pre-simulation %.0f frames/s, bare engine step %.0f frames/s, cost ratio %.2f; "
+               "fighter contacts %.2f per frame, match injury %.0f (hits %.0f)\n",
+               presim_fps, bare_fps, bare_fps / presim_fps, presim_contacts, match_injury,
+               match_hits);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,9 +1,13 @@
 // What the benchmarks that set a match frame beside the bare physics step
-// share: the fighters' moves, the bare engine step and a snapshot of the
-// bodies so that both can start from the same world.
+// share: rules and moves that make the fighters grapple and hit each
+// other, the turn cycle that keeps the match running, the bare engine step,
+// a snapshot of the bodies so that both can start from the same world, and
+// the counts that show the fighters touched.
 #pragma once
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -12,20 +16,66 @@
 #include "beatdown.h"
 #include "blood.h"
 #include "collide.h"
+#include "rules.h"
 #include "struct.h"
 #include "world.h"
 
 namespace kvbench
 {
 
-// Joint states of both fighters, changing every turn so that they keep
-// moving and touching.
+// Joint states of both fighters, one row a turn, found by trying: with
+// these the two hold each other and keep hitting through a bout of 400
+// frames, from engage distances of 40 to 70 alike. Punch with both hands
+// gripping; pull the arms in and swing a leg; push the arms out and kick
+// back, the first letting go; fold against the other's stretch.
 const char *const moves[4][2] = {
-    {"ffffffffffffffffffff++", "ffffffffffffffffffff++"},
-    {"bbbbbbbbbbffffffffff++", "ffffffffffbbbbbbbbbb++"},
-    {"fbfbfbfbfbfbfbfbfbfb--", "bfbfbfbfbfbfbfbfbfbf++"},
-    {"hhhhhffffffffffhhhhh++", "hhhhhbbbbbbbbbbhhhhh--"},
+    {"hhhhbhhbhhhhhhhhhhhh++", "hhhhbhhbhhhhhhhhhhhh++"},
+    {"hhhhfhffhfhhffhhhhhh++", "hhhhfhffhfhhhhffhhhh++"},
+    {"hhhhbhbbhbhhbbffhhhh--", "hhhhbhbbhbhhffbbhhhh++"},
+    {"ffffffffffffffffffff++", "bbbbbbbbbbbbbbbbbbbb--"},
 };
+
+// Half the default engage distance: the stomachs start 0.5 apart, close
+// enough that the first punch lands and the grips take hold.
+const int ENGAGE_DISTANCE = 50;
+
+// Local rules of the built-in world for two fighters that start close;
+// no disqualification, no win point: a bout ends only when its frames run
+// out.
+inline void bout_rules(game_rules_t *rules, int match_frames)
+{
+    init_game_rules(0, rules);
+    rules->numplayers = 2;
+    rules->matchframes = match_frames;
+    rules->winpoint = 0;
+    rules->flags &= ~RULE_FLAG_DQ;
+    rules->dojosize = 0;
+    rules->engagedistance = ENGAGE_DISTANCE;
+}
+
+// Brings the match to its next physics frame as the game's per-frame step
+// does: the freeze checks of a displayed frame and, while the world is
+// frozen (the ghost preview is shown, the fighters switched off), both
+// fighters' moves of the next turn and the commit, which switches the
+// fighters on again. *turn counts the turns committed.
+inline void to_next_frame(int *turn)
+{
+    for (int commits = 0;; commits++) {
+        check_unfreeze();
+        check_freeze();
+        if (get_worldstate()->ghost_mode == 0 || get_worldstate()->game_over)
+            return;
+        // A commit that leaves the world frozen would loop here for ever.
+        if (commits > 0) {
+            fprintf(stderr, "a committed turn did not start\n");
+            exit(1);
+        }
+        for (int p = 0; p < 2; p++)
+            mussle_run_opener(p, moves[*turn % 4][p]);
+        hit_button_step(0);
+        (*turn)++;
+    }
+}
 
 inline double seconds(std::chrono::steady_clock::time_point a,
                       std::chrono::steady_clock::time_point b)
@@ -33,8 +83,13 @@ inline double seconds(std::chrono::steady_clock::time_point a,
     return std::chrono::duration<double>(b - a).count();
 }
 
-// The contact joints of the physics engine and nothing else: the same
-// surface values as a match, no damage, grips, triggers or blood.
+// Contact joints between two different fighters made by the bare step
+// since the caller last cleared it.
+inline long fighter_contacts = 0;
+
+// The contact joints of the physics engine and nothing else: the surface
+// values and joint counts of a match (one joint for a blood drop), no
+// damage, grips, triggers or blood stains.
 inline void bare_callback(void *, dGeomID o1, dGeomID o2)
 {
     dBodyID b1 = dGeomGetBody(o1);
@@ -43,20 +98,43 @@ inline void bare_callback(void *, dGeomID o1, dGeomID o2)
         return;
     const ent *e1 = (const ent *)dGeomGetData(o1);
     const ent *e2 = (const ent *)dGeomGetData(o2);
-    bool figures = b1 && b2 && (!e1 || e1->kind != ENT_ENVOBJ) && (!e2 || e2->kind != ENT_ENVOBJ);
-    dContact contact[8];
-    for (dContact &c : contact) {
-        c.surface.mode = dContactBounce | dContactSoftCFM;
-        c.surface.mu = figures ? player_mu : get_kv_world()->ground_friction;
-        c.surface.bounce = figures ? player_bounce : ground_bounce;
-        c.surface.bounce_vel = figures ? player_bounce_vel : ground_bounce_vel;
-        c.surface.soft_cfm = surface_soft_cfm;
+    if (!e1 || !e2)
+        return;
+    const world_t *w = get_kv_world();
+    const bool env = e1->kind == ENT_ENVOBJ || e2->kind == ENT_ENVOBJ;
+    const bool blood = e1->kind == ENT_BLOOD || e2->kind == ENT_BLOOD;
+    double mu = w->ground_friction, bounce = ground_bounce, bounce_vel = ground_bounce_vel;
+    if (b1 && b2 && !env) {
+        mu = player_mu;
+        bounce = player_bounce;
+        bounce_vel = player_bounce_vel;
+    } else if (blood) {
+        bounce = blood_bounce;
+        bounce_vel = blood_bounce_vel;
+    } else if (env && w->custom_surface) {
+        mu = (e1->friction + e2->friction) / 2;
+        bounce = e1->bounce * e2->bounce;
     }
-    int found = dCollide(o1, o2, 8, &contact[0].geom, sizeof(dContact));
+    int n = get_gamerules()->maxcontacts;
+    n = n < 8 ? 8 : n > MAX_CONTACTS ? MAX_CONTACTS : n;
+    static dContact contact[MAX_CONTACTS];
+    for (int i = 0; i < n; i++) {
+        contact[i].surface.mode = dContactBounce | dContactSoftCFM;
+        contact[i].surface.mu = mu;
+        contact[i].surface.bounce = bounce;
+        contact[i].surface.bounce_vel = bounce_vel;
+        contact[i].surface.soft_cfm = env ? surface_env_cfm : surface_soft_cfm;
+    }
+    int found = dCollide(o1, o2, n, &contact[0].geom, sizeof(dContact));
+    if (blood && found > 1)
+        found = 1;
     for (int i = 0; i < found; i++) {
         dJointID j = dJointCreateContact(get_world(), get_contactgroup(), &contact[i]);
         dJointAttach(j, b1, b2);
     }
+    if (e1->kind <= ENT_JOINT && e2->kind <= ENT_JOINT && e1->player >= 0 && e2->player >= 0 &&
+        e1->player != e2->player)
+        fighter_contacts += found;
 }
 
 inline void bare_engine_step()
@@ -110,5 +188,34 @@ struct Snapshot {
         }
     }
 };
+
+// Hands of the fighters that hold a body part of the other fighter.
+inline int opponent_grips()
+{
+    int n = 0;
+    for (int p = 0; p < 2; p++) {
+        for (int hand : {BODY_R_HAND, BODY_L_HAND}) {
+            dJointID lock = get_player(p)->locks[hand];
+            if (!lock)
+                continue;
+            dBodyID held = dJointGetBody(lock, 1);
+            for (int b = 0; b < NUM_BODIES; b++)
+                n += held && get_player(1 - p)->body_ids[b] == held;
+        }
+    }
+    return n;
+}
+
+// The damage the two fighters dealt each other so far. A hit adds the
+// same amount to one's injury and the other's score; a fall, a self hit or
+// a broken joint adds to injury what it takes from the own score. So
+// injury plus score, summed over both, is twice the damage of the hits.
+inline double hit_damage()
+{
+    double sum = 0;
+    for (int p = 0; p < 2; p++)
+        sum += get_player(p)->injury + get_player(p)->score;
+    return sum / 2;
+}
 
 } // namespace kvbench
