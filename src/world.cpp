@@ -412,6 +412,13 @@ int create_player(body_t *bodies, joint_t *joints, int row, const char *name, dS
     for (int j = 0; j < NUM_JOINTS; j++)
         dJointAttach(p->hinges[j], p->body_ids[::joints[j].body1], p->body_ids[::joints[j].body2]);
 
+    // The built-in figure stands with its knees exactly on their low stops
+    // and its elbows 0.05 past theirs. In a match's first frame, at rest
+    // with the chest or left pecs held, the knee rows reach the solver
+    // with no error ahead of the elbow rows, the pivot step is zero, and
+    // ODE reports "LCP internal error, s <= 0" and leaves that figure
+    // without joint forces for the frame. Every client and replay
+    // computes the same, so the pose and stops stay as they are.
     for (int j = 0; j < NUM_JOINTS; j++) {
         const joint_t *def = &joints[j];
         dJointID hinge = p->hinges[j];
