@@ -85,6 +85,22 @@ inline std::vector<double> body_positions()
     return out;
 }
 
+// Every fighter body's position, orientation and velocities.
+inline std::vector<double> body_state()
+{
+    std::vector<double> out;
+    for (int p = 0; p < ws->num_players; p++) {
+        for (int b = 0; b < NUM_BODIES; b++) {
+            dBodyID body = get_player(p)->body_ids[b];
+            const dReal *v[4] = {dBodyGetPosition(body), dBodyGetQuaternion(body),
+                                 dBodyGetLinearVel(body), dBodyGetAngularVel(body)};
+            for (int k = 0; k < 4; k++)
+                out.insert(out.end(), v[k], v[k] + (k == 1 ? 4 : 3));
+        }
+    }
+    return out;
+}
+
 // The floor plane of the match space.
 inline dGeomID ground_geom()
 {

@@ -62,22 +62,6 @@ class History : public ::testing::Test
         return ran;
     }
 
-    // Every fighter body's position, orientation and velocities.
-    static std::vector<double> body_state()
-    {
-        std::vector<double> out;
-        for (int p = 0; p < ws->num_players; p++) {
-            for (int b = 0; b < NUM_BODIES; b++) {
-                dBodyID body = get_player(p)->body_ids[b];
-                const dReal *v[4] = {dBodyGetPosition(body), dBodyGetQuaternion(body),
-                                     dBodyGetLinearVel(body), dBodyGetAngularVel(body)};
-                for (int k = 0; k < 4; k++)
-                    out.insert(out.end(), v[k], v[k] + (k == 1 ? 4 : 3));
-            }
-        }
-        return out;
-    }
-
     int saved_history = 0;
 };
 
@@ -114,7 +98,7 @@ TEST_F(History, NothingChangedRecordsNothingUnlessForced)
 
 TEST_F(History, AJointStateIsRecordedInTheFirstFrameOfTheTurnBeforeItIsApplied)
 {
-    const std::vector<double> before = body_state();
+    const std::vector<double> before = kvtest::body_state();
     ASSERT_EQ(set_mussle_state(0, 4, JOINT_STATE_FORWARD), 0);
     set_grip(1, BODY_L_HAND, GRIP_GRIP);
     EXPECT_EQ(run_turn(10), 10);
@@ -244,9 +228,9 @@ TEST_F(History, ARecordAppliesOnlyToItsFrame)
         r->body_pos[1][b][2] = 10 + b;
         r->body_linvel[1][b][0] = -1;
     }
-    const std::vector<double> before = body_state();
+    const std::vector<double> before = kvtest::body_state();
     EXPECT_EQ(load_event_full_by_index(4, 0), 1);
-    EXPECT_EQ(body_state(), before);
+    EXPECT_EQ(kvtest::body_state(), before);
     EXPECT_EQ(get_player(0)->grips[0], 0);
 
     EXPECT_EQ(load_event_full_by_index(5, 0), 0);
@@ -371,21 +355,21 @@ TEST_F(History, RewindGameRestoresOnlyTheSavedTurnStart)
     ws->match_frame = 30;
     ASSERT_GE(save_history_event(1, &history_save), 1);
     history_save.joint_state[0][5] = 1;
-    const std::vector<double> at30 = body_state();
+    const std::vector<double> at30 = kvtest::body_state();
     run_turn(10);
-    const std::vector<double> at40 = body_state();
+    const std::vector<double> at40 = kvtest::body_state();
     ASSERT_NE(at30, at40);
 
     rewind_game(35);
     EXPECT_EQ(ws->match_frame, 35);
     EXPECT_EQ(ws->replay_index, 35);
-    EXPECT_EQ(body_state(), at40);
+    EXPECT_EQ(kvtest::body_state(), at40);
     EXPECT_EQ(get_player(0)->joint_states[5], 0);
 
     rewind_game(30);
     EXPECT_EQ(ws->match_frame, 30);
     EXPECT_EQ(ws->replay_index, 30);
-    EXPECT_EQ(body_state(), at30);
+    EXPECT_EQ(kvtest::body_state(), at30);
     EXPECT_EQ(get_player(0)->joint_states[5], 1);
 }
 
@@ -405,7 +389,7 @@ TEST_F(History, ARewoundMatchReplaysFromItsHistory)
             if (ws->ghost_mode != 0)
                 break;
             step_game(0);
-            played.push_back(body_state());
+            played.push_back(kvtest::body_state());
         }
     }
     ASSERT_EQ(played.size(), 60u);
@@ -422,7 +406,7 @@ TEST_F(History, ARewoundMatchReplaysFromItsHistory)
     // Bit for bit: the records hold the exact state of the played match.
     for (size_t f = 0; f < played.size(); f++) {
         step_game(0);
-        ASSERT_EQ(body_state(), played[f]) << "frame " << f;
+        ASSERT_EQ(kvtest::body_state(), played[f]) << "frame " << f;
     }
     EXPECT_EQ(ws->replay_index, 3);
 }
@@ -432,11 +416,11 @@ TEST_F(History, ARecordOfTheCurrentStateLeavesTheBodiesAsTheyAre)
     set_mussle_state(0, 4, 1);
     set_mussle_state(1, 7, 3);
     run_turn(15);
-    const std::vector<double> before = body_state();
+    const std::vector<double> before = kvtest::body_state();
     ASSERT_EQ(ws->match_frame, 15);
     ASSERT_GE(save_history_event(1, get_history(0)), 1);
     EXPECT_EQ(load_event_full_by_index(15, 0), 0);
-    EXPECT_EQ(body_state(), before);
+    EXPECT_EQ(kvtest::body_state(), before);
 }
 
 TEST_F(History, RewindMatchResetsTheMatch)
@@ -464,7 +448,7 @@ TEST_F(History, RewindMatchResetsTheMatch)
 
     // Without keep_placement the fighters are back at their start places.
     rewind_match(0);
-    std::vector<double> rewound = body_state();
+    std::vector<double> rewound = kvtest::body_state();
     start_match();
     EXPECT_EQ(dBodyGetPosition(get_player(0)->body_ids[0])[2], rewound[2]);
 }

@@ -403,22 +403,6 @@ TEST_F(ReplayWriter, RefusedAndUnwritablePaths)
 
 using Path = std::vector<std::vector<double>>;
 
-// Every fighter body's position, orientation and velocities.
-static std::vector<double> body_state()
-{
-    std::vector<double> out;
-    for (int p = 0; p < ws->num_players; p++) {
-        for (int b = 0; b < NUM_BODIES; b++) {
-            dBodyID body = get_player(p)->body_ids[b];
-            const dReal *v[4] = {dBodyGetPosition(body), dBodyGetQuaternion(body),
-                                 dBodyGetLinearVel(body), dBodyGetAngularVel(body)};
-            for (int k = 0; k < 4; k++)
-                out.insert(out.end(), v[k], v[k] + (k == 1 ? 4 : 3));
-        }
-    }
-    return out;
-}
-
 static double max_difference(const std::vector<double> &a, const std::vector<double> &b)
 {
     double worst = 0;
@@ -548,24 +532,24 @@ TEST_F(ReplayWriter, APlayedMatchReadsBackReplaysAndSavesTheSame)
 
 TEST_F(ReplayWriter, AReadReplayIsThePlayedHistoryAtTheFilesPrecisionEveryTime)
 {
-    const Path played = play_three_turns(body_state);
+    const Path played = play_three_turns(kvtest::body_state);
     std::vector<history_event> recorded(history, history + ws->history_frames);
     ASSERT_EQ(save_replay("replay/match.rpl", false), 0);
     remove_ghost();
     gamestate.replay_mode = 1;
     ASSERT_EQ(file_load_history_full("replay/match.rpl"), 0);
-    const Path read = replay_from_start(played.size(), body_state);
+    const Path read = replay_from_start(played.size(), kvtest::body_state);
 
     // Rewound again, bit for bit the same path: nothing of one run is left
     // for the next.
-    EXPECT_EQ(first_difference(replay_from_start(played.size(), body_state), read), -1);
+    EXPECT_EQ(first_difference(replay_from_start(played.size(), kvtest::body_state), read), -1);
 
     // The played history with its bodies cut to the file's decimals takes
     // the same path, bit for bit.
     for (history_event &r : recorded)
         cut_to_file_precision(&r);
     std::copy(recorded.begin(), recorded.end(), history);
-    EXPECT_EQ(first_difference(replay_from_start(played.size(), body_state), read), -1);
+    EXPECT_EQ(first_difference(replay_from_start(played.size(), kvtest::body_state), read), -1);
 
     // Read again after a match of three fighters in the same process: the
     // same path.
@@ -589,7 +573,7 @@ TEST_F(ReplayWriter, AReadReplayIsThePlayedHistoryAtTheFilesPrecisionEveryTime)
     gamestate.replay_mode = 1;
     ASSERT_EQ(file_load_history_full("replay/match.rpl"), 0);
     ASSERT_EQ(ws->num_players, 2);
-    EXPECT_EQ(first_difference(replay_from_start(played.size(), body_state), read), -1);
+    EXPECT_EQ(first_difference(replay_from_start(played.size(), kvtest::body_state), read), -1);
 }
 
 TEST_F(ReplayWriter, AutosaveNames)
