@@ -15,6 +15,7 @@
 #include "sdl_sound.h"
 #include "test_util.h"
 #include "world_shader.h"
+#include "world_shader_test_util.h"
 
 using kvtest::read_file;
 using kvtest::write_file;
@@ -221,7 +222,7 @@ class Settings : public ::testing::Test
         rorazuzu_config = nullptr;
         localization = old_localization;
         set_option_modified(false);
-        set_custom_world_shader_filename("");
+        kvtest::drop_world_shader_reload();
         req_reloadGrapicsEngine = 0;
     }
 

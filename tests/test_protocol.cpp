@@ -130,6 +130,9 @@ class ReplayReading : public ::testing::Test
         new_game(0, 0, &rules, 0);
         gamestate.replay_mode = 1;
         clear_history(0);
+        // Lines dispatched one by one go where a file load starts them.
+        proto_history_index = 0;
+        proto_current_frame = 0;
     }
     void TearDown() override
     {
