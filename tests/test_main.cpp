@@ -2,10 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "ghost.h"
 #include "kv_game.h"
 #include "kv_game_camera.h"
+#include "kv_malloc.h"
 #include "options.h"
 #include "player_cache.h"
 #include "replay_play.h"
@@ -16,6 +19,16 @@
 namespace
 {
 
+// The physics engine's blocks still allocated, as its allocation hooks
+// count them.
+int32_t engine_blocks()
+{
+    return mem_stats[0].allocs - mem_stats[0].frees;
+}
+
+// Tests after which the engine kept blocks that it held not before.
+std::vector<std::string> kept_blocks;
+
 // Each test starts from the same program state whatever ran before it in
 // this process: the shared records a test may change are put back after
 // it, and a physics world it left built is torn down.
@@ -23,6 +36,7 @@ class RestoreGlobals : public testing::EmptyTestEventListener
 {
     void OnTestStart(const testing::TestInfo &) override
     {
+        blocks_at_start = engine_blocks();
         for (int i = 0; i < NUM_OPTIONS; i++)
             option_values[i] = options[i].value;
         saved_ws = the_ws;
@@ -42,10 +56,15 @@ class RestoreGlobals : public testing::EmptyTestEventListener
         saved_cache_states[1] = ghost_cache_state;
         saved_ghost_mode = selected_ghost_mode;
     }
-    void OnTestEnd(const testing::TestInfo &) override
+    void OnTestEnd(const testing::TestInfo &test) override
     {
         if (get_world())
             destroy_ode_world();
+        // Memory the leak checker cannot see: blocks the engine still
+        // reaches, such as a world rebuilt over another one.
+        if (int32_t kept = engine_blocks() - blocks_at_start)
+            kept_blocks.push_back(std::string(test.test_suite_name()) + "." + test.name() + ": " +
+                                  std::to_string(kept));
         for (int i = 0; i < NUM_OPTIONS; i++)
             options[i].value = option_values[i];
         the_ws = saved_ws;
@@ -66,6 +85,7 @@ class RestoreGlobals : public testing::EmptyTestEventListener
         selected_ghost_mode = saved_ghost_mode;
     }
 
+    int32_t blocks_at_start = 0;
     int option_values[NUM_OPTIONS];
     worldstate_t saved_ws;
     gamestate_t saved_gs;
@@ -78,6 +98,16 @@ class RestoreGlobals : public testing::EmptyTestEventListener
     int saved_cache_states[2] = {};
 };
 
+// After the last test: every block the engine allocated was given back.
+class EngineBlocks : public testing::Environment
+{
+    void TearDown() override
+    {
+        for (const std::string &where : kept_blocks)
+            ADD_FAILURE() << "physics engine blocks kept after " << where;
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -86,5 +116,6 @@ int main(int argc, char **argv)
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     ::testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new RestoreGlobals);
+    testing::AddGlobalTestEnvironment(new EngineBlocks);
     return RUN_ALL_TESTS();
 }
