@@ -452,9 +452,11 @@ void draw_all(game_rules_t *rules, net_gameinfo_t *gameinfo)
     if (opt(OPT_BLOOD) && opt(OPT_FLUID))
         draw_blood();
 
+    // No scripting host (a scene drawn before start-up made it): no hooks.
     DIRodAvoruvo *lw = get_lua_wrapper();
     draw_world();
-    lw->draw3d_callback();
+    if (lw)
+        lw->draw3d_callback();
     draw_player_ghosts(ws);
 
     if (camera_mode == 5)
@@ -464,7 +466,8 @@ void draw_all(game_rules_t *rules, net_gameinfo_t *gameinfo)
     draw_shout();
     draw_comicfx();
     draw_camera_keyframes(ws);
-    lw->post_draw3d_callback();
+    if (lw)
+        lw->post_draw3d_callback();
     if (glUseProgram)
         glUseProgram(0);
 
@@ -491,7 +494,8 @@ void draw_all(game_rules_t *rules, net_gameinfo_t *gameinfo)
     }
     dsEnterOrtho();
     set_color(1);
-    lw->draw_viewport_callback();
+    if (lw)
+        lw->draw_viewport_callback();
     dsExitOrtho();
 }
 

@@ -556,6 +556,15 @@ int mainx(int argc, char **argv)
     delete_player_cache();
     trace_step("delete_world_cache");
     delete_world_cache();
+    // The listings made at start-up and by added replay folders are freed
+    // here, before the globals holding them are torn down without them.
+    trace_step("delete dirfiles");
+    for (DirFiles *d : dirfiles)
+        delete d;
+    dirfiles.clear();
+    for (rplFolder *f : replayFolders)
+        delete f;
+    replayFolders.clear();
 
     trace_step("join usage report");
     if (usage_report.joinable())
@@ -1482,10 +1491,10 @@ void dsPlatformSimLoop(dsFunctions *fns)
         Mix_CloseAudio();
     }
     trace_step("SDL_Quit");
+    // SDL_Quit closes the window but keeps the record of its renderer for
+    // a later SDL_DestroyRenderer: the three go first, in their order.
+    destroy_window();
     SDL_Quit();
-    gameWindow = nullptr;
-    renderer = nullptr;
-    glcontext = nullptr;
     if (options[OPT_SOUND].value) {
         trace_step("delete_sounds");
         delete_sounds();

@@ -20,6 +20,7 @@
 #include "string_util.h"
 #include "test_util.h"
 #include "world_shader.h"
+#include "world_shader_test_util.h"
 
 using kvtest::read_file;
 using kvtest::write_file;
@@ -226,7 +227,7 @@ class Settings : public ::testing::Test
         rorazuzu_config = nullptr;
         localization = old_localization;
         set_option_modified(false);
-        set_custom_world_shader_filename("");
+        kvtest::drop_world_shader_reload();
         req_reloadGrapicsEngine = 0;
     }
 

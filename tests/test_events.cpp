@@ -9,6 +9,7 @@
 #include "events.h"
 #include "options.h"
 #include "sdl.h"
+#include "struct.h"
 
 namespace
 {
@@ -169,10 +170,20 @@ TEST_F(Events, WheelAndTouch)
     EXPECT_EQ(mod_state, 1);
     handle_event(e, &fns);
     EXPECT_EQ(mod_state, 0);
-    // Two fingers: the turn is committed instead of a click.
+    // Two fingers: the turn is committed instead of a click. In a running
+    // offline match the commit changes nothing; from the start-up state it
+    // would start a whole new game in a world this test never builds.
+    gamestate_t *gs = get_gamestate();
+    worldstate_t *ws = get_worldstate();
+    const int saved[4] = {gs->replay_mode, ws->ghost_mode, ws->game_paused, ws->game_over};
+    gs->replay_mode = ws->ghost_mode = ws->game_paused = ws->game_over = 0;
     e.type = SDL_FINGERUP;
     handle_event(e, &fns);
     EXPECT_TRUE(calls.empty());
+    gs->replay_mode = saved[0];
+    ws->ghost_mode = saved[1];
+    ws->game_paused = saved[2];
+    ws->game_over = saved[3];
     // One finger left: a button-up click.
     handle_event(e, &fns);
     ASSERT_EQ(calls.size(), 1u);
@@ -183,6 +194,9 @@ TEST_F(Events, WheelAndTouch)
     e.type = SDL_FINGERDOWN;
     handle_event(e, &fns);
     EXPECT_EQ(mod_state, 1);
+    // The finger goes up again: the count lives on after the test.
+    e.type = SDL_FINGERUP;
+    handle_event(e, &fns);
 }
 
 TEST(Motion, SwitchesClearTheHeldKey)

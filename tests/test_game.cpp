@@ -86,6 +86,8 @@ class Controls : public ::testing::Test
         gamestate.own_player = -1;
         gamestate.num_bouts = 0;
         game_display = 0;
+        set_modal(0);
+        set_mouse_modal(0);
         replay_speed = prev_replay_speed = 1.0;
         camera_mode = 0;
         camera_cache_mode = 0;

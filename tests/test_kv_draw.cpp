@@ -187,6 +187,10 @@ class SceneDraw : public ::testing::Test
     {
         saved_history = get_num_history();
         set_num_history(64);
+        // The start-up layout, before any new game places the fighters:
+        // the older replay versions build them apart.
+        saved_version = get_gamestate()->replay_version;
+        get_gamestate()->replay_version = 0;
         init_world();
         for (int id : SAVED_OPTIONS)
             saved_options.push_back({id, options[id].value});
@@ -232,6 +236,7 @@ class SceneDraw : public ::testing::Test
             options[o.first].value = o.second;
         *get_worldstate() = saved_ws;
         *get_gamestate() = saved_gs;
+        get_gamestate()->replay_version = saved_version;
         game_rules = saved_rules;
         camera_mode = 0;
         set_mouse_shift_drag_distance(-1);
@@ -287,6 +292,7 @@ class SceneDraw : public ::testing::Test
     gamestate_t saved_gs;
     game_rules_t saved_rules;
     int saved_history = 0;
+    int saved_version = 0;
 };
 
 // ---- Joints

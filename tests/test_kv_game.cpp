@@ -511,7 +511,11 @@ TEST_F(NewGame, EditorWorldLoadFallsBack)
     EXPECT_EQ(get_num_built_players(), 4);
     EXPECT_EQ(load_mod("missing.kvm"), 1);
     EXPECT_NE(get_world(), nullptr);
+    // As the editor does: the built world goes before the built-in one is
+    // built, or its bodies and geoms would be lost.
+    destroy_ode_world();
     EXPECT_EQ(load_default_world(), 0);
+    EXPECT_EQ(get_num_built_players(), 4);
 }
 
 TEST_F(NewGame, ServerPauseHoldsTheMatch)
@@ -528,36 +532,49 @@ TEST_F(NewGame, ServerPauseHoldsTheMatch)
     gamestate.replay_mode = 0;
 }
 
-// Last of the suite: a failed load leaves every later new game rebuilding
-// until a world file loads.
+// A failed load is remembered for the rest of the process: every later
+// new game rebuilds until a world file loads. The cases run in a process
+// of their own, so that no later test starts after a failed load.
 TEST_F(NewGame, MissingOrUnsafeWorldFallsBackToTheBuiltInWorld)
 {
-    struct Case {
-        const char *mod;
-        const char *message;
-    } cases[] = {
-        {"missing.kvm", nullptr},
-        {"../../etc/passwd", "Refused world name: ../../etc/passwd"},
-    };
-    for (const Case &c : cases) {
-        init_game_rules(0, &rules);
-        strcpy(rules.mod, c.mod);
-        testing::internal::CaptureStderr();
-        new_game(0, 0, &rules, 0);
-        std::string err = testing::internal::GetCapturedStderr();
-        if (c.message) {
-            EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    auto fall_back = [this]() {
+        struct Case {
+            const char *mod;
+            const char *message;
+        } cases[] = {
+            {"missing.kvm", nullptr},
+            {"../../etc/passwd", "Refused world name: ../../etc/passwd"},
+        };
+        for (const Case &c : cases) {
+            init_game_rules(0, &rules);
+            strcpy(rules.mod, c.mod);
+            testing::internal::CaptureStderr();
+            new_game(0, 0, &rules, 0);
+            std::string err = testing::internal::GetCapturedStderr();
+            if (c.message) {
+                EXPECT_NE(err.find(c.message), std::string::npos) << err;
+            }
+            EXPECT_STREQ(rules.mod, "classic") << c.mod;
+            EXPECT_STREQ(cur_mod, "classic");
+            EXPECT_NE(get_world(), nullptr);
+            EXPECT_EQ(get_num_built_players(), 4);
+            // The failed load makes the next new game rebuild.
+            get_player(0)->bet[0] = 7;
+            game_rules_t same = game_rules;
+            new_game(0, 0, &same, 0);
+            EXPECT_EQ(get_player(0)->bet[0], 0);
         }
-        EXPECT_STREQ(rules.mod, "classic") << c.mod;
-        EXPECT_STREQ(cur_mod, "classic");
-        EXPECT_NE(get_world(), nullptr);
-        EXPECT_EQ(get_num_built_players(), 4);
-        // The failed load makes the next new game rebuild.
-        get_player(0)->bet[0] = 7;
-        game_rules_t same = game_rules;
-        new_game(0, 0, &same, 0);
-        EXPECT_EQ(get_player(0)->bet[0], 0);
-    }
+    };
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    // A fresh run of this test alone, not a fork of a process with threads.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            fall_back();
+            exit(HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(GameState, DefaultNamesAndTeams)

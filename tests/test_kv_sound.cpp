@@ -256,6 +256,7 @@ TEST_F(SoundEvents, SwooshesOfFastHandsAndFeet)
     frame(11);
     EXPECT_EQ(frame(12), (std::vector<Played>{{0, 28, 2, 128}}));
     dWorldDestroy(world);
+    dCloseODE();
 }
 
 TEST_F(SoundEvents, EndOfMatchByEndType)

@@ -127,6 +127,9 @@ class ReplayReading : public ::testing::Test
         kvtest::start_default_game(2);
         gamestate.replay_mode = 1;
         clear_history(0);
+        // Lines dispatched one by one go where a file load starts them.
+        proto_history_index = 0;
+        proto_current_frame = 0;
     }
     void TearDown() override
     {

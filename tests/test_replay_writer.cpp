@@ -26,6 +26,7 @@
 #include "test_util.h"
 #include "world.h"
 #include "world_shader.h"
+#include "world_shader_test_util.h"
 
 namespace
 {
@@ -102,7 +103,7 @@ class ReplayWriter : public ::testing::Test
         ws->num_players = 2;
         memset(camera_keyframes, 0, sizeof camera_keyframes);
         options[OPT_WORLDSHADER].value = saved_shader_option;
-        set_custom_world_shader_filename("");
+        kvtest::drop_world_shader_reload();
         memset(bouts, 0, sizeof bouts);
     }
 

@@ -323,6 +323,7 @@ TEST(GameStart, StartChoosesReplayWorldOrAttractMode)
 {
     kvtest::TempDir dir;
     kvtest::ChangeDir in(dir.path());
+    const size_t had_lists = dirfiles.size();
     while (dirfiles.size() < 9)
         dirfiles.push_back(new DirFiles());
     gamestate_t *gs = get_gamestate();
@@ -366,6 +367,10 @@ TEST(GameStart, StartChoosesReplayWorldOrAttractMode)
     gs->replay_mode = 0;
     destroy_ode_world();
     set_num_history(saved_history);
+    while (dirfiles.size() > had_lists) {
+        delete dirfiles.back();
+        dirfiles.pop_back();
+    }
 }
 
 TEST(GameStart, InitMenuClearsTheWorldFlagBeforeTheReplayFlag)

@@ -233,7 +233,12 @@ TEST_F(Sounds, AWorkerThreadsSetIsSwappedInOnTheMainThread)
     ASSERT_EQ(chunk_bytes(0), bytes(7000));
 
     own_sound("kavo", "body_hit1.wav", 7500);
-    std::thread worker([] { load_custom_sounds(0, "kavo", 0); });
+    // A thread that SDL did not start frees SDL's per-thread data itself
+    // (the error text of a file that is not there).
+    std::thread worker([] {
+        load_custom_sounds(0, "kavo", 0);
+        SDL_TLSCleanup();
+    });
     worker.join();
     EXPECT_TRUE(Mix_Playing(0));
     dsPlay(0, 1, 11, 1, 0);

@@ -64,6 +64,7 @@ class FrameStep : public ::testing::Test
         player_cache_state = 0;
         camera_cache_mode = 0;
         options[OPT_REPLAYCACHE].value = replaycache;
+        destroy_ode_world();
         set_num_history(saved_history);
     }
     Steps frame()

@@ -10,6 +10,7 @@
 #include "drawstuff.h"
 #include "palette.h"
 #include "world_shader.h"
+#include "world_shader_test_util.h"
 
 namespace
 {
@@ -55,6 +56,7 @@ class WorldShader : public ::testing::Test
     }
     void TearDown() override
     {
+        kvtest::drop_world_shader_reload();
         zudiColor = saved_settings;
         memcpy(gamecolors, saved_text, sizeof saved_text);
         render = saved_render;

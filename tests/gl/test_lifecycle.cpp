@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include "options.h"
 #include "screenshot.h"
@@ -100,7 +101,14 @@ TEST(Lifecycle, StartsRunsAndShutsDownInItsOrder)
     ASSERT_EQ(SDL_Init(SDL_INIT_TIMER), 0);
     SDL_TimerID timer1 = SDL_AddTimer(200, nudge, nullptr);
     SDL_TimerID timer2 = SDL_AddTimer(60000, give_up, nullptr);
+    // The program sends standard error to its log file; later tests and
+    // the sanitizers' reports write to this process's own again.
+    fflush(stderr);
+    int saved_stderr = dup(2);
     EXPECT_EQ(mainx(5, argv), 0);
+    fflush(stderr);
+    dup2(saved_stderr, 2);
+    close(saved_stderr);
     SDL_RemoveTimer(timer1);
     SDL_RemoveTimer(timer2);
     lifecycle_trace = nullptr;
@@ -153,6 +161,7 @@ TEST(Lifecycle, StartsRunsAndShutsDownInItsOrder)
                           "delete_sound_cache",
                           "delete_player_cache",
                           "delete_world_cache",
+                          "delete dirfiles",
                           "join usage report"},
                          &missing))
         << missing;
