@@ -14,7 +14,7 @@ PACKAGES=(
   libtinyobjloader-dev libutfcpp-dev libmd-dev
   libgtest-dev libgmock-dev libbenchmark-dev libvorbis-dev
   xvfb xauth xdotool libgl1-mesa-dri libglx-mesa0
-  fonts-dejavu-core fonts-wqy-microhei
+  fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
 )
 
 missing=()

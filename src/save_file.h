@@ -1,0 +1,40 @@
+// The one way the program writes a file. Every writer (settings, replays,
+// history.log, item and world files, exports) goes through SaveFile, so a
+// kill, a crash or a full disk in the middle of a save never costs the
+// player the file they had: the new text is written to "<name>.tmp" beside
+// the target, checked, flushed, synced and closed, and only then renamed
+// over the target. On any failure the temporary file is removed, the old
+// file stays as it was and the failure is reported on standard error.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+class SaveFile {
+public:
+    SaveFile() = default;
+    ~SaveFile(); // an uncommitted save is abandoned
+    SaveFile(const SaveFile &) = delete;
+    SaveFile &operator=(const SaveFile &) = delete;
+
+    // Opens "<path>.tmp" for writing (mode "w" or "wb"). False, with a
+    // message, when it cannot be created.
+    bool open(const char *path, const char *mode = "w");
+    // The stream to write to; null when not open.
+    FILE *fp() const { return f; }
+    // Checks every write, flushes, syncs, closes and renames over the
+    // target. False, with a message, when any step failed; the target is
+    // then untouched and no temporary file is left.
+    bool commit();
+    // Drops what was written; the target is untouched.
+    void abandon();
+
+private:
+    FILE *f = nullptr;
+    std::string target;
+    std::string tmp;
+};
+
+// Saves len bytes as the whole of path through SaveFile. 0 on success,
+// 1 on failure (reported, old file kept).
+int save_file_atomic(const char *path, const void *data, size_t len);
