@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the game and the tests use.
 # Packages already present are skipped, so a second run takes seconds.
+#   --list   prints the package names, one a line, and installs nothing
+#            (tools/check-deps.sh reads the list this way).
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config python3
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev
   libode-dev
   liblua5.1-0-dev lua-bitop-dev
@@ -16,6 +18,11 @@ PACKAGES=(
   xvfb xauth xdotool libgl1-mesa-dri libglx-mesa0
   fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
 )
+
+if [ "${1:-}" = "--list" ]; then
+  printf '%s\n' "${PACKAGES[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
