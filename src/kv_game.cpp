@@ -34,6 +34,7 @@
 #include "options.h"
 #include "player_cache.h"
 #include "player_customs.h"
+#include "replay_play.h"
 #include "rules.h"
 #include "sdl.h"
 #include "simloop.h"
@@ -868,6 +869,10 @@ static void reset_scene(worldstate_t *w, gamestate_t *gs, int game_type)
     }
     reset_trails();
     gs->selected_player = -1;
+    // A speed set for the last replay (backwards, fast) must not carry over,
+    // nor the one a pause keeps: a replay opened while paused resumes it.
+    set_replay_speed(1.0);
+    prev_replay_speed = 1.0;
 }
 
 // The fighters placed, healed, relaxed, switched on and given their start

@@ -12,6 +12,7 @@
 #include "blood.h"
 #include "camera_keyframe.h"
 #include "dirfiles.h"
+#include "game.h"
 #include "ghost.h"
 #include "history.h"
 #include "kv_game.h"
@@ -297,6 +298,46 @@ TEST_F(Playback, FastAndBackwardSpeedsMoveWholeFrames)
     ws->match_frame = 40;
     step_game_cache();
     EXPECT_EQ(ws->match_frame, 40);
+}
+
+// A replay opened while the last one plays backwards or fast, or is
+// paused at such a speed, starts forwards at speed 1, pre-simulated or
+// played through the step.
+TEST_F(Playback, TheNextReplayStartsForwardsAtNormalSpeed)
+{
+    play_match();
+    write_replay("replay/a.rpl", "first");
+    write_replay("replay/b.rpl", "second");
+    gamestate.replay_mode = 1;
+    struct Case {
+        double speed;
+        bool paused;
+        int use_cache;
+    };
+    const Case cases[] = {{-1, false, 1}, {3, false, 1}, {-1, true, 1}, {-1, false, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "speed " << c.speed << (c.paused ? " paused" : "")
+                                        << " use_cache " << c.use_cache);
+        ASSERT_TRUE(load_replay_cache("a.rpl", 1, false, false));
+        set_replay_speed(c.speed);
+        ws->match_frame = 30;
+        sub_frame = 0;
+        step_game_cache();
+        if (c.paused)
+            hit_button_pause(0);
+
+        load_replay_cache("b.rpl", c.use_cache, false, false);
+        EXPECT_STREQ(gamestate.fight_name, "second");
+        EXPECT_EQ(get_replay_speed(), 1.0);
+        if (c.use_cache) {
+            int frame = ws->match_frame;
+            step_game_cache();
+            EXPECT_EQ(ws->match_frame, frame + 1);
+        }
+        set_prev_replay_speed();
+        EXPECT_EQ(get_replay_speed(), 1.0) << "the speed kept for after a pause";
+        replay_speed = prev_replay_speed = 1.0;
+    }
 }
 
 TEST_F(Playback, AttractModeStepsThroughTheFolderAndWraps)
