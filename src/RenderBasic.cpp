@@ -171,7 +171,8 @@ void RenderBasic::BeginAll()
     draw_env_aabb(ws);
     draw_textures();
     glPolygonMode(GL_FRONT, GL_FILL);
-    if (displays[get_game_display()].world)
+    const display_t *row = display_row(get_game_display());
+    if (row && row->world)
         draw_ground_texture();
     draw_dojo(&game_rules);
     draw_ground_impact(ws);

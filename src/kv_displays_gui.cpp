@@ -94,3 +94,10 @@ int get_mouse_modal()
 {
     return display_mouse_modal;
 }
+
+const display_t *display_row(int id)
+{
+    if (id < 0 || id >= NUM_DISPLAYS)
+        return nullptr;
+    return &displays[id];
+}

@@ -15,6 +15,9 @@ struct display_t {
 };
 
 extern display_t displays[NUM_DISPLAYS];
+// The row of a display id; null for an id outside the table (a script or
+// a saved setting may name any number).
+const display_t *display_row(int id);
 // Set by scripts: while 1 the mouse does not turn the camera.
 extern unsigned char disable_mouse_camera_input;
 

@@ -309,13 +309,6 @@ void draw_line(float x1, float y1, float z1, float x2, float y2, float z2)
     glVertex3f(x2, y2, z2);
 }
 
-const display_t *display_row(int id)
-{
-    if (id < 0 || id >= NUM_DISPLAYS)
-        return nullptr;
-    return &displays[id];
-}
-
 void draw_display_screen(const display_t *row)
 {
     Go2d();
@@ -440,13 +433,13 @@ void draw_all(game_rules_t *rules, net_gameinfo_t *gameinfo)
             draw_grip(ws);
     }
 
-    if (opt(OPT_ALTIMETER)) {
+    if (opt(OPT_ALTIMETER))
         get_body_pos(ruler.player, ruler.body, sj_xyz);
-        for (int seat = 0; seat < MAX_FIGHTERS; seat++) {
-            player_t *p = get_player(seat);
-            if (p->emote[0])
-                get_body_border_pos(seat, 0, p->emote_screen_pos);
-        }
+    // The emotes follow their heads whatever the altimeter option says.
+    for (int seat = 0; seat < MAX_FIGHTERS; seat++) {
+        player_t *p = get_player(seat);
+        if (p->emote[0])
+            get_body_border_pos(seat, 0, p->emote_screen_pos);
     }
 
     if (opt(OPT_BLOOD) && opt(OPT_FLUID))

@@ -55,7 +55,7 @@ int prev_motor_param[4][20];
 
 const char *players_names[8] = {"kavo",   "uke",   "nage", "sensei",
                                 "zerodo", "ukeko", "nage", "sensei"};
-const char *player4_names[13] = {"kuzushi", "tsukuri", "kake",    "randori", "tori",
+const char *player4_names[13] = {"kuzushi", "tsukuri", "kake",    "randori", "shime",
                                  "seme",    "kiai",    "zanshin", "shisei",  "kumite",
                                  "hikite",  "tsurite", "ashi"};
 
@@ -718,7 +718,7 @@ static void new_rules_and_world(int game_type, int from_replay, game_rules_t *ru
         push_chat_message(va("Warning: Match frames more than configured maximum ( %i > %i )",
                              rules->matchframes, num_history),
                           4);
-        fprintf(stderr, "Match frames more than maximum match frames ( %i > %i )",
+        fprintf(stderr, "Match frames more than maximum match frames ( %i > %i )\n",
                 rules->matchframes, num_history);
     }
 

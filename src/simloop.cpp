@@ -117,8 +117,8 @@ static void advance(int pause)
 
 static bool display_has_world()
 {
-    int d = get_game_display();
-    return d >= 0 && d < NUM_DISPLAYS && displays[d].world;
+    const display_t *row = display_row(get_game_display());
+    return row && row->world;
 }
 
 void simLoop(int pause)

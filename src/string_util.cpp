@@ -11,9 +11,9 @@
 void n_strncpyz(char *dst, const char *src, int size)
 {
     if (!src)
-        fprintf(stderr, "n_strncpyz: NULL src");
+        fprintf(stderr, "n_strncpyz: NULL src\n");
     if (size < 1)
-        fprintf(stderr, "n_strncpyz: destsize < 1");
+        fprintf(stderr, "n_strncpyz: destsize < 1\n");
     if (!src || size < 1)
         return;
     strncpy(dst, src, (size_t)size - 1);

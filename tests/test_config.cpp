@@ -787,11 +787,11 @@ TEST_F(RuleSettings, EngagePositionsCountOnlyAsOneTriplePerPlayer)
 TEST_F(RuleSettings, RememberedRulesAreLoadedLockedAndSavedBack)
 {
     options[OPT_REMEMBERRULES].value = 1;
-    write_file("in.cfg", "rememberrules \"1\"\nmod \"judo.tbm\"\nmatchframes \"900\"\n"
+    write_file("in.cfg", "rememberrules \"1\"\nmod \"judo.kvm\"\nmatchframes \"900\"\n"
                          "turnframes \"5,15\"\nmaxcontacts \"12\"\n");
     ASSERT_EQ(config->open("in.cfg"), 0);
     load_configuration();
-    EXPECT_STREQ(cfg_game_rules.mod, "judo.tbm");
+    EXPECT_STREQ(cfg_game_rules.mod, "judo.kvm");
     EXPECT_EQ(cfg_game_rules.matchframes, 900);
     EXPECT_EQ(cfg_game_rules.numturnframes, 2);
     EXPECT_EQ(cfg_game_rules.maxcontacts, 12);
@@ -803,7 +803,7 @@ TEST_F(RuleSettings, RememberedRulesAreLoadedLockedAndSavedBack)
     EXPECT_EQ(cfg_game_rules.matchframes, 900);
 
     const std::string text = save();
-    EXPECT_TRUE(has_line(text, "mod \"judo.tbm\""));
+    EXPECT_TRUE(has_line(text, "mod \"judo.kvm\""));
     EXPECT_TRUE(has_line(text, "turnframes \"5,15\""));
     EXPECT_TRUE(has_line(text, "gravity \"0.00 0.00 -9.82\""));
     EXPECT_TRUE(has_line(text, "rpg \"none\""));
@@ -825,7 +825,7 @@ TEST_F(RuleSettings, RememberedRulesAreLoadedLockedAndSavedBack)
 TEST_F(RuleSettings, ForgottenRulesAreNeitherReadNorWritten)
 {
     options[OPT_REMEMBERRULES].value = 0;
-    load("matchframes \"900\"\nmod \"judo.tbm\"\n");
+    load("matchframes \"900\"\nmod \"judo.kvm\"\n");
     EXPECT_EQ(cfg_game_rules.matchframes, 500);
     EXPECT_STREQ(cfg_game_rules.mod, "classic");
     EXPECT_EQ(preset_gamerules[RULE_MATCHFRAMES], 0);
@@ -839,7 +839,7 @@ TEST_F(RuleSettings, ASaveWithoutAWorldNameWritesNoRuleKey)
 {
     options[OPT_REMEMBERRULES].value = 1;
     // A drive-letter path outside data/mod/ gives no world name.
-    n_strncpyz(cfg_game_rules.mod, "C:/games/judo.tbm", sizeof cfg_game_rules.mod);
+    n_strncpyz(cfg_game_rules.mod, "C:/games/judo.kvm", sizeof cfg_game_rules.mod);
     std::string text = save();
     for (int id = 0; id < NUM_GAMERULE_ROWS; id++)
         // "grip" is also a sound category's key.
@@ -849,9 +849,9 @@ TEST_F(RuleSettings, ASaveWithoutAWorldNameWritesNoRuleKey)
                 << gamerules[id].key;
         }
     // Inside data/mod/ the part after it is the name.
-    n_strncpyz(cfg_game_rules.mod, "C:/games/data/mod/judo.tbm", sizeof cfg_game_rules.mod);
+    n_strncpyz(cfg_game_rules.mod, "C:/games/data/mod/judo.kvm", sizeof cfg_game_rules.mod);
     text = save();
-    EXPECT_TRUE(has_line(text, "mod \"judo.tbm\""));
+    EXPECT_TRUE(has_line(text, "mod \"judo.kvm\""));
     EXPECT_TRUE(has_line(text, "matchframes \"500\""));
 }
 
@@ -862,9 +862,9 @@ TEST_F(RuleSettings, WorldNamesFromTheFileAndTheCommandLine)
     load("mod \"../../etc/passwd\"\n");
     EXPECT_STREQ(cfg_game_rules.mod, "classic");
     // The world named on the command line wins over the remembered one.
-    n_strncpyz(mod_file, "aikido.tbm", sizeof mod_file);
-    load("mod \"judo.tbm\"\n");
-    EXPECT_STREQ(cfg_game_rules.mod, "aikido.tbm");
+    n_strncpyz(mod_file, "aikido.kvm", sizeof mod_file);
+    load("mod \"judo.kvm\"\n");
+    EXPECT_STREQ(cfg_game_rules.mod, "aikido.kvm");
 }
 
 TEST_F(Settings, ParticlesRowSwitchesTheFlames)

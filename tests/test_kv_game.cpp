@@ -349,7 +349,7 @@ TEST_F(NewGame, TooLongMatchWarns)
     testing::internal::CaptureStderr();
     start(2);
     EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                  "Match frames more than maximum match frames ( 600 > 512 )"),
+                  "Match frames more than maximum match frames ( 600 > 512 )\n"),
               std::string::npos);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 #include "camera_keyframe.h"
 #include "ghost.h"
+#include "kv_displays_gui.h"
 #include "kv_game.h"
 #include "menu.h"
 #include "options.h"
@@ -139,6 +141,19 @@ TEST_F(FrameStep, DisplayWithoutWorldOnlyDraws)
     }
     game_display = 16; // the main menu keeps the world running
     EXPECT_TRUE(has(frame(), "step_game"));
+    // An id outside the table (a script may set any) has no world.
+    for (int id : {-1, NUM_DISPLAYS, 1000}) {
+        game_display = id;
+        EXPECT_FALSE(has(frame(), "step_game")) << id;
+    }
+}
+
+TEST(DisplayLookup, RefusesIdsOutsideTheTable)
+{
+    for (int id : {-1, NUM_DISPLAYS, NUM_DISPLAYS + 1, INT_MIN, INT_MAX})
+        EXPECT_EQ(display_row(id), nullptr) << id;
+    for (int id : {0, 27, NUM_DISPLAYS - 1})
+        EXPECT_EQ(display_row(id), &displays[id]) << id;
 }
 
 TEST_F(FrameStep, AdvancesExactlyOneOfCacheMatchAndGhost)

@@ -54,8 +54,9 @@ TEST(StringUtil, BoundedCopyReportsBadArguments)
     n_strncpyz(buf, "new", 0);
     n_strncpyz(buf, nullptr, -1);
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "n_strncpyz: NULL srcn_strncpyz: destsize < 1"
-                   "n_strncpyz: NULL srcn_strncpyz: destsize < 1");
+    // One line each, so that the next message starts a line of its own.
+    EXPECT_EQ(err, "n_strncpyz: NULL src\nn_strncpyz: destsize < 1\n"
+                   "n_strncpyz: NULL src\nn_strncpyz: destsize < 1\n");
     EXPECT_STREQ(buf, "old");
 }
 

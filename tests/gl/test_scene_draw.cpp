@@ -429,4 +429,47 @@ TEST_F(SceneDrawTest, NewGameDrawnByTheFrameShowsBothFigures)
     EXPECT_TRUE(same(pixel(30, 25), Pixel{26, 26, 230}, 4)) << pixel(30, 25);
 }
 
+// The emote of a fighter follows its head with the altimeter off (its
+// default); a fighter without an emote keeps the position it had.
+TEST_F(SceneDrawTest, EmotesFollowTheHeadsWithTheAltimeterOff)
+{
+    const float eye[3] = {-6.0f, -2.0f, 4.0f}, target[3] = {0.7f, -0.1f, 0.9f};
+    saved_options.keep({OPT_ALTIMETER});
+    options[OPT_ALTIMETER].value = 0;
+    game_display = 0;
+    player_t *talking = get_player(1), *silent = get_player(0);
+    n_strncpyz(talking->emote, "hi", sizeof talking->emote);
+    silent->emote[0] = 0;
+    for (int k = 0; k < 3; k++)
+        talking->emote_screen_pos[k] = silent->emote_screen_pos[k] = -7;
+    double want[3] = {0, 0, 0};
+    frame(eye, target, [&]() {
+        draw_all(&game_rules, &net_gameinfo);
+        const dReal *head = dBodyGetPosition(talking->body_ids[0]);
+        dsScreenCoords((float)head[0], (float)head[1], (float)(head[2] + 0.5), want);
+    });
+    talking->emote[0] = 0;
+    EXPECT_GT(want[0], 0);
+    // The window position; the depth depends on the projection of the
+    // moment, which the frame changes after the scene.
+    for (int k = 0; k < 2; k++)
+        EXPECT_NEAR(talking->emote_screen_pos[k], want[k], 1e-6) << k;
+    for (int k = 0; k < 3; k++)
+        EXPECT_EQ(silent->emote_screen_pos[k], -7) << k;
+}
+
+// A display id outside the table (a script may set any) draws the scene
+// bracket as a display without the world, reading nothing past the table.
+TEST_F(SceneDrawTest, DisplayIdsOutsideTheTableDrawTheSceneBracket)
+{
+    const float eye[3] = {-6.0f, -2.0f, 4.0f}, target[3] = {0.7f, -0.1f, 0.9f};
+    int saved_display = game_display;
+    for (int id : {-1, NUM_DISPLAYS, 100000}) {
+        game_display = id;
+        scene(eye, target, []() {});
+        EXPECT_TRUE(same(pixel(W / 2, 2), sky())) << id << " " << pixel(W / 2, 2);
+    }
+    game_display = saved_display;
+}
+
 } // namespace
