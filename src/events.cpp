@@ -406,7 +406,10 @@ void handle_event(const SDL_Event &event, dsFunctions *fns)
         if (fingersPressed == 2)
             client_command(get_worldstate(), 0, SDL_SCANCODE_SPACE, 0, 0);
         else if (fns->mouse)
-            fns->mouse(SDL_MOUSEBUTTONUP, 1, (int)event.tfinger.x, (int)event.tfinger.y);
+            // SDL gives the finger position as 0..1 of the window: the
+            // click lands at the same pixels as a mouse button there would.
+            fns->mouse(SDL_MOUSEBUTTONUP, 1, (int)(event.tfinger.x * options[OPT_WIDTH].value),
+                       (int)(event.tfinger.y * options[OPT_HEIGHT].value));
         fingersPressed--;
         if (fingersPressed < 0)
             fingersPressed = 0;

@@ -13,18 +13,29 @@
 #include "kv_chat.h"
 #include "kv_malloc.h"
 #include "options.h"
+#include "save_file.h"
 #include "string_util.h"
 #include "util.h"
 
-// The frame buffer as RGB rows, bottom row first, without row padding.
+// The frame buffer as RGB rows, bottom row first, without row padding;
+// null when the memory or the read fails.
 static unsigned char *read_frame(int width, int height)
 {
+    if (width < 1 || height < 1)
+        return nullptr;
     unsigned char *pixels = (unsigned char *)kv_malloc((unsigned long)width * height * 3, 7);
     if (!pixels)
         return nullptr;
+    // Errors left by earlier calls are not this read's.
+    for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; i++) {
+    }
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    if (glGetError() != GL_NO_ERROR) {
+        kv_free(pixels, 7);
+        return nullptr;
+    }
     return pixels;
 }
 
@@ -47,31 +58,35 @@ int screenshot_bmp(const char *path)
         memcpy((unsigned char *)surface->pixels + (size_t)i * surface->pitch,
                pixels + (size_t)(height - 1 - i) * width * 3, (size_t)width * 3);
     kv_free(pixels, 7);
-    SDL_RWops *file = SDL_RWFromFile(path, "wb");
+    SaveFile save;
+    SDL_RWops *file = save.open(path, "wb") ? SDL_RWFromFP(save.fp(), SDL_FALSE) : nullptr;
     int rc = file ? SDL_SaveBMP_RW(surface, file, 1) : -1;
     SDL_FreeSurface(surface);
-    return rc == 0 ? 0 : -1;
+    if (rc != 0)
+        return -1;
+    return save.commit() ? 0 : -1;
 }
 
 int screenshot_ppm(const char *path)
 {
     int width = options[OPT_WIDTH].value;
     int height = options[OPT_HEIGHT].value;
-    FILE *f = fopen(kvdata(path, 1), "wb");
-    if (!f) {
-        fprintf(stderr, "cannot open %s for writing\n", path);
-        perror("screenshot_ppm");
+    // A frame that cannot be read leaves no file behind, not a bare header.
+    unsigned char *pixels = read_frame(width, height);
+    if (!pixels) {
+        fprintf(stderr, "screenshot_ppm: unable to read the frame (%i x %i)\n", width, height);
         return 1;
     }
-    unsigned char *pixels = width > 0 && height > 0 ? read_frame(width, height) : nullptr;
-    fprintf(f, "P6\n%d %d\n255\n", width, height);
-    if (pixels) {
-        for (int row = height - 1; row >= 0; row--)
-            fwrite(pixels + (size_t)row * width * 3, 3, (size_t)width, f);
+    SaveFile save;
+    if (!save.open(kvdata(path, 1), "wb")) {
         kv_free(pixels, 7);
+        return 1;
     }
-    fclose(f);
-    return 0;
+    fprintf(save.fp(), "P6\n%d %d\n255\n", width, height);
+    for (int row = height - 1; row >= 0; row--)
+        fwrite(pixels + (size_t)row * width * 3, 3, (size_t)width, save.fp());
+    kv_free(pixels, 7);
+    return save.commit() ? 0 : 1;
 }
 
 int dsScreenShot(const char *path, int format)

@@ -184,11 +184,22 @@ TEST_F(Events, WheelAndTouch)
     ws->ghost_mode = saved[1];
     ws->game_paused = saved[2];
     ws->game_over = saved[3];
-    // One finger left: a button-up click.
+    // One finger left: a button-up click where the finger is. SDL gives
+    // 0..1 of the window; the click is in the window's pixels, as a mouse
+    // button's would be.
+    const int saved_w = options[OPT_WIDTH].value, saved_h = options[OPT_HEIGHT].value;
+    options[OPT_WIDTH].value = 800;
+    options[OPT_HEIGHT].value = 600;
+    e.tfinger.x = 0.25f;
+    e.tfinger.y = 0.5f;
     handle_event(e, &fns);
+    options[OPT_WIDTH].value = saved_w;
+    options[OPT_HEIGHT].value = saved_h;
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].a, 1026);
     EXPECT_EQ(calls[0].b, 1);
+    EXPECT_EQ(calls[0].c, 200);
+    EXPECT_EQ(calls[0].d, 300);
     // More releases than presses never count below zero.
     handle_event(e, &fns);
     e.type = SDL_FINGERDOWN;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include "options.h"
 #include "screenshot.h"
@@ -29,6 +30,9 @@ class Screenshot : public ::testing::Test
         ASSERT_NE(window, nullptr) << SDL_GetError();
         context = SDL_GL_CreateContext(window);
         ASSERT_NE(context, nullptr) << SDL_GetError();
+        GLenum err = glewInit();
+        // SDL's offscreen driver has no GLX display, yet the functions work.
+        ASSERT_TRUE(err == GLEW_OK || err == GLEW_ERROR_NO_GLX_DISPLAY) << err;
     }
     static void TearDownTestSuite()
     {
@@ -119,6 +123,43 @@ TEST_F(Screenshot, PpmIsPackedTopDown)
     EXPECT_EQ(px[row10], 0);
 
     EXPECT_EQ(screenshot_ppm("missing-folder/shot.ppm"), 1);
+}
+
+// A frame that cannot be read (no size; a read the driver refuses) is a
+// failure that leaves no file and keeps an earlier one as it was.
+TEST_F(Screenshot, PpmOfAFrameThatCannotBeReadWritesNothing)
+{
+    kvtest::ChangeDir in(dir.path());
+    kvtest::write_file("old.ppm", "earlier shot");
+    // The read goes into a bound pixel buffer far too small for the frame.
+    GLuint small = 0;
+    glGenBuffers(1, &small);
+    struct Case {
+        const char *what;
+        int width, height;
+        bool refused_read;
+    };
+    const Case cases[] = {{"no width", 0, 10, false},
+                          {"no height", 10, 0, false},
+                          {"negative size", -5, 10, false},
+                          {"refused read", w, h, true}};
+    for (const Case &c : cases) {
+        for (const char *name : {"shot.ppm", "old.ppm"}) {
+            options[OPT_WIDTH].value = c.width;
+            options[OPT_HEIGHT].value = c.height;
+            if (c.refused_read) {
+                glBindBuffer(GL_PIXEL_PACK_BUFFER, small);
+                glBufferData(GL_PIXEL_PACK_BUFFER, 16, nullptr, GL_STREAM_READ);
+            }
+            EXPECT_NE(dsScreenShot(name, 1), 0) << c.what << " " << name;
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+            EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << c.what;
+        }
+        EXPECT_NE(access("shot.ppm", F_OK), 0) << c.what;
+        EXPECT_NE(access("shot.ppm.tmp", F_OK), 0) << c.what;
+        EXPECT_EQ(kvtest::read_file("old.ppm"), "earlier shot") << c.what;
+    }
+    glDeleteBuffers(1, &small);
 }
 
 TEST_F(Screenshot, OtherFormatsAndUnsafePathsWriteNothing)
