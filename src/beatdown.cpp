@@ -627,10 +627,15 @@ void set_frame_thrust(int frame)
                 dBodySetForce(p->body_ids[b], def->thrust[0], def->thrust[1], def->thrust[2]);
         }
     }
+    // The engine clears every body's forces after a step: an object's
+    // constant force is set again each frame. A thrust frame's push sets
+    // the body's force in its place.
     for (int s = 0; s < MAX_ENV_OBJECTS; s++) {
         GeomObj *obj = w->ghost_mode ? getEnvObjGhost(s) : getEnvObj((unsigned char)s);
-        if (obj)
-            obj->setThrust(frame);
+        if (!obj)
+            continue;
+        obj->setForce();
+        obj->setThrust(frame);
     }
 }
 

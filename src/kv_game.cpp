@@ -314,9 +314,13 @@ void set_newgame_forces()
         GeomObj *obj = getEnvObj((unsigned char)i);
         if (!obj || (obj->data.flag & ENV_FLAG_STATIC))
             continue;
-        // The reset cleared the stored force: the world's force comes back.
+        // The reset cleared the stored force: the world's force comes back,
+        // for the ghost copy too, so that the preview is pushed as the
+        // match will be.
         memcpy(obj->data.force, w->env_objects[i].force, sizeof obj->data.force);
         obj->setForce();
+        if (GeomObj *ghost = getEnvObjGhost(i))
+            memcpy(ghost->data.force, w->env_objects[i].force, sizeof ghost->data.force);
     }
 }
 

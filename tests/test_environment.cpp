@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "beatdown.h"
 #include "environment.h"
 #include "kv_game.h"
 #include "match_fixture.h"
@@ -272,6 +273,38 @@ TEST_F(EnvironmentTest, ForceAndThrust)
     dMass m;
     dBodyGetMass(box->body, &m);
     EXPECT_DOUBLE_EQ(m.mass, 8.0);
+}
+
+// An object's constant force pushes on every frame of the match, not only
+// on the first after the new game; its ghost copy is pushed alike.
+TEST_F(EnvironmentTest, ConstantForceActsOnEveryFrame)
+{
+    const float force = 2.0f;
+    w.env_objects[POLE].force[1] = force;
+    // Without its hinge to the box only its own force moves it.
+    w.env_joints[3].defined = 0;
+    destroy_ode_world();
+    load_world(&w);
+    // As a new game does: objects back in place and switched on, then the
+    // start forces.
+    reset_environment();
+    set_newgame_forces();
+    dWorldSetGravity(get_world(), 0, 0, 0);
+    GeomObj *pole = envObj[POLE];
+    const int frames = 10;
+    for (int frame = 0; frame < frames; frame++) {
+        set_frame_thrust(frame);
+        dWorldStep(get_world(), stepsize);
+    }
+    dMass m;
+    dBodyGetMass(pole->body, &m);
+    EXPECT_NEAR(dBodyGetLinearVel(pole->body)[1], frames * force / m.mass * stepsize, 1e-9);
+
+    ws->ghost_mode = 1;
+    set_frame_thrust(1);
+    ws->ghost_mode = 0;
+    ASSERT_NE(envObjGhosts[POLE], nullptr);
+    EXPECT_DOUBLE_EQ(dBodyGetForce(envObjGhosts[POLE]->body)[1], force);
 }
 
 TEST_F(EnvironmentTest, GhostCopyAndServerState)
