@@ -41,7 +41,7 @@ extern int num_damages;
 // grappling on the ground with blood flying make a few hundred at most); it
 // keeps figures stacked inside each other by a replay or a server from
 // handing the solver thousands of joints and stalling the game for minutes.
-#define MAX_FRAME_CONTACTS 1024
+#define MAX_FRAME_CONTACTS 64
 
 // The collision callback handed to dSpaceCollide by the match step, the
 // ghost preview and the cached replay stepping.
