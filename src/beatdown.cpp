@@ -853,7 +853,7 @@ void step_game(int pause)
             // Between the tear-down and the build of a world there is
             // nothing to step.
             if (get_world()) {
-                dSpaceCollide(get_space(), nullptr, nearCallback);
+                collide_frame(get_space());
                 dWorldStep(get_world(), stepsize);
                 dJointGroupEmpty(get_contactgroup());
             }

@@ -28,6 +28,30 @@ damage_t damages[MAX_DAMAGES];
 int num_damages = 0;
 
 static dContact contact[MAX_CONTACTS];
+static int frame_contacts = 0;
+static int frame_blood_contacts = 0;
+// The limit holds for the pairs of one frame's collide, not for a single
+// pair touched on its own.
+static bool in_frame = false;
+
+void collide_frame(dSpaceID space)
+{
+    frame_contacts = 0;
+    frame_blood_contacts = 0;
+    in_frame = true;
+    dSpaceCollide(space, nullptr, nearCallback);
+    in_frame = false;
+}
+
+int get_frame_contacts()
+{
+    return frame_contacts;
+}
+
+int get_frame_blood_contacts()
+{
+    return frame_blood_contacts;
+}
 
 // Feedback of each row's grip joints, read when a grip may tear.
 static dJointFeedback grip_feedback[MAX_PLAYERS][NUM_BODIES];
@@ -240,6 +264,17 @@ void nearCallback(void *data, dGeomID o1, dGeomID o2)
     dJointGroupID group = get_contactgroup();
     int drop = -1;
     for (int i = 0; i < found; i++) {
+        // The frame's share of the solver is spent: the pairs collided
+        // after this touch nothing this frame.
+        // Blood drops make one joint each, at most MAX_BLOOD a frame, in
+        // islands of their own; the limit is on the joints between
+        // figures, objects and the ground, which the solver couples.
+        const bool blood = e1->kind == ENT_BLOOD || e2->kind == ENT_BLOOD;
+        if (in_frame && !blood && frame_contacts - frame_blood_contacts >= MAX_FRAME_CONTACTS)
+            break;
+        frame_contacts++;
+        if (blood)
+            frame_blood_contacts++;
         dJointID c = dJointCreateContact(world, group, &contact[i]);
         dJointAttach(c, b1, b2);
         if (e1->kind == ENT_BLOOD) {

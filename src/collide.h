@@ -36,9 +36,24 @@ struct damage_t {
 extern damage_t damages[MAX_DAMAGES];
 extern int num_damages;
 
+// The most contact joints one physics frame makes, the same on every client
+// and in every replay. Real matches stay far below it (two fighters
+// grappling on the ground with blood flying make a few hundred at most); it
+// keeps figures stacked inside each other by a replay or a server from
+// handing the solver thousands of joints and stalling the game for minutes.
+#define MAX_FRAME_CONTACTS 64
+
 // The collision callback handed to dSpaceCollide by the match step, the
 // ghost preview and the cached replay stepping.
 void nearCallback(void *data, dGeomID o1, dGeomID o2);
+
+// Collides a space with nearCallback for one physics frame: the frame's
+// count of contact joints starts again at 0.
+void collide_frame(dSpaceID space);
+// Contact joints the last collide_frame made, all of them and those of
+// blood drops.
+int get_frame_contacts();
+int get_frame_blood_contacts();
 
 // Makes the hand's grip joint on what it touches. 1 when the hand holds an
 // environment object after the call, else 0.

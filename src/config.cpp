@@ -13,6 +13,7 @@
 #include "options.h"
 #include "platform.h"
 #include "rules.h"
+#include "save_file.h"
 #include "sdl.h"
 #include "sdl_sound.h"
 #include "string_util.h"
@@ -129,26 +130,16 @@ int Config::open(const char *file)
 
 int Config::saveAs(const char *file)
 {
-    if (!file)
-        file = "";
-    FILE *f = fopen(file, "w");
-    if (!f) {
-        fprintf(stderr, "Unable to open %s\n", file);
+    SaveFile save;
+    if (!save.open(file))
         return 1;
-    }
+    FILE *f = save.fp();
     fprintf(f, "#Automatically generated from Setup. Don't edit\n");
     for (entry *e = head; e; e = e->next)
         fprintf(f, "%s \"%s\"\n", e->key, e->value);
     // A full disk must not pass for a saved file: the callers fall back to
-    // another folder on failure.
-    bool failed = ferror(f) != 0;
-    if (fclose(f) != 0)
-        failed = true;
-    if (failed) {
-        fprintf(stderr, "Unable to write %s\n", file);
-        return 1;
-    }
-    return 0;
+    // another folder on failure, and the old file stays as it was.
+    return save.commit() ? 0 : 1;
 }
 
 int Config::save()
@@ -365,6 +356,11 @@ void set_setup_value(int id, const char *text, bool from_file)
     case 0:
         if (!text[0])
             return;
+        // The settings file may name only a file of the language folder.
+        if (!language_file_allowed(text)) {
+            fprintf(stderr, "Refused language file %s\n", text);
+            return;
+        }
         // The window and the GUI do not exist yet when the settings load:
         // only the text table changes.
         if (localization) {
@@ -454,7 +450,7 @@ void set_setup_value(int id, const char *text, bool from_file)
         return;
     }
     case 38:
-        options[opt].value = n < 0 ? 0 : n;
+        options[opt].value = bound_memsize(n);
         return;
     case 39:
         options[opt].value = b;
@@ -552,7 +548,9 @@ void set_gamerule_value(int id, const char *text, bool from_file)
         int count = 0;
         const char *p = text;
         while (*p && count < MAX_TURNFRAMES) {
-            r->turnframes[count++] = atoi(p);
+            // Read wide and bounded: a huge number must not wrap into range.
+            long v = strtol(p, nullptr, 10);
+            r->turnframes[count++] = clamp_rule_value(RULE_TURNFRAMES, v > 1000 ? 1000 : v < 0 ? 0 : (int)v);
             p = strchr(p, ',');
             if (!p)
                 break;
@@ -639,10 +637,10 @@ void set_gamerule_value(int id, const char *text, bool from_file)
         return;
     }
     case 24:
-        r->sumo = (n == 0 || n == 1) ? n : 0;
+        r->sumo = clamp_rule_value(RULE_SUMO, n);
         return;
     case 26:
-        r->maxcontacts = n;
+        r->maxcontacts = clamp_rule_value(RULE_MAXCONTACTS, n);
         return;
     default:
         return;

@@ -269,7 +269,7 @@ void step_game_ghost()
     w->ghost_position = truncf(w->ghost_position);
     const int count = (int)ceilf(target - w->ghost_position);
     for (int i = 0; i < count; i++) {
-        dSpaceCollide(get_ghost_space(), nullptr, nearCallback);
+        collide_frame(get_ghost_space());
         dWorldStep(get_world(), stepsize);
         dJointGroupEmpty(get_contactgroup());
         w->ghost_position += 1;

@@ -83,6 +83,12 @@ int set_player_name(int player, const char *name)
         return 1;
     if (strcmp(p->name, name) == 0)
         return 1;
+    // Names come from servers and replays and go back out as words of
+    // replay and protocol lines: a tab or a line feed would split them.
+    if (has_control_char(name)) {
+        fprintf(stderr, "Refused player name with a control character\n");
+        return 1;
+    }
     n_strncpyz(p->name, name, sizeof p->name);
     char clan[32];
     split_nick_lower(p->name, sizeof p->nick, clan, p->nick);

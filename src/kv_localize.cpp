@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "string_util.h"
 #include "unicode.h"
+#include "util.h"
 
 struct builtin_text {
     int id;
@@ -366,6 +369,12 @@ static bool split_line(const char *line, std::string &key, std::string &text)
     return true;
 }
 
+bool language_file_allowed(const char *path)
+{
+    const size_t n = sizeof LANGUAGE_FOLDER - 1;
+    return path && strncmp(path, LANGUAGE_FOLDER, n) == 0 && path_is_safe(path + n, true);
+}
+
 int Localize::open(const char *path)
 {
     n_strncpyz(filename, path ? path : "", sizeof filename);
@@ -375,7 +384,9 @@ int Localize::open(const char *path)
     if (dot)
         *dot = 0;
 
-    FILE *f = fopen(filename, "r");
+    // Only a plain file: opening a FIFO or a device would hang the start.
+    struct stat st;
+    FILE *f = stat(filename, &st) == 0 && S_ISREG(st.st_mode) ? fopen(filename, "r") : nullptr;
     if (!f) {
         fprintf(stderr, "unable to open %s\n", filename);
         fflush(stderr);

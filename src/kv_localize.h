@@ -28,6 +28,10 @@ const char *getText(int id);
 // A copy of the current text of row id.
 std::string getString(int id);
 
+// The language setting names a file of data/language/ and nothing else:
+// "data/language/" and one file name that passes the shared path check.
+bool language_file_allowed(const char *path);
+
 class Localize
 {
   public:

@@ -1,10 +1,12 @@
 #include "protocol.h"
 
 #include <cctype>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "camera_keyframe.h"
 #include "damage.h"
@@ -416,35 +418,63 @@ static const int *block_of(const char *payload)
     return reinterpret_cast<const int *>(payload);
 }
 
+bool body_state_acceptable(const double *values, int count)
+{
+    for (int i = 0; i < count; i++)
+        if (!std::isfinite(values[i]) || std::fabs(values[i]) > MAX_BODY_STATE_VALUE)
+            return false;
+    return true;
+}
+
+// Keeps a body-state line read into a copy of the record's rows: a line
+// with a value the engine cannot step is refused whole and the record
+// keeps what it had, so the frame keeps its bodies.
+template <size_t N>
+static bool keep_body_state(double (*rows)[N], const double (*read)[N], const char *line)
+{
+    if (!body_state_acceptable(&read[0][0], 21 * (int)N)) {
+        fprintf(stderr, "Refused %s line: a value out of bounds\n", line);
+        return false;
+    }
+    memcpy(rows, read, sizeof(double) * 21 * N);
+    return true;
+}
+
 // A text body-state line: one row of numbers per body part.
-#define BODY_TEXT_HANDLER(name, parse, field, bit)                                                 \
+#define BODY_TEXT_HANDLER(name, parse, field, bit, line)                                           \
     static void name(int, int n, const char *payload)                                              \
     {                                                                                              \
         if (history_event *rec = player_record(n)) {                                               \
-            parse(payload, 21, rec->field[n]);                                                     \
-            count_body_state(rec, n, bit);                                                         \
+            std::remove_reference_t<decltype(rec->field[0][0])> read[21];                                                   \
+            memcpy(read, rec->field[n], sizeof read);                                              \
+            parse(payload, 21, read);                                                              \
+            if (keep_body_state(rec->field[n], read, line))                                        \
+                count_body_state(rec, n, bit);                                                     \
         }                                                                                          \
     }
 
 // A binary body-state line: the block after its header.
-#define BODY_BLOCK_HANDLER(name, unpack, field, bit)                                               \
+#define BODY_BLOCK_HANDLER(name, unpack, field, bit, line)                                         \
     static void name(int, int n, const char *payload)                                              \
     {                                                                                              \
         history_event *rec = player_record(n);                                                     \
         if (rec && payload) {                                                                      \
-            unpack(block_of(payload), rec->field[n]);                                              \
-            count_body_state(rec, n, bit);                                                         \
+            std::remove_reference_t<decltype(rec->field[0][0])> read[21];                                                   \
+            memcpy(read, rec->field[n], sizeof read);                                              \
+            unpack(block_of(payload), read);                                                       \
+            if (keep_body_state(rec->field[n], read, line))                                        \
+                count_body_state(rec, n, bit);                                                     \
         }                                                                                          \
     }
 
-BODY_TEXT_HANDLER(cmd_replay_pos, parse_doubles3, body_pos, HISTORY_POS)
-BODY_TEXT_HANDLER(cmd_replay_qat, parse_doubles4, body_quat, HISTORY_QUAT)
-BODY_TEXT_HANDLER(cmd_replay_linvel, parse_doubles3, body_linvel, HISTORY_LINVEL)
-BODY_TEXT_HANDLER(cmd_replay_angvel, parse_doubles3, body_angvel, HISTORY_ANGVEL)
-BODY_BLOCK_HANDLER(cmd_replay_p_pos, unpack_intArr3, body_pos, HISTORY_POS)
-BODY_BLOCK_HANDLER(cmd_replay_p_qat, unpack_intArr4, body_quat, HISTORY_QUAT)
-BODY_BLOCK_HANDLER(cmd_replay_p_linvel, unpack_intArr3, body_linvel, HISTORY_LINVEL)
-BODY_BLOCK_HANDLER(cmd_replay_p_angvel, unpack_intArr3, body_angvel, HISTORY_ANGVEL)
+BODY_TEXT_HANDLER(cmd_replay_pos, parse_doubles3, body_pos, HISTORY_POS, "POS")
+BODY_TEXT_HANDLER(cmd_replay_qat, parse_doubles4, body_quat, HISTORY_QUAT, "QAT")
+BODY_TEXT_HANDLER(cmd_replay_linvel, parse_doubles3, body_linvel, HISTORY_LINVEL, "LINVEL")
+BODY_TEXT_HANDLER(cmd_replay_angvel, parse_doubles3, body_angvel, HISTORY_ANGVEL, "ANGVEL")
+BODY_BLOCK_HANDLER(cmd_replay_p_pos, unpack_intArr3, body_pos, HISTORY_POS, "P_POS")
+BODY_BLOCK_HANDLER(cmd_replay_p_qat, unpack_intArr4, body_quat, HISTORY_QUAT, "P_QAT")
+BODY_BLOCK_HANDLER(cmd_replay_p_linvel, unpack_intArr3, body_linvel, HISTORY_LINVEL, "P_LINVEL")
+BODY_BLOCK_HANDLER(cmd_replay_p_angvel, unpack_intArr3, body_angvel, HISTORY_ANGVEL, "P_ANGVEL")
 
 static void joint_events(int n, const char *payload, int mark, int bit)
 {
@@ -525,8 +555,15 @@ static void env_part(history_event *rec, const char *payload, int width, double 
 {
     const char *p = payload ? payload : "";
     int objects = recorded_env_objects();
-    for (int k = 0; k < objects; k++)
-        p = read_line_doubles(p, width, first + (size_t)k * width);
+    for (int k = 0; k < objects; k++) {
+        double row[4];
+        double *dst = first + (size_t)k * width;
+        memcpy(row, dst, sizeof(double) * width);
+        p = read_line_doubles(p, width, row);
+        // An object's row the engine cannot step keeps what it had.
+        if (body_state_acceptable(row, width))
+            memcpy(dst, row, sizeof(double) * width);
+    }
     rec->env_stored = 1;
 }
 
@@ -553,8 +590,14 @@ static void cmd_replay_p_env(int, int, const char *payload)
     for (int k = 0; k < objects && (k + 1) * 13 <= values; k++) {
         // Each object: position, quaternion, angular velocity, linear
         // velocity, in this order.
-        unpack_intArrGroup(block + 1 + 13 * k, rec->env_pos[k], rec->env_quat[k],
-                           rec->env_angvel[k], rec->env_linvel[k]);
+        double row[13];
+        unpack_intArrGroup(block + 1 + 13 * k, row, row + 3, row + 7, row + 10);
+        if (!body_state_acceptable(row, 13))
+            continue;
+        memcpy(rec->env_pos[k], row, sizeof rec->env_pos[k]);
+        memcpy(rec->env_quat[k], row + 3, sizeof rec->env_quat[k]);
+        memcpy(rec->env_angvel[k], row + 7, sizeof rec->env_angvel[k]);
+        memcpy(rec->env_linvel[k], row + 10, sizeof rec->env_linvel[k]);
     }
     rec->env_stored = 1;
 }

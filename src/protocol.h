@@ -52,6 +52,14 @@ void parse_cmd_type(int type, const char *line, char *pending);
 // type no handler runs. Keeps its own cursor, apart from parse_cmd_type's.
 int parse_cmd_type_check(int type, const char *line, char *pending);
 
+// The bound of every number of a body or object state (position, rotation,
+// velocity) that a replay or a server hands the engine: far outside any
+// world, far above any speed a match makes.
+#define MAX_BODY_STATE_VALUE 100000.0
+// True when every one of the count values is finite and within the bound;
+// a state line that fails is refused and the frame keeps its bodies.
+bool body_state_acceptable(const double *values, int count);
+
 // ---- Replay-file reading
 
 // The history record being filled and the frame of the last FRAME line.

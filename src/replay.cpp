@@ -12,6 +12,7 @@
 #include "kv_rpg.h"
 #include "options.h"
 #include "rules.h"
+#include "save_file.h"
 #include "sdl.h"
 #include "string_util.h"
 #include "struct.h"
@@ -294,22 +295,14 @@ int save_replay(const char *path, bool room_names)
         fprintf(stderr, "Refused replay path %s\n", path ? path : "(null)");
         return 1;
     }
-    const char *file = kvdata(path, 1);
-    FILE *f = fopen(file, "w");
-    if (!f) {
-        fprintf(stderr, "Unable to open %s\n", path);
+    SaveFile save;
+    if (!save.open(kvdata(path, 1)))
         return 1;
-    }
-    write_header(f, room_names);
-    write_frames(f);
-    write_camera(f);
-    // A full disk must not pass for a saved replay.
-    const bool failed = ferror(f) != 0;
-    if (fclose(f) != 0 || failed) {
-        fprintf(stderr, "Unable to write %s\n", path);
-        return 1;
-    }
-    return 0;
+    write_header(save.fp(), room_names);
+    write_frames(save.fp());
+    write_camera(save.fp());
+    // A full disk must not pass for a saved replay, nor cost the old one.
+    return save.commit() ? 0 : 1;
 }
 
 void hit_button_save_auto(bool with_time)

@@ -506,7 +506,7 @@ int step_game_replaycache(bool verified)
     ws->match_frame++;
     world_damping();
     clear_trigger_actions();
-    dSpaceCollide(get_space(), nullptr, nearCallback);
+    collide_frame(get_space());
     dWorldStep(get_world(), stepsize);
     dJointGroupEmpty(get_contactgroup());
     if (num_damages > 0)

@@ -145,6 +145,22 @@ static int clamp_int(int v, int lo, int hi)
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
+int clamp_rule_value(int id, int value)
+{
+    switch (id) {
+    case RULE_TURNFRAMES:
+        return clamp_int(value, 1, 500);
+    case RULE_SUMO:
+        return (value == 0 || value == 1) ? value : 0;
+    case RULE_MAXCONTACTS:
+        return clamp_int(value, 8, 128);
+    case RULE_NUMPLAYERS:
+        return (value >= 1 && value <= MAX_RULE_PLAYERS) ? value : 2;
+    default:
+        return value;
+    }
+}
+
 static int rule_players(const game_rules_t *rules)
 {
     return clamp_int(rules->numplayers, 0, MAX_RULE_PLAYERS);
@@ -188,7 +204,7 @@ void parse_turn_frames(const char *text, game_rules_t *rules)
     get_worldstate()->first_turn_frames = leading_int(text);
 
     int n = read_pieces(text, MAX_TURNFRAMES, [rules](int i, const char *piece) {
-        rules->turnframes[i] = clamp_int(leading_int(piece), 1, 500);
+        rules->turnframes[i] = clamp_rule_value(RULE_TURNFRAMES, leading_int(piece));
     });
     if (n == 0)
         rules->turnframes[n++] = 1;
@@ -235,6 +251,11 @@ bool world_name_acceptable(const char *name)
 {
     if (strchr(name, ' ')) {
         fprintf(stderr, "Refused world name with a blank: %s\n", name);
+        return false;
+    }
+    // A tab or a line feed would end the NEWGAME line's word, or the line.
+    if (has_control_char(name)) {
+        fprintf(stderr, "Refused world name with a control character\n");
         return false;
     }
     if (!path_is_safe(name, false)) {
@@ -375,10 +396,10 @@ int set_gamerule_value(const char *keyword, const char *value, game_rules_t *rul
         break;
     }
     case RULE_SUMO:
-        rules->sumo = (n == 0 || n == 1) ? n : 0;
+        rules->sumo = clamp_rule_value(RULE_SUMO, n);
         break;
     case RULE_MAXCONTACTS:
-        rules->maxcontacts = clamp_int(n, 8, 128);
+        rules->maxcontacts = clamp_rule_value(RULE_MAXCONTACTS, n);
         break;
     case RULE_GHOSTLENGTH:
         rules->ghostcustom = 1;
@@ -395,7 +416,7 @@ int set_gamerule_value(const char *keyword, const char *value, game_rules_t *rul
         reapply_ghost_type();
         break;
     case RULE_NUMPLAYERS:
-        rules->numplayers = (n >= 1 && n <= 4) ? n : 2;
+        rules->numplayers = clamp_rule_value(RULE_NUMPLAYERS, n);
         break;
     default:
         if (int32_t game_rules_t::*field = number_field(settings[row].id))
@@ -592,8 +613,9 @@ static int parse_rules_payload(const char *payload, game_rules_t *rules, bool re
         }
     }
 
-    if (rules->numplayers < 1 || rules->numplayers > 4)
-        rules->numplayers = 2;
+    rules->numplayers = clamp_rule_value(RULE_NUMPLAYERS, rules->numplayers);
+    rules->sumo = clamp_rule_value(RULE_SUMO, rules->sumo);
+    rules->maxcontacts = clamp_rule_value(RULE_MAXCONTACTS, rules->maxcontacts);
     if (rules->numplayers2 < 1 || rules->numplayers2 > 3)
         rules->numplayers2 = 1;
     if (rules->teams < 2 || rules->teams >= rules->numplayers)
@@ -650,7 +672,13 @@ const char *get_newgame_str(int id, const game_rules_t *rules)
     n_strncpyz(turnframes, get_game_rule_id(0, RULE_TURNFRAMES, rules), sizeof turnframes);
     // An empty world name would shift the fields the same way.
     const char *mod = rules->mod[0] ? rules->mod : "classic";
-    const game_rules_t *r = rules;
+    // The bounded numbers the reader takes them as, so that the line reads
+    // back to itself (rules from the settings rows may hold 0 players).
+    game_rules_t bounded = *rules;
+    bounded.numplayers = clamp_rule_value(RULE_NUMPLAYERS, bounded.numplayers);
+    bounded.sumo = clamp_rule_value(RULE_SUMO, bounded.sumo);
+    bounded.maxcontacts = clamp_rule_value(RULE_MAXCONTACTS, bounded.maxcontacts);
+    const game_rules_t *r = &bounded;
     snprintf(newgame_buf, sizeof newgame_buf,
              "NEWGAME %i;%i %s %i %i %i %i %i %i %i %s %i %i %i %i %i %i %i %i %i %i %i %i %i %i "
              "%i %f %f %f %i %i %i %i %i %i %i %i %i %i %i %i\n",

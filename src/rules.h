@@ -155,8 +155,14 @@ const char *get_game_rule(const char *keyword, int form, const game_rules_t *rul
 const char *get_game_rule_id(int form, int id, const game_rules_t *rules);
 
 // A world name may become a path and one word of a NEWGAME line: no blank
-// and the shared path check; a refused name is reported.
+// or other control character, and the shared path check; a refused name is
+// reported.
 bool world_name_acceptable(const char *name);
+
+// The bounds of a rule's number (one turn length for RULE_TURNFRAMES), the
+// same for every reader: the keyword setter, the NEWGAME and NEWRULES
+// lines and the settings rows. Rules without bounds come back unchanged.
+int clamp_rule_value(int id, int value);
 
 void parse_turn_frames(const char *text, game_rules_t *rules);
 void parse_engage_pos(const char *text, game_rules_t *rules);

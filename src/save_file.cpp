@@ -1,8 +1,51 @@
 #include "save_file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
+
+namespace
+{
+
+// A file size limit (ulimit -f) must turn into a failed write that the
+// save reports and cleans up, not a signal that kills the program with a
+// half-written temporary file.
+void ignore_size_limit_signal()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    struct sigaction old;
+    if (sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+        signal(SIGXFSZ, SIG_IGN);
+}
+
+// The folder that holds path ("." for a bare name).
+std::string folder_of(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+// After the rename the folder's entry must reach the disk too, or a power
+// cut can bring back the old name. Best effort: some file systems refuse.
+void sync_folder(const std::string &path)
+{
+    int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+} // namespace
 
 SaveFile::~SaveFile()
 {
@@ -16,11 +59,13 @@ bool SaveFile::open(const char *path, const char *mode)
         fprintf(stderr, "Unable to save: no file name\n");
         return false;
     }
+    ignore_size_limit_signal();
     target = path;
     tmp = target + ".tmp";
     f = fopen(tmp.c_str(), mode ? mode : "w");
     if (!f) {
-        fprintf(stderr, "Unable to open %s: %s\n", tmp.c_str(), strerror(errno));
+        fprintf(stderr, "Unable to save %s: %s\n", target.c_str(), strerror(errno));
+        target.clear();
         return false;
     }
     return true;
@@ -30,15 +75,22 @@ bool SaveFile::commit()
 {
     if (!f) {
         if (!target.empty())
-            fprintf(stderr, "Unable to write %s\n", target.c_str());
+            fprintf(stderr, "Unable to save %s\n", target.c_str());
+        target.clear();
         return false;
     }
+    // The first failing step gives the reason; a write error seen by the
+    // stream earlier shows as the flush's failure or as a plain write error.
+    int err = 0;
     bool failed = ferror(f) != 0;
-    if (!failed && fflush(f) != 0)
+    if (fflush(f) != 0 && !failed) {
         failed = true;
-    if (!failed && fsync(fileno(f)) != 0)
+        err = errno;
+    }
+    if (!failed && fsync(fileno(f)) != 0) {
         failed = true;
-    int err = errno;
+        err = errno;
+    }
     if (fclose(f) != 0 && !failed) {
         failed = true;
         err = errno;
@@ -50,11 +102,12 @@ bool SaveFile::commit()
     }
     if (failed) {
         remove(tmp.c_str());
-        fprintf(stderr, "Unable to write %s: %s\n", target.c_str(),
+        fprintf(stderr, "Unable to save %s: %s\n", target.c_str(),
                 err ? strerror(err) : "write error");
         target.clear();
         return false;
     }
+    sync_folder(target);
     target.clear();
     return true;
 }
@@ -74,8 +127,11 @@ int save_file_atomic(const char *path, const void *data, size_t len)
     SaveFile save;
     if (!save.open(path, "wb"))
         return 1;
-    if (len && fwrite(data, 1, len, save.fp()) != len) {
-        // commit() sees the stream's error, reports and cleans up
+    // A short write sets the stream's error; commit() reports it and
+    // removes the temporary file.
+    if (len) {
+        size_t written = fwrite(data, 1, len, save.fp());
+        (void)written;
     }
     return save.commit() ? 0 : 1;
 }

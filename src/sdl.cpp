@@ -3,6 +3,7 @@
 #include "sdl.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
 #include <ode/ode.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "config.h"
@@ -304,8 +306,17 @@ void set_kavoslam_root()
     if (chdir(root.c_str()) != 0)
         fprintf(stderr, "Unable to change to the resources folder %s: %s\n", root.c_str(),
                 strerror(errno));
-    if (!freopen("stderr.txt", "w", stderr))
-        perror("stderr.txt");
+    // A failed freopen would close standard error and hand descriptor 2 to
+    // the next file opened: the log replaces descriptor 2 only once open.
+    int fd = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        fprintf(stderr, "Unable to open stderr.txt: %s\n", strerror(errno));
+    } else {
+        fflush(stderr);
+        if (dup2(fd, STDERR_FILENO) < 0)
+            fprintf(stderr, "Unable to open stderr.txt: %s\n", strerror(errno));
+        close(fd);
+    }
     // Unbuffered, as a terminal's standard error is: the log must hold what
     // was written when the program stops or crashes.
     setvbuf(stderr, nullptr, _IONBF, 0);
@@ -368,8 +379,14 @@ void parse_command_line(int argc, char **argv)
     }
 }
 
+int bound_memsize(int memsize)
+{
+    return memsize < 0 ? 0 : memsize > MEMSIZE_MAX_FRAMES ? MEMSIZE_MAX_FRAMES : memsize;
+}
+
 void memsize_frames(int memsize, int *history, int *cache)
 {
+    memsize = bound_memsize(memsize);
     if (memsize == 1) {
         *history = 4096;
     } else if (memsize == 2) {
@@ -386,8 +403,8 @@ void apply_memsize()
 {
     char buf[CONFIG_FIELD];
     if (config->getKey("memsize", buf, sizeof buf) == 0) {
-        int n = atoi(buf);
-        options[OPT_MEMSIZE].value = n < 0 ? 0 : n;
+        long n = strtol(buf, nullptr, 10);
+        options[OPT_MEMSIZE].value = bound_memsize(n > INT_MAX ? INT_MAX : n < 0 ? 0 : (int)n);
     }
     int history, cache;
     memsize_frames(options[OPT_MEMSIZE].value, &history, &cache);

@@ -42,6 +42,13 @@ int mainx(int argc, char **argv);
 void set_kavoslam_root();
 // Reads the command line into the options, replay_file and mod_file.
 void parse_command_line(int argc, char **argv);
+// The largest history, in match frames, that memsize may ask for: a larger
+// number could not be allocated (or would overflow the sizes) and would end
+// every start.
+#define MEMSIZE_MAX_FRAMES 16384
+// A memsize value as the settings, the command line and the table take it:
+// negative values become 0, values above MEMSIZE_MAX_FRAMES that number.
+int bound_memsize(int memsize);
 // History and replay-cache capacity, in match frames, for a memsize value.
 void memsize_frames(int memsize, int *history, int *cache);
 // Takes memsize from the settings file (negative values become 0) and

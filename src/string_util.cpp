@@ -197,6 +197,10 @@ void buf2linesformat(const char *src, int width, char *dst, int dst_size)
         if (counter == width) {
             counter = 0;
             if (blank_out > 0) {
+                // A blank seen with the output already full has no room
+                // left for its line feed.
+                if (blank_out + 1 > cap)
+                    break;
                 o = blank_out;
                 dst[o++] = '\n';
                 i = blank_src + 1;

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include "kv_malloc.h"
+#include "save_file.h"
 #include "string_util.h"
 #include "unicode.h"
 
@@ -79,25 +80,18 @@ int load_history()
 
 int save_history()
 {
-    FILE *f = fopen("history.log", "w");
-    if (!f) {
-        fprintf(stderr, "failed to open history.log\n");
+    SaveFile save;
+    if (!save.open("history.log"))
         return 1;
-    }
     char line[KV_QUEUE_LINE];
     for (int n = 0; n < KV_QUEUE_SLOTS; n++) {
         peek_history_lifo(line, sizeof line, n);
         if (!line[0])
             break;
-        fprintf(f, "%s\n", convertRTL(line));
+        fprintf(save.fp(), "%s\n", convertRTL(line));
     }
-    // A full disk must not pass for a saved history.
-    bool failed = ferror(f) != 0;
-    if (fclose(f) != 0 || failed) {
-        fprintf(stderr, "failed to write history.log\n");
-        return 1;
-    }
-    return 0;
+    // A full disk must not pass for a saved history, nor cost the old one.
+    return save.commit() ? 0 : 1;
 }
 
 texteditevent_t *texteditevent_get()

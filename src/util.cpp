@@ -118,6 +118,14 @@ bool path_is_safe(const char *name, bool single_component)
     }
 }
 
+bool has_control_char(const char *text)
+{
+    for (const unsigned char *c = (const unsigned char *)text; c && *c; c++)
+        if (*c < 32 || *c == 127)
+            return true;
+    return false;
+}
+
 // ---- Number lists
 
 static bool ends_reading(char c)

@@ -35,6 +35,10 @@ bool is_valid_path(const char *path);
 // touches no file.
 bool path_is_safe(const char *name, bool single_component);
 
+// True when text holds a control character (below 32, or 127): names that
+// travel as words of a line or become paths refuse them.
+bool has_control_char(const char *text);
+
 // ---- Number lists from one line of text
 // Reading stops at the end of the text, a line feed or a carriage return
 // before a value, or when max values (pairs, triples, rows) are stored.

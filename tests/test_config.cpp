@@ -156,12 +156,8 @@ TEST_F(ConfigFile, WriteFailuresAreReported)
     cfg.setKey("k", "1");
     testing::internal::CaptureStderr();
     EXPECT_EQ(cfg.saveAs("no/such/folder.cfg"), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to open no/such/folder.cfg\n");
-    if (access("/dev/full", W_OK) == 0) {
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(cfg.saveAs("/dev/full"), 1);
-        testing::internal::GetCapturedStderr();
-    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Unable to save no/such/folder.cfg: No such file or directory\n");
 }
 
 TEST_F(ConfigFile, LongKeysValuesAndLinesAreCut)
@@ -573,7 +569,7 @@ TEST_F(Settings, PersonalOptionChoosesTheFolderWithFallback)
     setenv("XDG_DATA_HOME", (dir.path() + "/blocker").c_str(), 1);
     testing::internal::CaptureStderr();
     EXPECT_EQ(save_user_configuration("custom.cfg"), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Unable to open"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Unable to save"), std::string::npos);
     EXPECT_TRUE(has_line(read_file("custom.cfg"), "width \"1200\""));
 }
 
@@ -632,6 +628,24 @@ TEST_F(Settings, LanguageRowLoadsTheFileAndSavesItsPath)
     options[OPT_LANGUAGE].value = 1;
     set_setup_value(0, "", true);
     EXPECT_EQ(options[OPT_LANGUAGE].value, 1);
+
+    // Only a file of the language folder; a FIFO there is refused rather
+    // than waited on.
+    write_file("outside.txt", "Quit Raus\n");
+    ASSERT_EQ(mkfifo("data/language/fifo.txt", 0644), 0);
+    load("language \"data/language/test.txt\"\n");
+    for (const char *path : {"/etc/passwd", "../../../tmp/x", "outside.txt",
+                             "data/language/../../outside.txt", "data/language/"}) {
+        testing::internal::CaptureStderr();
+        set_setup_value(0, path, true);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("Refused language file ") + path + "\n");
+        EXPECT_EQ(setup_text(0), "data/language/test.txt") << path;
+    }
+    testing::internal::CaptureStderr();
+    set_setup_value(0, "data/language/fifo.txt", true);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(options[OPT_LANGUAGE].value, 0);
     localization = nullptr;
 }
 
@@ -752,6 +766,43 @@ TEST_F(RuleSettings, TurnFramesGravitySumoAndFlagBits)
     EXPECT_EQ(r.dojosize, 300);
     EXPECT_EQ(r.maxcontacts, 20);
     EXPECT_EQ(r.rpg, rpg);
+}
+
+// The settings rows take the bounds the keyword and NEWGAME readers take,
+// so that the NEWGAME line of a game started from them reads back to itself.
+TEST_F(RuleSettings, RowsAreBoundedAsTheOtherReaders)
+{
+    game_rules_t &r = cfg_game_rules;
+    struct {
+        const char *key, *value;
+        int want;
+    } cases[] = {
+        {"turnframes", "-5", 1},          {"turnframes", "0", 1},
+        {"turnframes", "2147483647", 500}, {"turnframes", "99999999999", 500},
+        {"turnframes", "20", 20},         {"maxcontacts", "2", 8},
+        {"maxcontacts", "1000", 128},     {"sumo", "-1", 0},
+    };
+    for (const auto &c : cases) {
+        set_gamerule_value(rule_row(c.key), c.value, true);
+        EXPECT_EQ(atoi(get_game_rule(c.key, 0, &r)), c.want) << c.key << " " << c.value;
+        // The keyword reader gives the same.
+        game_rules_t keyword;
+        memset(&keyword, 0, sizeof keyword);
+        init_game_rules(0, &keyword);
+        set_gamerule_value(c.key, c.value, &keyword);
+        EXPECT_EQ(atoi(get_game_rule(c.key, 0, &keyword)), c.want) << c.key << " " << c.value;
+    }
+
+    set_gamerule_value(rule_row("turnframes"), "-5,0,2147483647,30", true);
+    set_gamerule_value(rule_row("maxcontacts"), "0", true);
+    set_gamerule_value(rule_row("matchframes"), "700", true);
+    std::string line = get_newgame_str(0, &r);
+    game_rules_t back;
+    memset(&back, 0, sizeof back);
+    parse_newgame_str(line.c_str() + line.find(';') + 1, &back);
+    EXPECT_EQ(get_newgame_str(0, &back), line);
+    EXPECT_EQ(back.numturnframes, 4);
+    EXPECT_EQ(back.turnframes[2], 500);
 }
 
 TEST_F(RuleSettings, EngagePositionsCountOnlyAsOneTriplePerPlayer)

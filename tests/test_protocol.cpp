@@ -322,6 +322,36 @@ TEST_F(ReplayReading, HandWrittenFileLoads)
     EXPECT_FLOAT_EQ(camera_keyframes[0].eye[2], 6);
 }
 
+// Body states the engine cannot step (not finite, or far outside any
+// world) are refused line by line: the record keeps what it had.
+TEST_F(ReplayReading, BodyStatesOutOfBoundsAreRefused)
+{
+    struct Case {
+        const char *line;
+    } cases[] = {
+        {"POS 0; 1 1 nan"},        {"POS 0; 1 1 1 2 2 inf"}, {"QAT 0; -inf 0 0 0"},
+        {"LINVEL 0; 1e300 0 0"},   {"ANGVEL 0; 0 -100001 0"}, {"POS 0; 1 1 1e6"},
+    };
+    for (const Case &c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(load(std::string("FRAME 0; 0 0\nPOS 0; 7 8 9\nFRAME 1; 0 0\n") + c.line +
+                       "\nPOS 1; 4 5 6\n"),
+                  0);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("a value out of bounds"), std::string::npos) << c.line;
+        history_event *r = get_history(1);
+        EXPECT_EQ(r->event_mask[0], 0) << c.line;
+        EXPECT_EQ(r->change_count[0], 0) << c.line;
+        EXPECT_DOUBLE_EQ(r->body_pos[0][0][2], 0.0) << c.line;
+        // The good line of the other player is taken.
+        EXPECT_DOUBLE_EQ(r->body_pos[1][0][2], 6.0) << c.line;
+        EXPECT_DOUBLE_EQ(get_history(0)->body_pos[0][0][0], 7.0);
+    }
+    // The bound itself is a world's edge, not beyond it.
+    EXPECT_EQ(load("FRAME 0; 0 0\nPOS 0; 100000 -100000 0\n"), 0);
+    EXPECT_EQ(get_history(0)->event_mask[0], HISTORY_POS);
+}
+
 TEST_F(ReplayReading, FrameLinesShareAndReuseRecords)
 {
     EXPECT_EQ(load("FRAME 5; 0 0\n"

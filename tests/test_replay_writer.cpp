@@ -22,6 +22,7 @@
 #include "ghost.h"
 #include "replay.h"
 #include "rules.h"
+#include "save_fault_util.h"
 #include "struct.h"
 #include "test_util.h"
 #include "world.h"
@@ -296,7 +297,11 @@ TEST_F(ReplayWriter, AFullHistoryIsWrittenWhole)
 TEST_F(ReplayWriter, TextsCannotInjectLines)
 {
     set_fight_name("x\nNEWGAME 0;100 evil");
-    set_player_name(0, "A\r\nJOINT 0; 1 1");
+    // Names are refused with control characters; one that got in anyway
+    // is still written on one line.
+    EXPECT_EQ(set_player_name(0, "A\r\nJOINT 0; 1 1"), 1);
+    EXPECT_STREQ(get_player(0)->name, "A");
+    strcpy(get_player(0)->name, "A\r\nJOINT 0; 1 1");
     strcpy(bouts[1].name, "B\x1b\x7f");
     history_event *r = record(0, 0);
     r->change_count[1] = 1;
@@ -400,6 +405,14 @@ TEST_F(ReplayWriter, RefusedAndUnwritablePaths)
     kvtest::write_file("replay/old.rpl", "old contents\nmore\n");
     EXPECT_EQ(save_replay("replay/old.rpl", false), 0);
     EXPECT_EQ(kvtest::read_file("replay/old.rpl").substr(0, 20), "#!/usr/bin/kavoslam\n");
+}
+
+// A replay saved over an older one under a cut write, a full disk and a
+// read-only folder: the older one stays as it was.
+TEST_F(ReplayWriter, AFailedSaveKeepsTheOldReplay)
+{
+    kvtest::expect_saves_survive_faults("replay", "replay/old.rpl",
+                                        [] { return save_replay("replay/old.rpl", false); });
 }
 
 using Path = std::vector<std::vector<double>>;

@@ -504,6 +504,9 @@ TEST_F(Rules, WorldNamesAreCheckedBeforeTheyBecomePaths)
     ASSERT_EQ(system("mkdir -p data/mod/sub && touch data/mod/arena.kvm data/mod/sub/x.kvm "
                      "data/mod/low.kvm"),
               0);
+    // Names holding control characters, present as files all the same.
+    kvtest::write_file("data/mod/tab\tx.kvm", "");
+    kvtest::write_file("data/mod/line\nx.kvm", "");
     init_game_rules(0, &r);
     struct Case {
         const char *value, *want;
@@ -515,6 +518,8 @@ TEST_F(Rules, WorldNamesAreCheckedBeforeTheyBecomePaths)
         {"../mod/arena.kvm", "sub/x.kvm"},
         {"/etc/passwd", "sub/x.kvm"},
         {"my arena.kvm", "sub/x.kvm"},
+        {"tab\tx.kvm", "sub/x.kvm"},
+        {"line\nx.kvm", "sub/x.kvm"},
         {"classic", "classic"},
     };
     for (const Case &c : cases) {

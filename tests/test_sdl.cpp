@@ -5,7 +5,10 @@
 #include <vector>
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "config.h"
 #include "dirfiles.h"
@@ -102,12 +105,52 @@ TEST_F(CommandLine, ReplayAndWorldFilesAreRecognisedByTheirEnding)
     EXPECT_EQ(rflag, 2);
 }
 
+// The log replaces standard error only once it is open: with no stderr.txt
+// to be had, the messages still reach the original standard error and
+// descriptor 2 is not handed to the next file opened.
+TEST(StartUp, StandardErrorIsKeptWhenTheLogCannotBeOpened)
+{
+    kvtest::TempDir dir;
+    // A folder in the log's place: it cannot be opened even by root.
+    ASSERT_EQ(mkdir(dir.file("stderr.txt").c_str(), 0755), 0);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDERR_FILENO);
+        close(out[0]);
+        close(out[1]);
+        setenv("KAVOSLAM_ROOT", dir.path().c_str(), 1);
+        set_kavoslam_root();
+        fprintf(stderr, "still here\n");
+        int fd = open("/dev/null", O_RDONLY);
+        fprintf(stderr, "next descriptor %s\n", fd == STDERR_FILENO ? "is 2" : "is new");
+        _exit(0);
+    }
+    close(out[1]);
+    std::string said;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0)
+        said.append(buf, (size_t)n);
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_NE(said.find("Unable to open stderr.txt: Is a directory\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("still here\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("next descriptor is new\n"), std::string::npos) << said;
+}
+
 TEST(Memsize, TableGivesHistoryAndCacheFrames)
 {
     const int cases[][3] = {
         {-3, 1024, 1126},   {0, 1024, 1126},          {1, 4096, 4198},    {2, 8192, 8294},
         {3, 1024, 1126},    {500, 1024, 1126},        {1023, 1024, 1126}, {1024, 1024, 1126},
-        {5000, 5000, 5102}, {100000, 100000, 100102},
+        {5000, 5000, 5102}, {16384, 16384, 16486},
+        // More than can be allocated: the largest history instead.
+        {16385, 16384, 16486},    {2147483647, 16384, 16486},
     };
     for (const auto &c : cases) {
         int history = 0, cache = 0;
@@ -121,12 +164,18 @@ TEST(Memsize, SettingsFileValueSizesTheHistory)
 {
     int saved = options[OPT_MEMSIZE].value;
     Config *saved_config = config;
-    const char *cases[][2] = {{"2", "8192"}, {"500", "1024"}, {"5000", "5000"}, {"-3", "1024"}};
+    const char *cases[][2] = {{"2", "8192"},           {"500", "1024"},
+                              {"5000", "5000"},        {"2000000000", "16384"},
+                              {"99999999999", "16384"}, {"-3", "1024"}};
     for (const auto &c : cases) {
         config = new Config();
         config->setKey("memsize", c[0]);
         apply_memsize();
         EXPECT_EQ(get_num_history(), atoi(c[1])) << c[0];
+        // The option, which is saved, holds the bounded value too.
+        if (atoi(c[1]) > 8192) {
+            EXPECT_EQ(options[OPT_MEMSIZE].value, atoi(c[1])) << c[0];
+        }
         delete config;
     }
     // A negative value is raised to 0 in the option.

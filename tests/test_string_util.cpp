@@ -198,12 +198,18 @@ TEST(StringUtil, Buf2linesformat)
         {"abcdef", 10, 4, "abc"},
         // A code that does not fit whole is not started.
         {"ab^12cd", 10, 5, "ab"},
+        // The width reached on a blank with the output full: no room for
+        // the line feed, and nothing past the buffer.
+        {"abcd efgh", 4, 5, "abcd"},
+        {"ab cd efgh", 2, 6, "ab\ncd"},
     };
     for (const WrapCase &c : cases) {
         char dst[64];
         memset(dst, '#', sizeof dst);
         buf2linesformat(c.src, c.width, dst, c.size);
         EXPECT_STREQ(dst, c.out) << c.src << " width " << c.width;
+        if (c.size < (int)sizeof dst)
+            EXPECT_EQ(dst[c.size], '#') << c.src << " wrote past its buffer";
     }
 }
 

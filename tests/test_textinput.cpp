@@ -149,7 +149,7 @@ TEST_F(InputHistory, FilesThatCannotBeOpenedAreReported)
     push_history("kept in memory");
     testing::internal::CaptureStderr();
     EXPECT_EQ(save_history(), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "failed to open history.log\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to save history.log: Is a directory\n");
     EXPECT_EQ(fifo(0), "kept in memory");
 }
 

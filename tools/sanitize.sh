@@ -18,6 +18,10 @@ cmake -S . -B build-san -G Ninja -DKV_SANITIZE=ON
 cmake --build build-san -j "$jobs"
 
 export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
+# The X server lives for the whole run ("-noreset": it would otherwise reset
+# each time its last client leaves, and a test starting then finds none), and
+# the drawing suites fail when they cannot reach it rather than let SDL fall
+# back to another video driver, whose libraries leak.
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 # Undefined behaviour ends the test that shows it, as any other finding.
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -32,8 +36,8 @@ for so in "$lib/dri/swrast_dri.so" "$lib/libGLX_mesa.so.0"; do
 done
 
 cd build-san
-xvfb-run -a -s "-screen 0 1280x1024x24" env LD_PRELOAD="$preload" \
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" env LD_PRELOAD="$preload" \
     ctest --output-on-failure -j "$jobs" "$@"
 XDG_DATA_HOME=$(mktemp -d) ./kv_tests --gtest_shuffle --gtest_brief=1
-(cd resources && xvfb-run -a -s "-screen 0 1280x1024x24" env LD_PRELOAD="$preload" \
-    ../kv_gl_tests --gtest_shuffle --gtest_brief=1)
+(cd resources && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" env LD_PRELOAD="$preload" \
+    SDL_VIDEODRIVER=x11 ../kv_gl_tests --gtest_shuffle --gtest_brief=1)

@@ -6,7 +6,7 @@ res=$2
 
 # Runs the calling script again under an X server of its own.
 run_under_xvfb() {
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$@"
 }
 
 # A scratch folder ($work), removed at exit together with a program run

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# A replay that stacks four figures inside each other (the same POS and QAT
+# lines for all four at one frame): played in the attract mode through the
+# physics step and named on the command line, the program keeps drawing
+# and answers SIGTERM within 2 seconds.
+source "$(dirname "$0")/lib.bash"
+[ -n "${DISPLAY:-}" ] || run_under_xvfb "$@"
+make_work
+
+# The built-in figure's places at the start of a match.
+pos="1 1.5 2.59 1 1.55 2.14 1 1.55 1.89 1 1.6 1.69 1 1.65 1.49 0.75 1.55 2.09 0.45 1.55 2.24"
+pos="$pos 0.05 1.55 2.24 1.25 1.55 2.09 1.55 1.55 2.24 1.95 1.55 2.24 -0.35 1.5 2.24 2.35 1.5 2.24"
+pos="$pos 0.8 1.65 1.39 1.2 1.65 1.39 0.8 1.65 1.04 1.2 1.65 1.04 1.2 1.65 0.44 0.8 1.65 0.44"
+pos="$pos 0.8 1.55 0.04 1.2 1.55 0.04"
+qat=$(for _ in $(seq 21); do printf ' 1 0 0 0'; done)
+
+write_replay() {
+    {
+        echo '#!/usr/bin/kavoslam'
+        echo 'VERSION 13;'
+        echo 'FIGHTNAME 0; stacked'
+        echo 'NEWGAME 0;200 20 15 0 0 2 100 0 0 classic 0 0 100 0 0 0 1 0 4 0 0 0 0 0 0 0.000000 0.000000 -9.820000 0 0 0 0 8 0 0 0 0 100 100 0'
+        for n in 0 1 2 3; do echo "BOUT $n; p$n"; done
+        echo 'FRAME 1; 0 0 0 0 0 0 0 0'
+        for n in 0 1 2 3; do
+            echo "POS $n; $pos"
+            echo "QAT $n;$qat"
+        done
+        echo 'FRAME 2; 0 0 0 0 0 0 0 0'
+        echo 'JOINT 0; 4 1'
+    } >"$1"
+}
+
+# SIGTERM, then at most 2 seconds to be gone with status 0.
+stop_within_2s() {
+    kill -TERM "$pid"
+    local waited=0
+    while kill -0 "$pid" 2>/dev/null; do
+        [ "$waited" -lt 20 ] || fail "still running 2 s after SIGTERM"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    local rc=0
+    wait "$pid" || rc=$?
+    pid=""
+    [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM"
+}
+
+run_for() {
+    for _ in $(seq 1 $(($1 * 4))); do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended while playing"
+        sleep 0.25
+    done
+}
+
+for mode in attract named; do
+    fresh_copy "$mode"
+    mkdir -p "$work/$mode/res/replay"
+    write_replay "$work/$mode/res/replay/stacked.rpl"
+    if [ "$mode" = attract ]; then
+        launch "$mode" -replaycache 0
+    else
+        launch "$mode" -replaycache 0 replay/stacked.rpl
+    fi
+    find_window >/dev/null
+    run_for 4
+    stop_within_2s
+    log="$work/$mode/res/stderr.txt"
+    ! grep -q 'Unable to load replay' "$log" || fail "the stacked replay was not loaded ($mode)"
+done
+echo "stacked_replay: ok"

@@ -1,0 +1,19 @@
+// The console's history.log: read, then saved back as the game does at exit.
+#include "fuzz_util.h"
+#include "textinput.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    history_queue.clear();
+    if (!kvfuzz::as_file("history.log", data, size))
+        return 0;
+    load_history();
+    char line[256];
+    for (int n = 0; n < 4; n++) {
+        peek_history_fifo(line, sizeof line, n);
+        peek_history_lifo(line, sizeof line, n);
+    }
+    save_history();
+    load_history();
+    return 0;
+}
