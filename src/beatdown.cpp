@@ -851,6 +851,7 @@ void step_game(int pause)
                 dSpaceCollide(get_space(), nullptr, nearCallback);
                 dWorldStep(get_world(), stepsize);
                 dJointGroupEmpty(get_contactgroup());
+                age_blood();
             }
             if (num_damages > 0)
                 handle_damages(w->match_frame);

@@ -34,6 +34,7 @@
 #include "options.h"
 #include "player_cache.h"
 #include "player_customs.h"
+#include "protocol.h"
 #include "rules.h"
 #include "sdl.h"
 #include "simloop.h"
@@ -952,8 +953,7 @@ void new_game(int game_type, int from_replay, game_rules_t *rules, int from_line
     // 13: a match, not a replay.
     int n = get_num_fighters();
     if (!from_replay) {
-        if (history && num_history > 0)
-            memset(history, 0, sizeof(history_event) * (size_t)num_history);
+        clear_history(0);
         gs->replay_mode = 0;
         w->history_frames = 0;
         w->replay_index = 0;
