@@ -1,9 +1,13 @@
 // Replay files: writing and reading a long replay that the program wrote
-// itself, in MB/s beside a plain read of the same file; and pre-simulating
-// it into the replay caches, in frames per second beside the bare engine
-// step of the same world.
+// itself, in MB/s beside a plain read of the same file; reading replays of
+// 4,000 and 500 frames into the history beside a plain line-and-strtod scan
+// of the same file, with the replay cache off and on (medians of
+// interleaved runs); and pre-simulating the long one into the replay
+// caches, in frames per second beside the bare engine step of the same
+// world, blood drops included.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +26,8 @@
 #include "replay.h"
 #include "replay_play.h"
 #include "rules.h"
+#include "sdl.h"
+#include "sdl_sound.h"
 #include "struct.h"
 #include "world.h"
 
@@ -33,12 +39,14 @@ namespace
 // A match long enough for thousands of frames, a new turn every ten (the
 // rules' turn frames).
 const int MATCH_FRAMES = 4000;
+const int SHORT_FRAMES = 500;
 const char REPLAY[] = "replay/bench.rpl";
+const char SHORT_REPLAY[] = "replay/bench500.rpl";
 
 long file_size = 0;
 double presim_fps = 0, bare_fps = 0, read_mbs = 0, plain_mbs = 0;
 // What the played match and its pre-simulation show of the fight.
-double match_injury = 0, match_hits = 0, presim_contacts = 0;
+double match_injury = 0, match_hits = 0, presim_contacts = 0, presim_drops = 0;
 
 // The files go to a fresh folder: the match writes its automatic saves
 // too.
@@ -52,7 +60,40 @@ void enter_temp_folder()
     mkdir("replay", 0777);
 }
 
-// Plays the match headless and writes it. Once per run.
+// Plays a match of frames headless, turn by turn as the game plays it,
+// and writes it to path.
+void play_and_write(int frames, const char *path)
+{
+    game_rules_t rules;
+    // Decided by points at the end: no disqualification cuts it short.
+    kvbench::bout_rules(&rules, frames);
+    // The built-in world is already in use: its rules are taken as given.
+    strcpy(cur_mod, "classic");
+    gamestate.replay_mode = 0;
+    new_game(0, 0, &rules, 0);
+    set_player_name(0, "uke");
+    set_player_name(1, "kavo");
+    int turn = 0;
+    for (;;) {
+        kvbench::to_next_frame(&turn);
+        if (ws->game_over)
+            break;
+        step_game(0);
+    }
+    if (save_replay(path, false) != 0) {
+        fprintf(stderr, "the replay %s could not be written\n", path);
+        exit(1);
+    }
+}
+
+long size_of(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 ? (long)st.st_size : 0;
+}
+
+// Plays the matches headless and writes them. Once per run. The history
+// and caches have the sizes of the default "memsize".
 void ensure_replay()
 {
     static bool made = false;
@@ -61,39 +102,113 @@ void ensure_replay()
     made = true;
     enter_temp_folder();
     options[OPT_AUTOSAVE].value = 0;
-    set_num_history(MATCH_FRAMES + 16);
-    set_num_cache(MATCH_FRAMES + 118);
+    options[OPT_BLOOD].value = 1;
+    int history_frames, cache_frames;
+    memsize_frames(1, &history_frames, &cache_frames);
+    set_num_history(history_frames);
+    set_num_cache(cache_frames);
     options[OPT_REPLAYCACHE].value = 1;
     init_world();
     init_player_cache();
     init_world_cache();
-    game_rules_t rules;
-    // Decided by points at the end: no disqualification cuts it short.
-    kvbench::bout_rules(&rules, MATCH_FRAMES);
-    // The built-in world is already in use: its rules are taken as given.
-    strcpy(cur_mod, "classic");
-    new_game(0, 0, &rules, 0);
-    set_player_name(0, "uke");
-    set_player_name(1, "kavo");
-    // Turn by turn as the game plays it, until the match frames run out.
-    int turn = 0;
-    for (;;) {
-        kvbench::to_next_frame(&turn);
-        if (ws->game_over)
-            break;
-        step_game(0);
-    }
+    play_and_write(SHORT_FRAMES, SHORT_REPLAY);
+    play_and_write(MATCH_FRAMES, REPLAY);
     match_injury = get_player(0)->injury + get_player(1)->injury;
     match_hits = kvbench::hit_damage();
-    if (save_replay(REPLAY, false) != 0) {
-        fprintf(stderr, "the replay could not be written\n");
-        exit(1);
-    }
-    struct stat st;
-    stat(REPLAY, &st);
-    file_size = (long)st.st_size;
+    file_size = size_of(REPLAY);
     // Read from now on as a replay, which keeps the file's rules.
     gamestate.replay_mode = 1;
+}
+
+// The baseline of reading: every line of the file through a buffered
+// stream and every number in it through strtod.
+double plain_scan(const char *path)
+{
+    FILE *f = fopen(path, "rb");
+    if (!f)
+        return 0;
+    char *line = nullptr;
+    size_t cap = 0;
+    double sum = 0;
+    ssize_t n;
+    while ((n = getline(&line, &cap, f)) > 0) {
+        const char *p = line, *end = line + n;
+        while (p < end) {
+            char *e;
+            double v = strtod(p, &e);
+            if (e == p) {
+                p++;
+            } else {
+                sum += v;
+                p = e;
+            }
+        }
+    }
+    free(line);
+    fclose(f);
+    return sum;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double read_ratio_off = 0, read_ratio_on = 0, short_to_long_off = 0, short_to_long_on = 0;
+double scan_ms = 0, read_off_ms = 0, read_on_ms = 0, short_off_ms = 0, short_on_ms = 0;
+
+// Reading into the history against the plain scan of the same file, each
+// run of one interleaved with a run of the other, for both files and with
+// the replay cache off (no cache allocated) and on.
+void BM_read_against_scan(benchmark::State &state)
+{
+    ensure_replay();
+    using clock = std::chrono::steady_clock;
+    const int runs = 15;
+    std::vector<double> scan[2], off[2], on[2];
+    const char *paths[2] = {REPLAY, SHORT_REPLAY};
+    for (auto _ : state) {
+        for (int r = 0; r < runs; r++) {
+            for (int k = 0; k < 2; k++) {
+                clock::time_point t0 = clock::now();
+                benchmark::DoNotOptimize(plain_scan(paths[k]));
+                clock::time_point t1 = clock::now();
+                options[OPT_REPLAYCACHE].value = 0;
+                delete_player_cache();
+                delete_world_cache();
+                delete_sound_cache();
+                clock::time_point t2 = clock::now();
+                benchmark::DoNotOptimize(file_load_history_full(paths[k]));
+                clock::time_point t3 = clock::now();
+                options[OPT_REPLAYCACHE].value = 1;
+                init_player_cache();
+                init_world_cache();
+                init_sound_cache();
+                clock::time_point t4 = clock::now();
+                benchmark::DoNotOptimize(file_load_history_full(paths[k]));
+                clock::time_point t5 = clock::now();
+                scan[k].push_back(kvbench::seconds(t0, t1));
+                off[k].push_back(kvbench::seconds(t2, t3));
+                on[k].push_back(kvbench::seconds(t4, t5));
+            }
+        }
+    }
+    scan_ms = median(scan[0]) * 1e3;
+    read_off_ms = median(off[0]) * 1e3;
+    read_on_ms = median(on[0]) * 1e3;
+    short_off_ms = median(off[1]) * 1e3;
+    short_on_ms = median(on[1]) * 1e3;
+    read_ratio_off = median(off[0]) / median(scan[0]);
+    read_ratio_on = median(on[0]) / median(scan[0]);
+    short_to_long_off = median(off[1]) / median(off[0]);
+    short_to_long_on = median(on[1]) / median(on[0]);
+    state.counters["read_to_scan_cache_off"] = read_ratio_off;
+    state.counters["read_to_scan_cache_on"] = read_ratio_on;
+    state.counters["short_read_to_scan_cache_off"] = median(off[1]) / median(scan[1]);
+    state.counters["short_to_long_cache_off"] = short_to_long_off;
+    state.counters["short_to_long_cache_on"] = short_to_long_on;
+    state.counters["long_records"] = ws->history_frames;
 }
 
 void BM_write_replay(benchmark::State &state)
@@ -151,7 +266,7 @@ void BM_presimulate(benchmark::State &state)
     file_load_history_full(REPLAY);
     using clock = std::chrono::steady_clock;
     kvbench::Snapshot snapshot;
-    long frames = 0;
+    long frames = 0, live_drops = 0;
     kvbench::fighter_contacts = 0;
     double presim = 0, bare = 0;
     for (auto _ : state) {
@@ -169,6 +284,8 @@ void BM_presimulate(benchmark::State &state)
             clock::time_point t3 = clock::now();
             bare += kvbench::seconds(t0, t1);
             run += kvbench::seconds(t2, t3);
+            for (int k = 0; k < MAX_BLOOD; k++)
+                live_drops += get_blood(k)->age >= 1;
             frames++;
         } while (f > 0);
         presim += run;
@@ -183,6 +300,8 @@ void BM_presimulate(benchmark::State &state)
     // it plays, and the damage of the match that was recorded.
     presim_contacts = (double)kvbench::fighter_contacts / (double)frames;
     state.counters["fighter_contacts_per_frame"] = presim_contacts;
+    presim_drops = (double)live_drops / (double)frames;
+    state.counters["live_blood_drops_per_frame"] = presim_drops;
     state.counters["match_injury"] = match_injury;
     state.counters["match_hit_damage"] = match_hits;
 }
@@ -190,6 +309,7 @@ void BM_presimulate(benchmark::State &state)
 BENCHMARK(BM_write_replay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_plain_read)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_replay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_against_scan)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_presimulate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
@@ -205,11 +325,18 @@ int main(int argc, char **argv)
                ws->history_frames, MATCH_FRAMES);
     if (read_mbs > 0 && plain_mbs > 0)
         printf("reading into the history %.1f MB/s, plain read %.1f MB/s\n", read_mbs, plain_mbs);
+    if (scan_ms > 0)
+        printf("4000-frame replay: plain scan %.2f ms, read into the history %.2f ms (%.2fx) "
+               "with the replay cache off, %.2f ms (%.2fx) on; the 500-frame replay %.2f ms "
+               "off (%.3f of the long one), %.2f ms on (%.3f)\n",
+               scan_ms, read_off_ms, read_ratio_off, read_on_ms, read_ratio_on, short_off_ms,
+               short_to_long_off, short_on_ms, short_to_long_on);
     if (presim_fps > 0 && bare_fps > 0)
         printf("pre-simulation %.0f frames/s, bare engine step %.0f frames/s, cost ratio %.2f; "
-               "fighter contacts %.2f per frame, match injury %.0f (hits %.0f)\n",
-               presim_fps, bare_fps, bare_fps / presim_fps, presim_contacts, match_injury,
-               match_hits);
+               "fighter contacts %.2f per frame, live blood drops %.1f per frame, match injury "
+               "%.0f (hits %.0f)\n",
+               presim_fps, bare_fps, bare_fps / presim_fps, presim_contacts, presim_drops,
+               match_injury, match_hits);
     benchmark::Shutdown();
     return 0;
 }

@@ -44,6 +44,8 @@ const int ENGAGE_DISTANCE = 50;
 // out.
 inline void bout_rules(game_rules_t *rules, int match_frames)
 {
+    // The default rules leave some fields (rpg, grabmode) as they find them.
+    memset(rules, 0, sizeof *rules);
     init_game_rules(0, rules);
     rules->numplayers = 2;
     rules->matchframes = match_frames;

@@ -856,6 +856,7 @@ void step_game(int pause)
                 collide_frame(get_space());
                 dWorldStep(get_world(), stepsize);
                 dJointGroupEmpty(get_contactgroup());
+                age_blood();
             }
             if (num_damages > 0)
                 handle_damages(w->match_frame);

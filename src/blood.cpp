@@ -332,26 +332,31 @@ void wipe_blood()
     blood_index = 0;
 }
 
-void draw_blood()
+void age_blood()
 {
     if (!have_drops())
         return;
-    worldstate_t *ws = get_worldstate();
-    const bool drawing = can_draw();
-    if (drawing) {
-        dsEnterBlob();
-        dsPrepareBloodDrawing();
-    }
+    const worldstate_t *ws = get_worldstate();
     for (int i = 0; i < MAX_BLOOD; i++) {
         blood_t *b = &blood[i];
-        if (b->age < 1) {
-            dBodyDisable(b->body);
-            dGeomDisable(b->geom);
-            if (!ws->ghost_mode && !ws->game_paused)
-                b->age -= 1;
+        if (b->age >= 1)
             continue;
-        }
-        if (!drawing)
+        dBodyDisable(b->body);
+        dGeomDisable(b->geom);
+        if (!ws->ghost_mode && !ws->game_paused)
+            b->age -= 1;
+    }
+}
+
+void draw_blood()
+{
+    if (!have_drops() || !can_draw())
+        return;
+    dsEnterBlob();
+    dsPrepareBloodDrawing();
+    for (int i = 0; i < MAX_BLOOD; i++) {
+        blood_t *b = &blood[i];
+        if (b->age < 1)
             continue;
         const dReal *p = dBodyGetPosition(b->body);
         const dReal *v = dBodyGetLinearVel(b->body);
@@ -364,8 +369,7 @@ void draw_blood()
         dsSetColor(colour[0], colour[1], colour[2]);
         dsDrawBlobD(pos, v, b->size, b->index);
     }
-    if (drawing)
-        dsUnPrepareBloodDrawing();
+    dsUnPrepareBloodDrawing();
 }
 
 ground_impact_t *get_ground_impact(int player)

@@ -66,7 +66,12 @@ void enable_blood();
 void disable_blood();
 // Clears the blood amount and puts every drop away (new game, rewind).
 void wipe_blood();
-// Draws the live drops and retires the spent ones.
+// Once a physics frame, after the step: the spent drops (age below 1) are
+// switched off and age on. Done in the frame, not when drawing, so that a
+// played match, its replay and a silent pre-simulation do the same work
+// and leave the same stains.
+void age_blood();
+// Draws the live drops.
 void draw_blood();
 
 // Null outside 0..3.

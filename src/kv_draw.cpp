@@ -1349,8 +1349,8 @@ void draw_grip_cache(int frame)
 {
     if (!player_cache || frame < 0 || frame >= get_num_cache())
         return;
-    const player_cache_frame *f = &player_cache[frame];
-    if (!f->valid)
+    const player_cache_frame *f = get_player_cache_frame(frame);
+    if (!f || !f->valid)
         return;
     for (int i = 0; i < CACHE_PLAYERS; i++) {
         set_grip_color(get_player(i));

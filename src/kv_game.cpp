@@ -35,6 +35,7 @@
 #include "player_cache.h"
 #include "player_customs.h"
 #include "replay_play.h"
+#include "protocol.h"
 #include "rules.h"
 #include "sdl.h"
 #include "simloop.h"
@@ -967,8 +968,7 @@ void new_game(int game_type, int from_replay, game_rules_t *rules, int from_line
     // 13: a match, not a replay.
     int n = get_num_fighters();
     if (!from_replay) {
-        if (history && num_history > 0)
-            memset(history, 0, sizeof(history_event) * (size_t)num_history);
+        clear_history(0);
         gs->replay_mode = 0;
         w->history_frames = 0;
         w->replay_index = 0;

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include <sys/mman.h>
+#include <sys/prctl.h>
+
 // Atomic so that the item-loader threads may count too; relaxed because
 // nothing orders other memory by these numbers.
 kv_memstat mem_stats[KV_MEM_CATEGORIES];
@@ -37,6 +40,42 @@ void kv_free(void *ptr, int category)
     if (kv_memstat *s = stat_of(category))
         add(s->frees, 1);
     free(ptr);
+}
+
+// The mapping's first page holds its length; the storage follows it, so
+// that it starts on a page of its own.
+static const unsigned long MAP_HEADER = 4096;
+
+void *kv_map_zeroed(unsigned long size, int category, const char *name)
+{
+    if (size == 0 || size > ~0ul - MAP_HEADER)
+        return nullptr;
+    const unsigned long length = size + MAP_HEADER;
+    void *base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED)
+        return nullptr;
+#ifdef PR_SET_VMA_ANON_NAME
+    if (name)
+        prctl(PR_SET_VMA, PR_SET_VMA_ANON_NAME, (unsigned long)base, length, name);
+#else
+    (void)name;
+#endif
+    *(unsigned long *)base = length;
+    if (kv_memstat *s = stat_of(category)) {
+        add(s->allocs, 1);
+        add(s->bytes, (uint32_t)size);
+    }
+    return (char *)base + MAP_HEADER;
+}
+
+void kv_unmap(void *ptr, int category)
+{
+    if (!ptr)
+        return;
+    if (kv_memstat *s = stat_of(category))
+        add(s->frees, 1);
+    char *base = (char *)ptr - MAP_HEADER;
+    munmap(base, *(unsigned long *)base);
 }
 
 void *kv_malloc_ode(unsigned long size)

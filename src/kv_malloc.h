@@ -25,6 +25,16 @@ void *kv_malloc(unsigned long size, int category);
 // free(ptr), counted in category; null is ignored.
 void kv_free(void *ptr, int category);
 
+// Storage that comes zeroed from the system: an anonymous mapping, whose
+// pages take no memory until first written. For the large per-frame
+// records (history, replay caches) that a match fills from the front. The
+// mapping is named name where the kernel supports it, so that its resident
+// size can be read from /proc/PID/smaps as "[anon:name]". Null when out of
+// memory or size is 0.
+void *kv_map_zeroed(unsigned long size, int category, const char *name);
+// Releases storage from kv_map_zeroed; null is ignored.
+void kv_unmap(void *ptr, int category);
+
 // Hooks for dSetAllocHandler, dSetReallocHandler and dSetFreeHandler,
 // counted in category 0.
 void *kv_malloc_ode(unsigned long size);

@@ -43,9 +43,34 @@ static ghost_cache_frame ghost_cache[NUM_GHOST_CACHE];
 
 static const int hand_body[2] = {BODY_R_HAND, BODY_L_HAND};
 
+// Frames allocated (num_cache may change after the allocation).
+static int cache_frames = 0;
+// Frames [0, cache_reached) hold this match's records or their cleared
+// state; a frame from there on is cleared when the match first reaches it.
+// So a new match or replay costs nothing per frame the cache could hold,
+// and frames never reached take no memory.
+static int cache_reached = 0;
+static int world_touched = 0; // world cache frames written since the last clear
+
 int get_num_cache()
 {
     return num_cache;
+}
+
+static void clear_cache_frame(player_cache_frame *f)
+{
+    memset(f, 0, sizeof *f);
+    for (int i = 0; i < 2; i++) {
+        f->ground_impact[i].frame = -1;
+        f->ground_impact[i].fade = -1.0f;
+    }
+}
+
+static player_cache_frame *reach_frame(int frame)
+{
+    while (cache_reached <= frame)
+        clear_cache_frame(&player_cache[cache_reached++]);
+    return &player_cache[frame];
 }
 
 // The frame record, or null. A frame past the cache's end turns the whole
@@ -54,11 +79,16 @@ static player_cache_frame *cache_frame(int frame)
 {
     if (!player_cache || frame < 0)
         return nullptr;
-    if (frame >= num_cache) {
-        player_cache[0].valid = 0;
+    if (frame >= num_cache || frame >= cache_frames) {
+        reach_frame(0)->valid = 0;
         return nullptr;
     }
-    return &player_cache[frame];
+    return reach_frame(frame);
+}
+
+player_cache_frame *get_player_cache_frame(int frame)
+{
+    return cache_frame(frame);
 }
 
 static int cache_players()
@@ -73,40 +103,37 @@ void init_player_cache()
 {
     delete_player_cache();
     size_t size = sizeof(player_cache_frame) * (size_t)num_cache;
-    player_cache = (player_cache_frame *)kv_malloc(size, MEM_PLAYER_CACHE);
+    player_cache = (player_cache_frame *)kv_map_zeroed(size, MEM_PLAYER_CACHE, "kv replay cache");
     if (!player_cache) {
         fprintf(stderr,
                 "replay cache memory allocation of %i failed, trying again with lower cache\n",
                 num_cache);
         num_cache /= 2;
         size = sizeof(player_cache_frame) * (size_t)num_cache;
-        player_cache = (player_cache_frame *)kv_malloc(size, MEM_PLAYER_CACHE);
+        player_cache =
+            (player_cache_frame *)kv_map_zeroed(size, MEM_PLAYER_CACHE, "kv replay cache");
         if (!player_cache) {
             fprintf(stderr, "replay cache disabled because memory allocation of %i failed\n",
                     num_cache);
             options[OPT_REPLAYCACHE].value = 0;
         }
     }
+    cache_frames = player_cache ? num_cache : 0;
+    cache_reached = 0;
     replay_forward_direction = 1;
 }
 
 void delete_player_cache()
 {
-    kv_free(player_cache, MEM_PLAYER_CACHE);
+    kv_unmap(player_cache, MEM_PLAYER_CACHE);
     player_cache = nullptr;
+    cache_frames = 0;
+    cache_reached = 0;
 }
 
 void clear_player_cache()
 {
-    if (player_cache) {
-        memset(player_cache, 0, sizeof(player_cache_frame) * (size_t)num_cache);
-        for (int f = 0; f < num_cache; f++) {
-            for (int i = 0; i < 2; i++) {
-                player_cache[f].ground_impact[i].frame = -1;
-                player_cache[f].ground_impact[i].fade = -1.0f;
-            }
-        }
-    }
+    cache_reached = 0;
     player_cache_state = 0;
     clear_player_injury();
     clear_player_pain();
@@ -117,25 +144,28 @@ void clear_player_cache()
 void init_world_cache()
 {
     delete_world_cache();
-    world_cache = (world_cache_frame *)kv_malloc(sizeof(world_cache_frame) * (size_t)num_cache,
-                                                 MEM_WORLD_CACHE);
+    world_cache = (world_cache_frame *)kv_map_zeroed(
+        sizeof(world_cache_frame) * (size_t)num_cache, MEM_WORLD_CACHE, "kv emote cache");
+    world_touched = 0;
 }
 
 void clear_world_cache()
 {
-    if (world_cache)
-        memset(world_cache, 0, sizeof(world_cache_frame) * (size_t)num_cache);
+    if (world_cache && world_touched > 0)
+        memset(world_cache, 0, sizeof(world_cache_frame) * (size_t)world_touched);
+    world_touched = 0;
 }
 
 void delete_world_cache()
 {
-    kv_free(world_cache, MEM_WORLD_CACHE);
+    kv_unmap(world_cache, MEM_WORLD_CACHE);
     world_cache = nullptr;
+    world_touched = 0;
 }
 
 int have_player_cache()
 {
-    if (!player_cache || !options[OPT_REPLAYCACHE].value)
+    if (!player_cache || !options[OPT_REPLAYCACHE].value || cache_reached == 0)
         return 0;
     return player_cache[0].valid;
 }
@@ -150,7 +180,7 @@ int get_last_active_frame()
 {
     if (!player_cache)
         return 0;
-    for (int f = num_cache - 1; f >= 2; f--)
+    for (int f = cache_reached - 1; f >= 2; f--)
         if (player_cache[f].valid)
             return f;
     return 0;
@@ -435,8 +465,11 @@ void save_world_frame(int frame)
         return;
     for (int i = 0; i < 2 && i < get_worldstate()->num_players; i++) {
         const player_t *p = get_player(i);
-        if (p->emote[0] && p->emote_frame == frame)
+        if (p->emote[0] && p->emote_frame == frame) {
             n_strncpyz(world_cache[frame].emote[i], p->emote, 32);
+            if (frame >= world_touched)
+                world_touched = frame + 1;
+        }
     }
 }
 

@@ -126,12 +126,17 @@ extern int comicfx_dismember[CACHE_PLAYERS][20];
 // switches the option "replaycache" off.
 void init_player_cache();
 void delete_player_cache();
-// Empties every frame and the limb tables; the cache state becomes 0.
+// Empties every frame (each is cleared when it is next reached) and the
+// limb tables; the cache state becomes 0.
 void clear_player_cache();
 void init_world_cache();
 void clear_world_cache();
 void delete_world_cache();
 int get_num_cache();
+// The frame's record, cleared first when this match has not reached it
+// yet; null without a cache. A frame past the end turns the cache off as
+// storing into it does.
+player_cache_frame *get_player_cache_frame(int frame);
 // frame 0's valid flag while a cache exists and the option is on, else 0.
 int have_player_cache();
 int is_active_player_frame(int frame);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "camera_keyframe.h"
 #include "damage.h"
@@ -997,7 +998,12 @@ void clear_history(int from)
         from = 0;
     if (from > n)
         from = n;
-    memset(&history[from], 0, sizeof(history_event) * (size_t)(n - from));
+    if (history_touched > n)
+        history_touched = n;
+    if (history_touched > from) {
+        memset(&history[from], 0, sizeof(history_event) * (size_t)(history_touched - from));
+        history_touched = from;
+    }
     get_worldstate()->history_frames = from;
     get_worldstate()->replay_index = from;
 }
@@ -1023,50 +1029,129 @@ static bool blank_line(const char *line)
     return true;
 }
 
-static bool read_word(FILE *f, int *out)
+// The file through a buffer of its own: a line is found by scanning the
+// buffer, not by one library call per byte.
+class ReplayStream
 {
-    unsigned char b[4];
-    if (fread(b, 1, 4, f) != 4)
-        return false;
+public:
+    explicit ReplayStream(FILE *f) : f_(f), buf_(1 << 16) {}
+
+    // What ended a line.
+    enum End { NEWLINE, NUL, END_OF_FILE };
+
+    // The next line up to its newline or NUL, at most max - 1 characters
+    // of it kept (*cut when more were skipped); *len characters without
+    // the terminator.
+    End line(char *out, int max, int *len, bool *cut)
+    {
+        *len = 0;
+        *cut = false;
+        for (;;) {
+            if (pos_ == end_ && !refill())
+                return END_OF_FILE;
+            const char *p = buf_.data() + pos_, *e = buf_.data() + end_, *q = p;
+            while (q < e && *q != '\n' && *q != 0)
+                q++;
+            size_t n = (size_t)(q - p);
+            size_t room = (size_t)(max - 1 - *len);
+            if (n > room) {
+                *cut = true;
+                n = room;
+            }
+            memcpy(out + *len, p, n);
+            *len += (int)n;
+            pos_ = (size_t)(q - buf_.data());
+            if (q < e) {
+                pos_++;
+                return *q == '\n' ? NEWLINE : NUL;
+            }
+        }
+    }
+
+    // n bytes; false when the file ends first.
+    bool bytes(void *out, size_t n)
+    {
+        char *o = (char *)out;
+        while (n > 0) {
+            if (pos_ == end_ && !refill())
+                return false;
+            size_t k = end_ - pos_ < n ? end_ - pos_ : n;
+            memcpy(o, buf_.data() + pos_, k);
+            o += k;
+            pos_ += k;
+            n -= k;
+        }
+        return true;
+    }
+
     // Little-endian on every host.
-    *out =
-        (int)((uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24);
-    return true;
-}
+    bool word(int *out)
+    {
+        unsigned char b[4];
+        if (!bytes(b, 4))
+            return false;
+        *out = (int)((uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 |
+                     (uint32_t)b[3] << 24);
+        return true;
+    }
+
+    // Skips n bytes; false when the file ends first.
+    bool skip(long n)
+    {
+        long have = (long)(end_ - pos_);
+        if (n <= have) {
+            pos_ += (size_t)n;
+            return true;
+        }
+        pos_ = end_ = 0;
+        return fseek(f_, n - have, SEEK_CUR) == 0;
+    }
+
+private:
+    bool refill()
+    {
+        pos_ = 0;
+        end_ = fread(buf_.data(), 1, buf_.size(), f_);
+        return end_ > 0;
+    }
+
+    FILE *f_;
+    std::vector<char> buf_;
+    size_t pos_ = 0, end_ = 0;
+};
 
 // Reads the stream line by line and block by block. With check set the
 // lines go to the validating twin and the result is the number of lines
 // that passed, or -1 at the first that failed; otherwise they are applied
-// and the result is 0.
-static int read_replay_stream(FILE *f, bool check)
+// and the result is 0. A file cut short (a last line without its newline,
+// a block without all its words) keeps what was whole and says so.
+static int read_replay_stream(FILE *f, const char *path, bool check)
 {
+    ReplayStream in(f);
     char line[PROTO_LINE_MAX];
     static int block[PROTO_BLOCK_WORDS];
-    int len = 0;
-    bool cut = false;
     char pending = 0;
     int passed = 0;
 
     for (;;) {
-        int ch = getc(f);
-        bool end_of_file = ch == EOF;
-        if (!end_of_file && ch != '\n' && ch != 0) {
-            // A line longer than the buffer is cut, the rest skipped.
-            if (len < PROTO_LINE_MAX - 1)
-                line[len++] = (char)ch;
-            else
-                cut = true;
-            continue;
+        int len;
+        bool cut;
+        ReplayStream::End end = in.line(line, PROTO_LINE_MAX, &len, &cut);
+        if (end == ReplayStream::END_OF_FILE) {
+            if (len > 0) {
+                line[len] = 0;
+                if (!blank_line(line))
+                    fprintf(stderr, "replay %s ends inside a line; the partial line is dropped\n",
+                            path);
+            }
+            break;
         }
-        if (ch == '\n' && len < PROTO_LINE_MAX - 1)
+        if (end == ReplayStream::NEWLINE && len < PROTO_LINE_MAX - 1)
             line[len++] = '\n';
         line[len] = 0;
         if (cut)
             fprintf(stderr, "replay line longer than %i characters cut\n", PROTO_LINE_MAX - 1);
-        bool dispatched = len > 0 && !blank_line(line);
-        len = 0;
-        cut = false;
-        if (dispatched) {
+        if (len > 0 && !blank_line(line)) {
             if (check) {
                 if (!parse_cmd_type_check(PROTO_REPLAY, line, &pending))
                     return -1;
@@ -1075,34 +1160,35 @@ static int read_replay_stream(FILE *f, bool check)
                 parse_cmd_type(PROTO_REPLAY, line, &pending);
             }
         }
-        if (end_of_file)
-            break;
         if (!pending)
             continue;
 
         // The binary block of the header just read.
         int count;
-        if (!read_word(f, &count))
+        if (!in.word(&count)) {
+            fprintf(stderr, "replay %s ends before a binary block; the block is dropped\n", path);
             break;
+        }
         if (count > PROTO_BLOCK_WORDS) {
             fprintf(stderr, "replay block of %i words too large, skipped\n", count);
             pending = 0;
             if (check)
                 return -1;
-            if (fseek(f, 4L * ((long)count - 1), SEEK_CUR) != 0)
+            if (!in.skip(4L * ((long)count - 1)))
                 break;
             continue;
         }
         block[0] = count;
-        bool complete = true;
-        for (int k = 1; k < count; k++) {
-            if (!read_word(f, &block[k])) {
-                complete = false;
-                break;
-            }
-        }
-        if (!complete)
+        if (count > 1 && !in.bytes(&block[1], 4 * (size_t)(count - 1))) {
+            fprintf(stderr, "replay %s ends inside a binary block; the block is dropped\n", path);
             break;
+        }
+        // The words are little-endian in the file.
+        for (int k = 1; k < count; k++) {
+            const unsigned char *b = reinterpret_cast<const unsigned char *>(&block[k]);
+            block[k] = (int)((uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 |
+                             (uint32_t)b[3] << 24);
+        }
         const char *text = reinterpret_cast<const char *>(block);
         if (check) {
             parse_cmd_type_check(PROTO_REPLAY, text, &pending);
@@ -1135,7 +1221,7 @@ int file_load_history_full(const char *path)
     proto_current_frame = 0;
     proto_history_index = 0;
 
-    read_replay_stream(f, false);
+    read_replay_stream(f, path, false);
 
     int frames = proto_history_index + 1;
     if (frames > get_num_history())
@@ -1151,7 +1237,7 @@ int file_load_history_check(const char *path)
     FILE *f = open_replay(path);
     if (!f)
         return 1;
-    int passed = read_replay_stream(f, true);
+    int passed = read_replay_stream(f, path, true);
     fclose(f);
     return passed >= 6 ? 0 : 1;
 }

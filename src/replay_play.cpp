@@ -415,7 +415,7 @@ bool load_replay_cache(const char *name, int use_cache, bool name_has_folder, bo
     // A replay that cannot be read keeps the current match: nothing is
     // changed and the caller learns of the failure.
     if (!name || !replay_path(name, path, sizeof path) || !replay_holds_match(path)) {
-        fprintf(stderr, "Unable to load replay");
+        fprintf(stderr, "Unable to load replay %s\n", name ? name : "");
         push_chat_message(va("Unable to load replay %s", name ? name : ""), 4);
         return false;
     }
@@ -449,7 +449,7 @@ bool load_replay_cache(const char *name, int use_cache, bool name_has_folder, bo
         push_chat_message("disconnected", 4);
 
     if (file_load_history_full(path) != 0) {
-        fprintf(stderr, "Unable to load replay");
+        fprintf(stderr, "Unable to load replay %s\n", name);
         push_chat_message(va("Unable to load replay %s", name), 4);
         return false;
     }
@@ -509,6 +509,7 @@ int step_game_replaycache(bool verified)
     collide_frame(get_space());
     dWorldStep(get_world(), stepsize);
     dJointGroupEmpty(get_contactgroup());
+    age_blood();
     if (num_damages > 0)
         handle_damages(ws->match_frame);
     update_trails();

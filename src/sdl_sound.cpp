@@ -500,13 +500,16 @@ struct sound_frame_t {
 static sound_frame_t *sound_cache = nullptr;
 // Frames allocated; num_cache may change after the allocation.
 static int sound_cache_frames = 0;
+// Frames written since the last clear; the ones after are still zero.
+static int sound_cache_touched = 0;
 
 void init_sound_cache()
 {
     delete_sound_cache();
     int frames = num_cache > 0 ? num_cache : 0;
     size_t bytes = (size_t)frames * SOUND_FRAME_RECORDS * sizeof(sound_frame_t);
-    sound_cache = (sound_frame_t *)kv_malloc(bytes, SOUND_CACHE_CATEGORY);
+    sound_cache = (sound_frame_t *)kv_map_zeroed(bytes, SOUND_CACHE_CATEGORY, "kv sound cache");
+    sound_cache_touched = 0;
     if (!sound_cache && bytes) {
         fprintf(stderr, "replay sound cache allocation of %i frames failed\n", frames);
         return;
@@ -516,22 +519,26 @@ void init_sound_cache()
 
 void clear_sound_cache()
 {
-    if (sound_cache)
+    if (sound_cache && sound_cache_touched > 0)
         memset(sound_cache, 0,
-               (size_t)sound_cache_frames * SOUND_FRAME_RECORDS * sizeof(sound_frame_t));
+               (size_t)sound_cache_touched * SOUND_FRAME_RECORDS * sizeof(sound_frame_t));
+    sound_cache_touched = 0;
 }
 
 void delete_sound_cache()
 {
-    kv_free(sound_cache, SOUND_CACHE_CATEGORY);
+    kv_unmap(sound_cache, SOUND_CACHE_CATEGORY);
     sound_cache = nullptr;
     sound_cache_frames = 0;
+    sound_cache_touched = 0;
 }
 
 static sound_frame_t *cache_frame(int frame)
 {
     if (!sound_cache || frame < 0 || frame >= num_cache || frame >= sound_cache_frames)
         return nullptr;
+    if (frame >= sound_cache_touched)
+        sound_cache_touched = frame + 1;
     return sound_cache + (size_t)frame * SOUND_FRAME_RECORDS;
 }
 

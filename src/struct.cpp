@@ -13,6 +13,7 @@ bout_t bouts[NUM_BOUTS];
 bout_t tmp_bouts[NUM_BOUTS];
 net_gameinfo_t net_gameinfo;
 history_event *history;
+int history_touched = 0;
 
 // The indices below come from scripts and network lines: a row past the
 // end is refused, not read.
@@ -38,6 +39,8 @@ history_event *get_history(int i)
 {
     if (!history || i < 0 || i >= get_num_history())
         return nullptr;
+    if (i >= history_touched)
+        history_touched = i + 1;
     return &history[i];
 }
 

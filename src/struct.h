@@ -399,6 +399,11 @@ extern bout_t tmp_bouts[NUM_BOUTS];
 extern net_gameinfo_t net_gameinfo;
 // The match history, get_num_history() records (allocated by init_world).
 extern history_event *history;
+// Records below this index may have been written since they were last
+// cleared; every record from it on is still zero. get_history raises it,
+// clear_history lowers it, so clearing costs what a match used, not what
+// the history can hold.
+extern int history_touched;
 
 // ---- Accessors. Indices from callers are checked: out of range gives null.
 

@@ -185,14 +185,16 @@ void init_world()
     // Start-up runs this once; a second run (tests) must not leak the
     // first history.
     if (history)
-        kv_free(history, 2);
+        kv_unmap(history, 2);
     const int count = get_num_history();
-    history = (history_event *)kv_malloc(sizeof(history_event) * (unsigned long)count, 2);
+    // Zeroed by the system: the records take memory as a match reaches them.
+    history = (history_event *)kv_map_zeroed(sizeof(history_event) * (unsigned long)count, 2,
+                                             "kv history");
     if (!history) {
         fprintf(stderr, "Unable to allocate the match history (%i frames)\n", count);
         exit(1);
     }
-    memset(history, 0, sizeof(history_event) * (size_t)count);
+    history_touched = 0;
 
     memcpy(default_joints, joints, sizeof(default_joints));
     memcpy(default_bodies, bodies, sizeof(default_bodies));

@@ -189,17 +189,17 @@ TEST_F(BloodTest, GhostPreviewSwitchesTheLiveDrops)
     EXPECT_FALSE(dBodyIsEnabled(get_blood(1)->body)) << "a spent drop stays off";
 }
 
-TEST_F(BloodTest, DrawingRetiresSpentDrops)
+TEST_F(BloodTest, ThePhysicsFrameRetiresSpentDrops)
 {
     player_bleed2(0, 1, ORIGIN, UP, 1, 1);
     blood_decrease_age(0, 200);
     ws->ghost_mode = 0;
     ws->game_paused = 0;
-    draw_blood();
+    age_blood();
     EXPECT_FALSE(dBodyIsEnabled(get_blood(0)->body));
     EXPECT_EQ(get_blood(0)->age, -1);
     ws->game_paused = 1;
-    draw_blood();
+    age_blood();
     EXPECT_EQ(get_blood(0)->age, -1) << "a paused world keeps the age";
 }
 

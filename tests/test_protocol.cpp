@@ -483,6 +483,63 @@ TEST_F(ReplayReading, MalformedFilesFailCleanly)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to open nothing/here.rpl\n");
 }
 
+TEST_F(ReplayReading, AFileCutShortKeepsWhatIsWhole)
+{
+    const std::string whole = "FIGHTNAME 0; whole\nFRAME 0; 0 0\nPOS 0; 1 2 3\n";
+    std::string block = binary_line("P_LINVEL 0;", std::vector<int>(63, 1000000));
+    struct Case {
+        const char *what;
+        std::string tail;
+        const char *message; // empty: nothing said
+    } cases[] = {
+        {"whole", "AUTHOR 0; kept\n", ""},
+        {"cut inside a line", "AUTHOR 0; ke", "t.rpl ends inside a line"},
+        {"cut inside a block", block.substr(0, block.size() - 9), "t.rpl ends inside a binary block"},
+        {"cut before the count", block.substr(0, 13), "t.rpl ends before a binary block"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        gamestate.author[0] = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(load(whole + c.tail), 0);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_STREQ(gamestate.fight_name, "whole");
+        EXPECT_DOUBLE_EQ(get_history(0)->body_pos[0][0][2], 3.0);
+        EXPECT_EQ(ws->history_frames, 1);
+        // A partial line or block is not applied.
+        EXPECT_STREQ(gamestate.author, c.tail == "AUTHOR 0; kept\n" ? "kept" : "");
+        EXPECT_EQ(get_history(0)->event_mask[0] & HISTORY_LINVEL, 0);
+        if (c.message[0])
+            EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        else
+            EXPECT_EQ(err, "");
+    }
+}
+
+TEST_F(ReplayReading, LinesAndBlocksAcrossTheReadBuffer)
+{
+    std::vector<int> pos(63, 0);
+    pos[62] = 4500000; // body 20, z
+    const std::string head = "FRAME 0; 0 0\n";
+    // The block's header, count or words fall on the reader's 64 KiB
+    // boundary, and a line after it.
+    for (int shift : {-30, -14, -12, -9, -5, -1, 0, 1, 3, 200}) {
+        SCOPED_TRACE(shift);
+        size_t pad = (size_t)(65536 - (int)head.size() - 9 + shift);
+        std::string file;
+        while (file.size() + 100 < pad)
+            file += "#" + std::string(98, 'p') + "\n";
+        file += "#" + std::string(pad - file.size() - 2, 'q') + "\n";
+        file += head + binary_line("P_POS 0;", pos) + "FIGHTNAME 0; after\n";
+        gamestate.fight_name[0] = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(load(file), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_DOUBLE_EQ(get_history(0)->body_pos[0][20][2], 4.5);
+        EXPECT_STREQ(gamestate.fight_name, "after");
+    }
+}
+
 TEST_F(ReplayReading, NewgameLineStartsTheReplayWithTheCollectedRules)
 {
     std::string newgame = get_newgame_str(0, &game_rules);

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "beatdown.h"
 #include "blood.h"
 #include "camera_keyframe.h"
+#include "damage.h"
 #include "dirfiles.h"
 #include "game.h"
 #include "ghost.h"
@@ -89,12 +92,16 @@ class Playback : public ::testing::Test
 
     // Four turns headless, the last one cut by the end of the match; the
     // positions after every played frame. A calm match only holds joints
-    // and grips nothing: its bodies touch nothing but the floor.
-    std::vector<std::vector<double>> play_match(bool calm = false)
+    // and grips nothing: its bodies touch nothing but the floor. A bloody
+    // one loses player 0's neck and a shoulder at its start, draws the
+    // blood after every frame as the game shows it, and runs on after the
+    // end until just before the game would replay it.
+    std::vector<std::vector<double>> play_match(bool calm = false, bool bloody = false)
     {
         std::vector<std::vector<double>> played;
         const int turns[4][4] = {{4, 1, 7, 3}, {4, 2, 7, 4}, {14, 1, 15, 1}, {3, 2, 3, 2}};
-        for (const auto &t : turns) {
+        for (int turn = 0; turn < 4; turn++) {
+            const int *t = turns[turn];
             set_mussle_state(0, t[0], calm ? 3 : t[1]);
             set_mussle_state(1, t[2], calm ? 3 : t[3]);
             if (!calm)
@@ -104,9 +111,19 @@ class Playback : public ::testing::Test
                 check_unfreeze();
                 if (ws->ghost_mode != 0)
                     break;
+                if (bloody && turn == 0 && guard == 0) {
+                    crush_joint(0, 0, 1);
+                    crush_joint(0, 5, 1);
+                }
                 step_game(0);
+                if (bloody)
+                    draw_blood();
                 played.push_back(kvtest::body_positions());
             }
+        }
+        for (int f = 0; bloody && f < 90; f++) {
+            step_game(0);
+            draw_blood();
         }
         return played;
     }
@@ -180,6 +197,58 @@ TEST_F(Playback, PresimulatedReplayFillsTheCacheAsTheStepPlaysIt)
     load_player_frame_fwd(30, 0.5);
     for (int k = 0; k < 3; k++)
         EXPECT_NEAR(head()[k], (cached_head(30)[k] + cached_head(31)[k]) / 2, 1e-6);
+}
+
+// Each frame's floor stains: the drops that left one, in order, and the
+// age of every drop.
+struct StainFrame {
+    std::vector<int> particles;
+    std::vector<int> ages;
+    bool operator==(const StainFrame &o) const
+    {
+        return particles == o.particles && ages == o.ages;
+    }
+};
+
+static std::vector<StainFrame> stain_frames(int frames)
+{
+    std::vector<StainFrame> out;
+    for (int f = 0; f < frames; f++) {
+        const player_cache_frame *c = get_player_cache_frame(f);
+        StainFrame s;
+        s.particles.assign(c->stain_particle, c->stain_particle + c->stain_count);
+        for (const cache_blood_t &b : c->blood)
+            s.ages.push_back(b.age);
+        out.push_back(s);
+    }
+    return out;
+}
+
+TEST_F(Playback, APresimulationLeavesThePlayedMatchsStains)
+{
+    const int saved_blood = options[OPT_BLOOD].value;
+    options[OPT_BLOOD].value = 1;
+    play_match(false, true);
+    ASSERT_TRUE(ws->game_over);
+    const int frames = ws->match_frame;
+    std::vector<StainFrame> played = stain_frames(frames);
+    int stains = 0, spent = 0;
+    for (const StainFrame &s : played)
+        stains += (int)s.particles.size();
+    ASSERT_GT(stains, 0) << "the match bled onto the floor";
+    write_replay("replay/m.rpl", "blood");
+
+    gamestate.replay_mode = 1;
+    ASSERT_TRUE(load_replay_cache("m.rpl", 1, false, false));
+    std::vector<StainFrame> presimulated = stain_frames(frames);
+    for (int f = 0; f < frames; f++)
+        EXPECT_TRUE(played[f] == presimulated[f]) << "frame " << f;
+    // Drops that touched the floor often enough were switched off by the
+    // physics frame, headless too.
+    for (int k = 0; k < MAX_BLOOD; k++)
+        spent += presimulated[frames - 1].ages[k] < 0;
+    EXPECT_GT(spent, 0);
+    options[OPT_BLOOD].value = saved_blood;
 }
 
 TEST_F(Playback, AWrittenMatchReadsBackRecordForRecord)
@@ -419,7 +488,8 @@ TEST_F(Playback, UnreadableReplaysKeepTheCurrentMatch)
     for (const char *name : {"missing.rpl", "../outside.rpl", "/etc/passwd", "empty.rpl"}) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(load_replay_cache(name, 1, false, false)) << name;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to load replay") << name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("Unable to load replay ") + name + "\n");
         EXPECT_EQ(ws->history_frames, frames);
         EXPECT_EQ(ws->match_frame, frame);
         EXPECT_EQ(gamestate.replay_mode, 0);
@@ -465,8 +535,52 @@ TEST_F(Caches, AFrameBeyondTheCacheTurnsItOff)
     EXPECT_EQ(have_player_cache(), 1);
     // The ground impacts of players 0 and 1 read "none" after clearing.
     clear_player_cache();
-    EXPECT_EQ(player_cache[5].ground_impact[1].frame, -1);
-    EXPECT_FLOAT_EQ(player_cache[5].ground_impact[1].fade, -1.0f);
+    EXPECT_EQ(get_player_cache_frame(5)->ground_impact[1].frame, -1);
+    EXPECT_FLOAT_EQ(get_player_cache_frame(5)->ground_impact[1].fade, -1.0f);
+}
+
+// Bytes of [p, p + size) that take memory (p on a page boundary).
+static size_t resident_bytes(const void *p, size_t size)
+{
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> pages((size + page - 1) / page);
+    if (mincore(const_cast<void *>(p), size, pages.data()) != 0)
+        return (size_t)-1;
+    size_t n = 0;
+    for (unsigned char v : pages)
+        n += v & 1;
+    return n * page;
+}
+
+TEST_F(Playback, HistoryAndCacheTakeMemoryForTheFramesReached)
+{
+    const size_t frame = sizeof(player_cache_frame), record = sizeof(history_event);
+    const size_t cache_size = frame * (size_t)num_cache;
+    const size_t history_size = record * (size_t)get_num_history();
+    // A new match touches neither beyond its first frames.
+    EXPECT_LE(resident_bytes(player_cache, cache_size), 2 * frame);
+    EXPECT_LE(resident_bytes(history, history_size), 2 * record + 8192);
+
+    play_match();
+    const int reached = ws->match_frame + 1;
+    EXPECT_LE(resident_bytes(player_cache, cache_size), (size_t)reached * frame + 8192);
+    EXPECT_LE(resident_bytes(history, history_size),
+              (size_t)(ws->history_frames + 1) * record + 8192);
+
+    // The frames the last match reached read as cleared in the next one.
+    clear_player_cache();
+    clear_history(0);
+    EXPECT_EQ(get_last_active_frame(), 0);
+    EXPECT_EQ(have_player_cache(), 0);
+    EXPECT_EQ(is_active_player_frame(30), 0);
+    const player_cache_frame *f = get_player_cache_frame(30);
+    EXPECT_EQ(f->valid, 0);
+    EXPECT_EQ(f->stain_count, 0);
+    EXPECT_EQ(f->ground_impact[0].frame, -1);
+    EXPECT_EQ(f->body[0][0].pos[2], 0.0f);
+    EXPECT_EQ(get_history(3)->frame, 0);
+    EXPECT_EQ(get_history(3)->change_count[0], 0);
+    EXPECT_EQ(get_history(3)->body_pos[0][0][2], 0.0);
 }
 
 TEST_F(Caches, BloodThatJumpsIsNotInterpolated)

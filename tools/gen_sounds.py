@@ -8,7 +8,9 @@
 Every effect is made from plain building blocks (tones, filtered noise, a
 pulse-train voice through formant filters, bells) with parameters chosen
 per file, so each file sounds different. The output is the same on every
-run: random parts are seeded from the file name.
+run: random parts are seeded from the file name. The files are written in
+the mixer's own format (44,100 Hz, signed 16-bit, two channels), so that
+loading them converts nothing.
 """
 
 import math
@@ -19,7 +21,8 @@ import sys
 import wave
 import zlib
 
-RATE = 22050
+RATE = 44100
+CHANNELS = 2
 TWO_PI = 2.0 * math.pi
 
 # The effect files in the order of their ids.
@@ -405,10 +408,11 @@ def write_wav(path, signal):
     for i, v in enumerate(signal):
         if i >= len(signal) - fade:
             v *= (len(signal) - i) / fade
-        frames += struct.pack("<h", int(max(-1.0, min(1.0, v * gain)) * 32767))
+        sample = struct.pack("<h", int(max(-1.0, min(1.0, v * gain)) * 32767))
+        frames += sample * CHANNELS
     tmp = path + ".tmp"
     with wave.open(tmp, "wb") as w:
-        w.setnchannels(1)
+        w.setnchannels(CHANNELS)
         w.setsampwidth(2)
         w.setframerate(RATE)
         w.writeframes(bytes(frames))
