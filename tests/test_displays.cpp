@@ -56,8 +56,12 @@ TEST_F(Switchboard, CloseReportsOnlyIdsWithoutAWindow)
         int id;
         const char *err;
     } cases[] = {
-        {9, "no such display 9\n"}, {0, "no such display 0\n"}, {27, "no such display 27\n"},
-        {33, ""},                   {2, ""},                    {42, ""},
+        {9, "no such display 9\n"},
+        {0, "no such display 0\n"},
+        {27, "no such display 27\n"},
+        {33, ""},
+        {2, ""},
+        {42, ""},
     };
     for (auto &c : cases) {
         testing::internal::CaptureStderr();

@@ -67,10 +67,9 @@ TEST(SdlInput, KeyValuesFollowTheLibraryTable)
         SDL_Keycode sym;
         int value;
     } cases[] = {
-        {SDLK_F13, 1031},       {SDLK_F1, 1019},         {SDLK_F12, 1030},
-        {SDLK_RETURN, 10},      {SDLK_KP_ENTER, 10},     {SDLK_ESCAPE, 1016},
-        {SDLK_BACKSPACE, 1018}, {SDLK_LGUI, 1008},       {SDLK_MODE, 1038},
-        {SDLK_a, 'a'},          {SDLK_KP_4, SDLK_KP_4},  {SDLK_NUMLOCKCLEAR, 1037},
+        {SDLK_F13, 1031},    {SDLK_F1, 1019},     {SDLK_F12, 1030},       {SDLK_RETURN, 10},
+        {SDLK_KP_ENTER, 10}, {SDLK_ESCAPE, 1016}, {SDLK_BACKSPACE, 1018}, {SDLK_LGUI, 1008},
+        {SDLK_MODE, 1038},   {SDLK_a, 'a'},       {SDLK_KP_4, SDLK_KP_4}, {SDLK_NUMLOCKCLEAR, 1037},
     };
     for (auto &c : cases)
         EXPECT_EQ(key_value(in, key_event(c.sym, true)), c.value) << SDL_GetKeyName(c.sym);

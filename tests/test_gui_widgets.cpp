@@ -302,7 +302,8 @@ TEST(KVTextBox, RowsAlignOnTheReferenceX)
     struct {
         gcn::Graphics::Alignment align;
         int x;
-    } cases[] = {{gcn::Graphics::CENTER, 101 - 32}, {gcn::Graphics::RIGHT, 201 - 64},
+    } cases[] = {{gcn::Graphics::CENTER, 101 - 32},
+                 {gcn::Graphics::RIGHT, 201 - 64},
                  {gcn::Graphics::LEFT, 1}};
     for (auto &c : cases) {
         KVTextBox box("abcdefgh\nx\ny", c.align); // first row 64 pixels

@@ -40,8 +40,9 @@ void ButtonModern::setForegroundColor(const Color &c)
 
 void ButtonModern::draw(Graphics *graphics)
 {
-    const Color state = pressed ? getSelectionColor()
-                                : hovering ? getBackgroundColor() : getBaseColor();
+    const Color state = pressed    ? getSelectionColor()
+                        : hovering ? getBackgroundColor()
+                                   : getBaseColor();
     graphics->setColor(state);
     if (opaque)
         graphics->fillRectangle(Rectangle(0, 0, getWidth(), getHeight()));

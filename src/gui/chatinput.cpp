@@ -23,13 +23,9 @@ bool ChatInput::isModal()
     return false;
 }
 
-void ChatInput::unFocus()
-{
-}
+void ChatInput::unFocus() {}
 
-void ChatInput::focus()
-{
-}
+void ChatInput::focus() {}
 
 void ChatInput::setTabCaption(int tab, const char *text)
 {
@@ -37,9 +33,7 @@ void ChatInput::setTabCaption(int tab, const char *text)
     (void)text;
 }
 
-void ChatInput::commit()
-{
-}
+void ChatInput::commit() {}
 
 void ChatInput::setText(const char *text)
 {

@@ -309,14 +309,30 @@ void CoreGui::open(int display)
             chatinput->close();
         }
         break;
-    case 3: toggle(mods, true, three); break;
-    case 4: toggle(shaders, true, three); break;
-    case 5: toggle(flamebrowser, true, three); break;
-    case 6: toggle(savereplay, true, none); break;
-    case 7: toggle(scripts, true, three); break;
-    case 8: toggle(sounds, false, [this] { utilsmenu->close(); }); break;
-    case 12: toggle(setup, true, [this] { setupmenu->close(); }); break;
-    case 14: toggle(gamerules, true, [this] { setupmenu->close(); }); break;
+    case 3:
+        toggle(mods, true, three);
+        break;
+    case 4:
+        toggle(shaders, true, three);
+        break;
+    case 5:
+        toggle(flamebrowser, true, three);
+        break;
+    case 6:
+        toggle(savereplay, true, none);
+        break;
+    case 7:
+        toggle(scripts, true, three);
+        break;
+    case 8:
+        toggle(sounds, false, [this] { utilsmenu->close(); });
+        break;
+    case 12:
+        toggle(setup, true, [this] { setupmenu->close(); });
+        break;
+    case 14:
+        toggle(gamerules, true, [this] { setupmenu->close(); });
+        break;
     case 16:
         if (mainmenu->isVisible()) {
             gui->setTabbingEnabled(false);
@@ -335,7 +351,9 @@ void CoreGui::open(int display)
             utilsmenu->close();
         });
         break;
-    case 20: toggle(fsmenu, false, none); break;
+    case 20:
+        toggle(fsmenu, false, none);
+        break;
     case 21:
         toggle(utilsmenu, false, [this] {
             mainmenu->close();
@@ -356,17 +374,31 @@ void CoreGui::open(int display)
             setupmenu->close();
         });
         break;
-    case 29: toggle(registerwin, false, none); break;
-    case 30: toggle(createroom, false, none); break;
-    case 31: toggle(flameforge, false, [this] { utilsmenu->close(); }); break;
-    case 32: toggle(hairmaker, false, [this] { utilsmenu->close(); }); break;
+    case 29:
+        toggle(registerwin, false, none);
+        break;
+    case 30:
+        toggle(createroom, false, none);
+        break;
+    case 31:
+        toggle(flameforge, false, [this] { utilsmenu->close(); });
+        break;
+    case 32:
+        toggle(hairmaker, false, [this] { utilsmenu->close(); });
+        break;
     case 34:
         gui->setTabbingEnabled(false);
         hud->open();
         break;
-    case 35: toggle(modmaker, true, three); break;
-    case 36: toggle(buddylist, false, three); break;
-    case 37: toggle(commandlist, false, three); break;
+    case 35:
+        toggle(modmaker, true, three);
+        break;
+    case 36:
+        toggle(buddylist, false, three);
+        break;
+    case 37:
+        toggle(commandlist, false, three);
+        break;
     case 38:
         if (credits->isVisible()) {
             gui->setTabbingEnabled(false);
@@ -399,32 +431,83 @@ void CoreGui::open(int display)
 void CoreGui::close(int display)
 {
     switch (display) {
-    case 1: multiplayer->close(); break;
-    case 2: replays->close(); break;
-    case 3: mods->close(); break;
-    case 4: shaders->close(); break;
-    case 5: flamebrowser->close(); break;
-    case 6: savereplay->close(); break;
-    case 7: scripts->close(); break;
-    case 8: sounds->close(); break;
-    case 12: setup->close(); break;
-    case 14: gamerules->close(); break;
-    case 16: mainmenu->close(); break;
-    case 17: setupmenu->close(); break;
-    case 20: fsmenu->close(); break;
-    case 21: utilsmenu->close(); break;
-    case 28: login->close(); break;
-    case 29: registerwin->close(); break;
-    case 30: createroom->close(); break;
-    case 31: flameforge->close(); break;
-    case 32: hairmaker->close(); break;
-    case 33: break;
-    case 34: hud->close(); break;
-    case 35: modmaker->close(); break;
-    case 36: buddylist->close(); break;
-    case 37: commandlist->close(); break;
-    case 38: credits->close(); break;
-    case 42: messagebox->close(); break;
+    case 1:
+        multiplayer->close();
+        break;
+    case 2:
+        replays->close();
+        break;
+    case 3:
+        mods->close();
+        break;
+    case 4:
+        shaders->close();
+        break;
+    case 5:
+        flamebrowser->close();
+        break;
+    case 6:
+        savereplay->close();
+        break;
+    case 7:
+        scripts->close();
+        break;
+    case 8:
+        sounds->close();
+        break;
+    case 12:
+        setup->close();
+        break;
+    case 14:
+        gamerules->close();
+        break;
+    case 16:
+        mainmenu->close();
+        break;
+    case 17:
+        setupmenu->close();
+        break;
+    case 20:
+        fsmenu->close();
+        break;
+    case 21:
+        utilsmenu->close();
+        break;
+    case 28:
+        login->close();
+        break;
+    case 29:
+        registerwin->close();
+        break;
+    case 30:
+        createroom->close();
+        break;
+    case 31:
+        flameforge->close();
+        break;
+    case 32:
+        hairmaker->close();
+        break;
+    case 33:
+        break;
+    case 34:
+        hud->close();
+        break;
+    case 35:
+        modmaker->close();
+        break;
+    case 36:
+        buddylist->close();
+        break;
+    case 37:
+        commandlist->close();
+        break;
+    case 38:
+        credits->close();
+        break;
+    case 42:
+        messagebox->close();
+        break;
     default:
         fprintf(stderr, "no such display %i\n", display);
         break;
@@ -523,8 +606,7 @@ void CoreGui::showMatchmaker(bool show)
     hud->showMatchmaker(show);
 }
 
-void CoreGui::showConfirmationBox(int action, const char *data, const char *text,
-                                  bool luaNetwork)
+void CoreGui::showConfirmationBox(int action, const char *data, const char *text, bool luaNetwork)
 {
     confirmationbox->setText(text);
     confirmationbox->setAction(action);

@@ -18,6 +18,4 @@ bool CreateRoom::isVisible()
 
 void CreateRoom::localizeText() {}
 
-void CreateRoom::setServerOption()
-{
-}
+void CreateRoom::setServerOption() {}

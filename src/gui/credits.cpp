@@ -18,6 +18,4 @@ bool Credits::isVisible()
 
 void Credits::localizeText() {}
 
-void Credits::update()
-{
-}
+void Credits::update() {}

@@ -18,9 +18,7 @@ bool Hud::isVisible()
 
 void Hud::localizeText() {}
 
-void Hud::update()
-{
-}
+void Hud::update() {}
 
 void Hud::showPostGame(bool show, const char *text)
 {

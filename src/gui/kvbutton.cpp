@@ -21,8 +21,7 @@ float kv_wobble_advance(float angle)
     return angle + 0.05f * (float)get_worldstate()->frame_delta;
 }
 
-KVButton::KVButton()
-    : hovered(false), wobble(WOBBLE_START), drop_focus(false), scale(1.0f)
+KVButton::KVButton() : hovered(false), wobble(WOBBLE_START), drop_focus(false), scale(1.0f)
 {
     font = highlight_font = dynamic_cast<TrueTypeFont *>(getFont());
     setFocusable(true);

@@ -80,8 +80,8 @@ void KVScrollArea::drawUpButton(gcn::Graphics *graphics)
 
 void KVScrollArea::drawDownButton(gcn::Graphics *graphics)
 {
-    draw_arrow_button(graphics, getDownButtonDimension(), mDownButtonPressed, false,
-                      getBaseColor(), getForegroundColor());
+    draw_arrow_button(graphics, getDownButtonDimension(), mDownButtonPressed, false, getBaseColor(),
+                      getForegroundColor());
 }
 
 void KVScrollArea::drawVBar(gcn::Graphics *graphics)

@@ -27,8 +27,8 @@ KVScrollAreaImage::KVScrollAreaImage() : bar_color(255, 255, 0, 255), image_visi
 
 KVScrollAreaImage::~KVScrollAreaImage()
 {
-    for (int *slot : {&bg, &midleft, &midright, &midbot, &botleft, &botright, &bartop, &barbot,
-                      &barmid})
+    for (int *slot :
+         {&bg, &midleft, &midright, &midbot, &botleft, &botright, &bartop, &barbot, &barmid})
         kv_unload_slot(*slot);
 }
 
@@ -70,9 +70,9 @@ static void piece(int slot, float x, float y, float w, float h)
 // drawn in the parent's clip area, then the area's own clip is put back.
 void KVScrollAreaImage::drawBackground(gcn::Graphics *graphics)
 {
-    gcn::GLGraphics *gl = gcn::requireGLGraphics(graphics, "KVScrollAreaImage::draw",
-                                                 "drawBackground", "src/gui/kvscrollareaimage",
-                                                 __LINE__);
+    gcn::GLGraphics *gl =
+        gcn::requireGLGraphics(graphics, "KVScrollAreaImage::draw", "drawBackground",
+                               "src/gui/kvscrollareaimage", __LINE__);
     const float s = dpiScale;
     const int e = (int)(32.0f * s);
     const int W = getWidth(), H = getHeight();
@@ -112,9 +112,8 @@ void KVScrollAreaImage::drawHBar(gcn::Graphics *graphics)
 
 void KVScrollAreaImage::drawVMarker(gcn::Graphics *graphics)
 {
-    gcn::GLGraphics *gl = gcn::requireGLGraphics(graphics, "KVScrollAreaImage::draw",
-                                                 "drawVMarker", "src/gui/kvscrollareaimage",
-                                                 __LINE__);
+    gcn::GLGraphics *gl = gcn::requireGLGraphics(graphics, "KVScrollAreaImage::draw", "drawVMarker",
+                                                 "src/gui/kvscrollareaimage", __LINE__);
     const float s = dpiScale;
     const gcn::Rectangle m = getVerticalMarkerDimension();
     const gcn::ClipRectangle clip = gl->getCurrentClipArea();

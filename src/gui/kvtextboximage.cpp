@@ -59,8 +59,7 @@ void KVTextBoxImage::draw(gcn::Graphics *graphics)
         drawBox(graphics);
     const int fh = getFont()->getHeight();
     if (isFocused() && isEditable() && mCaretRow >= 0 && mCaretRow < (int)mTextRows.size())
-        drawCaret(graphics,
-                  8 + getFont()->getWidth(mTextRows[mCaretRow].substr(0, mCaretColumn)),
+        drawCaret(graphics, 8 + getFont()->getWidth(mTextRows[mCaretRow].substr(0, mCaretColumn)),
                   mCaretRow * fh);
     graphics->setColor(getForegroundColor());
     graphics->setFont(getFont());

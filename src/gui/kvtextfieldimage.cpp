@@ -54,8 +54,8 @@ void KVTextfieldImage::draw(gcn::Graphics *graphics)
     }
     gcn::Font *font = getFont();
     if (isFocused())
-        drawCaret(graphics, (int)((float)font->getWidth(mText.substr(0, mCaretPosition)) +
-                                  text_x + 3.0f - (float)mXScroll));
+        drawCaret(graphics, (int)((float)font->getWidth(mText.substr(0, mCaretPosition)) + text_x +
+                                  3.0f - (float)mXScroll));
     graphics->setColor(getForegroundColor());
     graphics->setFont(font);
     const int fh = font->getHeight();

@@ -34,8 +34,8 @@ void KVUiImage::draw(gcn::Graphics *graphics)
 {
     if (!isVisible())
         return;
-    gcn::GLGraphics *gl = gcn::requireGLGraphics(graphics, "KVUiImage::draw", "draw",
-                                                 "src/gui/kvuiimage", __LINE__);
+    gcn::GLGraphics *gl =
+        gcn::requireGLGraphics(graphics, "KVUiImage::draw", "draw", "src/gui/kvuiimage", __LINE__);
     const gcn::ClipRectangle &clip = gl->getCurrentClipArea();
     draw(clip.xOffset, clip.yOffset);
 }

@@ -19,9 +19,7 @@ bool ModMaker::isVisible()
 
 void ModMaker::localizeText() {}
 
-void ModMaker::update()
-{
-}
+void ModMaker::update() {}
 
 bool ModMaker::isTesting()
 {

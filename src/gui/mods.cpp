@@ -19,6 +19,4 @@ bool Mods::isVisible()
 
 void Mods::localizeText() {}
 
-void Mods::removeListener()
-{
-}
+void Mods::removeListener() {}

@@ -18,10 +18,6 @@ bool Multiplayer::isVisible()
 
 void Multiplayer::localizeText() {}
 
-void Multiplayer::update()
-{
-}
+void Multiplayer::update() {}
 
-void Multiplayer::commit()
-{
-}
+void Multiplayer::commit() {}

@@ -19,6 +19,4 @@ bool Replays::isVisible()
 
 void Replays::localizeText() {}
 
-void Replays::removeListener()
-{
-}
+void Replays::removeListener() {}

@@ -19,6 +19,4 @@ bool Scripts::isVisible()
 
 void Scripts::localizeText() {}
 
-void Scripts::removeListener()
-{
-}
+void Scripts::removeListener() {}

@@ -19,6 +19,4 @@ bool Shaders::isVisible()
 
 void Shaders::localizeText() {}
 
-void Shaders::removeListener()
-{
-}
+void Shaders::removeListener() {}

@@ -48,8 +48,8 @@ void TextboxModern::draw(Graphics *graphics)
     for (int i = 0; i < n; i++) {
         int offset = 0;
         if (alignment == Graphics::CENTER)
-            offset = (int)(((float)getWidth() -
-                            (float)getFont()->getWidth(mTextRows[i]) * scale) * 0.5f);
+            offset = (int)(((float)getWidth() - (float)getFont()->getWidth(mTextRows[i]) * scale) *
+                           0.5f);
         const float x = (float)(offset + 1), y = (float)(top + i * fh);
         if (own)
             own->drawStringf(graphics, mTextRows[i], x, y, scale);

@@ -47,14 +47,13 @@ void TextFieldModern::draw(Graphics *graphics)
     graphics->fillRectangle(Rectangle(0, 0, W, H));
     const bool margins = margin_x != 0 || margin_y != 0;
     if (margins)
-        graphics->pushClipArea(
-            Rectangle(margin_x, margin_y, W - 2 * margin_x, H - 2 * margin_y));
+        graphics->pushClipArea(Rectangle(margin_x, margin_y, W - 2 * margin_x, H - 2 * margin_y));
     const float f = factor();
     TrueTypeFont *own = dynamic_cast<TrueTypeFont *>(getFont());
     const int th = (int)((float)getFont()->getHeight() * f);
     if (isFocused()) {
-        const int x = (int)((float)getFont()->getWidth(mText.substr(0, mCaretPosition)) * f +
-                            3.0f - (float)mXScroll);
+        const int x = (int)((float)getFont()->getWidth(mText.substr(0, mCaretPosition)) * f + 3.0f -
+                            (float)mXScroll);
         drawCaret(graphics, x, th);
     }
     graphics->setColor(getForegroundColor());
@@ -93,7 +92,8 @@ void TextFieldModern::fixScroll()
 {
     if (!isFocused())
         return;
-    const int caretX = (int)((float)getFont()->getWidth(mText.substr(0, mCaretPosition)) * factor());
+    const int caretX =
+        (int)((float)getFont()->getWidth(mText.substr(0, mCaretPosition)) * factor());
     const int room = getWidth() - 2 * margin_x - 4;
     if (caretX - mXScroll >= room)
         mXScroll = caretX - room;

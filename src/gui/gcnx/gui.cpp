@@ -66,8 +66,7 @@ void TypedGui::handleTextInput()
 Widget *TypedGui::getTextEventSource()
 {
     Widget *widget = mFocusHandler->getFocused();
-    while (widget->_getInternalFocusHandler() &&
-           widget->_getInternalFocusHandler()->getFocused())
+    while (widget->_getInternalFocusHandler() && widget->_getInternalFocusHandler()->getFocused())
         widget = widget->_getInternalFocusHandler()->getFocused();
     return widget;
 }

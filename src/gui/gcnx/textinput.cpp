@@ -43,8 +43,8 @@ void TextInput::setString(const char *text)
     copyTextCut(mText, text);
 }
 
-TextEvent::TextEvent(Widget *source, bool shift, bool control, bool alt, bool meta,
-                     unsigned type, const char *text, unsigned timeStamp)
+TextEvent::TextEvent(Widget *source, bool shift, bool control, bool alt, bool meta, unsigned type,
+                     const char *text, unsigned timeStamp)
     : InputEvent(source, shift, control, alt, meta), mType(type), mTimeStamp(timeStamp)
 {
     copyTextCut(mText, text);
