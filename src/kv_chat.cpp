@@ -25,3 +25,9 @@ int get_cur_num_chats()
 {
     return 0;
 }
+
+// No chat message is selectable yet.
+const unsigned short *getURLChatMessage()
+{
+    return nullptr;
+}

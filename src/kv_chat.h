@@ -17,3 +17,6 @@ class KvMenu;
 KvMenu *get_chat_menu();
 // The number of chat lines the current tab shows.
 int get_cur_num_chats();
+// The UTF-16 text of the current tab's message whose address is selected,
+// or null.
+const unsigned short *getURLChatMessage();

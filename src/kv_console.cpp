@@ -13,3 +13,9 @@ void api_load_script2(const char *line)
 {
     (void)line;
 }
+
+// Scripts run with the scripting host; until then nothing is loaded.
+void api_load_script(const char *name)
+{
+    (void)name;
+}

@@ -21,3 +21,9 @@ const char *login_get_error()
 {
     return "";
 }
+
+bool have_login_pass()
+{
+    char name[32], password[32];
+    return get_login_info_s(name, password) == 0;
+}

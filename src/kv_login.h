@@ -9,3 +9,5 @@ int get_login_info_s(char *name, char *password);
 int http_login(const char *name, const char *password, int timeout);
 // The text of the last refusal.
 const char *login_get_error();
+// Whether a stored login exists.
+bool have_login_pass();

@@ -116,3 +116,9 @@ void new_client_game()
         set_all_mussle_state(i, JOINT_STATE_HOLD);
     camera_keyframe_clear();
 }
+
+// Tutorials come with the scripted game set-ups; until then nothing runs.
+void new_tutorial(const char *script)
+{
+    (void)script;
+}

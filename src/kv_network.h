@@ -33,3 +33,5 @@ void net_send_events(int player, int batch);
 void net_error();
 // Back to a local game with the configured rules.
 void new_client_game();
+// Runs a tutorial script and starts a new game for it.
+void new_tutorial(const char *script);

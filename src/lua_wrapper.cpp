@@ -125,3 +125,10 @@ bool DIRodAvoruvo::get_keyboard_on()
 {
     return false;
 }
+
+// Scripts run with the scripting host; until then nothing is loaded.
+int DIRodAvoruvo::parse_file(const char *path)
+{
+    (void)path;
+    return 1;
+}

@@ -9,6 +9,7 @@ class DIRodAvoruvo
     ~DIRodAvoruvo();
     void update_graphics_dpi();
     int parse_file2(const char *path);
+    int parse_file(const char *path);
     void pre_draw_callback();
     // Main thread: hand queued results to the scripts.
     void downloader_async_callback();

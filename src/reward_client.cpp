@@ -9,3 +9,6 @@ void reward_client_connect(const char *hostport, const char *name, const char *p
     (void)password;
     (void)flag;
 }
+
+// No connection is ever made yet: nothing to close.
+void reward_client_disconnect() {}

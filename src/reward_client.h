@@ -4,3 +4,4 @@
 void reward_client_init();
 void reward_client_shutdown();
 void reward_client_connect(const char *hostport, const char *name, const char *password, int flag);
+void reward_client_disconnect();

@@ -26,3 +26,27 @@ void TexMan::unload_all()
 // Slots are filled with the texture loading; until then there is nothing
 // to bring back.
 void TexMan::reload_all() {}
+
+// Files are read with the texture loading; until then every load answers
+// the empty slot 0.
+int TexMan::load_texture(const char *path)
+{
+    (void)path;
+    return 0;
+}
+
+Texture2 *TexMan::get_texture(int slot)
+{
+    if (slot < 0 || slot >= 384)
+        return nullptr;
+    return slots[slot];
+}
+
+void TexMan::unload_texture(int slot)
+{
+    if (slot < 0 || slot >= 384)
+        return;
+    delete slots[slot];
+    slots[slot] = nullptr;
+    names[slot][0] = '\0';
+}

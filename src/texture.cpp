@@ -28,3 +28,7 @@ void Texture2::bind(int) {}
 void Texture2::draw2d(float, float, float, float) {}
 
 void Texture2::draw2d_guichan(float, float) {}
+
+void Texture2::draw2d_guichan(float, float, float, float) {}
+
+void Texture2::draw2d_guichan(float, float, float, float, float) {}

@@ -16,6 +16,9 @@ class Texture2
     void bind(int modulate);
     void draw2d(float x, float y, float w, float h);
     void draw2d_guichan(float x, float y);
+    // Stretched over w x h, blended; with alpha as the tint's alpha.
+    void draw2d_guichan(float x, float y, float w, float h);
+    void draw2d_guichan(float x, float y, float w, float h, float alpha);
 
     char name[256];
     unsigned int id;

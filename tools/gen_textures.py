@@ -107,6 +107,96 @@ def noise(width, height, name, base, spread):
 
 # ==== GUI frame pieces and widgets
 
+# The frame of the textured text boxes and scroll areas: a dark translucent
+# inner area, edge columns and a bottom row that shade towards the outside,
+# and rounded bottom corners. Edges are 32 pixels, drawn stretched.
+FRAME_INNER = (16, 20, 28, 200)
+FRAME_EDGE = (70, 78, 92, 230)
+
+
+def edge_ramp(t):
+    """Edge colour at t (0 outside, 1 inside)."""
+    return tuple(clamp8(FRAME_EDGE[i] + (FRAME_INNER[i] - FRAME_EDGE[i]) * t)
+                 for i in range(4))
+
+
+@texture("data/textures/multiplayer/textbg.tga", 32, 32)
+def frame_background():
+    return fill(32, 32, FRAME_INNER)
+
+
+@texture("data/textures/multiplayer/textmidleft.tga", 32, 32)
+def frame_mid_left():
+    return [[edge_ramp(x / 31.0) for x in range(32)] for _ in range(32)]
+
+
+@texture("data/textures/multiplayer/textmidright.tga", 32, 32)
+def frame_mid_right():
+    return [[edge_ramp((31 - x) / 31.0) for x in range(32)] for _ in range(32)]
+
+
+@texture("data/textures/multiplayer/textmidbot.tga", 32, 32)
+def frame_mid_bottom():
+    return [[edge_ramp((31 - y) / 31.0)] * 32 for y in range(32)]
+
+
+def frame_corner(flip):
+    rows = []
+    for y in range(32):
+        row = []
+        for x in range(32):
+            cx = 31 - x if flip else x
+            # Distance from the corner's outer rounding centre.
+            d = math.hypot(max(0, 8 - cx), max(0, y - 23))
+            inside = min(cx, 31 - y) / 31.0
+            r, g, b, a = edge_ramp(inside)
+            row.append((r, g, b, clamp8(a * max(0.0, min(1.0, 8.5 - d)))))
+        rows.append(row)
+    return rows
+
+
+@texture("data/textures/multiplayer/textbotleft.tga", 32, 32)
+def frame_bottom_left():
+    return frame_corner(False)
+
+
+@texture("data/textures/multiplayer/textbotright.tga", 32, 32)
+def frame_bottom_right():
+    return frame_corner(True)
+
+
+# The scroll marker: a rounded light bar with caps.
+BAR = (200, 206, 216, 255)
+
+
+def bar_cap(top):
+    rows = []
+    for y in range(8):
+        row = []
+        t = (y + 0.5) / 8.0 if top else (7.5 - y) / 8.0
+        for x in range(16):
+            dx = abs(x - 7.5) / 8.0
+            inside = t * t + dx * dx <= 1.0 or (t >= 1.0)
+            row.append(BAR if inside and dx < 1.0 else (BAR[0], BAR[1], BAR[2], 0))
+        rows.append(row)
+    return rows
+
+
+@texture("data/textures/multiplayer/bartop.tga", 16, 8)
+def bar_top():
+    return bar_cap(True)
+
+
+@texture("data/textures/multiplayer/barbot.tga", 16, 8)
+def bar_bottom():
+    return bar_cap(False)
+
+
+@texture("data/textures/multiplayer/barmid.tga", 16, 16)
+def bar_middle():
+    return [[tuple(clamp8(BAR[i] * (0.85 + 0.15 * math.cos((x - 7.5) / 8.0)))
+                   for i in range(3)) + (255,) for x in range(16)] for _ in range(16)]
+
 
 # ==== HUD
 

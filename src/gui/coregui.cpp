@@ -1,39 +1,667 @@
 #include "gui/coregui.h"
 
+#include <cstdio>
+
+#include <guichan/widgets/container.hpp>
+
+#include "font.h"
+#include "game.h"
+#include "events.h"
+#include "kv_displays_gui.h"
+#include "kavoregister.h"
+#include "options.h"
+#include "sdl.h"
+
+#include "gui/buddylist.h"
+#include "gui/buycredit.h"
+#include "gui/chatinput.h"
+#include "gui/commandlist.h"
 #include "gui/confirmationbox.h"
+#include "gui/createroom.h"
+#include "gui/credits.h"
+#include "gui/explorer.h"
+#include "gui/flamebrowser.h"
+#include "gui/flameforge.h"
+#include "gui/gamerules.h"
+#include "gui/gcnx/gui.hpp"
+#include "gui/gcnx/openglgraphics.hpp"
+#include "gui/gcnx/sdlinput.hpp"
+#include "gui/hairmaker.h"
+#include "gui/hud.h"
+#include "gui/login.h"
+#include "gui/mainmenu.h"
+#include "gui/matchmaker.h"
+#include "gui/messagebox.h"
+#include "gui/modmaker.h"
+#include "gui/mods.h"
+#include "gui/multiplayer.h"
+#include "gui/posttutorial.h"
+#include "gui/register.h"
+#include "gui/replays.h"
+#include "gui/savereplay.h"
+#include "gui/scripts.h"
+#include "gui/setup.h"
+#include "gui/shaders.h"
+#include "gui/sounds.h"
+#include "gui/truetypefont.h"
+#include "gui/uploadreplay.h"
+#include "gui/uploadreport.h"
 
 CoreGui *coregui = nullptr;
+float dpiScale = 1.0f;
 
-CoreGui::CoreGui() : confirmationbox(new ConfirmationBox()) {}
-
-CoreGui::~CoreGui()
+CoreGui::CoreGui()
 {
-    delete confirmationbox;
-    confirmationbox = nullptr;
+    const int width = options[OPT_WIDTH].value, height = options[OPT_HEIGHT].value;
+    graphics = new gcn::GLGraphics();
+    graphics->setTargetPlane(width, height);
+    dpiScale = options[OPT_HIGHDPI].value ? 2.0f : 1.0f;
+    input = new gcn::SDLInput();
+    gui = new gcn::TypedGui();
+    gui->setGraphics(graphics);
+    gui->setInput(input);
+    top = new gcn::Container();
+    top->setDimension(gcn::Rectangle(0, 0, width, height));
+    top->setOpaque(false);
+    gui->setTop(top);
+    font = new TrueTypeFont(KV_FONTS ? KV_FONTS->slot[SMALL] : (int)SMALL);
+    gcn::Widget::setGlobalFont(font);
+
+    // The file picker first: five windows take it.
+    explorer = new Explorer(top);
+    gamerules = new GameRules(top);
+    mainmenu = new MainMenu(top);
+    setupmenu = new MainMenu(top);
+    fsmenu = new MainMenu(top);
+    utilsmenu = new MainMenu(top);
+    buycredit = new BuyCredit(top);
+    savereplay = new SaveReplay(top);
+    mods = new Mods(top, explorer);
+    createroom = new CreateRoom(top);
+    flameforge = new FlameForge(top);
+    hairmaker = new HairMaker(top);
+    sounds = new Sounds(top);
+    login = new Login(top);
+    registerwin = new Register(top);
+    multiplayer = new Multiplayer(top);
+    hud = new Hud(top);
+    chatinput = new ChatInput(top);
+    setup = new Setup(top);
+    scripts = new Scripts(top, explorer);
+    shaders = new Shaders(top, explorer);
+    flamebrowser = new FlameBrowser(top);
+    matchmaker = new Matchmaker(top);
+    replays = new Replays(top, explorer);
+    modmaker = new ModMaker(top, explorer);
+    buddylist = new BuddyList(top);
+    commandlist = new CommandList(top);
+    credits = new Credits(top);
+    messagebox = new MessageBox(top);
+    posttutorial = new PostTutorial(top);
+    confirmationbox = new ConfirmationBox(top);
+    uploadreplay = new UploadReplay(top);
+    uploadreport = new UploadReport(top);
 }
 
-void CoreGui::run() {}
+template <typename T> static void drop(T *&p)
+{
+    delete p;
+    p = nullptr;
+}
+
+// Most windows go after the top container: their destructors must not
+// touch it.
+CoreGui::~CoreGui()
+{
+    drop(posttutorial);
+    drop(credits);
+    drop(commandlist);
+    drop(buddylist);
+    drop(modmaker);
+    drop(top);
+    drop(gui);
+    drop(input);
+    drop(graphics);
+    drop(mainmenu);
+    drop(hud);
+    drop(setupmenu);
+    drop(fsmenu);
+    drop(utilsmenu);
+    drop(buycredit);
+    drop(replays);
+    drop(multiplayer);
+    drop(setup);
+    drop(mods);
+    drop(scripts);
+    drop(shaders);
+    drop(flamebrowser);
+    drop(savereplay);
+    drop(createroom);
+    drop(flameforge);
+    drop(hairmaker);
+    drop(sounds);
+    gcn::Widget::setGlobalFont(nullptr);
+    drop(font);
+    drop(gamerules);
+    drop(login);
+    drop(registerwin);
+    drop(chatinput);
+    drop(messagebox);
+    drop(matchmaker);
+    drop(confirmationbox);
+    drop(uploadreplay);
+    drop(uploadreport);
+    drop(explorer);
+}
+
+void CoreGui::run()
+{
+    update(get_game_display());
+    gui->logic();
+    if (!IsGameMinimized())
+        gui->draw();
+    mods->removeListener();
+    replays->removeListener();
+    scripts->removeListener();
+    shaders->removeListener();
+}
+
+void CoreGui::update(int display)
+{
+    switch (display) {
+    case 0:
+        if (options[OPT_HUD].value) {
+            open(34);
+        } else {
+            if (hud->isVisible())
+                chatinput->close();
+            hud->close();
+        }
+        hud->update();
+        break;
+    case 1:
+        hud->update();
+        multiplayer->update();
+        break;
+    case 27:
+        hud->update();
+        break;
+    case 35:
+        hud->update();
+        modmaker->update();
+        break;
+    case 38:
+        credits->update();
+        break;
+    default:
+        break;
+    }
+}
 
 void CoreGui::pushInput(SDL_Event event)
 {
-    (void)event;
+    if (options[OPT_HIGHDPI].value) {
+        // The GUI's plane is the drawable: a window point times the
+        // drawable/window ratio, which is 1 where the drawable is not
+        // double-sized.
+        const float f = dpiScaleFactor > 0.0f ? dpiScaleFactor : 1.0f;
+        switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            event.button.x = (Sint32)(event.button.x * f);
+            event.button.y = (Sint32)(event.button.y * f);
+            break;
+        case SDL_MOUSEMOTION:
+            event.motion.x = (Sint32)(event.motion.x * f);
+            event.motion.y = (Sint32)(event.motion.y * f);
+            event.motion.xrel = (Sint32)(event.motion.xrel * f);
+            event.motion.yrel = (Sint32)(event.motion.yrel * f);
+            break;
+        default:
+            break;
+        }
+    }
+    input->pushInput(event);
 }
 
-void CoreGui::resize() {}
+void CoreGui::resize()
+{
+    const int width = options[OPT_WIDTH].value, height = options[OPT_HEIGHT].value;
+    graphics->setTargetPlane(width, height);
+    top->setDimension(gcn::Rectangle(0, 0, width, height));
+}
 
-void CoreGui::localizeText() {}
+void CoreGui::localizeText()
+{
+    mainmenu->localizeText();
+    setupmenu->localizeText();
+    fsmenu->localizeText();
+    utilsmenu->localizeText();
+    setup->localizeText();
+    registerwin->localizeText();
+    login->localizeText();
+    buycredit->localizeText();
+    multiplayer->localizeText();
+    createroom->localizeText();
+    mods->localizeText();
+    replays->localizeText();
+    shaders->localizeText();
+    scripts->localizeText();
+    sounds->localizeText();
+    hud->localizeText();
+    savereplay->localizeText();
+    register_set_error("");
+}
 
 bool CoreGui::isModal()
 {
-    return false;
+    return chatinput->isModal();
 }
 
-void CoreGui::unFocus(int id)
+void CoreGui::closeSidePanels()
 {
-    (void)id;
+    fsmenu->close();
+    utilsmenu->close();
+    setupmenu->close();
+    chatinput->close();
+}
+
+void CoreGui::closeThreePanels()
+{
+    mainmenu->close();
+    setupmenu->close();
+    utilsmenu->close();
+}
+
+// Toggles a window that closes the given panels before it opens; motion
+// says whether closing it switches keyboard camera motion back on.
+template <typename W, typename F> static void toggle(W *w, bool motion, F before)
+{
+    if (w->isVisible()) {
+        w->close();
+        if (motion)
+            dsEnableMotion();
+    } else {
+        before();
+        w->open();
+    }
+}
+
+void CoreGui::open(int display)
+{
+    auto none = [] {};
+    auto three = [this] { closeThreePanels(); };
+    switch (display) {
+    case 1:
+        toggle(multiplayer, true, [this] {
+            mainmenu->close();
+            createroom->close();
+        });
+        break;
+    case 2:
+        if (replays->isVisible()) {
+            replays->close();
+            dsEnableMotion();
+            chatinput->open();
+        } else {
+            closeThreePanels();
+            replays->open();
+            chatinput->close();
+        }
+        break;
+    case 3:
+        toggle(mods, true, three);
+        break;
+    case 4:
+        toggle(shaders, true, three);
+        break;
+    case 5:
+        toggle(flamebrowser, true, three);
+        break;
+    case 6:
+        toggle(savereplay, true, none);
+        break;
+    case 7:
+        toggle(scripts, true, three);
+        break;
+    case 8:
+        toggle(sounds, false, [this] { utilsmenu->close(); });
+        break;
+    case 12:
+        toggle(setup, true, [this] { setupmenu->close(); });
+        break;
+    case 14:
+        toggle(gamerules, true, [this] { setupmenu->close(); });
+        break;
+    case 16:
+        if (mainmenu->isVisible()) {
+            gui->setTabbingEnabled(false);
+            mainmenu->close();
+        } else {
+            gui->setTabbingEnabled(true);
+            flameforge->close();
+            closeSidePanels();
+            posttutorial->close();
+            mainmenu->open();
+        }
+        break;
+    case 17:
+        toggle(setupmenu, false, [this] {
+            mainmenu->close();
+            utilsmenu->close();
+        });
+        break;
+    case 20:
+        toggle(fsmenu, false, none);
+        break;
+    case 21:
+        toggle(utilsmenu, false, [this] {
+            mainmenu->close();
+            setupmenu->close();
+        });
+        break;
+    case 27:
+        if (multiplayer->isVisible())
+            break;
+        if (chatinput->isVisible())
+            chatinput->focus();
+        else
+            chatinput->open();
+        break;
+    case 28:
+        toggle(login, true, [this] {
+            mainmenu->close();
+            setupmenu->close();
+        });
+        break;
+    case 29:
+        toggle(registerwin, false, none);
+        break;
+    case 30:
+        toggle(createroom, false, none);
+        break;
+    case 31:
+        toggle(flameforge, false, [this] { utilsmenu->close(); });
+        break;
+    case 32:
+        toggle(hairmaker, false, [this] { utilsmenu->close(); });
+        break;
+    case 34:
+        gui->setTabbingEnabled(false);
+        hud->open();
+        break;
+    case 35:
+        toggle(modmaker, true, three);
+        break;
+    case 36:
+        toggle(buddylist, false, three);
+        break;
+    case 37:
+        toggle(commandlist, false, three);
+        break;
+    case 38:
+        if (credits->isVisible()) {
+            gui->setTabbingEnabled(false);
+            credits->close();
+        } else {
+            gui->setTabbingEnabled(true);
+            closeSidePanels();
+            mainmenu->close();
+            credits->open();
+        }
+        break;
+    case 42:
+        if (messagebox->isVisible()) {
+            messagebox->close();
+        } else {
+            if (mainmenu->isVisible() || setupmenu->isVisible() || fsmenu->isVisible() ||
+                utilsmenu->isVisible()) {
+                set_prev_display(0);
+                disp_menu_close();
+            }
+            closeSidePanels();
+            messagebox->open();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CoreGui::close(int display)
+{
+    switch (display) {
+    case 1:
+        multiplayer->close();
+        break;
+    case 2:
+        replays->close();
+        break;
+    case 3:
+        mods->close();
+        break;
+    case 4:
+        shaders->close();
+        break;
+    case 5:
+        flamebrowser->close();
+        break;
+    case 6:
+        savereplay->close();
+        break;
+    case 7:
+        scripts->close();
+        break;
+    case 8:
+        sounds->close();
+        break;
+    case 12:
+        setup->close();
+        break;
+    case 14:
+        gamerules->close();
+        break;
+    case 16:
+        mainmenu->close();
+        break;
+    case 17:
+        setupmenu->close();
+        break;
+    case 20:
+        fsmenu->close();
+        break;
+    case 21:
+        utilsmenu->close();
+        break;
+    case 28:
+        login->close();
+        break;
+    case 29:
+        registerwin->close();
+        break;
+    case 30:
+        createroom->close();
+        break;
+    case 31:
+        flameforge->close();
+        break;
+    case 32:
+        hairmaker->close();
+        break;
+    case 33:
+        break;
+    case 34:
+        hud->close();
+        break;
+    case 35:
+        modmaker->close();
+        break;
+    case 36:
+        buddylist->close();
+        break;
+    case 37:
+        commandlist->close();
+        break;
+    case 38:
+        credits->close();
+        break;
+    case 42:
+        messagebox->close();
+        break;
+    default:
+        fprintf(stderr, "no such display %i\n", display);
+        break;
+    }
+}
+
+void CoreGui::openMessageBox(const char *title, const char *text, int buttons)
+{
+    messagebox->setMessage(title, text, buttons);
+    open(42);
+}
+
+void CoreGui::closeChat()
+{
+    chatinput->close();
+}
+
+void CoreGui::unFocus(int display)
+{
+    (void)display;
+    chatinput->unFocus();
+}
+
+void CoreGui::setCaption(int display, int tab, const char *text)
+{
+    if (display == 27)
+        chatinput->setTabCaption(tab, text);
+}
+
+void CoreGui::commit(int display)
+{
+    if (display == 1)
+        multiplayer->commit();
+    else if (display == 27)
+        chatinput->commit();
+}
+
+void CoreGui::setText(int display, const char *text)
+{
+    (void)display;
+    chatinput->setText(text);
+}
+
+int CoreGui::addTab(const char *caption)
+{
+    return chatinput->addTab(caption);
+}
+
+int CoreGui::addMainTab(const char *caption)
+{
+    return chatinput->addMainTab(caption);
+}
+
+void CoreGui::closeTab(int tab)
+{
+    chatinput->closeTab(tab);
+}
+
+void CoreGui::alertTab(int tab)
+{
+    chatinput->alertTab(tab);
+}
+
+void CoreGui::selectTab(int tab)
+{
+    chatinput->selected(tab);
+}
+
+int CoreGui::getNumTabs()
+{
+    return chatinput->getNumTabs();
+}
+
+void CoreGui::setServerOption()
+{
+    createroom->setServerOption();
+}
+
+bool CoreGui::isHudVisible()
+{
+    return hud->isVisible();
+}
+
+void CoreGui::showPostGame(bool show, const char *text)
+{
+    hud->showPostGame(show, text);
+}
+
+bool CoreGui::isPostGameVisible()
+{
+    return hud->isPostGameVisible();
+}
+
+void CoreGui::showMatchmaker(bool show)
+{
+    hud->showMatchmaker(show);
+}
+
+void CoreGui::showConfirmationBox(int action, const char *data, const char *text, bool luaNetwork)
+{
+    confirmationbox->setText(text);
+    confirmationbox->setAction(action);
+    confirmationbox->setActionData(data);
+    confirmationbox->setLuaNetwork(luaNetwork);
+    confirmationbox->open();
 }
 
 bool CoreGui::isModmakerTesting()
 {
-    return false;
+    return modmaker->isTesting();
+}
+
+void CoreGui::showUploadReplay(const char *text, const char *a, const char *b, const char *c,
+                               const char *d, bool event)
+{
+    uploadreplay->setText(text);
+    uploadreplay->setData(a, b, c, d);
+    uploadreplay->openEvent(event);
+}
+
+int CoreGui::GetUploadState()
+{
+    return uploadreplay->GetUploadState();
+}
+
+int CoreGui::GetUploadErrorCode()
+{
+    return uploadreplay->GetErrorCode();
+}
+
+void CoreGui::SetUploadState(int state, int code)
+{
+    uploadreplay->SetUploadState(state, code);
+}
+
+void CoreGui::showUploadReport(const char *text, const char *a, const char *b, const char *c,
+                               const char *d)
+{
+    uploadreport->setText(text);
+    uploadreport->setData(a, b, c, d);
+    uploadreport->open();
+}
+
+int CoreGui::GetUploadReportState()
+{
+    return uploadreport->GetUploadState();
+}
+
+int CoreGui::GetUploadReportErrorCode()
+{
+    return uploadreport->GetErrorCode();
+}
+
+void CoreGui::SetUploadReportState(int state, int code)
+{
+    uploadreport->SetUploadState(state, code);
 }

@@ -1,5 +1,6 @@
 #include "gui/postgame.h"
 
+#include "gui/coregui.h"
 #include "kv_sound.h"
 
 // The alert sound and the attention request come with the end-of-match
@@ -17,4 +18,10 @@ void game_alert_effect_stop() {}
 void game_end_zoom(worldstate_t *ws)
 {
     (void)ws;
+}
+
+void show_match_maker(bool show)
+{
+    if (coregui)
+        coregui->showMatchmaker(show);
 }

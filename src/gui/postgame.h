@@ -12,3 +12,5 @@ void game_end_effect(worldstate_t *ws);
 void game_end_zoom(worldstate_t *ws);
 // Stops the end-of-match alert.
 void game_alert_effect_stop();
+// Has the HUD show or hide the matchmaking panel.
+void show_match_maker(bool show);

@@ -16,12 +16,11 @@ static const char NOT_OPENGL[] =
     "TrueTypeFont::drawString. Graphics object not an OpenGL graphics object!";
 static const char SOURCE_FILE[] = "src/gui/truetypefont";
 
-// What a hidden text is measured as: one asterisk per byte, at most 20.
+// A hidden text is measured as the mask it is drawn as: one asterisk per
+// byte, at most 127.
 static std::string masked_for_measure(const std::string &text)
 {
-    char buf[32];
-    snprintf(buf, sizeof buf, "%.*s", (int)text.size(), "********************");
-    return buf;
+    return get_hidden_string(text.c_str(), '*');
 }
 
 static void check_opengl(gcn::Graphics *graphics, const char *function, int line)

@@ -93,6 +93,9 @@ launch match
 win=$(find_drawing_window)
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 read -r w h < <(xdotool getwindowgeometry --shell "$win" | awk -F= '/^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print w, h}')
+# The first start shows the login display; Escape returns to play.
+xdotool key Escape
+sleep 0.5
 # The camera key 4 looks out of the head of player 1, which stands still
 # until the first turn: at the start of a match in the built-in world the
 # head is at (1, -0.6, 2.59), turned to face player 0 along +y, with a

@@ -714,14 +714,15 @@ TEST_F(FontTest, GuiFontChangesFontInlineOnlyWhenAsked)
     EXPECT_FALSE(off == in_font(2, "abc"));
 }
 
-TEST_F(FontTest, HiddenTextDrawsOneAsteriskPerByteAndMeasuresAtMostTwenty)
+TEST_F(FontTest, HiddenTextIsMeasuredAsTheMaskItDraws)
 {
     TrueTypeFont font(small());
     font.setColor(gcn::Color(255, 255, 255, 255));
     font.setHiddenText(true);
     std::string thirty(30, 'x');
     float star = get_glyph(small(), '*')->width;
-    EXPECT_EQ(font.getWidth(thirty), (int)(20 * star));
+    EXPECT_EQ(font.getWidth(thirty), (int)(30 * star));
+    EXPECT_EQ(font.getWidth(std::string(200, 'x')), (int)(127 * star)) << "the drawn mask's cap";
     EXPECT_EQ(font.getWidth("\xC3\xA9"), (int)(2 * star)) << "one asterisk per byte";
     int index = -1;
     EXPECT_EQ(font.getWidthCropped(thirty, 3, index), (int)(4 * star));

@@ -1,0 +1,26 @@
+// The library's one-line text field taking typed characters from text
+// events only; its keys edit and move byte-wise.
+#pragma once
+
+#include <string>
+
+#include <guichan/widgets/textfield.hpp>
+
+#include "gui/gcnx/textinput.hpp"
+
+namespace gcn
+{
+class TypedTextField : public TextField, public TextListener
+{
+  public:
+    TypedTextField();
+    explicit TypedTextField(const std::string &text);
+    ~TypedTextField() override;
+
+    void keyPressed(KeyEvent &keyEvent) override;
+    void textPressed(TextEvent &event) override;
+
+    int getScroll() const { return mXScroll; }
+};
+
+} // namespace gcn

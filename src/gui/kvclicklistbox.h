@@ -1,0 +1,34 @@
+// The program's list boxes: transparent rows drawn with the GUI font, and
+// a list that tells its window whether the latest click was a double click.
+#pragma once
+
+#include <guichan/actionlistener.hpp>
+#include <guichan/widgets/listbox.hpp>
+
+class KVListBox : public gcn::ListBox
+{
+  public:
+    KVListBox();
+    ~KVListBox() override;
+
+    void draw(gcn::Graphics *graphics) override;
+};
+
+class KVClickListBox : public KVListBox, public gcn::ActionListener
+{
+  public:
+    KVClickListBox();
+    ~KVClickListBox() override;
+
+    void draw(gcn::Graphics *graphics) override;
+    void action(const gcn::ActionEvent &event) override;
+
+    // Two clicks on one row within 400 ms of the frame clock.
+    bool isDoubleClicked() const { return double_clicked; }
+
+  protected:
+    int last_clicked;
+    int deadline;
+    bool clicked_once;
+    bool double_clicked;
+};

@@ -1,0 +1,22 @@
+// A label whose caption is drawn scaled, centred on the widget's height.
+#pragma once
+
+#include <string>
+
+#include <guichan/widgets/label.hpp>
+
+class KVLabel : public gcn::Label
+{
+  public:
+    KVLabel();
+    explicit KVLabel(const std::string &caption);
+    ~KVLabel() override;
+
+    void draw(gcn::Graphics *graphics) override;
+
+    void SetScale(float s) { scale = s; }
+    void adjustSize();
+
+  private:
+    float scale;
+};

@@ -1,0 +1,104 @@
+#include "gui/kvscrollarea.h"
+
+#include <algorithm>
+
+#include <guichan/graphics.hpp>
+
+#include "gui/guicolor.h"
+
+static gcn::Color darker(gcn::Color c, int by, int alpha)
+{
+    return gcn::Color(std::max(0, c.r - by), std::max(0, c.g - by), std::max(0, c.b - by), alpha);
+}
+
+void kv_draw_hbar(gcn::Graphics *graphics, gcn::Rectangle dim, gcn::Color bar, gcn::Color base)
+{
+    graphics->pushClipArea(dim);
+    graphics->setColor(darker(bar, 16, base.a));
+    graphics->fillRectangle(gcn::Rectangle(0, 0, dim.width, dim.height));
+    graphics->setColor(darker(bar, 48, base.a));
+    graphics->drawLine(0, 0, dim.width, 0);
+    graphics->popClipArea();
+}
+
+KVScrollArea::KVScrollArea(gcn::Widget *content)
+    : gcn::ScrollArea(content), bar_color(255, 255, 0, 255), marker_color(0, 0, 0, 255)
+{
+    setBackgroundColor(gui_color_white);
+    setForegroundColor(gui_color_transparent);
+    setBaseColor(gui_color_grey);
+}
+
+KVScrollArea::~KVScrollArea() {}
+
+void KVScrollArea::draw(gcn::Graphics *graphics)
+{
+    drawBackground(graphics);
+    if (mVBarVisible) {
+        drawUpButton(graphics);
+        drawDownButton(graphics);
+        drawVBar(graphics);
+        drawVMarker(graphics);
+    }
+    if (mHBarVisible) {
+        drawLeftButton(graphics);
+        drawRightButton(graphics);
+        drawHBar(graphics);
+        drawHMarker(graphics);
+    }
+    if (mHBarVisible && mVBarVisible) {
+        graphics->setColor(getBaseColor());
+        graphics->fillRectangle(gcn::Rectangle(getWidth() - mScrollbarWidth,
+                                               getHeight() - mScrollbarWidth, mScrollbarWidth,
+                                               mScrollbarWidth));
+    }
+    drawChildren(graphics);
+}
+
+// An outline in the face colour and an arrow of h / 4 lines.
+static void draw_arrow_button(gcn::Graphics *graphics, gcn::Rectangle dim, bool pressed, bool up,
+                              gcn::Color base, gcn::Color fg)
+{
+    graphics->pushClipArea(dim);
+    gcn::Color face = pressed ? darker(base, 48, base.a) : base;
+    graphics->setColor(face);
+    graphics->drawRectangle(gcn::Rectangle(0, 0, dim.width, dim.height));
+    graphics->setColor(fg);
+    const int h = dim.height, w = h / 2, off = pressed ? 1 : 0;
+    for (int i = 0; i < h / 4; i++) {
+        const int y = up ? i + h / 4 + 2 + off : w + 1 - i + off;
+        graphics->drawLine(w - i + off, y, w + i + off, y);
+    }
+    graphics->popClipArea();
+}
+
+void KVScrollArea::drawUpButton(gcn::Graphics *graphics)
+{
+    draw_arrow_button(graphics, getUpButtonDimension(), mUpButtonPressed, true, getBaseColor(),
+                      getForegroundColor());
+}
+
+void KVScrollArea::drawDownButton(gcn::Graphics *graphics)
+{
+    draw_arrow_button(graphics, getDownButtonDimension(), mDownButtonPressed, false, getBaseColor(),
+                      getForegroundColor());
+}
+
+void KVScrollArea::drawVBar(gcn::Graphics *graphics)
+{
+    (void)graphics;
+}
+
+void KVScrollArea::drawHBar(gcn::Graphics *graphics)
+{
+    kv_draw_hbar(graphics, getHorizontalBarDimension(), bar_color, getBaseColor());
+}
+
+void KVScrollArea::drawVMarker(gcn::Graphics *graphics)
+{
+    gcn::Rectangle dim = getVerticalMarkerDimension();
+    graphics->pushClipArea(dim);
+    graphics->setColor(marker_color);
+    graphics->drawRectangle(gcn::Rectangle(1, 1, dim.width - 1, dim.height - 1));
+    graphics->popClipArea();
+}

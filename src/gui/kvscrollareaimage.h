@@ -1,0 +1,30 @@
+// A scroll area with a textured frame around its content (no top row; it
+// reaches a little below the widget) and a textured vertical marker.
+#pragma once
+
+#include <guichan/color.hpp>
+#include <guichan/widgets/scrollarea.hpp>
+
+class KVScrollAreaImage : public gcn::ScrollArea
+{
+  public:
+    KVScrollAreaImage();
+    ~KVScrollAreaImage() override;
+
+    void draw(gcn::Graphics *graphics) override;
+
+    void setImageVisible(bool on) { image_visible = on; }
+
+  protected:
+    void drawBackground(gcn::Graphics *graphics) override;
+    void drawUpButton(gcn::Graphics *graphics) override;
+    void drawDownButton(gcn::Graphics *graphics) override;
+    void drawVBar(gcn::Graphics *graphics) override;
+    void drawHBar(gcn::Graphics *graphics) override;
+    void drawVMarker(gcn::Graphics *graphics) override;
+
+  private:
+    gcn::Color bar_color;
+    int bg, midleft, midright, midbot, botleft, botright, bartop, barbot, barmid;
+    bool image_visible;
+};

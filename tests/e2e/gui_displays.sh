@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The first start opens the login display, which stops the match: the
+# screenshot shows no figure. Escape (the menu key) returns to play, where
+# the figures are drawn, and no display the switchboard opened on the way
+# was unknown to the GUI root.
+source "$(dirname "$0")/lib.bash"
+# An X server of its own: the keys go to the focused window.
+if [ -z "${KV_GUI_DISPLAYS_X:-}" ]; then
+    export KV_GUI_DISPLAYS_X=1
+    run_under_xvfb "$@"
+fi
+make_work
+
+fresh_copy gui
+r="$work/gui/res"
+
+find_drawing_window() {
+    local id="" title=""
+    for _ in $(seq 1 120); do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended early"
+        id=$(xdotool search --all --pid "$pid" --name '^KAVOSLAM 5\.55' 2>/dev/null | head -n 1 || true)
+        if [ -n "$id" ]; then
+            title=$(xdotool getwindowname "$id" 2>/dev/null || true)
+            case "$title" in "KAVOSLAM 5.55 fps:"*) echo "$id"; return ;; esac
+        fi
+        sleep 0.25
+    done
+    fail "no window drawing frames"
+}
+
+# The number of distinct colours in a BMP screenshot.
+bmp_colours() {
+    python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+offset, = struct.unpack_from("<I", data, 10)
+width, height, _, bpp = struct.unpack_from("<iiHH", data, 18)
+step = bpp // 8
+row = (width * step + 3) // 4 * 4
+seen = set()
+for y in range(abs(height)):
+    line = data[offset + y * row:offset + y * row + width * step]
+    for x in range(0, len(line), step):
+        seen.add(line[x:x + 3])
+print(len(seen))
+PY
+}
+
+# F5 saves a screenshot; prints the path of the n-th one.
+shoot() {
+    local n=$1 shot=""
+    xdotool key F5
+    for _ in $(seq 1 40); do
+        shot=$(ls "$r"/screenshots/*.bmp 2>/dev/null | sed -n "${n}p" || true)
+        [ -n "$shot" ] && { echo "$shot"; return; }
+        sleep 0.25
+    done
+    fail "F5 saved no screenshot $n"
+}
+
+launch gui
+win=$(find_drawing_window)
+xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+sleep 0.5
+login=$(bmp_colours "$(shoot 1)")
+[ "$login" -le 2 ] || fail "the login display draws the world: $login colours"
+
+xdotool key Escape
+sleep 1
+play=$(bmp_colours "$(shoot 2)")
+[ "$play" -gt 20 ] || fail "no figures drawn after Escape: $play colours"
+stop_run
+if grep -q "no such display" "$r/stderr.txt"; then
+    fail "a display unknown to the GUI root: $(grep 'no such display' "$r/stderr.txt")"
+fi
+echo "gui_displays: ok"

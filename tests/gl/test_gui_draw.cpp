@@ -1,0 +1,239 @@
+// The widget family and the GUI root's drawing bracket, read back from a
+// real window.
+#include <GL/glew.h>
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <guichan/opengl/openglgraphics.hpp>
+#include <guichan/widgets/container.hpp>
+
+#include "drawstuff.h"
+#include "font.h"
+#include "gl_fixture.h"
+#include "gui/buttonmodern.h"
+#include "gui/checkboxmodern.h"
+#include "gui/gcnx/gui.hpp"
+#include "gui/gcnx/openglgraphics.hpp"
+#include "gui/gcnx/sdlinput.hpp"
+#include "gui/kvbutton.h"
+#include "gui/kvbuttonimage.h"
+#include "gui/truetypefont.h"
+#include "options.h"
+
+namespace
+{
+const int W = 320, H = 160;
+
+struct Frame {
+    std::vector<unsigned char> px;
+    Frame() : px((size_t)W * H * 4)
+    {
+        glFinish();
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    }
+    kvtest::Pixel at(int x, int y) const
+    {
+        const unsigned char *p = &px[((size_t)(H - 1 - y) * W + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    bool operator==(const Frame &o) const { return px == o.px; }
+    bool anyLit() const
+    {
+        for (size_t i = 0; i < px.size(); i += 4)
+            if (px[i] > 40)
+                return true;
+        return false;
+    }
+};
+
+bool same(kvtest::Pixel a, kvtest::Pixel b)
+{
+    return std::abs(a.r - b.r) < 3 && std::abs(a.g - b.g) < 3 && std::abs(a.b - b.b) < 3;
+}
+
+class GuiDraw : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_NO_FATAL_FAILURE(gl.open("gui test", W, H, false));
+        InitKVFonts();
+    }
+    static void TearDownTestSuite() { gl.close(); }
+    void SetUp() override
+    {
+        saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT});
+        ASSERT_NO_FATAL_FAILURE(kvtest::start_fixed_renderer(W, H));
+        graphics = new gcn::GLGraphics(W, H);
+        gui = new gcn::TypedGui();
+        gui->setGraphics(graphics);
+        gui->setInput(&input);
+        top = new gcn::Container();
+        top->setDimension(gcn::Rectangle(0, 0, W, H));
+        top->setOpaque(false);
+        gui->setTop(top);
+    }
+    void TearDown() override
+    {
+        delete gui;
+        delete top;
+        delete graphics;
+        dsStopGraphics();
+        saved.restore();
+    }
+    Frame draw()
+    {
+        glViewport(0, 0, W, H);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gui->draw();
+        return Frame();
+    }
+    void mouse(Uint32 type, int x, int y)
+    {
+        SDL_Event e;
+        memset(&e, 0, sizeof e);
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        input.pushInput(e);
+        gui->logic();
+    }
+    static int small() { return KV_FONTS->slot[SMALL]; }
+
+    kvtest::SavedOptions saved;
+    gcn::SDLInput input;
+    gcn::GLGraphics *graphics = nullptr;
+    gcn::TypedGui *gui = nullptr;
+    gcn::Container *top = nullptr;
+    static kvtest::GlWindow gl;
+};
+
+kvtest::GlWindow GuiDraw::gl;
+
+TEST_F(GuiDraw, ButtonModernFillsWithItsStateColour)
+{
+    gcn::ButtonModern button("");
+    button.setBaseColor(gcn::Color(0, 0, 200));
+    button.setHoverColor(gcn::Color(0, 200, 0));
+    button.setPressedColor(gcn::Color(200, 0, 0));
+    button.setDimension(gcn::Rectangle(50, 40, 60, 30));
+    top->add(&button);
+    const kvtest::Pixel blue{0, 0, 200}, green{0, 200, 0}, red{200, 0, 0}, black{0, 0, 0};
+    Frame base = draw();
+    EXPECT_TRUE(same(base.at(80, 55), blue)) << base.at(80, 55);
+    EXPECT_TRUE(same(base.at(49, 55), black)) << base.at(49, 55);
+    EXPECT_TRUE(same(base.at(110, 55), black)) << "the fill ends at the width";
+    mouse(SDL_MOUSEMOTION, 80, 55);
+    Frame hover = draw();
+    EXPECT_TRUE(same(hover.at(80, 55), green)) << hover.at(80, 55);
+    mouse(SDL_MOUSEBUTTONDOWN, 80, 55);
+    Frame pressed = draw();
+    EXPECT_TRUE(same(pressed.at(80, 55), red)) << pressed.at(80, 55);
+    // The pressed fill holds until the release, even off the button.
+    mouse(SDL_MOUSEMOTION, 200, 120);
+    EXPECT_TRUE(same(draw().at(80, 55), red));
+    mouse(SDL_MOUSEBUTTONUP, 200, 120);
+    EXPECT_TRUE(same(draw().at(80, 55), blue));
+    top->remove(&button);
+}
+
+TEST_F(GuiDraw, CheckboxModernDrawsOnlyItsSquare)
+{
+    gcn::CheckboxModern box;
+    box.setBaseColor(gcn::Color(255, 255, 255));
+    box.setBorderColor(gcn::Color(0, 0, 180));
+    box.setDimension(gcn::Rectangle(50, 40, 100, 20));
+    top->add(&box);
+    Frame f = draw();
+    EXPECT_TRUE(same(f.at(60, 50), kvtest::Pixel{255, 255, 255})) << f.at(60, 50);
+    EXPECT_TRUE(same(f.at(50, 50), kvtest::Pixel{0, 0, 180})) << "the border" << f.at(50, 50);
+    EXPECT_TRUE(same(f.at(69, 50), kvtest::Pixel{0, 0, 180})) << f.at(69, 50);
+    EXPECT_TRUE(same(f.at(70, 50), kvtest::Pixel{0, 0, 0})) << f.at(70, 50);
+    EXPECT_TRUE(same(f.at(120, 50), kvtest::Pixel{0, 0, 0})) << f.at(120, 50);
+    top->remove(&box);
+}
+
+TEST_F(GuiDraw, CullingAndDepthTestAreOnAfterTheGui)
+{
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(3, 4, 5);
+    draw();
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST)) << "the rest is put back";
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    GLfloat m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    EXPECT_FLOAT_EQ(m[12], 3);
+    EXPECT_FLOAT_EQ(m[14], 5);
+}
+
+TEST_F(GuiDraw, KVButtonCentresItsCaptionAtTheSpacing)
+{
+    TrueTypeFont font(small());
+    font.setColor(gcn::Color(255, 255, 255, 255));
+    KVButton button;
+    button.setFont(&font);
+    button.setCaption("Play");
+    button.setAlignment(gcn::Graphics::CENTER);
+    button.setDimension(gcn::Rectangle(0, 0, 100, 30));
+    top->add(&button);
+    Frame drawn = draw();
+    top->remove(&button);
+    ASSERT_TRUE(drawn.anyLit());
+    const int x = (100 - font.getWidth("Play")) / 2 + 4;
+    glClear(GL_COLOR_BUFFER_BIT);
+    gcn::OpenGLGraphics g(W, H);
+    g._beginDraw();
+    g.pushClipArea(gcn::Rectangle(0, 0, 100, 30));
+    font.drawStringf(&g, "Play", (float)x, 4.0f, 1.0f);
+    g.popClipArea();
+    g._endDraw();
+    Frame expected;
+    EXPECT_TRUE(drawn == expected) << "caption at x " << x;
+}
+
+TEST_F(GuiDraw, KVButtonImageCaptionWithoutTextures)
+{
+    TrueTypeFont font(small());
+    font.setColor(gcn::Color(255, 255, 255, 255));
+    KVButtonImage button;
+    button.setFont(&font);
+    button.setCaption("Go");
+    button.setDimension(gcn::Rectangle(0, 0, 101, 30));
+    top->add(&button);
+    Frame drawn = draw();
+    top->remove(&button);
+    ASSERT_TRUE(drawn.anyLit());
+    const int x = 101 / 2 - font.getWidth("Go") / 2 - 4 / 2;
+    const int y = (30 - font.getHeight()) / 2;
+    glClear(GL_COLOR_BUFFER_BIT);
+    gcn::OpenGLGraphics g(W, H);
+    g._beginDraw();
+    g.pushClipArea(gcn::Rectangle(0, 0, 101, 30));
+    font.drawString(&g, "Go", x, y);
+    g.popClipArea();
+    g._endDraw();
+    Frame expected;
+    EXPECT_TRUE(drawn == expected) << "caption at " << x << ", " << y;
+}
+} // namespace
