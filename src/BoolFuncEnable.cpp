@@ -1,11 +1,217 @@
 #include "BoolFuncEnable.h"
 
-// Items come with the player customisation; until then none are drawn.
-void BoolFuncEnable::DrawBodyObj(int, float, bool) {}
-void BoolFuncEnable::DrawHair(int, float, bool) {}
-void BoolFuncEnable::DrawBodyObjGhost(player_t *, int, int, float *, float *, const float *,
-                                      dxGeom *)
+#include <ode/ode.h>
+
+#include "beatdown.h"
+#include "drawstuff.h"
+#include "hair.h"
+#include "kv_custom.h"
+#include "kv_draw.h"
+#include "kv_math.h"
+#include "options.h"
+#include "palette.h"
+#include "sdl.h"
+#include "struct.h"
+
+namespace
 {
+
+void to_floats(const double *in, float *out, int n)
+{
+    for (int i = 0; i < n; i++)
+        out[i] = (float)in[i];
 }
-void BoolFuncEnable::DrawJointObj(int, float, bool) {}
-void BoolFuncEnable::DrawReplayJointObj(int, float, bool) {}
+
+// The model's scale from the body part's geometry when the item follows it.
+void geom_scale(dGeomID geom, float *scale)
+{
+    switch (dGeomGetClass(geom)) {
+    case dSphereClass: {
+        float r = (float)dGeomSphereGetRadius(geom);
+        scale[0] = scale[1] = scale[2] = r;
+        break;
+    }
+    case dBoxClass: {
+        dVector3 sides;
+        dGeomBoxGetLengths(geom, sides);
+        to_floats(sides, scale, 3);
+        break;
+    }
+    case dCapsuleClass: {
+        dReal r, length;
+        dGeomCapsuleGetParams(geom, &r, &length);
+        scale[0] = scale[1] = (float)r;
+        scale[2] = (float)(2 * r + length);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool gripping(const player_t *p, int hand)
+{
+    // grips: pending left, pending right, applied left, applied right.
+    return p->grips[hand] == 1 || p->grips[2 + hand] == 1;
+}
+
+void bruise_colour(const custom_t &c, float *out)
+{
+    if (c.bleed_color == 0) {
+        out[0] = 1.0f;
+        out[1] = out[2] = 0.0f;
+    } else {
+        get_color(c.bleed_color, out);
+    }
+}
+
+float joint_radius(dGeomID geom)
+{
+    if (!geom)
+        return 0.0f;
+    double pos[3], R[12];
+    dGeomID inner = dGeomGetClass(geom) == dGeomTransformClass ? dGeomTransGet(geom, pos, R) : geom;
+    return inner && dGeomGetClass(inner) == dSphereClass ? (float)dGeomSphereGetRadius(inner) : 0.0f;
+}
+
+void draw_joints(int player, float alpha, bool shadow, bool replay)
+{
+    player_t *p = get_player(player);
+    gamestate_t *gs = get_gamestate();
+    const custom_t &c = p->custom;
+    for (int j = 0; j < 20; j++) {
+        const custom_obj_t &e = c.obj_joints[j];
+        if (!e.enabled)
+            continue;
+        float r = joint_radius(p->joint_geoms[j]);
+        float colour[3];
+        get_color(e.colorid, colour);
+        float a = alpha;
+        if (gs->selected_player == player && gs->selected_joint == j) {
+            for (float &k : colour)
+                k = 0.7f * 1.25f + 0.3f * k;
+            if (e.partless)
+                a = 0.66f * alpha;
+        } else {
+            dsSetHighlightColor(1.0f, 1.0f, 1.0f);
+        }
+        if (e.partless && !replay)
+            a *= options[OPT_JOINTOBJOPACITY].value / 100.0f;
+        int status = p->joint_info[j].status;
+        if (status == 2) {
+            get_color(25, colour);
+        } else if (status == 1) {
+            get_color(c.blood_color ? c.blood_color : 2, colour);
+        } else if (options[OPT_BRUISE].value && e.shading && p->limb_fade[21 + j] > 0.001f) {
+            add_blood_to_color(c.bleed_color, colour, p->limb_fade[21 + j]);
+        }
+        dsSetColorAlpha(colour[0], colour[1], colour[2], a * e.alpha);
+        float scale[3] = {1, 1, 1};
+        if (e.dynamic)
+            scale[0] = scale[1] = scale[2] = r;
+        double pos[3], R[12];
+        dGeomID geom = p->joint_geoms[j];
+        if (!replay && status != 1 && status != 2) {
+            dVector3 anchor;
+            dJointGetHingeAnchor(p->hinges[j], anchor);
+            for (int k = 0; k < 3; k++)
+                pos[k] = anchor[k];
+            const dReal *rot = dGeomGetRotation(p->body_geoms[get_body_from_joint(j)]);
+            for (int k = 0; k < 12; k++)
+                R[k] = rot[k];
+        } else if (geom && dGeomGetClass(geom) == dGeomTransformClass) {
+            dGeomTransGet(geom, pos, R);
+        } else if (!replay && geom && dGeomGetClass(geom) == dSphereClass) {
+            const dReal *gp = dGeomGetPosition(geom), *gr = dGeomGetRotation(geom);
+            for (int k = 0; k < 3; k++)
+                pos[k] = gp[k];
+            for (int k = 0; k < 12; k++)
+                R[k] = gr[k];
+        } else {
+            continue;
+        }
+        float fpos[3], fR[12];
+        to_floats(pos, fpos, 3);
+        to_floats(R, fR, 12);
+        dsDrawJointObj(player, j, fpos, fR, scale, joint_obj_texture[player][j],
+                       joint_obj_bumpmap_texture[player][j], false, shadow);
+    }
+}
+
+} // namespace
+
+void BoolFuncEnable::DrawBodyObj(int player, float alpha, bool shadow)
+{
+    player_t *p = get_player(player);
+    gamestate_t *gs = get_gamestate();
+    const custom_t &c = p->custom;
+    for (int i = 0; i < 21; i++) {
+        int s = i;
+        // A hand with a grab item shows it while it grips.
+        if (i == 11 && c.objs[22].enabled)
+            s = gripping(p, 1) ? 22 : 11;
+        else if (i == 12 && c.objs[21].enabled)
+            s = gripping(p, 0) ? 21 : 12;
+        else if (!c.objs[i].enabled)
+            continue;
+        const custom_obj_t &e = c.objs[s];
+        float pos[3], R[12];
+        to_floats(dBodyGetPosition(p->body_ids[i]), pos, 3);
+        to_floats(dGeomGetRotation(p->body_geoms[i]), R, 12);
+        float scale[3] = {1, 1, 1};
+        if (e.dynamic)
+            geom_scale(p->body_geoms[i], scale);
+        float colour[3];
+        get_color(e.colorid, colour);
+        float a = alpha;
+        if (!e.partless && gs->selected_body == i && gs->selected_player == player)
+            a = 0.66f * alpha;
+        if (options[OPT_BRUISE].value && e.shading && p->limb_fade[i] > 0.001f) {
+            float bruise[3], mixed[3];
+            bruise_colour(c, bruise);
+            mix_color(bruise, colour, p->limb_fade[i], mixed);
+            for (int k = 0; k < 3; k++)
+                colour[k] = mixed[k];
+        }
+        dsSetColorAlpha(colour[0], colour[1], colour[2], a * e.alpha);
+        dsDrawBodyObj(player, s, pos, R, scale, body_obj_texture[player][s],
+                      body_obj_bumpmap_texture[player][s], false, shadow);
+    }
+}
+
+void BoolFuncEnable::DrawHair(int player, float alpha, bool shadow)
+{
+    if (!hairs || player < 0 || player >= 4)
+        return;
+    Hair *hair = &hairs[player];
+    VECTOR position;
+    MATRIX rotation;
+    float radius = 0.0f;
+    if (!hair->getHeadTrans(rotation, position, radius))
+        return;
+    HairPoint *points = hair->getHairPoints();
+    if (!points)
+        return;
+    // The item record carries no hair settings or hair colour yet: each
+    // strand keeps its own.
+    dsDrawHair(points, nullptr, 0, alpha, player, position, rotation, hair->getResX(),
+               hair->getResY(), shadow);
+}
+
+void BoolFuncEnable::DrawBodyObjGhost(player_t *player, int index, int body, float *position,
+                                      float *rotation, const float *sides, dxGeom *)
+{
+    draw_body_obj_ghost(player, index, body, position, rotation, sides);
+    if (!player->custom.objs[body].partless)
+        draw_geom_pos_rot_sides(player->body_geoms[body], position, rotation, sides);
+}
+
+void BoolFuncEnable::DrawJointObj(int player, float alpha, bool shadow)
+{
+    draw_joints(player, alpha, shadow, false);
+}
+
+void BoolFuncEnable::DrawReplayJointObj(int player, float alpha, bool shadow)
+{
+    draw_joints(player, alpha, shadow, true);
+}

@@ -15,6 +15,7 @@
 #include "sdl.h"
 #include "struct.h"
 #include "texture.h"
+#include "TinyOBJ.h"
 
 RenderBasic::RenderBasic()
 {
@@ -712,78 +713,334 @@ void RenderBasic::BlobD(const double *pos, const double *vel, float radius, int 
     Blob(pos, vel, radius, flag);
 }
 
-// The model slots come later; until then they draw nothing and refuse to
-// load.
-void RenderBasic::LoadBodyObj(int, int, TinyOBJ *, bool) {}
-void RenderBasic::DrawBodyObj(int, int, const float *, const float *, const float *, Texture2 *,
-                              Texture2 *, bool, bool)
+// ---- model slots
+
+namespace
 {
+
+// How a slot's texture coordinates are moved: the belt and user-group
+// models show one row of a strip, the flag model one cell of an atlas.
+struct UvMap {
+    enum { FILE_UV, ROW, CELL } kind = FILE_UV;
+    float row = 0, row_height = 0;
+    int cell = 0;
+    void apply(float &u, float &v) const
+    {
+        if (kind == ROW) {
+            v = v * row_height + row * row_height;
+        } else if (kind == CELL) {
+            float column = (float)(cell % 16), r = (float)(cell / 16);
+            u = u / 16.0f + column / 16.0f;
+            v = v / 16.0f + 1.0f - (r + 1.0f) / 16.0f;
+        }
+    }
+};
+
+UvMap row_map(int row, float row_height)
+{
+    UvMap m;
+    if (row != -1) {
+        m.kind = UvMap::ROW;
+        m.row = (float)row;
+        m.row_height = row_height;
+    }
+    return m;
 }
-void RenderBasic::LoadFloorObj(int, int, TinyOBJ *, bool) {}
-void RenderBasic::DrawFloorObj(int, int, const float *, const float *, const float *, Texture2 *,
-                               Texture2 *, bool)
+
+UvMap cell_map(int cell)
 {
+    UvMap m;
+    if (cell != -1) {
+        m.kind = UvMap::CELL;
+        m.cell = cell;
+    }
+    return m;
 }
-void RenderBasic::LoadJointObj(int, int, TinyOBJ *, bool) {}
-void RenderBasic::DrawJointObj(int, int, const float *, const float *, const float *, Texture2 *,
-                               Texture2 *, bool, bool)
+
+// Replaces the slot's display list with the model's triangles.
+void compile(unsigned int &list, const TinyOBJ *model, const UvMap &uv = UvMap())
 {
+    if (list)
+        glDeleteLists(list, 1);
+    list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    glBegin(GL_TRIANGLES);
+    if (model) {
+        for (const shape_t &shape : model->shapes) {
+            const mesh_t &m = shape.mesh;
+            size_t count = m.indices.size() / 3 * 3;
+            for (size_t k = 0; k < count; k++) {
+                size_t i = m.indices[k];
+                if (m.positions.size() < 3 * i + 3)
+                    continue;
+                if (m.normals.size() > 3 * i)
+                    glNormal3f(m.normals[3 * i], m.normals[3 * i + 1], m.normals[3 * i + 2]);
+                if (m.texcoords.size() > 2 * i + 1) {
+                    float u = m.texcoords[2 * i], v = m.texcoords[2 * i + 1];
+                    uv.apply(u, v);
+                    glTexCoord2f(u, v);
+                }
+                glVertex3f(m.positions[3 * i], m.positions[3 * i + 1], m.positions[3 * i + 2]);
+            }
+        }
+    }
+    glEnd();
+    glEndList();
 }
-void RenderBasic::LoadBeltObj(int, TinyOBJ *, int, float, bool) {}
-void RenderBasic::DrawBeltObj(int, const float *, const float *, const float *, Texture2 *,
-                              Texture2 *, bool)
+
+} // namespace
+
+// The bump-mapped copies are filled by the bump-mapping module once it
+// draws models; until then a slot keeps none and draws its list.
+void RenderBasic::compile_slot(unsigned int &list, BUMPY_OBJ *&, TinyOBJ *model, bool)
 {
+    compile(list, model);
 }
-void RenderBasic::LoadFlagObj(int, TinyOBJ *, int, bool) {}
-void RenderBasic::DrawFlagObj(int, const float *, const float *, const float *, Texture2 *,
-                              Texture2 *, bool)
+
+void RenderBasic::draw_item_slot(unsigned int list, BUMPY_OBJ *bumpy, const float *pos,
+                                 const float *R, const float *scale, Texture2 *texture,
+                                 Texture2 *bumpmap, bool shadow)
 {
+    if (!list)
+        return;
+    if (shadow) {
+        setShadowDrawingMode();
+        setShadowTransform();
+        SetTransform(pos, R);
+        glScalef(scale[0], scale[1], scale[2]);
+        glCallList(list);
+        glEnable(GL_BLEND);
+        glPopMatrix();
+        glPopMatrix();
+        glEnable(GL_LIGHTING);
+    }
+    setupDrawingMode();
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_RESCALE_NORMAL);
+    glShadeModel(GL_SMOOTH);
+    SetTransform(pos, R);
+    glScalef(scale[0], scale[1], scale[2]);
+    if (bumpy_enabled && loaded(bumpmap) && bumpy) {
+        // Bump-mapped copies are not filled yet (see compile_slot).
+        glCallList(list);
+    } else {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        if (loaded(texture)) {
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, texture->id);
+        }
+        glCallList(list);
+    }
+    glPopMatrix();
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_RESCALE_NORMAL);
 }
-void RenderBasic::LoadUsergroupObj(int, TinyOBJ *, int, float, bool) {}
-void RenderBasic::DrawUsergroupObj(int, const float *, const float *, const float *, Texture2 *,
-                                   Texture2 *, bool)
+
+void RenderBasic::draw_env_slot(unsigned int list, BUMPY_OBJ *bumpy, const float *pos,
+                                const float *R, const float *list_scale, int type,
+                                Texture2 *texture, Texture2 *bumpmap)
 {
+    if (type == 2 && loaded(texture)) {
+        setupDrawingMode();
+        glEnable(GL_DEPTH_TEST);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glShadeModel(GL_SMOOTH);
+        if (drawing_color[3] < 1.0f)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GREATER, drawing_color[3] * 0.5f);
+        SetTransform(pos, R);
+        glScalef(list_scale[0], list_scale[1], list_scale[2]);
+        (void)bumpy;
+        (void)bumpmap;
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, texture->id);
+        glCallList(list);
+        glPopMatrix();
+        glDisable(GL_ALPHA_TEST);
+        glEnable(GL_BLEND);
+        glDisable(GL_TEXTURE_2D);
+        glShadeModel(GL_FLAT);
+        glEnable(GL_LIGHTING);
+    } else if (type == 1) {
+        setShadowDrawingMode();
+        setShadowTransform();
+        SetTransform(pos, R);
+        glScalef(list_scale[0], list_scale[1], list_scale[2]);
+        glCallList(list);
+        glEnable(GL_BLEND);
+        glPopMatrix();
+        glPopMatrix();
+        glEnable(GL_LIGHTING);
+    } else {
+        setupDrawingMode();
+        glEnable(GL_DEPTH_TEST);
+        glShadeModel(GL_SMOOTH);
+        SetTransform(pos, R);
+        glScalef(list_scale[0], list_scale[1], list_scale[2]);
+        glCallList(list);
+        glPopMatrix();
+        glShadeModel(GL_FLAT);
+        glEnable(GL_LIGHTING);
+    }
 }
-bool RenderBasic::LoadEnvobjModel(int, TinyOBJ *, bool)
+
+void RenderBasic::LoadBodyObj(int player, int body, TinyOBJ *model, bool bump)
 {
-    return false;
+    compile_slot(body_obj_list[player][body], body_obj_bumpy[player][body], model, bump);
 }
-void RenderBasic::CappedCylinderEnvModel(int, const float *, const float *, const float *,
-                                         const float *, float, float, int, Texture2 *, Texture2 *,
-                                         bool)
+void RenderBasic::DrawBodyObj(int player, int body, const float *pos, const float *R,
+                              const float *scale, Texture2 *texture, Texture2 *bumpmap, bool,
+                              bool shadow)
 {
+    draw_item_slot(body_obj_list[player][body], body_obj_bumpy[player][body], pos, R, scale,
+                   texture, bumpmap, shadow);
 }
-void RenderBasic::BoxEnvModel(int, const float *, const float *, const float *, const float *,
-                              const float *, int, Texture2 *, Texture2 *, bool)
+void RenderBasic::LoadFloorObj(int player, int slot, TinyOBJ *model, bool bump)
 {
+    compile_slot(floor_obj_list[player][slot], floor_obj_bumpy[player][slot], model, bump);
 }
-void RenderBasic::SphereEnvModel(int, const float *, const float *, const float *, const float *,
-                                 float, int, Texture2 *, Texture2 *, bool)
+void RenderBasic::DrawFloorObj(int player, int slot, const float *pos, const float *R,
+                               const float *scale, Texture2 *texture, Texture2 *bumpmap,
+                               bool shadow)
 {
+    draw_item_slot(floor_obj_list[player][slot], floor_obj_bumpy[player][slot], pos, R, scale,
+                   texture, bumpmap, shadow);
 }
-bool RenderBasic::LoadWorldModel(TinyOBJ *, bool)
+void RenderBasic::LoadJointObj(int player, int joint, TinyOBJ *model, bool bump)
 {
-    return false;
+    compile_slot(joint_obj_list[player][joint], joint_obj_bumpy[player][joint], model, bump);
 }
-void RenderBasic::DrawWorldModel(Texture2 *, bool) {}
-bool RenderBasic::LoadLuaobjModel(int, TinyOBJ *, bool)
+void RenderBasic::DrawJointObj(int player, int joint, const float *pos, const float *R,
+                               const float *scale, Texture2 *texture, Texture2 *bumpmap, bool,
+                               bool shadow)
 {
-    return false;
+    draw_item_slot(joint_obj_list[player][joint], joint_obj_bumpy[player][joint], pos, R, scale,
+                   texture, bumpmap, shadow);
 }
-bool RenderBasic::LoadOrbModel(int, TinyOBJ *)
+void RenderBasic::LoadBeltObj(int player, TinyOBJ *model, int row, float row_height, bool)
 {
-    return false;
+    compile(belt_obj_list[player], model, row_map(row, row_height));
 }
-void RenderBasic::BoxLuaModel(int, const float *, const float *, const float *, const float *,
-                              const float *, int, Texture2 *, Texture2 *, bool, RENDEREFFECTS *)
+void RenderBasic::DrawBeltObj(int player, const float *pos, const float *R, const float *scale,
+                              Texture2 *texture, Texture2 *bumpmap, bool shadow)
 {
+    draw_item_slot(belt_obj_list[player], belt_obj_bumpy[player], pos, R, scale, texture, bumpmap,
+                   shadow);
 }
-void RenderBasic::BoxLuaModelOrtho(int, const float *, const float *, const float *, const float *,
-                                   const float *, int, Texture2 *, Texture2 *, bool,
-                                   RENDEREFFECTS *)
+void RenderBasic::LoadFlagObj(int player, TinyOBJ *model, int cell, bool)
 {
+    compile(flag_obj_list[player], model, cell_map(cell));
 }
-void RenderBasic::OrbModel(int, const float *, const float *, const float *, const float *,
-                           const float *, int, Texture2 *, bool)
+void RenderBasic::DrawFlagObj(int player, const float *pos, const float *R, const float *scale,
+                              Texture2 *texture, Texture2 *bumpmap, bool shadow)
 {
+    draw_item_slot(flag_obj_list[player], flag_obj_bumpy[player], pos, R, scale, texture, bumpmap,
+                   shadow);
+}
+void RenderBasic::LoadUsergroupObj(int player, TinyOBJ *model, int row, float row_height, bool)
+{
+    compile(usergroup_obj_list[player], model, row_map(row, row_height));
+}
+void RenderBasic::DrawUsergroupObj(int player, const float *pos, const float *R,
+                                   const float *scale, Texture2 *texture, Texture2 *bumpmap,
+                                   bool shadow)
+{
+    draw_item_slot(usergroup_obj_list[player], usergroup_obj_bumpy[player], pos, R, scale, texture,
+                   bumpmap, shadow);
+}
+bool RenderBasic::LoadEnvobjModel(int index, TinyOBJ *model, bool bump)
+{
+    compile_slot(envobj_model_list[index], envobj_bumpy[index], model, bump);
+    return true;
+}
+void RenderBasic::CappedCylinderEnvModel(int index, const float *pos, const float *,
+                                         const float *, const float *R, float length, float radius,
+                                         int type, Texture2 *texture, Texture2 *bumpmap, bool)
+{
+    const float s[3] = {2 * radius, 2 * radius, length + 2 * radius};
+    draw_env_slot(envobj_model_list[index], envobj_bumpy[index], pos, R, s, type, texture,
+                  bumpmap);
+}
+void RenderBasic::BoxEnvModel(int index, const float *pos, const float *, const float *,
+                              const float *R, const float *sides, int type, Texture2 *texture,
+                              Texture2 *bumpmap, bool)
+{
+    draw_env_slot(envobj_model_list[index], envobj_bumpy[index], pos, R, sides, type, texture,
+                  bumpmap);
+}
+void RenderBasic::SphereEnvModel(int index, const float *pos, const float *, const float *,
+                                 const float *R, float radius, int type, Texture2 *texture,
+                                 Texture2 *bumpmap, bool)
+{
+    const float s[3] = {2 * radius, 2 * radius, 2 * radius};
+    draw_env_slot(envobj_model_list[index], envobj_bumpy[index], pos, R, s, type, texture,
+                  bumpmap);
+}
+bool RenderBasic::LoadWorldModel(TinyOBJ *model, bool bump)
+{
+    compile_slot(world_model_list, world_model_bumpy, model, bump);
+    return true;
+}
+void RenderBasic::DrawWorldModel(Texture2 *texture, bool shadow)
+{
+    if (!world_model_list)
+        return;
+    if (shadow) {
+        setShadowDrawingMode();
+        setShadowTransform();
+        glPushMatrix();
+        glCallList(world_model_list);
+        glEnable(GL_BLEND);
+        glPopMatrix();
+        glPopMatrix();
+    }
+    setupDrawingMode();
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_RESCALE_NORMAL);
+    glShadeModel(GL_SMOOTH);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (loaded(texture)) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, texture->id);
+    }
+    glPushMatrix();
+    glCallList(world_model_list);
+    glPopMatrix();
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_RESCALE_NORMAL);
+}
+bool RenderBasic::LoadLuaobjModel(int index, TinyOBJ *model, bool bump)
+{
+    compile_slot(luaobj_model_list[index], luaobj_bumpy[index], model, bump);
+    return true;
+}
+bool RenderBasic::LoadOrbModel(int orb, TinyOBJ *model)
+{
+    compile(orb_model_list[orb], model);
+    return true;
+}
+void RenderBasic::BoxLuaModel(int index, const float *pos, const float *, const float *,
+                              const float *R, const float *sides, int type, Texture2 *texture,
+                              Texture2 *bumpmap, bool, RENDEREFFECTS *)
+{
+    draw_env_slot(luaobj_model_list[index], luaobj_bumpy[index], pos, R, sides, type, texture,
+                  bumpmap);
+}
+void RenderBasic::BoxLuaModelOrtho(int index, const float *pos, const float *, const float *,
+                                   const float *R, const float *sides, int type,
+                                   Texture2 *texture, Texture2 *bumpmap, bool, RENDEREFFECTS *)
+{
+    const float half[3] = {sides[0] * 0.5f, sides[1] * 0.5f, sides[2] * 0.5f};
+    draw_env_slot(luaobj_model_list[index], luaobj_bumpy[index], pos, R, half, type, texture,
+                  bumpmap);
+}
+void RenderBasic::OrbModel(int orb, const float *pos, const float *, const float *,
+                           const float *R, const float *sides, int type, Texture2 *texture,
+                           bool)
+{
+    unsigned int list = type == 1 ? orb_model_list[orb] : luaobj_model_list[orb];
+    draw_env_slot(list, nullptr, pos, R, sides, type, texture, nullptr);
 }

@@ -135,6 +135,11 @@ class RenderBasic : public Render
     float near_plane;
 
   private:
+    void compile_slot(unsigned int &list, BUMPY_OBJ *&bumpy, TinyOBJ *model, bool bump);
+    void draw_item_slot(unsigned int list, BUMPY_OBJ *bumpy, const float *pos, const float *R,
+                        const float *scale, Texture2 *texture, Texture2 *bumpmap, bool shadow);
+    void draw_env_slot(unsigned int list, BUMPY_OBJ *bumpy, const float *pos, const float *R,
+                       const float *list_scale, int type, Texture2 *texture, Texture2 *bumpmap);
     // Unit geometry of the primitives, in the current transform.
     void drawCappedCylinder(float length, float radius);
     void drawBox(const float *sides);

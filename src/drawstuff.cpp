@@ -10,6 +10,7 @@
 #include "struct.h"
 #include "texture.h"
 #include "TinyOBJ.h"
+#include "drawstuff_slots.h"
 #include "ZudiColor.h"
 
 int old_render = 0;
@@ -101,6 +102,8 @@ void dsStopGraphics()
 {
     if (!render)
         return;
+    // Queued jobs point into the slot objects this deletes.
+    dsClearAsyncQueues();
     render->Stop();
     delete render;
     render = nullptr;
@@ -167,15 +170,6 @@ void dsReloadLuaObj()
     }
 }
 
-// Script models are loaded with the script interface; until then no file
-// loads and the slot stays empty.
-int dsLoadLuaobjModel(int, const char *)
-{
-    return 1;
-}
-
-// The item loaders hand nothing over yet.
-void dsLoadAsyncGraphics() {}
 
 // ---- drawing operations ----
 

@@ -29,3 +29,21 @@ void Hair::setHeadCenter(float x, float y, float z)
 }
 
 void player_refresh_hair() {}
+
+// No hair is simulated yet: there is no head transform and no strand.
+bool Hair::getHeadTrans(MATRIX &, VECTOR &, float &)
+{
+    return false;
+}
+HairPoint *Hair::getHairPoints()
+{
+    return nullptr;
+}
+int Hair::getResX()
+{
+    return 0;
+}
+int Hair::getResY()
+{
+    return 0;
+}

@@ -10,6 +10,9 @@ struct HairPoint {
     float drawn_vel[3];
 };
 
+struct VECTOR;
+struct MATRIX;
+
 class Hair
 {
   public:
@@ -21,6 +24,11 @@ class Hair
     // Replay-cache playback puts the points and the head centre back.
     void setHairPosition(int point, float x, float y, float z);
     void setHeadCenter(float x, float y, float z);
+    // The head's rotation, position and radius; false when there is no hair.
+    bool getHeadTrans(MATRIX &rotation, VECTOR &position, float &radius);
+    HairPoint *getHairPoints();
+    int getResX();
+    int getResY();
 };
 
 // Resets the hair of every player of the match.

@@ -6,3 +6,11 @@ int get_bout_player()
 {
     return -1;
 }
+
+// The belt table comes with the room records' ranks; until then every Qi
+// wears the first belt.
+int get_belt_id(int qi)
+{
+    (void)qi;
+    return 0;
+}

@@ -34,3 +34,6 @@ struct rank_t {
 
 // Index of the room's fighter row that is the local client, -1 when none.
 int get_bout_player();
+
+// The belt index for a Qi value.
+int get_belt_id(int qi);

@@ -42,6 +42,10 @@ struct custom_t {
     int32_t bleed_color;   // tint of damaged parts
     custom_obj_t objs[23]; // body parts 0..20, left (21) and right (22) grab
     custom_obj_t obj_joints[20];
+    custom_obj_t obj_floors[4];
+    custom_obj_t obj_belt;
+    custom_obj_t obj_flag; // extra2: the flag's cell in the flag atlas
+    custom_obj_t obj_usergroup;
     custom_effect_t effects[4];
 };
 

@@ -1427,6 +1427,21 @@ void draw_camera_keyframes(worldstate_t *ws)
     dsUnPrepareBloodDrawing();
 }
 
+// The first loaded ground texture of the four players, multiplied onto the
+// floor at the dojo's centre.
+void draw_ground_texture()
+{
+    if (!options[OPT_FLOORTEXTURE].value || !render)
+        return;
+    for (Texture2 *t : ground_texture) {
+        if (t && t->isLoaded()) {
+            glColor3f(1.0f, 1.0f, 1.0f);
+            render->draw3d(*t, 2.0f, -0.1f, 0.01f, 1.0f, true);
+            return;
+        }
+    }
+}
+
 // ---- Later parts of the frame: the item pass, the HUD, centre messages,
 // chat lines and menu colours arrive with their own issues; until then
 // they draw and change nothing.
@@ -1437,7 +1452,6 @@ void draw_head_avatar() {}
 void draw_booster() {}
 void update_mouse_cursor() {}
 void set_lua_cursor_override(int) {}
-void draw_ground_texture() {}
 void draw_shout() {}
 void draw_comicfx() {}
 void draw_chats(int, int, bool) {}

@@ -104,6 +104,104 @@ def noise(width, height, name, base, spread):
 
 # ==== Interface images loaded at start-up
 
+@texture("data/textures/splatt1.tga", 64, 64)
+def splatt1():
+    # A blood splat: white, so that the drawing colour tints it.
+    rnd = rng_for("splatt1")
+    blobs = [(32 + rnd.uniform(-14, 14), 32 + rnd.uniform(-14, 14), rnd.uniform(4, 12))
+             for _ in range(9)]
+    rows = []
+    for y in range(64):
+        row = []
+        for x in range(64):
+            a = 0.0
+            for bx, by, br in blobs:
+                a = max(a, min(1.0, (br - math.hypot(x - bx, y - by)) / 1.5 + 0.5))
+            row.append((255, 255, 255, clamp8(255 * a)))
+        rows.append(row)
+    return rows
+
+
+@texture("data/textures/logo.tga", 256, 128)
+def logo():
+    rows = []
+    for y in range(128):
+        row = []
+        for x in range(256):
+            # Two slanted bars and a ring: the game's mark, no lettering.
+            ring = abs(math.hypot(x - 64, y - 64) - 44) < 9
+            bar = abs((x - 130) - (y - 64) * 0.4) < 10 or abs((x - 190) - (y - 64) * 0.4) < 10
+            inside = 20 < y < 108
+            if ring or (bar and inside):
+                row.append((200, 30, 30, 255))
+            else:
+                row.append((0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
+@texture("data/textures/background.tga", 256, 256)
+def background():
+    return gradient(256, 256, (236, 236, 240, 255), (170, 176, 190, 255))
+
+
+@texture("data/textures/header.tga", 512, 64)
+def header():
+    return gradient(512, 64, (60, 60, 70, 230), (25, 25, 30, 230))
+
+
+@texture("data/textures/indicator.tga", 32, 32)
+def indicator():
+    return disc(32, 32, (255, 255, 255, 255), radius=12)
+
+
+@texture("data/textures/av_shadow.tga", 64, 64)
+def av_shadow():
+    return disc(64, 64, (0, 0, 0, 160), radius=28, soft=8)
+
+
+@texture("data/textures/postgamebg.tga", 256, 256)
+def postgamebg():
+    return gradient(256, 256, (20, 20, 28, 200), (50, 50, 64, 200))
+
+
+@texture("data/textures/loginsplash.tga", 512, 256)
+def loginsplash():
+    rows = gradient(512, 256, (120, 150, 200, 255), (240, 240, 245, 255))
+    for y in range(180, 256):
+        rows[y] = [(200, 190, 170, 255)] * 512  # the dojo floor
+    return rows
+
+
+# The country-flag atlases: 16 x 16 cells of 16 x 16 texels, cell 0 at the
+# top left. Each cell is three bands whose colours come from its number.
+FLAG_PALETTE = [(200, 30, 30), (250, 250, 250), (30, 60, 170), (30, 140, 60),
+                (250, 200, 20), (20, 20, 20), (240, 120, 20), (120, 40, 140)]
+
+
+def flag_atlas(first):
+    rows = [[None] * 256 for _ in range(256)]
+    for cell in range(256):
+        n = first + cell
+        cols = [FLAG_PALETTE[(n >> s) % 8] for s in (0, 3, 6)]
+        vertical = n % 2 == 1
+        cx, cy = (cell % 16) * 16, (cell // 16) * 16
+        for y in range(16):
+            for x in range(16):
+                band = (x if vertical else y) * 3 // 16
+                rows[cy + y][cx + x] = cols[band] + (255,)
+    return rows
+
+
+@texture("data/textures/flag0.tga", 256, 256)
+def flag0():
+    return flag_atlas(0)
+
+
+@texture("data/textures/flag1.tga", 256, 256)
+def flag1():
+    return flag_atlas(256)
+
 
 # ==== GUI frame pieces and widgets
 
@@ -208,6 +306,55 @@ def bar_middle():
 
 
 # ==== Items, heads and the ground
+
+@texture("data/textures/kc_icon.tga", 32, 32)
+def kc_icon():
+    rows = disc(32, 32, (230, 180, 40, 255), radius=14)
+    for y in range(32):
+        for x in range(32):
+            if abs(math.hypot(x - 15.5, y - 15.5) - 9) < 1.2:
+                rows[y][x] = (150, 100, 10, 255)
+    return rows
+
+
+# The default head of each player slot and gender: a face on a sphere
+# texture (the head's texture wraps the sphere left to right).
+HEAD_FOLDERS = {
+    "custom/kavo": (235, 200, 170), "custom/zerodo": (230, 190, 160),
+    "custom/uke": (210, 170, 140), "custom/ukeko": (215, 175, 145),
+    "custom/nage_": (190, 150, 120), "custom/nageko_": (195, 155, 125),
+    "custom/player4_": (170, 130, 100), "custom/player4ko_": (175, 135, 105),
+}
+
+
+def head(skin):
+    rows = []
+    for y in range(128):
+        row = []
+        for x in range(128):
+            eye = any(math.hypot(x - ex, y - 56) < 5 for ex in (52, 76))
+            mouth = abs(y - 84) < 2 and 54 < x < 74
+            row.append((30, 30, 30, 255) if eye or mouth else skin + (255,))
+        rows.append(row)
+    return rows
+
+
+for _folder, _skin in HEAD_FOLDERS.items():
+    texture(_folder + "/head.tga", 128, 128)(lambda skin=_skin: head(skin))
+
+
+@texture("custom/kavo/ground.tga", 256, 256)
+def ground():
+    # A ring and cross on the dojo floor; alpha marks where it shows.
+    rows = []
+    for y in range(256):
+        row = []
+        for x in range(256):
+            d = math.hypot(x - 127.5, y - 127.5)
+            mark = abs(d - 100) < 6 or (d < 100 and (abs(x - 127.5) < 4 or abs(y - 127.5) < 4))
+            row.append((40, 60, 160, 255) if mark else (0, 0, 0, 0))
+        rows.append(row)
+    return rows
 
 
 # ==== Hair and flames

@@ -1,0 +1,934 @@
+#include "drawstuff_slots.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "drawstuff.h"
+#include "figure.h"
+#include "kv_bout.h"
+#include "kv_custom.h"
+#include "md5sum.h"
+#include "options.h"
+#include "palette.h"
+#include "rules.h"
+#include "sdl.h"
+#include "string_util.h"
+#include "struct.h"
+#include "texture.h"
+#include "tga.h"
+#include "TinyOBJ.h"
+#include "util.h"
+#include "world.h"
+
+namespace
+{
+
+bool valid_player(int player)
+{
+    return player >= 0 && player < 4;
+}
+
+bool in_range(int i, int n)
+{
+    return i >= 0 && i < n;
+}
+
+bool loaded(const Texture2 *t)
+{
+    return t && t->isLoaded();
+}
+
+void unload(Texture2 *t)
+{
+    if (t)
+        t->unloadTexture();
+}
+
+// A name from outside (a player's, a world's, a typed path) must stay
+// inside the folders the game reads from.
+bool safe_name(const char *what, const char *name, bool single)
+{
+    if (name && path_is_safe(name, single))
+        return true;
+    fprintf(stderr, "Refused %s name \"%s\"\n", what, name ? name : "");
+    return false;
+}
+
+custom_obj_t *body_entry(int player, int slot)
+{
+    return &get_player(player)->custom.objs[slot];
+}
+
+custom_obj_t *joint_entry(int player, int joint)
+{
+    return &get_player(player)->custom.obj_joints[joint];
+}
+
+// "obj", "objjoint" and "objfloor" take ids typed by the user: only palette
+// colours are stored, -1 keeps the old one.
+bool colour_ok(int colorid)
+{
+    return colorid == -1 || (colorid >= 0 && colorid <= 139);
+}
+
+void update_entry(custom_obj_t *e, int colorid, float alpha, bool has_alpha, int textured,
+                  int dynamic, int partless, int shading)
+{
+    e->enabled = 1;
+    if (colorid != -1)
+        e->colorid = colorid;
+    if (has_alpha)
+        e->alpha = alpha;
+    if (textured != -1)
+        e->textured = textured;
+    if (dynamic != -1)
+        e->dynamic = dynamic;
+    if (partless != -1)
+        e->partless = partless;
+    if (shading != -1)
+        e->shading = shading;
+}
+
+// "<path>" with its first ".obj" cut off or replaced by suffix.
+std::string obj_base(const char *path, const char *suffix)
+{
+    std::string s(path);
+    size_t at = s.find(".obj");
+    if (at != std::string::npos)
+        s = s.substr(0, at);
+    return s + suffix;
+}
+
+bool file_digest(const char *path, char out[33])
+{
+    FILE *f = fopen(path, "rb");
+    if (!f)
+        return false;
+    unsigned char digest[16];
+    int rc = mdfile(f, digest);
+    fclose(f);
+    if (rc != 0)
+        return false;
+    store_digest(digest, out);
+    return true;
+}
+
+bool has_checksum(const TinyOBJ *m)
+{
+    return m && m->checksum[0] != 0;
+}
+
+// Parses path into the model. The checksum goes with the shapes: cleared
+// before the parse and stored only after it succeeded, so that a failed
+// parse is never mistaken for the file it came from.
+bool parse_into(TinyOBJ *model, const char *path, const char *mtl_dir, const char *digest)
+{
+    model->Clear();
+    model->ClearChecksum();
+    if (!obj_load(model->shapes, path, mtl_dir))
+        return false;
+    n_strncpyz(model->checksum, digest, sizeof model->checksum);
+    return true;
+}
+
+} // namespace
+
+// ---- player textures
+
+int dsLoadBodyTexture(int player, int body, const char *dir)
+{
+    if (!valid_player(player) || !in_range(body, 21) || !body_textures[player][body])
+        return 1;
+    return body_textures[player][body]->loadTexture(dir, bodies[body].name, 0, player, body) ? 0
+                                                                                            : 1;
+}
+
+int dsUnloadBodyTexture(int player, int body)
+{
+    if (!valid_player(player) || !in_range(body, 21) || !body_textures[player][body])
+        return 1;
+    body_textures[player][body]->unloadTexture();
+    return 0;
+}
+
+int dsLoadBodyBumpmapTexture(int player, int body, const char *dir)
+{
+    if (!valid_player(player) || !in_range(body, 21) || !body_bumpmap_textures[player][body])
+        return 1;
+    char file[64];
+    snprintf(file, sizeof file, "%s_bump", bodies[body].name);
+    return body_bumpmap_textures[player][body]->loadTexture(dir, file, 0, player, 41 + body) ? 0
+                                                                                             : 1;
+}
+
+int dsUnloadBodyBumpmapTexture(int player, int body)
+{
+    if (!valid_player(player) || !in_range(body, 21) || !body_bumpmap_textures[player][body])
+        return 1;
+    body_bumpmap_textures[player][body]->unloadTexture();
+    return 0;
+}
+
+int dsLoadJointTexture(int player, int joint, const char *dir)
+{
+    if (!valid_player(player) || !in_range(joint, 20) || !joint_textures[player][joint])
+        return 1;
+    char file[64];
+    snprintf(file, sizeof file, "j_%s", joints[joint].name);
+    return joint_textures[player][joint]->loadTexture(dir, file, 0, player, 21 + joint) ? 0 : 1;
+}
+
+int dsUnloadJointTexture(int player, int joint)
+{
+    if (!valid_player(player) || !in_range(joint, 20) || !joint_textures[player][joint])
+        return 1;
+    joint_textures[player][joint]->unloadTexture();
+    return 0;
+}
+
+int dsLoadJointBumpmapTexture(int player, int joint, const char *dir)
+{
+    if (!valid_player(player) || !in_range(joint, 20) || !joint_bumpmap_textures[player][joint])
+        return 1;
+    char file[64];
+    snprintf(file, sizeof file, "j_%s_bump", joints[joint].name);
+    return joint_bumpmap_textures[player][joint]->loadTexture(dir, file, 0, player, 62 + joint)
+               ? 0
+               : 1;
+}
+
+int dsUnloadJointBumpmapTexture(int player, int joint)
+{
+    if (valid_player(player) && in_range(joint, 20) && joint_bumpmap_textures[player][joint])
+        joint_bumpmap_textures[player][joint]->unloadTexture();
+    return 0;
+}
+
+int dsLoadIcon(int player, const char *name, const char *dir)
+{
+    if (!valid_player(player) || !icon_texture[player] || !safe_name("player", name, true))
+        return 1;
+    char folder[256];
+    if (snprintf(folder, sizeof folder, "%s/%s", dir, name) >= (int)sizeof folder)
+        return 1;
+    return icon_texture[player]->loadTexture(folder, "icon", 0, player, -1) ? 0 : 1;
+}
+
+int dsLoadClanIcon(int player, const char *name, const char *dir)
+{
+    if (!valid_player(player) || !clan_icon_texture[player] || !safe_name("clan", name, true))
+        return 1;
+    char folder[256];
+    if (snprintf(folder, sizeof folder, "%s/clanicon_", dir) >= (int)sizeof folder)
+        return 1;
+    return clan_icon_texture[player]->loadTexture(folder, name, 0, player, -1) ? 0 : 1;
+}
+
+int dsLoadGroundTexture(int player, const char *dir, const char *name)
+{
+    if (!valid_player(player) || !ground_texture[player])
+        return 1;
+    return ground_texture[player]->loadTexture(dir, name, 1, player, 83) ? 0 : 1;
+}
+
+void dsUnloadGroundTexture(int player)
+{
+    if (valid_player(player))
+        unload(ground_texture[player]);
+}
+
+int dsLoadDQTexture(int player, const char *dir, const char *name)
+{
+    if (!valid_player(player) || !dq_texture[player])
+        return 1;
+    return dq_texture[player]->loadTexture(dir, name, 0, player, 82) ? 0 : 1;
+}
+
+void dsUnloadDQTexture(int player)
+{
+    if (valid_player(player))
+        unload(dq_texture[player]);
+}
+
+// 0 once the booster is made: the facade's 0 is success.
+int dsLoadBooster(int player, float *colour1, float *colour2)
+{
+    if (!valid_player(player) || !booster_texture[player])
+        return 1;
+    booster_texture[player]->generateBooster(colour1, colour2);
+    return 0;
+}
+
+static int gradient_mode(int body)
+{
+    switch (body) {
+    case 3:
+    case 4:
+    case 19:
+    case 20:
+        return 1;
+    case 5:
+    case 6:
+    case 7:
+    case 11:
+    case 13:
+    case 15:
+    case 18:
+        return 2;
+    }
+    return 0;
+}
+
+int dsLoadBodyGradient(int player, int body, float *colour1, float *colour2)
+{
+    if (!valid_player(player) || !in_range(body, 21) || !body_textures[player][body])
+        return 1;
+    const body_t *table = kv_world.body_tables[player];
+    int shape = table ? table[body].shape : bodies[body].shape;
+    body_textures[player][body]->generateGradient(colour1, colour2, shape, gradient_mode(body));
+    return 0;
+}
+
+// ---- item models from a given file
+
+static void empty_slot(TinyOBJ *model, Texture2 *texture, Texture2 *bump)
+{
+    if (model)
+        model->Clear();
+    unload(texture);
+    unload(bump);
+}
+
+int dsLoadBodyObjFile(int player, int body_slot, const char *path, int colorid, int alpha,
+                      int textured, int dynamic, int partless, int shading)
+{
+    if (!valid_player(player) || !in_range(body_slot, 23) || !colour_ok(colorid) || !render ||
+        !safe_name("model", path, false))
+        return 1;
+    TinyOBJ *model = body_obj[player][body_slot];
+    Texture2 *texture = body_obj_texture[player][body_slot];
+    Texture2 *bump = body_obj_bumpmap_texture[player][body_slot];
+    empty_slot(model, texture, bump);
+    if (!obj_load(model->shapes, path, ".")) {
+        fprintf(stderr, "failed to load %s\n", path);
+        return 1;
+    }
+    std::string base = obj_base(path, "");
+    if (options[OPT_BUMPMAPPING].value)
+        bump->loadTexture(".", (base + "_bumpmap_obj").c_str(), 0, -1, -1);
+    render->LoadBodyObj(player, body_slot, model, loaded(bump));
+    if (textured < 1) {
+        texture->unloadTexture();
+    } else if (!texture->loadTexture(".", (base + "_obj").c_str(), 0, -1, -1)) {
+        fprintf(stderr, "failed to load %s_obj.tga\n", base.c_str());
+    }
+    update_entry(body_entry(player, body_slot), colorid, alpha / 255.0f, alpha != -1, textured,
+                 dynamic, partless, shading);
+    model->Clear();
+    return 0;
+}
+
+int dsLoadJointObjFile(int player, int joint, const char *path, int colorid, float alpha,
+                       int textured, int dynamic, int partless, int shading)
+{
+    if (!valid_player(player) || !in_range(joint, 20) || !colour_ok(colorid) || !render ||
+        !safe_name("model", path, false))
+        return 1;
+    TinyOBJ *model = joint_obj[player][joint];
+    Texture2 *texture = joint_obj_texture[player][joint];
+    Texture2 *bump = joint_obj_bumpmap_texture[player][joint];
+    empty_slot(model, texture, bump);
+    if (!obj_load(model->shapes, path, ".")) {
+        fprintf(stderr, "failed to load %s\n", path);
+        return 1;
+    }
+    int result = 0;
+    if (textured < 1) {
+        texture->unloadTexture();
+        bump->unloadTexture();
+    } else if (strstr(path, ".obj")) {
+        std::string name = obj_base(path, "_obj");
+        if (!texture->loadTexture(".", name.c_str(), 0, -1, -1)) {
+            fprintf(stderr, "failed to load %s\n", name.c_str());
+            result = 2;
+        }
+        if (options[OPT_BUMPMAPPING].value)
+            bump->loadTexture(".", obj_base(path, "_bumpmap_obj").c_str(), 0, -1, -1);
+    }
+    render->LoadJointObj(player, joint, model, loaded(bump));
+    update_entry(joint_entry(player, joint), colorid, alpha, alpha != -1, textured, dynamic,
+                 partless, shading);
+    model->Clear();
+    return result;
+}
+
+int dsLoadFloorObjFile(int player, int floor, const char *path)
+{
+    if (!valid_player(player) || !in_range(floor, 4) || !render ||
+        !safe_name("model", path, false))
+        return 1;
+    TinyOBJ *model = floor_obj[player][floor];
+    Texture2 *texture = floor_obj_texture[player][floor];
+    Texture2 *bump = floor_obj_bumpmap_texture[player][floor];
+    custom_obj_t *entry = &get_player(player)->custom.obj_floors[floor];
+    empty_slot(model, texture, bump);
+    if (!obj_load(model->shapes, path, ".")) {
+        fprintf(stderr, "failed to load %s\n", path);
+        entry->enabled = 0;
+        return 1;
+    }
+    std::string base = obj_base(path, "");
+    if (options[OPT_BUMPMAPPING].value)
+        bump->loadTexture(".", (base + "_bumpmap_obj").c_str(), 0, -1, -1);
+    render->LoadFloorObj(player, floor, model, loaded(bump));
+    if (texture->loadTexture(".", (base + "_obj").c_str(), 0, -1, -1))
+        entry->textured = 1;
+    else
+        fprintf(stderr, "failed to load %s_obj.tga\n", base.c_str());
+    entry->alpha = 1.0f;
+    entry->enabled = 1;
+    model->Clear();
+    return 0;
+}
+
+void dsUnloadBodyObj(int player, int slot)
+{
+    if (!valid_player(player) || !in_range(slot, 23))
+        return;
+    empty_slot(body_obj[player][slot], body_obj_texture[player][slot],
+               body_obj_bumpmap_texture[player][slot]);
+    memset(body_entry(player, slot), 0, sizeof(custom_obj_t));
+}
+
+void dsUnloadJointObj(int player, int slot)
+{
+    if (!valid_player(player) || !in_range(slot, 20))
+        return;
+    empty_slot(joint_obj[player][slot], joint_obj_texture[player][slot],
+               joint_obj_bumpmap_texture[player][slot]);
+    memset(joint_entry(player, slot), 0, sizeof(custom_obj_t));
+}
+
+void dsUnloadFloorObj(int player, int floor)
+{
+    if (!valid_player(player) || !in_range(floor, 4))
+        return;
+    empty_slot(floor_obj[player][floor], floor_obj_texture[player][floor],
+               floor_obj_bumpmap_texture[player][floor]);
+    get_player(player)->custom.obj_floors[floor].enabled = 0;
+}
+
+void dsUnloadBeltObj(int player)
+{
+    if (!valid_player(player))
+        return;
+    empty_slot(belt_obj[player], belt_obj_texture[player], belt_obj_bumpmap_texture[player]);
+    get_player(player)->custom.obj_belt.enabled = 0;
+}
+
+void dsUnloadFlagObj(int player)
+{
+    if (!valid_player(player))
+        return;
+    empty_slot(flag_obj[player], flag_obj_texture[player], flag_obj_bumpmap_texture[player]);
+    get_player(player)->custom.obj_flag.enabled = 0;
+}
+
+void dsUnloadUsergroupObj(int player)
+{
+    if (!valid_player(player))
+        return;
+    empty_slot(usergroup_obj[player], usergroup_obj_texture[player],
+               usergroup_obj_bumpmap_texture[player]);
+    get_player(player)->custom.obj_usergroup.enabled = 0;
+}
+
+// ---- asynchronous hand-over
+
+namespace
+{
+
+struct GradientData {
+    int player, body, colour1, colour2;
+};
+
+std::mutex objLoader_mutex;
+std::vector<ObjData *> objLoader_queue;
+std::mutex gradientLoader_mutex;
+std::vector<GradientData *> gradientLoader_queue;
+
+// Fills the job's slot pointers and base name; false for a kind or part
+// that has no slot.
+bool fill_job(ObjData *job)
+{
+    const int p = job->player, part = job->part;
+    custom_t &c = get_player(p)->custom;
+    switch (job->kind) {
+    case OBJ_KIND_BODY:
+        if (!in_range(part, 23))
+            return false;
+        job->model = body_obj[p][part];
+        job->texture = body_obj_texture[p][part];
+        job->bump = body_obj_bumpmap_texture[p][part];
+        job->item = &c.objs[part];
+        n_strncpyz(job->name,
+                   part == 21   ? "l_grab"
+                   : part == 22 ? "r_grab"
+                                : get_body_name_lower(part),
+                   sizeof job->name);
+        return true;
+    case OBJ_KIND_JOINT:
+        if (!in_range(part, 20))
+            return false;
+        job->model = joint_obj[p][part];
+        job->texture = joint_obj_texture[p][part];
+        job->bump = joint_obj_bumpmap_texture[p][part];
+        job->item = &c.obj_joints[part];
+        snprintf(job->name, sizeof job->name, "j_%s", get_joint_name_lower(part));
+        return true;
+    case OBJ_KIND_FLOOR:
+        if (!in_range(part, 4))
+            return false;
+        job->model = floor_obj[p][part];
+        job->texture = floor_obj_texture[p][part];
+        job->bump = floor_obj_bumpmap_texture[p][part];
+        job->item = &c.obj_floors[part];
+        snprintf(job->name, sizeof job->name, "floor%i", part);
+        return true;
+    case OBJ_KIND_BELT:
+        job->model = belt_obj[p];
+        job->texture = belt_obj_texture[p];
+        job->bump = belt_obj_bumpmap_texture[p];
+        job->item = &c.obj_belt;
+        n_strncpyz(job->name, "belt", sizeof job->name);
+        return true;
+    case OBJ_KIND_FLAG:
+        job->model = flag_obj[p];
+        job->texture = flag_obj_texture[p];
+        job->bump = flag_obj_bumpmap_texture[p];
+        job->item = &c.obj_flag;
+        n_strncpyz(job->name, "flag", sizeof job->name);
+        return true;
+    }
+    return false;
+}
+
+// Hands one job's model to the renderer (main thread, lock held).
+void upload_job(ObjData *job)
+{
+    const bool bump = loaded(job->bump);
+    const int p = job->player;
+    switch (job->kind) {
+    case OBJ_KIND_BODY:
+        render->LoadBodyObj(p, job->part, job->model, bump);
+        break;
+    case OBJ_KIND_JOINT:
+        render->LoadJointObj(p, job->part, job->model, bump);
+        break;
+    case OBJ_KIND_FLOOR:
+        render->LoadFloorObj(p, job->part, job->model, bump);
+        break;
+    case OBJ_KIND_BELT: {
+        int row = -1;
+        float row_height = 0.0f;
+        unsigned h = job->texture ? job->texture->height : 0;
+        // No texture height to share out: keep the file's coordinates.
+        if (!job->item->shading && h > 0) {
+            // The player record carries no Qi of its own yet.
+            row = get_belt_id(0);
+            row_height = (float)(h / 21) / (float)h;
+        }
+        render->LoadBeltObj(p, job->model, row, row_height, bump);
+        break;
+    }
+    case OBJ_KIND_FLAG:
+        render->LoadFlagObj(p, job->model, job->item->shading ? -1 : job->item->extra2, bump);
+        break;
+    }
+}
+
+int frame_budget_ms()
+{
+    switch (options[OPT_FRAMERATE].value) {
+    case 60:
+        return 16;
+    case 75:
+        return 13;
+    }
+    return 32;
+}
+
+} // namespace
+
+void dsPreloadObj(int player, int part, int kind)
+{
+    if (!valid_player(player) || kind < OBJ_KIND_BODY || kind > OBJ_KIND_FLAG)
+        return;
+    ObjData *job = new ObjData();
+    job->player = player;
+    job->part = part;
+    job->kind = kind;
+    char nick[32];
+    n_strncpyz(nick, get_player(player)->nick, sizeof nick);
+    charsToLower(nick);
+    if (!fill_job(job) || !job->model || !safe_name("player", nick, true) ||
+        snprintf(job->dir, sizeof job->dir, "custom/%s", nick) >= (int)sizeof job->dir) {
+        delete job;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(objLoader_mutex);
+        job->model->Clear();
+        unload(job->texture);
+        unload(job->bump);
+    }
+    char path[600];
+    snprintf(path, sizeof path, "%s/%s.obj", job->dir, job->name);
+    std::vector<shape_t> shapes;
+    bool ok = obj_load(shapes, path, job->dir);
+    if (!ok) {
+        custom_obj_t *e = job->item;
+        e->enabled = 0;
+        e->textured = e->dynamic = e->partless = e->shading = 0;
+        e->alpha = 0.0f;
+        delete job;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(objLoader_mutex);
+        job->model->shapes.swap(shapes);
+    }
+    if (job->item->textured) {
+        char file[320];
+        snprintf(file, sizeof file, "%s_obj", job->name);
+        job->texture->loadTexture(job->dir, file, 0, player, -1);
+        if (options[OPT_BUMPMAPPING].value) {
+            snprintf(file, sizeof file, "%s_bumpmap_obj", job->name);
+            job->bump->loadTexture(job->dir, file, 0, player, -1);
+        }
+    }
+    dsQueueLoaderObj(job);
+}
+
+void dsQueueLoaderObj(ObjData *job)
+{
+    std::lock_guard<std::mutex> lock(objLoader_mutex);
+    objLoader_queue.push_back(job);
+}
+
+void dsClearPlayerObjLoader(int player)
+{
+    std::lock_guard<std::mutex> lock(objLoader_mutex);
+    for (size_t i = objLoader_queue.size(); i-- > 0;) {
+        if (objLoader_queue[i]->player != player)
+            continue;
+        delete objLoader_queue[i];
+        objLoader_queue.erase(objLoader_queue.begin() + i);
+    }
+}
+
+void dsLoadObjsAsync()
+{
+    std::lock_guard<std::mutex> lock(objLoader_mutex);
+    while (!objLoader_queue.empty()) {
+        ObjData *job = objLoader_queue.back();
+        if (render)
+            upload_job(job);
+        job->model->Clear();
+        objLoader_queue.pop_back();
+        delete job;
+        if (options[OPT_FIXEDFRAMERATE].value &&
+            (int)(SDL_GetTicks() - (unsigned)tick_tock) >= frame_budget_ms())
+            break;
+    }
+}
+
+void dsLoadBodyGradientAsync(int player, int body, int colour1, int colour2)
+{
+    std::lock_guard<std::mutex> lock(gradientLoader_mutex);
+    gradientLoader_queue.push_back(new GradientData{player, body, colour1, colour2});
+}
+
+void dsLoadGradientsAsync()
+{
+    std::lock_guard<std::mutex> lock(gradientLoader_mutex);
+    while (!gradientLoader_queue.empty()) {
+        GradientData *g = gradientLoader_queue.back();
+        gradientLoader_queue.pop_back();
+        if (valid_player(g->player) && in_range(g->body, 21) && in_range(g->colour1, 140) &&
+            in_range(g->colour2, 140) && body_textures[g->player][g->body]) {
+            float c1[3], c2[3];
+            get_color(g->colour1, c1);
+            get_color(g->colour2, c2);
+            dsLoadBodyGradient(g->player, g->body, c1, c2);
+        }
+        delete g;
+    }
+}
+
+void dsLoadAsyncGraphics()
+{
+    dsLoadObjsAsync();
+    dsLoadGradientsAsync();
+    LoadQueuedTextures();
+}
+
+void dsClearAsyncQueues()
+{
+    {
+        std::lock_guard<std::mutex> lock(objLoader_mutex);
+        for (ObjData *job : objLoader_queue)
+            delete job;
+        objLoader_queue.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(gradientLoader_mutex);
+        for (GradientData *g : gradientLoader_queue)
+            delete g;
+        gradientLoader_queue.clear();
+    }
+    clearTextureQueue();
+}
+
+int dsObjQueueSize()
+{
+    std::lock_guard<std::mutex> lock(objLoader_mutex);
+    return (int)objLoader_queue.size();
+}
+
+// ---- world and script models
+
+namespace
+{
+
+// "data/mod_assets/<mod>/" with the rules' mod name cut at ".kvm"; false
+// when the mod name could leave the folder.
+bool asset_folder(char *folder, size_t size, std::string &mod)
+{
+    mod = game_rules.mod;
+    size_t at = mod.find(".kvm");
+    if (at != std::string::npos)
+        mod = mod.substr(0, at);
+    if (!safe_name("world", mod.c_str(), true))
+        return false;
+    return snprintf(folder, size, "data/mod_assets/%s/", mod.c_str()) < (int)size;
+}
+
+void model_off(envObj_data_t &o, bool show)
+{
+    o.use_model = 0;
+    if (show)
+        o.visible = 1;
+}
+
+} // namespace
+
+int dsLoadEnvobjModel(int i)
+{
+    if (!in_range(i, 128) || !render)
+        return 1;
+    envObj_data_t &o = kv_world.env_objects[i];
+    if (!o.use_model)
+        return 0;
+    if (!o.model_name[0]) {
+        model_off(o, true);
+        return 1;
+    }
+    TinyOBJ *model = envobj_model[i];
+    Texture2 *texture = envobj_model_texture[i], *bump = envobj_model_bumpmap_texture[i];
+    unload(texture);
+    unload(bump);
+    char folder[256];
+    std::string mod;
+    if (!asset_folder(folder, sizeof folder, mod) ||
+        !safe_name("model", o.model_name, false)) {
+        model_off(o, true);
+        return 1;
+    }
+    if (strlen(o.model_name) + strlen(folder) + 4 >= 255) {
+        fprintf(stderr, "%s: Model name #%i is too long (%s)\n", mod.c_str(), i + 1,
+                o.model_name);
+        model_off(o, true);
+        return 1;
+    }
+    char path[520];
+    snprintf(path, sizeof path, "%s%s.obj", folder, o.model_name);
+    char digest[33];
+    if (!file_digest(path, digest)) {
+        o.use_model = 0;
+        fprintf(stderr, "%s: Model not found (%s)\n", mod.c_str(), o.model_name);
+        return 1;
+    }
+    TinyOBJ *use = model;
+    if (strcmp(digest, model->checksum) != 0) {
+        use = nullptr;
+        for (int k = 0; k < 128 && !use; k++)
+            if (k != i && kv_world.env_objects[k].defined && has_checksum(envobj_model[k]) &&
+                strcmp(envobj_model[k]->checksum, digest) == 0)
+                use = envobj_model[k];
+        if (!use) {
+            if (!parse_into(model, path, folder, digest)) {
+                fprintf(stderr, "failed to load %s\n", path);
+                model_off(o, true);
+                return 1;
+            }
+            use = model;
+        }
+    }
+    // The bump map comes before the hand-over, so that the renderer can
+    // build the bump-mapped copy with it.
+    char file[320];
+    if (options[OPT_BUMPMAPPING].value) {
+        snprintf(file, sizeof file, "%s_bump", o.model_name);
+        bump->loadTexture(folder, file, 0, -1, -1);
+    }
+    if (render->LoadEnvobjModel(i, use, loaded(bump))) {
+        texture->loadTexture(folder, o.model_name, 0, -1, -1);
+        return 0;
+    }
+    model->Clear();
+    model->ClearChecksum();
+    unload(texture);
+    unload(bump);
+    o.use_model = 0;
+    fprintf(stderr, "%s: Error loading model (%s)\n", mod.c_str(), o.model_name);
+    return 1;
+}
+
+void dsUnloadEnvobjModel(int i)
+{
+    if (!in_range(i, 128))
+        return;
+    if (envobj_model[i]) {
+        envobj_model[i]->Clear();
+        envobj_model[i]->ClearChecksum();
+    }
+    unload(envobj_model_texture[i]);
+    unload(envobj_model_bumpmap_texture[i]);
+    kv_world.env_objects[i].use_model = 0;
+}
+
+int dsLoadWorldModel()
+{
+    if (!render || !world_model)
+        return 1;
+    world_t &w = kv_world;
+    if (!w.use_model)
+        return 0;
+    if (!w.model_name[0]) {
+        w.use_model = 0;
+        return 1;
+    }
+    unload(world_model_texture);
+    char folder[256];
+    std::string mod;
+    if (!asset_folder(folder, sizeof folder, mod) || !safe_name("model", w.model_name, false)) {
+        w.use_model = 0;
+        return 1;
+    }
+    if (strlen(w.model_name) + strlen(folder) + 4 >= 255) {
+        fprintf(stderr, "%s: Model name is too long (%s)\n", mod.c_str(), w.model_name);
+        w.use_model = 0;
+        return 1;
+    }
+    char path[520];
+    snprintf(path, sizeof path, "%s%s.obj", folder, w.model_name);
+    char digest[33];
+    if (!file_digest(path, digest)) {
+        w.use_model = 0;
+        return 1;
+    }
+    if (strcmp(digest, world_model->checksum) != 0 &&
+        !parse_into(world_model, path, folder, digest)) {
+        fprintf(stderr, "failed to load %s\n", path);
+        w.use_model = 0;
+        return 1;
+    }
+    char file[320];
+    if (options[OPT_BUMPMAPPING].value) {
+        snprintf(file, sizeof file, "%s_bump", w.model_name);
+        world_model_bumpmap_texture->loadTexture(folder, file, 0, -1, -1);
+    }
+    if (render->LoadWorldModel(world_model, loaded(world_model_bumpmap_texture))) {
+        world_model_texture->loadTexture(folder, mod.c_str(), 0, -1, -1);
+        return 0;
+    }
+    world_model->Clear();
+    world_model->ClearChecksum();
+    unload(world_model_texture);
+    unload(world_model_bumpmap_texture);
+    w.use_model = 0;
+    return 1;
+}
+
+int dsLoadLuaobjModel(int slot, const char *name)
+{
+    if ((unsigned)slot >= 128 || !render || !name)
+        return 1;
+    Texture2 *texture = luaobj_model_texture[slot], *bump = luaobj_model_bumpmap_texture[slot];
+    TinyOBJ *model = luaobj_model[slot];
+    unload(texture);
+    unload(bump);
+    if (!safe_name("model", name, false))
+        return 1;
+    char path[520];
+    snprintf(path, sizeof path, "%s.obj", name);
+    char digest[33];
+    if (!file_digest(path, digest)) {
+        fprintf(stderr, "Model not found (%s), %i\n", path, slot);
+        return 1;
+    }
+    if (strcmp(digest, model->checksum) != 0) {
+        TinyOBJ *same = nullptr;
+        for (int k = 0; k < 128 && !same; k++)
+            if (k != slot && has_checksum(luaobj_model[k]) &&
+                strcmp(luaobj_model[k]->checksum, digest) == 0)
+                same = luaobj_model[k];
+        if (same) {
+            model->Copy(same);
+        } else {
+            std::string dir(path);
+            size_t cut = dir.rfind('/');
+            dir = cut == std::string::npos ? "." : dir.substr(0, cut);
+            if (!parse_into(model, path, dir.c_str(), digest)) {
+                fprintf(stderr, "Failed to load %s, %i\n", path, slot);
+                return 1;
+            }
+        }
+    }
+    char file[320];
+    if (options[OPT_BUMPMAPPING].value) {
+        snprintf(file, sizeof file, "%s_bumpmap_obj", name);
+        bump->loadTexture(".", file, 0, -1, -1);
+    }
+    if (render->LoadLuaobjModel(slot, model, loaded(bump))) {
+        snprintf(file, sizeof file, "%s_obj", name);
+        texture->loadTexture(".", file, 0, -1, -1);
+        luaobj_name[slot] = name;
+        return 0;
+    }
+    model->Clear();
+    model->ClearChecksum();
+    unload(texture);
+    unload(bump);
+    fprintf(stderr, "Lua: Error loading model (%s)\n", path);
+    return 1;
+}
+
+void dsUnloadLuaobjModel(int slot)
+{
+    if (!in_range(slot, 128))
+        return;
+    if (luaobj_model[slot]) {
+        luaobj_model[slot]->Clear();
+        luaobj_model[slot]->ClearChecksum();
+    }
+    unload(luaobj_model_texture[slot]);
+    unload(luaobj_model_bumpmap_texture[slot]);
+    luaobj_name[slot].clear();
+}
