@@ -174,6 +174,8 @@ int dsLoadLuaobjModel(int, const char *)
     return 1;
 }
 
+void dsUnloadLuaobjModel(int) {}
+
 // The item loaders hand nothing over yet.
 void dsLoadAsyncGraphics() {}
 

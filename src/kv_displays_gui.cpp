@@ -94,3 +94,16 @@ int get_mouse_modal()
 {
     return display_mouse_modal;
 }
+
+// No tutorial screen or confirmation box exists yet.
+void disp_tut_1_open() {}
+void disp_tut_2_open() {}
+void disp_tut_3_open() {}
+void disp_tut_4_open() {}
+void disp_confirm_show(int action, const char *data, const char *text, bool lua_network)
+{
+    (void)action;
+    (void)data;
+    (void)text;
+    (void)lua_network;
+}

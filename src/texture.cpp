@@ -28,3 +28,5 @@ void Texture2::bind(int) {}
 void Texture2::draw2d(float, float, float, float) {}
 
 void Texture2::draw2d_guichan(float, float) {}
+void Texture2::draw2d_resized(float, float, float, float, float, float, float, float) {}
+void Texture2::draw2d_patterned(float, float, float, float, float, float, float, float) {}

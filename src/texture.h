@@ -16,6 +16,10 @@ class Texture2
     void bind(int modulate);
     void draw2d(float x, float y, float w, float h);
     void draw2d_guichan(float x, float y);
+    // Stretched over, or repeated at its own size across, the w x h
+    // rectangle at (x, y), tinted.
+    void draw2d_resized(float x, float y, float w, float h, float r, float g, float b, float a);
+    void draw2d_patterned(float x, float y, float w, float h, float r, float g, float b, float a);
 
     char name[256];
     unsigned int id;
