@@ -487,7 +487,7 @@ void register_host_functions(lua_State *L)
 // ---- The host
 
 DIRodAvoruvo::DIRodAvoruvo()
-    : L(nullptr), last_load_failed(0), in_viewport(false), keyboard_on(false), config(nullptr)
+    : L(nullptr), own_handler(false), last_load_failed(0), in_viewport(false), keyboard_on(false), config(nullptr)
 {
     console_text[0] = 0;
     // Start-up scripts may reach the host through get_lua_wrapper.
@@ -531,6 +531,7 @@ static void keep_field(lua_State *L, const char *table, const char *field, const
 void DIRodAvoruvo::setup()
 {
     L = luaL_newstate();
+    lua_pushcfunction(L, trace_stack);
     open_library(L, luaopen_base);
     open_library(L, luaopen_math);
     open_library(L, luaopen_string);
@@ -729,25 +730,35 @@ void DIRodAvoruvo::update_graphics_dpi()
 
 // ---- Hook firing
 
+// At the bottom of the state's stack the message handler stays for the
+// whole run, so that a hook fired from the host needs only its function
+// pushed. A hook fired inside a script's call (the stack is then that
+// call's) gets the handler pushed below its function.
+static bool handler_at_bottom(lua_State *L)
+{
+    return lua_tocfunction(L, 1) == trace_stack;
+}
+
 bool DIRodAvoruvo::push_hook(int slot)
 {
     if (hooks[slot] == -2 || !L)
         return false;
-    // The message handler goes below the function, so the call needs no
-    // stack shuffling.
-    lua_rawgeti(L, LUA_REGISTRYINDEX, trace_stack_ref);
+    own_handler = !handler_at_bottom(L);
+    if (own_handler)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, trace_stack_ref);
     lua_rawgeti(L, LUA_REGISTRYINDEX, hooks[slot]);
     return true;
 }
 
 // The pushed hook and its nargs values: the call's status.
-static int call_hook(lua_State *L, int nargs)
+static int call_hook(lua_State *L, int nargs, bool own_handler)
 {
-    const int handler = lua_gettop(L) - nargs - 1;
+    const int handler = own_handler ? lua_gettop(L) - nargs - 1 : 1;
     const int status = lua_pcall(L, nargs, 0, handler);
     if (status != 0)
         report_failure(L);
-    lua_pop(L, 1);
+    if (own_handler)
+        lua_pop(L, 1);
     return status;
 }
 
@@ -755,7 +766,7 @@ int DIRodAvoruvo::fire(int slot)
 {
     if (!push_hook(slot))
         return 0;
-    return call_hook(L, 0);
+    return call_hook(L, 0, own_handler);
 }
 
 int DIRodAvoruvo::fire_int(int slot, int a)
@@ -763,21 +774,22 @@ int DIRodAvoruvo::fire_int(int slot, int a)
     if (!push_hook(slot))
         return 0;
     lua_pushinteger(L, a);
-    return call_hook(L, 1);
+    return call_hook(L, 1, own_handler);
 }
 
 // The pushed hook and its nargs values: its first result as an integer
 // (0 for a failed call and for values without a number).
 int DIRodAvoruvo::fire_result(int nargs)
 {
-    const int handler = lua_gettop(L) - nargs - 1;
+    const int own = own_handler ? 1 : 0;
+    const int handler = own ? lua_gettop(L) - nargs - 1 : 1;
     if (lua_pcall(L, nargs, 1, handler) != 0) {
         report_failure(L);
-        lua_pop(L, 1);
+        lua_pop(L, own);
         return 0;
     }
     const int r = (int)lua_tointeger(L, -1);
-    lua_pop(L, 2);
+    lua_pop(L, 1 + own);
     return r;
 }
 
@@ -940,7 +952,7 @@ int DIRodAvoruvo::joint_select_callback(int player, int joint)
         return 0;
     lua_pushinteger(L, player);
     lua_pushinteger(L, joint);
-    return call_hook(L, 2);
+    return call_hook(L, 2, own_handler);
 }
 
 int DIRodAvoruvo::body_select_callback(int player, int body)
@@ -949,7 +961,7 @@ int DIRodAvoruvo::body_select_callback(int player, int body)
         return 0;
     lua_pushinteger(L, player);
     lua_pushinteger(L, body);
-    return call_hook(L, 2);
+    return call_hook(L, 2, own_handler);
 }
 
 int DIRodAvoruvo::spec_select_player_callback(int player, int body, int joint)
@@ -959,7 +971,7 @@ int DIRodAvoruvo::spec_select_player_callback(int player, int body, int joint)
     lua_pushinteger(L, player);
     lua_pushinteger(L, body);
     lua_pushinteger(L, joint);
-    return call_hook(L, 3);
+    return call_hook(L, 3, own_handler);
 }
 
 int DIRodAvoruvo::draw2d_callback()
@@ -1020,7 +1032,7 @@ int DIRodAvoruvo::trigger_callback(int player1, int player2, int index1, int ind
     lua_pushinteger(L, player2);
     lua_pushinteger(L, index1);
     lua_pushinteger(L, index2);
-    return call_hook(L, 4);
+    return call_hook(L, 4, own_handler);
 }
 
 int DIRodAvoruvo::unload_callback()
@@ -1033,7 +1045,7 @@ int DIRodAvoruvo::downloader_complete_callback(const char *name)
     if (!push_hook(HOOK_DOWNLOADER_COMPLETE))
         return 0;
     lua_pushstring(L, name ? name : "");
-    return call_hook(L, 1);
+    return call_hook(L, 1, own_handler);
 }
 
 int DIRodAvoruvo::filebrowser_select_callback(const char *path)
@@ -1041,7 +1053,7 @@ int DIRodAvoruvo::filebrowser_select_callback(const char *path)
     if (!push_hook(HOOK_FILEBROWSER_SELECT))
         return 0;
     lua_pushstring(L, path ? path : "");
-    return call_hook(L, 1);
+    return call_hook(L, 1, own_handler);
 }
 
 // ---- Queues

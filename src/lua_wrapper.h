@@ -166,6 +166,8 @@ class DIRodAvoruvo
     int load(const char *line, bool full);
 
     lua_State *L;
+    // Set by push_hook: the message handler was pushed below the function.
+    bool own_handler;
     int last_load_failed;
     bool in_viewport;
     bool keyboard_on;
