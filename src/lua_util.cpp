@@ -107,7 +107,8 @@ static int get_world_state(lua_State *L)
     set_int_field(L, "selected_joint", gs->selected_joint);
     set_int_field(L, "selected_body", gs->selected_body);
     set_int_field(L, "match_turn", ws->match_turn);
-    set_int_field(L, "match_turn_frame", turn_frames_entry(r, ws->match_turn < 0 ? 0 : ws->match_turn));
+    set_int_field(L, "match_turn_frame",
+                  turn_frames_entry(r, ws->match_turn < 0 ? 0 : ws->match_turn));
     int winner = -1;
     if (ws->game_over) {
         for (int i = 0; i < MAX_FIGHTERS; i++)
@@ -549,25 +550,98 @@ static int echo(lua_State *L)
 
 // Commands a script may send to a game server.
 static const char *const cmd_whitelist[] = {
-    "setowner",     "owner",         "pass",         "bets",          "earnings",
-    "bet",          "maxrake",       "minbet",       "betframes",     "autobet",
-    "cancelbets",   "status",        "kick",         "hotseat",       "fuke",
-    "emote",        "ban",           "clearbans",    "reset",         "specall",
-    "permspec",     "muteall",       "unmuteall",    "mute",          "duel",
-    "rpg",          "unmute",        "whisper",      "hush",          "centerprint",
-    "scramble",     "nudgeup",       "nudgedown",    "nudge",         "fspec",
-    "fenter",       "fjoin",         "fknock",       "lockdown",      "knockout",
-    "pause",        "enterfee",      "afkpenalty",   "knockoutinterval", "knockoutprize",
-    "tourneystats", "tourneystatus", "decapprize",   "dismemberprize", "house",
-    "op",           "deop",          "chatonly",     "passwd",        "raw",
-    "mode",         "modes",         "whowas",       "rules",         "broadcast",
-    "stats",        "fwin",          "memstat",      "match",         "minbelt",
-    "maxbelt",      "queuejump",     "maxclients",   "realtimeghost", "motd",
-    "desc",         "ranking",       "vip",          "nameopener",    "room",
-    "gender",       "ach",           "steamfriend",  "steamstatus",   "modlist",
-    "rankrange",    "elorange",      "buynudge",     "giftnudge",     "nudgeprice",
-    "selfbet",      "sponsor",       "minsb",        "stopbet",       "clanvip",
-    "viponly",      nullptr,
+    "setowner",
+    "owner",
+    "pass",
+    "bets",
+    "earnings",
+    "bet",
+    "maxrake",
+    "minbet",
+    "betframes",
+    "autobet",
+    "cancelbets",
+    "status",
+    "kick",
+    "hotseat",
+    "fuke",
+    "emote",
+    "ban",
+    "clearbans",
+    "reset",
+    "specall",
+    "permspec",
+    "muteall",
+    "unmuteall",
+    "mute",
+    "duel",
+    "rpg",
+    "unmute",
+    "whisper",
+    "hush",
+    "centerprint",
+    "scramble",
+    "nudgeup",
+    "nudgedown",
+    "nudge",
+    "fspec",
+    "fenter",
+    "fjoin",
+    "fknock",
+    "lockdown",
+    "knockout",
+    "pause",
+    "enterfee",
+    "afkpenalty",
+    "knockoutinterval",
+    "knockoutprize",
+    "tourneystats",
+    "tourneystatus",
+    "decapprize",
+    "dismemberprize",
+    "house",
+    "op",
+    "deop",
+    "chatonly",
+    "passwd",
+    "raw",
+    "mode",
+    "modes",
+    "whowas",
+    "rules",
+    "broadcast",
+    "stats",
+    "fwin",
+    "memstat",
+    "match",
+    "minbelt",
+    "maxbelt",
+    "queuejump",
+    "maxclients",
+    "realtimeghost",
+    "motd",
+    "desc",
+    "ranking",
+    "vip",
+    "nameopener",
+    "room",
+    "gender",
+    "ach",
+    "steamfriend",
+    "steamstatus",
+    "modlist",
+    "rankrange",
+    "elorange",
+    "buynudge",
+    "giftnudge",
+    "nudgeprice",
+    "selfbet",
+    "sponsor",
+    "minsb",
+    "stopbet",
+    "clanvip",
+    "viponly",
+    nullptr,
 };
 
 static bool whitelisted(const char *word)
@@ -730,7 +804,7 @@ static int open_menu(lua_State *L)
 {
     if (lua_gettop(L) < 1)
         print_debug(L, "Usage: open_menu(int menu)");
-    static const int display_of[20] = {-1, 0,  1, 12, 15, 14, 2,  3,  7,  4,
+    static const int display_of[20] = {-1, 0,  1,  12, 15, 14, 2, 3,  7,  4,
                                        6,  -1, 10, -1, 11, 39, 8, 35, 28, -1};
     const int n = luaL_checkinteger(L, 1);
     if (n < 1 || n > 19)
@@ -848,8 +922,8 @@ void register_api_functions(lua_State *L)
 {
     register_host_functions(L);
     // The families in their order; each row one global.
-    const luaL_Reg *const families[] = {api_world_functions, api_game_functions,
-                                        api_draw_functions, api_filebrowser_functions};
+    const luaL_Reg *const families[] = {api_world_functions, api_game_functions, api_draw_functions,
+                                        api_filebrowser_functions};
     for (const luaL_Reg *rows : families)
         for (const luaL_Reg *r = rows; r->name; r++)
             lua_register(L, r->name, r->func);

@@ -317,8 +317,8 @@ static void capsule(const double *pos, const dMatrix3 R, float length, float rad
         dsDrawCappedCylinderDOrtho(pos, ZERO3, ZERO3, R, length, radius, mode, tex,
                                    second_texture(), lua_effect);
     else
-        dsDrawCappedCylinderEnvD(pos, ZERO3, ZERO3, R, length, radius, mode, tex,
-                                 second_texture(), false, lua_effect);
+        dsDrawCappedCylinderEnvD(pos, ZERO3, ZERO3, R, length, radius, mode, tex, second_texture(),
+                                 false, lua_effect);
 }
 
 static int draw_sphere(lua_State *L)

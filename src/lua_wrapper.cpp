@@ -29,17 +29,48 @@ int hooks[KV_NUM_HOOKS] = {-2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -
                            -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2};
 
 const char *KV_HOOK_NAMES[KV_NUM_HOOKS] = {
-    "new_game",           "new_mp_game",         "enter_frame",       "end_game",
-    "leave_game",         "enter_freeze",        "exit_freeze",       "key_up",
-    "key_down",           "mouse_button_up",     "mouse_button_down", "mouse_move",
-    "player_select",      "joint_select",        "body_select",       "spec_select_player",
-    "draw2d",             "draw3d",              "play",              "camera",
-    "console",            "command",             "match_begin",       "unload",
-    "bout_mouse_down",    "bout_mouse_up",       "bout_mouse_over",   "bout_mouse_outside",
-    "spec_mouse_down",    "spec_mouse_up",       "spec_mouse_over",   "spec_mouse_outside",
-    "draw_viewport",      "key_hold",            "pre_draw",          "new_game_mp",
-    "network_complete",   "network_error",       "post_draw3d",       "downloader_complete",
-    "filebrowser_select", "mod_trigger",
+    "new_game",
+    "new_mp_game",
+    "enter_frame",
+    "end_game",
+    "leave_game",
+    "enter_freeze",
+    "exit_freeze",
+    "key_up",
+    "key_down",
+    "mouse_button_up",
+    "mouse_button_down",
+    "mouse_move",
+    "player_select",
+    "joint_select",
+    "body_select",
+    "spec_select_player",
+    "draw2d",
+    "draw3d",
+    "play",
+    "camera",
+    "console",
+    "command",
+    "match_begin",
+    "unload",
+    "bout_mouse_down",
+    "bout_mouse_up",
+    "bout_mouse_over",
+    "bout_mouse_outside",
+    "spec_mouse_down",
+    "spec_mouse_up",
+    "spec_mouse_over",
+    "spec_mouse_outside",
+    "draw_viewport",
+    "key_hold",
+    "pre_draw",
+    "new_game_mp",
+    "network_complete",
+    "network_error",
+    "post_draw3d",
+    "downloader_complete",
+    "filebrowser_select",
+    "mod_trigger",
 };
 
 float graphics_dpi = 1.0f;
@@ -487,7 +518,8 @@ void register_host_functions(lua_State *L)
 // ---- The host
 
 DIRodAvoruvo::DIRodAvoruvo()
-    : L(nullptr), own_handler(false), last_load_failed(0), in_viewport(false), keyboard_on(false), config(nullptr)
+    : L(nullptr), own_handler(false), last_load_failed(0), in_viewport(false), keyboard_on(false),
+      config(nullptr)
 {
     console_text[0] = 0;
     // Start-up scripts may reach the host through get_lua_wrapper.
@@ -572,8 +604,7 @@ void DIRodAvoruvo::setup()
     setup_default();
 }
 
-static void set_field_function(lua_State *L, const char *table, const char *field,
-                               lua_CFunction fn)
+static void set_field_function(lua_State *L, const char *table, const char *field, lua_CFunction fn)
 {
     lua_getglobal(L, table);
     if (lua_istable(L, -1)) {

@@ -66,7 +66,8 @@ TEST_F(ScriptMatchTest, EnterFrameFiresOncePerSimulatedFrame)
 
 TEST_F(ScriptMatchTest, DisqualifyingPlayerOneEndsTheMatchForPlayerZero)
 {
-    ASSERT_EQ(run("END_TYPE = -1 set_event_hook('end_game', function(t) END_TYPE = t END_COUNT = (END_COUNT or 0) + 1 end)\n"
+    ASSERT_EQ(run("END_TYPE = -1 set_event_hook('end_game', function(t) END_TYPE = t END_COUNT = "
+                  "(END_COUNT or 0) + 1 end)\n"
                   "WINNER_BEFORE = get_world_state().winner\n"
                   "set_dq(1)\n"),
               0);

@@ -10,8 +10,11 @@
 
 #include "lua_filebrowser.h"
 #include "lua_host_fixture.h"
+#include "lua_util.h"
 #include "lua_wrapper.h"
 #include "options.h"
+#include "palette.h"
+#include "render.h"
 
 using kvtest::ScriptHostTest;
 
@@ -254,8 +257,8 @@ TEST_F(ScriptHostTest, OnlyNumbersAndNumericStringsConsumeAKey)
         const char *result;
         int consumed;
     };
-    const Case cases[] = {{"true", 0}, {"false", 0}, {"nil", 0}, {"{}", 0},
-                          {"'yes'", 0}, {"1", 1},    {"'1'", 1}, {"2.9", 2}};
+    const Case cases[] = {{"true", 0},  {"false", 0}, {"nil", 0}, {"{}", 0},
+                          {"'yes'", 0}, {"1", 1},     {"'1'", 1}, {"2.9", 2}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.result);
         ASSERT_EQ(run(std::string("set_event_hook('key_down', function(key, scancode) KEY = key "
@@ -438,4 +441,60 @@ read_replay = nil
     EXPECT_EQ(global_string("FAILS"), "");
     ASSERT_EQ(run("BACK = type(read_replay)"), 0);
     EXPECT_EQ(global_string("BACK"), "function");
+}
+
+TEST_F(ScriptHostTest, DrawingMisuseRaisesBeforeAnythingIsDrawn)
+{
+    // No renderer runs here: every call below must stop at its checks.
+    ASSERT_EQ(run(std::string(CHECK) + R"lua(
+local function usage(f, ...)
+  local ok, msg = pcall(f, ...)
+  return not ok and msg:find("Usage: ", 1, true) == 1
+end
+check("sphere 5", usage(draw_sphere, 0, 0, 0, 1, 0))
+check("sphere 6", usage(draw_sphere, 0, 0, 0, 1, 0, 0))
+check("box 7", usage(draw_box, 0, 0, 0, 1, 1, 1, 0))
+check("capsule 6", usage(draw_capsule, 0, 0, 0, 1, 1, 0))
+check("text3d 8", usage(draw_text_3d, "a", 0, 0, 0, 0, 0, 0, 1))
+check("text3d 10", usage(draw_text_3d, "a", 0, 0, 0, 0, 0, 0, 1, 1, 1))
+check("quad", usage(draw_quad, 1, 2, 3))
+local ok, msg = pcall(set_viewport, 0, 0, 10, 10)
+check("viewport", not ok and msg:find("in draw_viewport hook only", 1, true) ~= nil)
+ok, msg = pcall(set_draw_effect, -1)
+check("effect", not ok and msg == "effect type cannot be negative")
+check("texture", load_texture("../../../x.tga") == -1 and load_texture("a.tga") == -1)
+check("obj id", load_obj(128, "model") == false)
+check("obj name", load_obj(0, "../model") == false and load_obj(0, "/tmp/model") == false)
+draw_obj(200, 0, 0, 0, 1, 1, 1)
+draw_obj_m(-1, 0, 0, 0, 1, 1, 1)
+unload_obj(500)
+draw_quad(10, 10, 0, 5)
+)lua"),
+              0);
+    EXPECT_EQ(global_string("FAILS"), "");
+}
+
+TEST_F(ScriptHostTest, ADrawEffectLastsUntilTheNextViewportPass)
+{
+    ASSERT_EQ(run("set_draw_effect(2, 200, 5)"), 0);
+    ASSERT_NE(lua_effect, nullptr);
+    EXPECT_EQ(lua_effect->fresnelGlow, 5.0f);
+    EXPECT_EQ(lua_effect->celShaded, 0);
+    EXPECT_EQ(lua_effect->fresnelGlowColor, get_color3f(0));
+    ASSERT_EQ(run("set_draw_effect(4, 0, 0, 0)"), 0);
+    EXPECT_EQ(lua_effect->dithering, 0);
+    ASSERT_EQ(run("set_draw_effect(5, 3, 9, 2)"), 0);
+    EXPECT_EQ(lua_effect->celShaded, 1);
+    EXPECT_EQ(lua_effect->fresnelGlow, 0.0f);
+    EXPECT_EQ(lua_effect->dithering, 1);
+    EXPECT_EQ(lua_effect->pixelSize, 2.0f);
+    // With or without a viewport hook, the pass ends the effect.
+    host->draw_viewport_callback();
+    EXPECT_EQ(lua_effect, nullptr);
+    ASSERT_EQ(run("set_draw_effect(1) set_event_hook('draw_viewport', function() RAN = 1 end)"),
+              0);
+    host->draw_viewport_callback();
+    EXPECT_EQ(global_number("RAN"), 1);
+    EXPECT_EQ(lua_effect, nullptr);
+    EXPECT_FALSE(host->get_in_viewport());
 }

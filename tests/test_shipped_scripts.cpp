@@ -21,14 +21,11 @@ class ShippedScriptTest : public kvtest::ScriptHostTest
   protected:
     // Copies a shipped script into the scratch folder; open_menu records
     // its calls in MENUS instead of opening anything.
-    void ship(const std::string &name)
-    {
-        script(name, kvtest::read_file(SHIPPED + name));
-    }
+    void ship(const std::string &name) { script(name, kvtest::read_file(SHIPPED + name)); }
     void record_menus()
     {
-        ASSERT_EQ(run("MENUS = '' open_menu = function(n) MENUS = MENUS .. n .. ' ' end", "rec.lua"),
-                  0);
+        ASSERT_EQ(
+            run("MENUS = '' open_menu = function(n) MENUS = MENUS .. n .. ' ' end", "rec.lua"), 0);
     }
 };
 
@@ -37,11 +34,21 @@ class ShippedScriptTest : public kvtest::ScriptHostTest
 TEST(ShippedScripts, EveryLoadedScriptIsShipped)
 {
     const char *const names[] = {
-        "startup.lua",          "system/menu_main.lua",   "system/mods.lua",
-        "system/atmo.lua",      "system/gamerules.lua",   "system/replay_hud.lua",
-        "system/replay_save.lua", "system/flames.lua",    "system/clans.lua",
-        "system/quest_popup.lua", "system/kc_purchase.lua", "tutorial/tutorial1.lua",
-        "tutorial/tutorial6.lua", "tutorial/tutorial7.lua", "tutorial/fight_uke_v01.lua",
+        "startup.lua",
+        "system/menu_main.lua",
+        "system/mods.lua",
+        "system/atmo.lua",
+        "system/gamerules.lua",
+        "system/replay_hud.lua",
+        "system/replay_save.lua",
+        "system/flames.lua",
+        "system/clans.lua",
+        "system/quest_popup.lua",
+        "system/kc_purchase.lua",
+        "tutorial/tutorial1.lua",
+        "tutorial/tutorial6.lua",
+        "tutorial/tutorial7.lua",
+        "tutorial/fight_uke_v01.lua",
         "tutorial/cbpractice.lua",
     };
     for (const char *name : names) {
@@ -59,8 +66,8 @@ TEST_F(ShippedScriptTest, MenuShortcutsOpenTheirMenus)
         const char *name;
         const char *menus;
     };
-    const Case cases[] = {{"system/mods.lua", "7 "}, {"system/atmo.lua", "9 "},
-                          {"system/gamerules.lua", "5 "}};
+    const Case cases[] = {
+        {"system/mods.lua", "7 "}, {"system/atmo.lua", "9 "}, {"system/gamerules.lua", "5 "}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(run("MENUS = ''", "clear.lua"), 0);
@@ -79,9 +86,9 @@ TEST_F(ShippedScriptTest, MainMenuFlipsOnEachRunAndOpensWithAnArgument)
         bool shown;
     };
     const Step steps[] = {
-        {"system/menu_main.lua", true},        {"system/menu_main.lua", false},
+        {"system/menu_main.lua", true},           {"system/menu_main.lua", false},
         {"system/menu_main.lua matchmake", true}, {"system/menu_main.lua 15", true},
-        {"system/menu_main.lua", false},       {"system/menu_main.lua", true},
+        {"system/menu_main.lua", false},          {"system/menu_main.lua", true},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.line);
@@ -103,12 +110,12 @@ TEST_F(ShippedScriptTest, MainMenuButtonsOpenTheirMenus)
         const char *menus;
     };
     const Click clicks[] = {
-        {280, 190, 1, "1 "},            // Free Play
-        {100, 236, 1, "1 2 "},          // Multi Player
-        {100, 420, 1, "1 2 8 "},        // Scripts
-        {100, 466, 1, "1 2 8 4 "},      // Quit
-        {50, 150, 1, "1 2 8 4 "},       // the panel around the buttons
-        {600, 190, 0, "1 2 8 4 "},      // outside the menu: the game's
+        {280, 190, 1, "1 "},       // Free Play
+        {100, 236, 1, "1 2 "},     // Multi Player
+        {100, 420, 1, "1 2 8 "},   // Scripts
+        {100, 466, 1, "1 2 8 4 "}, // Quit
+        {50, 150, 1, "1 2 8 4 "},  // the panel around the buttons
+        {600, 190, 0, "1 2 8 4 "}, // outside the menu: the game's
     };
     for (const Click &c : clicks) {
         SCOPED_TRACE(c.menus);
