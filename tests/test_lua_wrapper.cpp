@@ -491,10 +491,36 @@ TEST_F(ScriptHostTest, ADrawEffectLastsUntilTheNextViewportPass)
     // With or without a viewport hook, the pass ends the effect.
     host->draw_viewport_callback();
     EXPECT_EQ(lua_effect, nullptr);
-    ASSERT_EQ(run("set_draw_effect(1) set_event_hook('draw_viewport', function() RAN = 1 end)"),
-              0);
+    ASSERT_EQ(run("set_draw_effect(1) set_event_hook('draw_viewport', function() RAN = 1 end)"), 0);
     host->draw_viewport_callback();
     EXPECT_EQ(global_number("RAN"), 1);
     EXPECT_EQ(lua_effect, nullptr);
     EXPECT_FALSE(host->get_in_viewport());
+}
+
+TEST_F(ScriptHostTest, FiringLeavesTheStackAsItWas)
+{
+    // A value left behind per event would grow the stack every frame.
+    ASSERT_EQ(run("for _, name in ipairs({'draw2d', 'key_down', 'console', 'mouse_move', "
+                  "'mod_trigger', 'end_game'}) do\n"
+                  "  set_event_hook(name, function() return 1 end)\n"
+                  "end\n"
+                  "set_event_hook('enter_frame', function() error('x') end)\n"
+                  "set_event_hook('camera', function() error('y') end)"),
+              0);
+    const int top = lua_gettop(L);
+    const unsigned short line[] = {'h', 'i', 0};
+    for (int i = 0; i < 3; i++) {
+        host->draw2d_callback();
+        EXPECT_EQ(host->key_event_callback(1, 1, 1), 1);
+        EXPECT_EQ(host->console_callback(line, 0, 0), 1);
+        EXPECT_EQ(host->mouse_move_callback(1, 2), 1);
+        host->trigger_callback(0, 1, 2, 3);
+        host->end_game_callback(1);
+        EXPECT_NE(host->enter_frame_callback(), 0);
+        EXPECT_EQ(host->camera_callback(), 0);
+        host->remove_hooks("none");
+        host->downloader_async_callback();
+        EXPECT_EQ(lua_gettop(L), top);
+    }
 }
