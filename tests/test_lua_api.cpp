@@ -6,9 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include <SDL2/SDL.h>
 #include <lua.hpp>
 
 #include "beatdown.h"
+#include "game.h"
 #include "lua_host_fixture.h"
 #include "lua_wrapper.h"
 #include "match_fixture.h"
@@ -157,4 +159,34 @@ check("window usage", fails_with("Usage: x, y, x_raw, y_raw = get_window_size()"
     for (int i = 0; i < 10 && ws->turn_frame != 0; i++)
         kvtest::displayed_frame();
     EXPECT_EQ(ws->match_frame - before, 4);
+}
+
+TEST_F(ScriptMatchTest, TheGameAsksTheHooksWhetherInputIsConsumed)
+{
+    struct Case {
+        const char *result;
+        int consumed;
+    };
+    const Case cases[] = {{"true", 0}, {"nil", 0}, {"1", 1}, {"'1'", 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.result);
+        ASSERT_EQ(run(std::string("set_event_hook('key_down', function(k) KEY = k return ") +
+                      c.result + " end)"),
+                  0);
+        EXPECT_EQ(client_command(ws, SDLK_F12, SDL_SCANCODE_F12, 0, 1), c.consumed);
+        client_command(ws, SDLK_F12, SDL_SCANCODE_F12, 0, 0);
+        // Scripts see the older numbering of the function keys.
+        EXPECT_EQ(global_number("KEY"), 293);
+    }
+
+    ASSERT_EQ(run("set_event_hook('mouse_button_down', function(b, x, y) "
+                  "CLICK = b .. ',' .. x .. ',' .. y return 1 end)"),
+              0);
+    options[OPT_HIGHDPI].value = 1;
+    const float saved_dpi = graphics_dpi;
+    graphics_dpi = 2;
+    double from[3] = {0, -5, 1}, to[3] = {0, 5, 1};
+    pick(0, 1, from, to, 301, 99);
+    graphics_dpi = saved_dpi;
+    EXPECT_EQ(global_string("CLICK"), "1,150,49");
 }
