@@ -101,6 +101,8 @@ void dsReloadLuaObj();
 // Script model slots: the name each was last loaded from, and the loader.
 extern std::string luaobj_name[128];
 int dsLoadLuaobjModel(int slot, const char *name);
+// Empties the slot and unloads its two textures.
+void dsUnloadLuaobjModel(int slot);
 
 // Per frame on the main thread: uploads what the item loaders finished.
 void dsLoadAsyncGraphics();

@@ -8,6 +8,19 @@ void push_chat_message(const char *text, int type)
     (void)text;
     (void)type;
 }
+void push_chat_message(const char *text, int type, int flag)
+{
+    (void)text;
+    (void)type;
+    (void)flag;
+}
+void push_chat_message(int tab, const char *text, int type, int flag)
+{
+    (void)tab;
+    (void)text;
+    (void)type;
+    (void)flag;
+}
 void set_chat_lines(int n)
 {
     (void)n;

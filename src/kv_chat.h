@@ -6,6 +6,10 @@ extern int chat_is_dirty;
 
 // Adds a UTF-8 line to the current tab (type 0 plain, 4 system feedback).
 void push_chat_message(const char *text, int type);
+// flag 1: the line is not offered to the scripts' console hook. The tab
+// form adds it to chat tab `tab` instead of the current one.
+void push_chat_message(const char *text, int type, int flag);
+void push_chat_message(int tab, const char *text, int type, int flag);
 void set_chat_lines(int n);
 void reload_chat();
 // Creates the chat tabs and buffers.

@@ -136,3 +136,11 @@ void set_modal(int modal);
 int get_modal();
 void set_mouse_modal(int modal);
 int get_mouse_modal();
+
+// The tutorial screens 1 to 4 (displays 22 to 25).
+void disp_tut_1_open();
+void disp_tut_2_open();
+void disp_tut_3_open();
+void disp_tut_4_open();
+// The confirmation box with its action code, data text and message.
+void disp_confirm_show(int action, const char *data, const char *text, bool lua_network);

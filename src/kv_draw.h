@@ -109,6 +109,9 @@ void draw_shout();
 void draw_comicfx();
 // Prints the visible chat lines into the chat surface.
 void draw_chats(int x, int y, bool unused);
+// The text word-wrapped into the box, lines line_height apart.
+void draw_boxed_text(unsigned short *text, int font, int x, int y, int width, int height,
+                     int line_height);
 // The gamecolors row the texts of the match are drawn in; the colour sets
 // below choose it.
 extern int cur_color_text;

@@ -115,6 +115,8 @@ void new_client_game()
     for (int i = 1; i < get_worldstate()->num_players && i < MAX_FIGHTERS; i++)
         set_all_mussle_state(i, JOINT_STATE_HOLD);
     camera_keyframe_clear();
+    if (DIRodAvoruvo *lw = get_lua_wrapper())
+        lw->new_game_callback();
 }
 
 // Tutorials come with the scripted game set-ups; until then nothing runs.

@@ -11,3 +11,11 @@ void set_usage_event(const char *name, int count)
     (void)count;
 }
 void submit_usage_report() {}
+
+// No HTTP client yet: nothing is posted and no thread runs.
+std::thread submit_statistics_report(std::string url, std::string body)
+{
+    (void)url;
+    (void)body;
+    return std::thread();
+}

@@ -1,129 +1,1128 @@
 #include "lua_wrapper.h"
 
-// The scripting host arrives with the scripting subsystem; until then no
-// script runs or registers a hook, so every hook answers 0.
-DIRodAvoruvo::DIRodAvoruvo() {}
-DIRodAvoruvo::~DIRodAvoruvo() {}
-void DIRodAvoruvo::update_graphics_dpi() {}
-int DIRodAvoruvo::parse_file2(const char *path)
-{
-    (void)path;
-    return 1;
-}
-void DIRodAvoruvo::pre_draw_callback() {}
-void DIRodAvoruvo::downloader_async_callback() {}
-void DIRodAvoruvo::filebrowser_async_callback() {}
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <thread>
 
-int DIRodAvoruvo::match_begin_callback()
-{
-    return 0;
+#include <curl/curl.h>
+#include <lua.hpp>
+extern "C" {
+#include <lua-bitop.h>
 }
 
-int DIRodAvoruvo::leave_game_callback()
+#include "config.h"
+#include "kv_chat.h"
+#include "kv_usagestats.h"
+#include "lua_util.h"
+#include "options.h"
+#include "sdl.h"
+#include "string_util.h"
+#include "unicode.h"
+#include "util.h"
+
+// Lua errors are long jumps: the functions Lua calls keep no object with a
+// destructor alive where they raise.
+
+int hooks[KV_NUM_HOOKS] = {-2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2,
+                           -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2,
+                           -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2};
+
+const char *KV_HOOK_NAMES[KV_NUM_HOOKS] = {
+    "new_game",
+    "new_mp_game",
+    "enter_frame",
+    "end_game",
+    "leave_game",
+    "enter_freeze",
+    "exit_freeze",
+    "key_up",
+    "key_down",
+    "mouse_button_up",
+    "mouse_button_down",
+    "mouse_move",
+    "player_select",
+    "joint_select",
+    "body_select",
+    "spec_select_player",
+    "draw2d",
+    "draw3d",
+    "play",
+    "camera",
+    "console",
+    "command",
+    "match_begin",
+    "unload",
+    "bout_mouse_down",
+    "bout_mouse_up",
+    "bout_mouse_over",
+    "bout_mouse_outside",
+    "spec_mouse_down",
+    "spec_mouse_up",
+    "spec_mouse_over",
+    "spec_mouse_outside",
+    "draw_viewport",
+    "key_hold",
+    "pre_draw",
+    "new_game_mp",
+    "network_complete",
+    "network_error",
+    "post_draw3d",
+    "downloader_complete",
+    "filebrowser_select",
+    "mod_trigger",
+};
+
+float graphics_dpi = 1.0f;
+std::string luaStackTrace;
+std::vector<std::string> errorsList;
+std::string luaReportBuildVersion = "220701";
+DIRodAvoruvo *lw = nullptr;
+
+// Registry keys of what the sandbox keeps from the scripts.
+static const char *REG_IO_OPEN = "kv.io.open";
+static const char *REG_IO_LINES = "kv.io.lines";
+static const char *REG_IO_INPUT = "kv.io.input";
+static const char *REG_IO_OUTPUT = "kv.io.output";
+static const char *REG_PRELOAD_SEARCHER = "kv.preload";
+// The message handler, fetched by reference on every protected call.
+static int trace_stack_ref = LUA_NOREF;
+
+// ---- Names and loading
+
+static void lower_copy(char *out, const char *in, size_t size)
 {
-    return 0;
+    size_t i = 0;
+    for (; in[i] && i + 1 < size; i++)
+        out[i] = (char)tolower((unsigned char)in[i]);
+    out[i] = 0;
 }
 
-int DIRodAvoruvo::enter_frame_callback()
+// The names every file function refuses: the login store, the start-up
+// script, and anything that leaves the folder it is built in.
+static bool name_refused(const char *name)
 {
-    return 0;
+    char low[1024];
+    lower_copy(low, name, sizeof low);
+    if (strlen(name) >= sizeof low)
+        return true;
+    if (strstr(low, "kv_login.dat") || strstr(low, "startup.lua") || strstr(low, "../") ||
+        strstr(low, "..\\"))
+        return true;
+    return !path_is_safe(name, false);
 }
 
-int DIRodAvoruvo::end_game_callback(int end_type)
+// Folders of the game's own scripts, which no script may change.
+static bool write_refused(const char *name)
 {
-    (void)end_type;
-    return 0;
-}
-
-int DIRodAvoruvo::enter_freeze_callback()
-{
-    return 0;
-}
-
-int DIRodAvoruvo::exit_freeze_callback()
-{
-    return 0;
-}
-
-int DIRodAvoruvo::trigger_callback(int player1, int player2, int index1, int index2)
-{
-    (void)player1;
-    (void)player2;
-    (void)index1;
-    (void)index2;
-    return 0;
-}
-
-bool DIRodAvoruvo::camera_callback()
-{
+    static const char *const own[] = {"system/", "events/", "kavoui/", "tutorial/"};
+    char low[1024];
+    lower_copy(low, name, sizeof low);
+    const char *p = low;
+    while (p[0] == '.' && p[1] == '/')
+        p += 2;
+    for (const char *dir : own)
+        if (strncmp(p, dir, strlen(dir)) == 0)
+            return true;
     return false;
 }
 
-void DIRodAvoruvo::draw3d_callback() {}
-void DIRodAvoruvo::post_draw3d_callback() {}
-void DIRodAvoruvo::draw_viewport_callback() {}
+static bool mode_writes(const char *mode)
+{
+    return strchr(mode, 'w') || strchr(mode, 'a') || strchr(mode, '+');
+}
+
+static bool arg_true(lua_State *L, int idx)
+{
+    if (lua_isboolean(L, idx))
+        return lua_toboolean(L, idx) != 0;
+    if (lua_type(L, idx) == LUA_TNUMBER)
+        return lua_tonumber(L, idx) != 0;
+    return false;
+}
+
+static void build_path(char *out, size_t size, const char *name, bool in_root)
+{
+    snprintf(out, size, in_root ? "./%s" : "data/script/%s", name);
+}
+
+// Lua 5.1 runs precompiled chunks unchecked: every loader takes source only.
+static bool is_bytecode(const char *data, size_t len)
+{
+    return len > 0 && data[0] == LUA_SIGNATURE[0];
+}
+
+// Loads the file as a chunk named "@path": 0 with the chunk pushed, else
+// non-zero with the message pushed. Raises only when memory runs out.
+static int load_source_file(lua_State *L, const char *path)
+{
+    FILE *f = fopen(path, "rb");
+    if (!f) {
+        lua_pushfstring(L, "cannot open %s", path);
+        return LUA_ERRFILE;
+    }
+    long size = -1;
+    if (fseek(f, 0, SEEK_END) == 0)
+        size = ftell(f);
+    if (size < 0 || fseek(f, 0, SEEK_SET) != 0) {
+        fclose(f);
+        lua_pushfstring(L, "cannot read %s", path);
+        return LUA_ERRFILE;
+    }
+    // The buffer is Lua's, so that a memory error leaks nothing.
+    char *buf = (char *)lua_newuserdata(L, (size_t)size + 1);
+    size_t got = fread(buf, 1, (size_t)size, f);
+    fclose(f);
+    const char *text = buf;
+    size_t len = got;
+    // A first line starting with '#' is skipped as by the standalone
+    // interpreter; its line end stays so that line numbers hold.
+    if (len > 0 && text[0] == '#') {
+        while (len > 0 && *text != '\n') {
+            text++;
+            len--;
+        }
+    }
+    if (is_bytecode(text, len)) {
+        lua_pop(L, 1);
+        lua_pushfstring(L, "%s: precompiled chunks are not accepted", path);
+        return LUA_ERRSYNTAX;
+    }
+    lua_pushfstring(L, "@%s", path);
+    int status = luaL_loadbuffer(L, text, len, lua_tostring(L, -1));
+    // Stack: buffer, chunk name, chunk or message.
+    lua_replace(L, -3);
+    lua_pop(L, 1);
+    return status;
+}
+
+// ---- The sandbox's replacements
+
+static int host_io_open(lua_State *L)
+{
+    const char *name = luaL_checkstring(L, 1);
+    const char *mode = lua_isstring(L, 2) ? lua_tostring(L, 2) : "r";
+    const bool in_root = arg_true(L, 3);
+    // Scripts write only below data/script/, never into the game's own
+    // scripts; the working folder is read-only to them.
+    if (name_refused(name) || (mode_writes(mode) && (in_root || write_refused(name)))) {
+        lua_pushnil(L);
+        lua_pushstring(L, "invalid access");
+        return 2;
+    }
+    char path[256];
+    build_path(path, sizeof path, name, in_root);
+    lua_getfield(L, LUA_REGISTRYINDEX, REG_IO_OPEN);
+    lua_pushstring(L, path);
+    lua_pushstring(L, mode);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
+// io.lines, io.input and io.output with a file name take io.open's checks
+// and folder; with a handle or nothing they are the library's own.
+static int named_io(lua_State *L, const char *key, const char *mode)
+{
+    const int n = lua_gettop(L);
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        const char *name = lua_tostring(L, 1);
+        if (name_refused(name) || (mode_writes(mode) && write_refused(name)))
+            return luaL_error(L, "%s: invalid access", name);
+        char path[256];
+        build_path(path, sizeof path, name, false);
+        lua_pushstring(L, path);
+        lua_replace(L, 1);
+    }
+    lua_getfield(L, LUA_REGISTRYINDEX, key);
+    lua_insert(L, 1);
+    lua_call(L, n, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+static int host_io_lines(lua_State *L)
+{
+    return named_io(L, REG_IO_LINES, "r");
+}
+static int host_io_input(lua_State *L)
+{
+    return named_io(L, REG_IO_INPUT, "r");
+}
+static int host_io_output(lua_State *L)
+{
+    return named_io(L, REG_IO_OUTPUT, "w");
+}
+
+// loadfile and dofile: 0 with the chunk pushed, else the message pushed.
+static int load_named(lua_State *L)
+{
+    const char *name = luaL_checkstring(L, 1);
+    const bool in_root = arg_true(L, 2);
+    if (!path_is_safe(name, false)) {
+        lua_pushfstring(L, "%s: invalid access", name);
+        return LUA_ERRFILE;
+    }
+    char path[256];
+    build_path(path, sizeof path, name, in_root);
+    return load_source_file(L, path);
+}
+
+static int host_loadfile(lua_State *L)
+{
+    if (load_named(L) != 0) {
+        lua_pushnil(L);
+        lua_insert(L, -2);
+        return 2;
+    }
+    return 1;
+}
+
+static int host_dofile(lua_State *L)
+{
+    if (load_named(L) != 0)
+        return lua_error(L);
+    const int base = lua_gettop(L) - 1;
+    lua_call(L, 0, LUA_MULTRET);
+    return lua_gettop(L) - base;
+}
+
+static int host_loadstring(lua_State *L)
+{
+    size_t len;
+    const char *s = luaL_checklstring(L, 1, &len);
+    const char *chunkname = luaL_optstring(L, 2, s);
+    if (is_bytecode(s, len)) {
+        lua_pushnil(L);
+        lua_pushstring(L, "precompiled chunks are not accepted");
+        return 2;
+    }
+    if (luaL_loadbuffer(L, s, len, chunkname) != 0) {
+        lua_pushnil(L);
+        lua_insert(L, -2);
+        return 2;
+    }
+    return 1;
+}
+
+static int host_load(lua_State *L)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    const char *chunkname = luaL_optstring(L, 2, "=(load)");
+    lua_settop(L, 2);
+    lua_pushliteral(L, "");
+    for (;;) {
+        lua_pushvalue(L, 1);
+        lua_call(L, 0, 1);
+        if (lua_isnil(L, -1) || (lua_isstring(L, -1) && lua_objlen(L, -1) == 0)) {
+            lua_pop(L, 1);
+            break;
+        }
+        if (!lua_isstring(L, -1))
+            return luaL_error(L, "reader function must return a string");
+        lua_concat(L, 2);
+    }
+    size_t len;
+    const char *s = lua_tolstring(L, 3, &len);
+    if (is_bytecode(s, len)) {
+        lua_pushnil(L);
+        lua_pushstring(L, "precompiled chunks are not accepted");
+        return 2;
+    }
+    if (luaL_loadbuffer(L, s, len, chunkname) != 0) {
+        lua_pushnil(L);
+        lua_insert(L, -2);
+        return 2;
+    }
+    return 1;
+}
+
+// require's file searcher: data/script/<name>.lua, source only.
+static int searcher_script(lua_State *L)
+{
+    const char *name = luaL_checkstring(L, 1);
+    const char *file = luaL_gsub(L, name, ".", "/");
+    if (!path_is_safe(file, false)) {
+        lua_pushfstring(L, "\n\tno file for '%s'", name);
+        return 1;
+    }
+    char path[256];
+    snprintf(path, sizeof path, "data/script/%s.lua", file);
+    FILE *f = fopen(path, "rb");
+    if (!f) {
+        lua_pushfstring(L, "\n\tno file '%s'", path);
+        return 1;
+    }
+    fclose(f);
+    if (load_source_file(L, path) != 0)
+        return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", name, path,
+                          lua_tostring(L, -1));
+    return 1;
+}
+
+int read_replay(lua_State *L)
+{
+    const char *name = luaL_checkstring(L, 1);
+    char low[256];
+    lower_copy(low, name, sizeof low);
+    if (!strstr(low, ".rpl") || strstr(name, "..") || !path_is_safe(name, false)) {
+        lua_pushstring(L, "invalid access");
+        return 1;
+    }
+    char path[256];
+    snprintf(path, sizeof path, "./replay/%s", name);
+    lua_getfield(L, LUA_REGISTRYINDEX, REG_IO_OPEN);
+    lua_pushstring(L, path);
+    lua_pushstring(L, "r");
+    lua_call(L, 2, 1);
+    return 1;
+}
+
+// ---- Protected calls and error reports
+
+int trace_stack(lua_State *L)
+{
+    luaStackTrace.clear();
+    lua_Debug ar;
+    for (int level = 1; lua_getstack(L, level, &ar); level++) {
+        lua_getinfo(L, "Sln", &ar);
+        char line[LUA_IDSIZE + 128];
+        snprintf(line, sizeof line, "%s (%d): %s\n", ar.short_src, ar.currentline,
+                 ar.name ? ar.name : "?");
+        luaStackTrace += line;
+        if (!ar.name)
+            break;
+    }
+    return 1;
+}
+
+static void report_failure(lua_State *L)
+{
+    const char *m = lua_tostring(L, -1);
+    fprintf(stderr, "Lua script error: %s\n", m ? m : "(error object is not a string)");
+    std::string message = m ? m : "";
+    lua_pop(L, 1);
+    lua_report_error(message);
+}
+
+int call_lua_function(lua_State *L, int nargs, int nresults)
+{
+    const int base = lua_gettop(L) - nargs;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, trace_stack_ref);
+    lua_insert(L, base);
+    const int status = lua_pcall(L, nargs, nresults, base);
+    if (status != 0)
+        report_failure(L);
+    lua_remove(L, base);
+    return status;
+}
+
+static std::string url_escaped(const std::string &text)
+{
+    char *e = curl_easy_escape(nullptr, text.c_str(), (int)text.size());
+    std::string out = e ? e : "";
+    curl_free(e);
+    return out;
+}
+
+void lua_report_error(const std::string &message)
+{
+    static const char *const own[] = {"data/script/system", "data/script/events",
+                                      "data/script/kavoui", "data/script/tutorial"};
+    bool ours = false;
+    for (const char *dir : own)
+        ours = ours || message.find(dir) != std::string::npos;
+    if (!ours)
+        return;
+    for (const std::string &seen : errorsList)
+        if (seen == message)
+            return;
+    errorsList.push_back(message);
+
+    // The report page's host is a setting; without one nothing is sent.
+    char host[CONFIG_FIELD] = "";
+    if (!::config || ::config->getKey("reporthost", host, sizeof host) != 0 || !host[0])
+        return;
+    const char *nick = get_master_nick_clean();
+    // Each value encoded, so that a message cannot add or change fields.
+    std::string body = "build=" + url_escaped(luaReportBuildVersion) +
+                       "&username=" + url_escaped(nick ? nick : "") +
+                       "&error=" + url_escaped(message) + "\n\n**Stack trace:**\n" +
+                       url_escaped(luaStackTrace);
+    std::string url = std::string("https://") + host + "/kavo_report_error.php?source=lua";
+    std::thread t = submit_statistics_report(url, body);
+    if (t.joinable())
+        t.detach();
+}
+
+void print_debug(lua_State *L, const char *message)
+{
+    push_chat_message(message, 4, 1);
+    lua_pushstring(L, message);
+    lua_error(L);
+    // lua_error does not return.
+    abort();
+}
+
+void adapt_dpi_value(float *value, float factor)
+{
+    *value *= factor;
+}
+
+void adapt_dpi_value(int *value, float factor)
+{
+    *value = (int)((float)*value * factor);
+}
+
+// ---- Script API of the host
+
+static int set_build_version(lua_State *L)
+{
+    if (lua_gettop(L) != 1)
+        return 0;
+    const int n = luaL_checkinteger(L, 1);
+    if (n < 220702 || n > 230700)
+        return 0;
+    lua_pushinteger(L, n);
+    const char *text = lua_tostring(L, -1);
+    luaReportBuildVersion = text;
+    lua_setglobal(L, "BUILD_VERSION");
+    return 0;
+}
+
+static int set_event_hook(lua_State *L)
+{
+    if (lua_gettop(L) != 2)
+        print_debug(L, "Usage: set_event_hook(string hook_name, function callback)");
+    const char *name = luaL_checkstring(L, 1);
+    for (int i = 0; i < KV_NUM_HOOKS; i++) {
+        if (strcmp(name, KV_HOOK_NAMES[i]) != 0)
+            continue;
+        if (hooks[i] != -2)
+            luaL_unref(L, LUA_REGISTRYINDEX, hooks[i]);
+        hooks[i] = -2;
+        if (lua_isfunction(L, 2)) {
+            lua_pushvalue(L, 2);
+            hooks[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+        }
+        break;
+    }
+    return 0;
+}
+
+void register_host_functions(lua_State *L)
+{
+    lua_register(L, "set_build_version", set_build_version);
+    lua_register(L, "set_event_hook", set_event_hook);
+    lua_register(L, "read_replay", read_replay);
+}
+
+// ---- The host
+
+DIRodAvoruvo::DIRodAvoruvo()
+    : L(nullptr), own_handler(false), last_load_failed(0), in_viewport(false), keyboard_on(false),
+      config(nullptr)
+{
+    console_text[0] = 0;
+    // Start-up scripts may reach the host through get_lua_wrapper.
+    lw = this;
+    setup();
+}
+
+DIRodAvoruvo::~DIRodAvoruvo()
+{
+    if (L)
+        lua_close(L);
+    L = nullptr;
+    for (int &h : hooks)
+        h = -2;
+    delete config;
+    if (lw == this)
+        lw = nullptr;
+}
+
+void DIRodAvoruvo::set_config(Config *c)
+{
+    if (c != config)
+        delete config;
+    config = c;
+}
+
+static void open_library(lua_State *L, lua_CFunction open)
+{
+    lua_pushcfunction(L, open);
+    lua_call(L, 0, 0);
+}
+
+static void keep_field(lua_State *L, const char *table, const char *field, const char *key)
+{
+    lua_getglobal(L, table);
+    lua_getfield(L, -1, field);
+    lua_setfield(L, LUA_REGISTRYINDEX, key);
+    lua_pop(L, 1);
+}
+
+void DIRodAvoruvo::setup()
+{
+    L = luaL_newstate();
+    lua_pushcfunction(L, trace_stack);
+    open_library(L, luaopen_base);
+    open_library(L, luaopen_math);
+    open_library(L, luaopen_string);
+    open_library(L, luaopen_table);
+    open_library(L, luaopen_io);
+    open_library(L, luaopen_package);
+    open_library(L, luaopen_os);
+    open_library(L, luaopen_bit);
+    // require("bit") finds the linked-in module.
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "preload");
+    lua_pushcfunction(L, luaopen_bit);
+    lua_setfield(L, -2, "bit");
+    lua_getfield(L, -2, "loaders");
+    lua_rawgeti(L, -1, 1);
+    lua_setfield(L, LUA_REGISTRYINDEX, REG_PRELOAD_SEARCHER);
+    lua_pop(L, 3);
+
+    register_api_functions(L);
+
+    keep_field(L, "io", "open", REG_IO_OPEN);
+    keep_field(L, "io", "lines", REG_IO_LINES);
+    keep_field(L, "io", "input", REG_IO_INPUT);
+    keep_field(L, "io", "output", REG_IO_OUTPUT);
+    lua_pushcfunction(L, trace_stack);
+    trace_stack_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    setup_default();
+
+    lua_pushstring(L, "5.55");
+    lua_setglobal(L, "KAVOSLAM_VERSION");
+    lua_pushstring(L, "220701");
+    lua_setglobal(L, "BUILD_VERSION");
+    export_api_globals(L);
+
+    clear_hooks();
+    parse_file("startup.lua");
+    setup_default();
+}
+
+static void set_field_function(lua_State *L, const char *table, const char *field, lua_CFunction fn)
+{
+    lua_getglobal(L, table);
+    if (lua_istable(L, -1)) {
+        if (fn)
+            lua_pushcfunction(L, fn);
+        else
+            lua_pushnil(L);
+        lua_setfield(L, -2, field);
+    }
+    lua_pop(L, 1);
+}
+
+void DIRodAvoruvo::setup_default()
+{
+    lua_register(L, "read_replay", read_replay);
+    set_field_function(L, "io", "open", host_io_open);
+    lua_register(L, "dofile", host_dofile);
+    lua_register(L, "loadfile", host_loadfile);
+    static const char *const os_removed[] = {"execute", "exit",      "getenv", "remove",
+                                             "rename",  "setlocale", "tmpname"};
+    for (const char *name : os_removed)
+        set_field_function(L, "os", name, nullptr);
+    set_field_function(L, "io", "popen", nullptr);
+
+    // Beyond the names above: file names through io.lines, io.input and
+    // io.output take io.open's checks, no loader takes precompiled chunks,
+    // and require reads Lua files of data/script/ only (no native code).
+    set_field_function(L, "io", "lines", host_io_lines);
+    set_field_function(L, "io", "input", host_io_input);
+    set_field_function(L, "io", "output", host_io_output);
+    lua_register(L, "loadstring", host_loadstring);
+    lua_register(L, "load", host_load);
+    lua_getglobal(L, "package");
+    if (!lua_istable(L, -1)) {
+        // A script dropped the package table: require needs it back.
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setglobal(L, "package");
+    }
+    lua_pushnil(L);
+    lua_setfield(L, -2, "loadlib");
+    lua_pushliteral(L, "data/script/?.lua");
+    lua_setfield(L, -2, "path");
+    lua_pushliteral(L, "");
+    lua_setfield(L, -2, "cpath");
+    lua_getfield(L, -1, "preload");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, -3, "preload");
+    }
+    lua_pushcfunction(L, luaopen_bit);
+    lua_setfield(L, -2, "bit");
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_getfield(L, LUA_REGISTRYINDEX, REG_PRELOAD_SEARCHER);
+    lua_rawseti(L, -2, 1);
+    lua_pushcfunction(L, searcher_script);
+    lua_rawseti(L, -2, 2);
+    lua_setfield(L, -2, "loaders");
+    lua_pop(L, 1);
+}
+
+void DIRodAvoruvo::clear_hooks()
+{
+    for (int &h : hooks) {
+        if (h != -2 && L)
+            luaL_unref(L, LUA_REGISTRYINDEX, h);
+        h = -2;
+    }
+}
+
+int DIRodAvoruvo::parse_file(const char *line)
+{
+    return load(line, true);
+}
+
+int DIRodAvoruvo::parse_file2(const char *line)
+{
+    return load(line, false);
+}
+
+int DIRodAvoruvo::load(const char *line, bool full)
+{
+    if (!line)
+        line = "";
+    if (hooks[HOOK_UNLOAD] != -2)
+        unload_callback();
+    last_load_failed = 0;
+
+    // The file name is the first word, the arguments what follows the
+    // blanks after it.
+    char name[65];
+    char args[256];
+    const char *p = line;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    size_t n = 0;
+    while (p[n] && !isspace((unsigned char)p[n]))
+        n++;
+    n_strncpyz(name, p, n + 1 < sizeof name ? (int)n + 1 : (int)sizeof name);
+    p += n;
+    while (*p && isspace((unsigned char)*p))
+        p++;
+    n_strncpyz(args, p, sizeof args);
+
+    if (full && strcmp(name, "startup.lua") != 0) {
+        clear_hooks();
+        parse_file("startup.lua");
+    }
+    lua_pushstring(L, args);
+    lua_setglobal(L, full ? "ARG1" : "ARG");
+
+    int failed = 0;
+    if (!path_is_safe(name, false)) {
+        lua_pushfstring(L, "%s: invalid script name", name);
+        failed = 1;
+    } else {
+        char path[256];
+        snprintf(path, sizeof path, "data/script/%s", name);
+        if (load_source_file(L, path) != 0 || lua_pcall(L, 0, 0, 0) != 0)
+            failed = 1;
+    }
+    if (failed) {
+        const char *m = lua_tostring(L, -1);
+        char text[1024];
+        snprintf(text, sizeof text, "Error %s", m ? m : "");
+        lua_pop(L, 1);
+        if (glcontext)
+            push_chat_message(text, 4, 1);
+        if (!full)
+            lua_report_error(text);
+    }
+    // The named script's own result: a failed "startup.lua" before it
+    // fails no later load.
+    last_load_failed = failed;
+    setup_default();
+    return failed;
+}
+
+int DIRodAvoruvo::remove_hooks(const char *name)
+{
+    lua_getglobal(L, "remove_hooks");
+    lua_pushstring(L, name ? name : "");
+    return call_lua_function(L, 1, 0);
+}
+
+void DIRodAvoruvo::update_graphics_dpi()
+{
+    graphics_dpi = (float)options[OPT_DPISCALE].value;
+}
+
+// ---- Hook firing
+
+// At the bottom of the state's stack the message handler stays for the
+// whole run, so that a hook fired from the host needs only its function
+// pushed. A hook fired inside a script's call (the stack is then that
+// call's) gets the handler pushed below its function.
+static bool handler_at_bottom(lua_State *L)
+{
+    return lua_tocfunction(L, 1) == trace_stack;
+}
+
+bool DIRodAvoruvo::push_hook(int slot)
+{
+    if (hooks[slot] == -2 || !L)
+        return false;
+    own_handler = !handler_at_bottom(L);
+    if (own_handler)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, trace_stack_ref);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, hooks[slot]);
+    return true;
+}
+
+// The pushed hook and its nargs values: the call's status.
+static int call_hook(lua_State *L, int nargs, bool own_handler)
+{
+    const int handler = own_handler ? lua_gettop(L) - nargs - 1 : 1;
+    const int status = lua_pcall(L, nargs, 0, handler);
+    if (status != 0)
+        report_failure(L);
+    if (own_handler)
+        lua_pop(L, 1);
+    return status;
+}
+
+int DIRodAvoruvo::fire(int slot)
+{
+    if (!push_hook(slot))
+        return 0;
+    return call_hook(L, 0, own_handler);
+}
+
+int DIRodAvoruvo::fire_int(int slot, int a)
+{
+    if (!push_hook(slot))
+        return 0;
+    lua_pushinteger(L, a);
+    return call_hook(L, 1, own_handler);
+}
+
+// The pushed hook and its nargs values: its first result as an integer
+// (0 for a failed call and for values without a number).
+int DIRodAvoruvo::fire_result(int nargs)
+{
+    const int own = own_handler ? 1 : 0;
+    const int handler = own ? lua_gettop(L) - nargs - 1 : 1;
+    if (lua_pcall(L, nargs, 1, handler) != 0) {
+        report_failure(L);
+        lua_pop(L, own);
+        return 0;
+    }
+    const int r = (int)lua_tointeger(L, -1);
+    lua_pop(L, 1 + own);
+    return r;
+}
+
+int DIRodAvoruvo::new_game_callback()
+{
+    return fire(HOOK_NEW_GAME);
+}
+int DIRodAvoruvo::new_mp_game_callback()
+{
+    return fire(HOOK_NEW_MP_GAME);
+}
+int DIRodAvoruvo::enter_frame_callback()
+{
+    return fire(HOOK_ENTER_FRAME);
+}
+int DIRodAvoruvo::end_game_callback(int end_type)
+{
+    return fire_int(HOOK_END_GAME, end_type);
+}
+int DIRodAvoruvo::leave_game_callback()
+{
+    return fire(HOOK_LEAVE_GAME);
+}
+int DIRodAvoruvo::enter_freeze_callback()
+{
+    return fire(HOOK_ENTER_FREEZE);
+}
+int DIRodAvoruvo::exit_freeze_callback()
+{
+    return fire(HOOK_EXIT_FREEZE);
+}
+int DIRodAvoruvo::match_begin_callback()
+{
+    return fire(HOOK_MATCH_BEGIN);
+}
+
+int DIRodAvoruvo::command_callback(const char *line)
+{
+    if (!push_hook(HOOK_COMMAND))
+        return 0;
+    lua_pushstring(L, line ? line : "");
+    return fire_result(1);
+}
+
+int DIRodAvoruvo::camera_callback()
+{
+    if (!push_hook(HOOK_CAMERA))
+        return 0;
+    return fire_result(0);
+}
+
+int DIRodAvoruvo::console_callback(const unsigned short *text, int type, int tab)
+{
+    if (hooks[HOOK_CONSOLE] == -2)
+        return 0;
+    // Three bytes a unit: every unit of the line fits, none is cut.
+    int units = uint16len(text);
+    if (units > 1023)
+        units = 1023;
+    console_text[0] = 0;
+    if (units > 0)
+        utf162char(console_text, text, units);
+    push_hook(HOOK_CONSOLE);
+    lua_pushstring(L, console_text);
+    lua_pushinteger(L, type);
+    lua_pushinteger(L, tab);
+    return fire_result(3);
+}
+
 int DIRodAvoruvo::key_event_callback(int key, int down, int scancode)
 {
-    (void)key;
-    (void)down;
-    (void)scancode;
-    return 0;
+    if (!push_hook(down ? HOOK_KEY_DOWN : HOOK_KEY_UP))
+        return 0;
+    lua_pushinteger(L, key);
+    lua_pushinteger(L, scancode);
+    return fire_result(2);
 }
 
 int DIRodAvoruvo::key_hold_event_callback(int key, int scancode)
 {
-    (void)key;
-    (void)scancode;
-    return 0;
+    if (!push_hook(HOOK_KEY_HOLD))
+        return 0;
+    lua_pushinteger(L, key);
+    lua_pushinteger(L, scancode);
+    return fire_result(2);
+}
+
+// Window positions become script pixels while "highdpi" is on.
+static void to_script_pixels(int *x, int *y)
+{
+    if (!options[OPT_HIGHDPI].value || graphics_dpi <= 0)
+        return;
+    adapt_dpi_value(x, 1.0f / graphics_dpi);
+    adapt_dpi_value(y, 1.0f / graphics_dpi);
 }
 
 int DIRodAvoruvo::mouse_button_event_callback(int button, int down, int x, int y)
 {
-    (void)button;
-    (void)down;
-    (void)x;
-    (void)y;
-    return 0;
+    if (!push_hook(down ? HOOK_MOUSE_BUTTON_DOWN : HOOK_MOUSE_BUTTON_UP))
+        return 0;
+    // Wheel amounts (buttons 4 and 5) are not positions.
+    if (button >= 1 && button <= 3)
+        to_script_pixels(&x, &y);
+    lua_pushinteger(L, button);
+    lua_pushinteger(L, x);
+    lua_pushinteger(L, y);
+    return fire_result(3);
 }
 
 int DIRodAvoruvo::mouse_move_callback(int x, int y)
 {
-    (void)x;
-    (void)y;
-    return 0;
+    if (!push_hook(HOOK_MOUSE_MOVE))
+        return 0;
+    to_script_pixels(&x, &y);
+    lua_pushinteger(L, x);
+    lua_pushinteger(L, y);
+    return fire_result(2);
 }
 
+int DIRodAvoruvo::bout_mouse_down_callback(int row)
+{
+    return fire_int(HOOK_BOUT_MOUSE_DOWN, row);
+}
+int DIRodAvoruvo::bout_mouse_up_callback(int row)
+{
+    return fire_int(HOOK_BOUT_MOUSE_UP, row);
+}
+int DIRodAvoruvo::bout_mouse_over_callback(int row)
+{
+    return fire_int(HOOK_BOUT_MOUSE_OVER, row);
+}
+int DIRodAvoruvo::bout_mouse_outside_callback(int row)
+{
+    return fire_int(HOOK_BOUT_MOUSE_OUTSIDE, row);
+}
+int DIRodAvoruvo::spec_mouse_down_callback(int row)
+{
+    return fire_int(HOOK_SPEC_MOUSE_DOWN, row);
+}
+int DIRodAvoruvo::spec_mouse_up_callback(int row)
+{
+    return fire_int(HOOK_SPEC_MOUSE_UP, row);
+}
+int DIRodAvoruvo::spec_mouse_over_callback(int row)
+{
+    return fire_int(HOOK_SPEC_MOUSE_OVER, row);
+}
+int DIRodAvoruvo::spec_mouse_outside_callback(int row)
+{
+    return fire_int(HOOK_SPEC_MOUSE_OUTSIDE, row);
+}
 int DIRodAvoruvo::player_select_callback(int player)
 {
-    (void)player;
-    return 0;
+    return fire_int(HOOK_PLAYER_SELECT, player);
 }
 
 int DIRodAvoruvo::joint_select_callback(int player, int joint)
 {
-    (void)player;
-    (void)joint;
-    return 0;
+    if (!push_hook(HOOK_JOINT_SELECT))
+        return 0;
+    lua_pushinteger(L, player);
+    lua_pushinteger(L, joint);
+    return call_hook(L, 2, own_handler);
 }
 
 int DIRodAvoruvo::body_select_callback(int player, int body)
 {
-    (void)player;
-    (void)body;
-    return 0;
+    if (!push_hook(HOOK_BODY_SELECT))
+        return 0;
+    lua_pushinteger(L, player);
+    lua_pushinteger(L, body);
+    return call_hook(L, 2, own_handler);
 }
 
 int DIRodAvoruvo::spec_select_player_callback(int player, int body, int joint)
 {
-    (void)player;
-    (void)body;
-    (void)joint;
-    return 0;
+    if (!push_hook(HOOK_SPEC_SELECT_PLAYER))
+        return 0;
+    lua_pushinteger(L, player);
+    lua_pushinteger(L, body);
+    lua_pushinteger(L, joint);
+    return call_hook(L, 3, own_handler);
 }
 
-bool DIRodAvoruvo::get_keyboard_on()
+int DIRodAvoruvo::draw2d_callback()
 {
-    return false;
+    return fire(HOOK_DRAW2D);
+}
+int DIRodAvoruvo::draw3d_callback()
+{
+    return fire(HOOK_DRAW3D);
+}
+int DIRodAvoruvo::post_draw3d_callback()
+{
+    return fire(HOOK_POST_DRAW3D);
+}
+
+int DIRodAvoruvo::draw_viewport_callback()
+{
+    int status = 0;
+    if (hooks[HOOK_DRAW_VIEWPORT] != -2) {
+        in_viewport = true;
+        status = fire(HOOK_DRAW_VIEWPORT);
+        in_viewport = false;
+    }
+    // A script's draw effect lasts until the end of the next viewport pass.
+    free_lua_effect();
+    return status;
+}
+
+int DIRodAvoruvo::pre_draw_callback()
+{
+    if (IsGameMinimized())
+        return 0;
+    return fire(HOOK_PRE_DRAW);
+}
+
+int DIRodAvoruvo::new_game_mp_callback()
+{
+    return fire(HOOK_NEW_GAME_MP);
+}
+int DIRodAvoruvo::network_complete_callback()
+{
+    return fire(HOOK_NETWORK_COMPLETE);
+}
+int DIRodAvoruvo::network_error_callback()
+{
+    return fire(HOOK_NETWORK_ERROR);
+}
+int DIRodAvoruvo::play_callback()
+{
+    return fire(HOOK_PLAY);
+}
+
+int DIRodAvoruvo::trigger_callback(int player1, int player2, int index1, int index2)
+{
+    if (!push_hook(HOOK_MOD_TRIGGER))
+        return 0;
+    lua_pushinteger(L, player1);
+    lua_pushinteger(L, player2);
+    lua_pushinteger(L, index1);
+    lua_pushinteger(L, index2);
+    return call_hook(L, 4, own_handler);
+}
+
+int DIRodAvoruvo::unload_callback()
+{
+    return fire(HOOK_UNLOAD);
+}
+
+int DIRodAvoruvo::downloader_complete_callback(const char *name)
+{
+    if (!push_hook(HOOK_DOWNLOADER_COMPLETE))
+        return 0;
+    lua_pushstring(L, name ? name : "");
+    return call_hook(L, 1, own_handler);
+}
+
+int DIRodAvoruvo::filebrowser_select_callback(const char *path)
+{
+    if (!push_hook(HOOK_FILEBROWSER_SELECT))
+        return 0;
+    lua_pushstring(L, path ? path : "");
+    return call_hook(L, 1, own_handler);
+}
+
+// ---- Queues
+
+void DIRodAvoruvo::queue_downloader_complete_callback(const std::string &name)
+{
+    std::lock_guard<std::mutex> lock(download_done_mutex);
+    download_done_queue.push_back(name);
+}
+
+// The entries leave the queue under the lock and reach the scripts after
+// it, newest first: a hook may take the lock itself (get_downloads).
+void DIRodAvoruvo::downloader_async_callback()
+{
+    std::vector<std::string> taken;
+    {
+        std::lock_guard<std::mutex> lock(download_done_mutex);
+        taken.swap(download_done_queue);
+    }
+    for (size_t i = taken.size(); i-- > 0;)
+        downloader_complete_callback(taken[i].c_str());
+}
+
+void DIRodAvoruvo::queue_filebrowser_select_callback(const std::string &path)
+{
+    std::lock_guard<std::mutex> lock(file_select_mutex);
+    file_select_queue.push_back(path);
+}
+
+void DIRodAvoruvo::filebrowser_async_callback()
+{
+    std::vector<std::string> taken;
+    {
+        std::lock_guard<std::mutex> lock(file_select_mutex);
+        taken.swap(file_select_queue);
+    }
+    for (size_t i = taken.size(); i-- > 0;)
+        filebrowser_select_callback(taken[i].c_str());
 }
 
 // Scripts run with the scripting host; until then nothing is loaded.

@@ -1,49 +1,203 @@
-// The scripting host: one Lua state and the event hooks that the match,
-// the network and the input fire.
+// The scripting host: one Lua state for the whole run, its sandbox, script
+// loading, the event hooks that the match, the network, the GUI and the
+// input fire, and the two queues that bring results of other threads to
+// the scripts. Main thread, except the two queue_* methods.
 #pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct lua_State;
+class Config;
+
+#define KV_NUM_HOOKS 42
+
+// Hook slots, in the order of KV_HOOK_NAMES.
+enum kv_hook {
+    HOOK_NEW_GAME = 0,
+    HOOK_NEW_MP_GAME,
+    HOOK_ENTER_FRAME,
+    HOOK_END_GAME,
+    HOOK_LEAVE_GAME,
+    HOOK_ENTER_FREEZE,
+    HOOK_EXIT_FREEZE,
+    HOOK_KEY_UP,
+    HOOK_KEY_DOWN,
+    HOOK_MOUSE_BUTTON_UP,
+    HOOK_MOUSE_BUTTON_DOWN,
+    HOOK_MOUSE_MOVE,
+    HOOK_PLAYER_SELECT,
+    HOOK_JOINT_SELECT,
+    HOOK_BODY_SELECT,
+    HOOK_SPEC_SELECT_PLAYER,
+    HOOK_DRAW2D,
+    HOOK_DRAW3D,
+    HOOK_PLAY,
+    HOOK_CAMERA,
+    HOOK_CONSOLE,
+    HOOK_COMMAND,
+    HOOK_MATCH_BEGIN,
+    HOOK_UNLOAD,
+    HOOK_BOUT_MOUSE_DOWN,
+    HOOK_BOUT_MOUSE_UP,
+    HOOK_BOUT_MOUSE_OVER,
+    HOOK_BOUT_MOUSE_OUTSIDE,
+    HOOK_SPEC_MOUSE_DOWN,
+    HOOK_SPEC_MOUSE_UP,
+    HOOK_SPEC_MOUSE_OVER,
+    HOOK_SPEC_MOUSE_OUTSIDE,
+    HOOK_DRAW_VIEWPORT,
+    HOOK_KEY_HOLD,
+    HOOK_PRE_DRAW,
+    HOOK_NEW_GAME_MP,
+    HOOK_NETWORK_COMPLETE,
+    HOOK_NETWORK_ERROR,
+    HOOK_POST_DRAW3D,
+    HOOK_DOWNLOADER_COMPLETE,
+    HOOK_FILEBROWSER_SELECT,
+    HOOK_MOD_TRIGGER,
+};
+
+// Registry reference of each slot's function; -2 for none.
+extern int hooks[KV_NUM_HOOKS];
+extern const char *KV_HOOK_NAMES[KV_NUM_HOOKS];
+// Script coordinates times graphics_dpi are window pixels while the option
+// "highdpi" is on.
+extern float graphics_dpi;
+// Written by trace_stack during the last failed protected call.
+extern std::string luaStackTrace;
+// Every error message already reported during this run.
+extern std::vector<std::string> errorsList;
+extern std::string luaReportBuildVersion;
 
 class DIRodAvoruvo
 {
   public:
+    // Points lw at itself, then builds the interpreter and runs
+    // "startup.lua".
     DIRodAvoruvo();
     ~DIRodAvoruvo();
-    void update_graphics_dpi();
-    int parse_file2(const char *path);
-    int parse_file(const char *path);
-    void pre_draw_callback();
-    // Main thread: hand queued results to the scripts.
-    void downloader_async_callback();
-    void filebrowser_async_callback();
+    DIRodAvoruvo(const DIRodAvoruvo &) = delete;
+    DIRodAvoruvo &operator=(const DIRodAvoruvo &) = delete;
 
-    // Each hook runs the script hook of that name when a script registered
-    // one and returns its integer result (0 without a hook).
-    int match_begin_callback();
-    int leave_game_callback();
+    void setup();
+    // Puts the sandbox back over whatever a script changed; run after every
+    // load.
+    void setup_default();
+    // A script line: the file name below data/script/, then its arguments.
+    // Full load (hooks replaced, "startup.lua" first, arguments in ARG1);
+    // 1 when the named script failed to load or run, else 0.
+    int parse_file(const char *line);
+    // Additive load: the hooks stay, arguments in ARG; failures reported.
+    int parse_file2(const char *line);
+    void clear_hooks();
+    // Calls the scripts' remove_hooks(name); the protected call's status.
+    int remove_hooks(const char *name);
+
+    lua_State *getLuaState() { return L; }
+    bool get_keyboard_on() { return keyboard_on; }
+    void set_keyboard_on(bool on) { keyboard_on = on; }
+    bool get_in_viewport() { return in_viewport; }
+    Config *get_config() { return config; }
+    // Replaces the scripts' settings file (the host owns the new one).
+    void set_config(Config *c);
+    int get_last_load_failed() { return last_load_failed; }
+    void update_graphics_dpi();
+
+    // ---- Hook firing: 0 (or the call's status) when no function is set;
+    // the methods that read a result return it as an integer.
+    int new_game_callback();
+    int new_mp_game_callback();
     int enter_frame_callback();
     int end_game_callback(int end_type);
+    int leave_game_callback();
     int enter_freeze_callback();
     int exit_freeze_callback();
-    int trigger_callback(int player1, int player2, int index1, int index2);
-    // The scripts' camera hook: true when a script placed the camera this
-    // frame.
-    bool camera_callback();
-    // The scripts' 3D drawing hooks, inside the scene bracket and after it,
-    // and the viewport hook of the 2D pass.
-    void draw3d_callback();
-    void post_draw3d_callback();
-    void draw_viewport_callback();
-    // Input hooks: nonzero when a script took the event.
+    int match_begin_callback();
+    int command_callback(const char *line);
+    int camera_callback();
+    // The chat line as UTF-16; non-zero drops it.
+    int console_callback(const unsigned short *text, int type, int tab);
     int key_event_callback(int key, int down, int scancode);
     int key_hold_event_callback(int key, int scancode);
     int mouse_button_event_callback(int button, int down, int x, int y);
     int mouse_move_callback(int x, int y);
+    int bout_mouse_down_callback(int row);
+    int bout_mouse_up_callback(int row);
+    int bout_mouse_over_callback(int row);
+    int bout_mouse_outside_callback(int row);
+    int spec_mouse_down_callback(int row);
+    int spec_mouse_up_callback(int row);
+    int spec_mouse_over_callback(int row);
+    int spec_mouse_outside_callback(int row);
     int player_select_callback(int player);
     int joint_select_callback(int player, int joint);
     int body_select_callback(int player, int body);
     int spec_select_player_callback(int player, int body, int joint);
-    // Whether the scripts take the keyboard while a window is open.
-    bool get_keyboard_on();
+    int draw2d_callback();
+    int draw3d_callback();
+    int post_draw3d_callback();
+    int draw_viewport_callback();
+    int pre_draw_callback();
+    int new_game_mp_callback();
+    int network_complete_callback();
+    int network_error_callback();
+    int play_callback();
+    int trigger_callback(int player1, int player2, int index1, int index2);
+    int unload_callback();
+    int downloader_complete_callback(const char *name);
+    int filebrowser_select_callback(const char *path);
+
+    // ---- Queues: producers on any thread, drains on the main thread.
+    void queue_downloader_complete_callback(const std::string &name);
+    void downloader_async_callback();
+    void queue_filebrowser_select_callback(const std::string &path);
+    void filebrowser_async_callback();
+    // Held while the download names are read (get_downloads).
+    std::mutex download_done_mutex;
+
+  private:
+    // Pushes the slot's function; false (nothing pushed) when none is set.
+    bool push_hook(int slot);
+    int fire(int slot);
+    int fire_int(int slot, int a);
+    int fire_result(int nargs);
+    int load(const char *line, bool full);
+
+    lua_State *L;
+    // Set by push_hook: the message handler was pushed below the function.
+    bool own_handler;
+    int last_load_failed;
+    bool in_viewport;
+    bool keyboard_on;
+    Config *config;
+    std::vector<std::string> download_done_queue;
+    std::vector<std::string> file_select_queue;
+    std::mutex file_select_mutex;
+    // The UTF-8 copy of a chat line for the console hook.
+    char console_text[3 * 1023 + 1];
 };
 
-// The one host (defined with the start-up, src/sdl).
+// The one host, set by its constructor; null before and after.
+extern DIRodAvoruvo *lw;
 DIRodAvoruvo *get_lua_wrapper();
+
+// Protected call of the function below nargs arguments on the stack, with
+// trace_stack as message handler; a failure is written to standard error
+// and reported. 0 on success, with nresults results left on the stack.
+int call_lua_function(lua_State *L, int nargs, int nresults);
+int trace_stack(lua_State *L);
+// Reports an error of the game's own scripts, once per message per run.
+void lua_report_error(const std::string &message);
+// A script's misuse of an API function: a chat line and a Lua error with
+// the text. Does not return; no object with a destructor may be live in
+// the caller's frame.
+[[noreturn]] void print_debug(lua_State *L, const char *message);
+void adapt_dpi_value(float *value, float factor);
+void adapt_dpi_value(int *value, float factor);
+
+// The host's own script functions (set_build_version, set_event_hook,
+// read_replay), registered with the rest of the script API.
+void register_host_functions(lua_State *L);
+int read_replay(lua_State *L);

@@ -105,7 +105,6 @@ Hair *hairs = nullptr;
 static Spectator *spectator = nullptr;
 static Spectator *users = nullptr;
 static TexMan *texman = nullptr;
-static DIRodAvoruvo *lw = nullptr;
 
 void (*lifecycle_trace)(const char *step) = nullptr;
 

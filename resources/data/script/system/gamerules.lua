@@ -1,0 +1,1 @@
+open_menu(5)

@@ -1,0 +1,96 @@
+-- The main menu. Opening and closing the menu each run this script: a run
+-- shows the menu when it is hidden and hides it when it is shown. A run
+-- with an argument always shows it.
+
+local SET = "menu_main"
+
+-- Caption and menu number (open_menu) of each button, top to bottom.
+local entries = {
+    {"Free Play", 1},
+    {"Multi Player", 2},
+    {"Setup", 3},
+    {"Replays", 6},
+    {"Mods", 7},
+    {"Scripts", 8},
+    {"Quit", 4},
+}
+
+local PANEL_X, PANEL_Y, PANEL_W = 40, 110, 280
+local BUTTON_X, BUTTON_W, BUTTON_H, GAP = 60, 240, 40, 6
+local FIRST_Y = PANEL_Y + 60
+local PANEL_H = (FIRST_Y - PANEL_Y) + #entries * (BUTTON_H + GAP) + 14
+
+local hover = nil
+
+local function button_at(x, y)
+    if x < BUTTON_X or x > BUTTON_X + BUTTON_W then
+        return nil
+    end
+    for i = 1, #entries do
+        local top = FIRST_Y + (i - 1) * (BUTTON_H + GAP)
+        if y >= top and y <= top + BUTTON_H then
+            return i
+        end
+    end
+    return nil
+end
+
+local function inside_panel(x, y)
+    return x >= PANEL_X and x <= PANEL_X + PANEL_W and y >= PANEL_Y and y <= PANEL_Y + PANEL_H
+end
+
+local function draw()
+    set_color(0.08, 0.08, 0.1, 0.88)
+    draw_quad(PANEL_X, PANEL_Y, PANEL_W, PANEL_H)
+    set_color(1, 1, 1, 1)
+    draw_text("KAVOSLAM", PANEL_X + 20, PANEL_Y + 14, FONTS.BIG)
+    for i, entry in ipairs(entries) do
+        local top = FIRST_Y + (i - 1) * (BUTTON_H + GAP)
+        if hover == i then
+            set_color(0.9, 0.35, 0.2, 1)
+        else
+            set_color(0.72, 0.18, 0.12, 1)
+        end
+        draw_quad(BUTTON_X, top, BUTTON_W, BUTTON_H)
+        set_color(1, 1, 1, 1)
+        draw_text(entry[1], BUTTON_X + 16, top + 10, FONTS.MEDIUM)
+    end
+end
+
+local function mouse_down(button, x, y)
+    if button ~= 1 or not inside_panel(x, y) then
+        return nil
+    end
+    local i = button_at(x, y)
+    if i ~= nil then
+        -- The display the button opens closes the menu, which runs this
+        -- script again and hides it.
+        open_menu(entries[i][2])
+    end
+    return 1
+end
+
+local function mouse_move(x, y)
+    hover = button_at(x, y)
+    return nil
+end
+
+local function show()
+    MENU_MAIN_SHOWN = true
+    hover = nil
+    add_hook("draw2d", SET, draw)
+    add_hook("mouse_button_down", SET, mouse_down)
+    add_hook("mouse_move", SET, mouse_move)
+end
+
+local function hide()
+    MENU_MAIN_SHOWN = false
+    remove_hooks(SET)
+end
+
+local arg = ARG or ""
+if arg ~= "" or not MENU_MAIN_SHOWN then
+    show()
+else
+    hide()
+end

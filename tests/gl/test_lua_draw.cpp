@@ -1,0 +1,141 @@
+// Script drawing under the fixed-function renderer, read back from the
+// window: a quad of the draw2d hook in script pixels, a sphere of the
+// draw3d hook where the camera sees it.
+#include <GL/glew.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "camera.h"
+#include "drawstuff.h"
+#include "gl_fixture.h"
+#include "kv_draw.h"
+#include "lua_wrapper.h"
+#include "options.h"
+#include "render.h"
+#include "struct.h"
+#include "test_util.h"
+
+namespace
+{
+
+const int W = 400, H = 300;
+
+std::function<void()> frame_body;
+void step(int)
+{
+    if (frame_body)
+        frame_body();
+}
+
+class ScriptDrawTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(gl.open("script drawing test", W, H, true));
+        saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_HIGHDPI});
+        ASSERT_NO_FATAL_FAILURE(kvtest::start_fixed_renderer(W, H));
+        ASSERT_EQ(std::system(("mkdir -p '" + dir.file("data/script") + "'").c_str()), 0);
+        kvtest::write_file(dir.file("data/script/startup.lua"), "");
+        cd = new kvtest::ChangeDir(dir.path());
+        host = new DIRodAvoruvo();
+        saved_dpi = graphics_dpi;
+    }
+    void TearDown() override
+    {
+        frame_body = nullptr;
+        delete host;
+        delete cd;
+        graphics_dpi = saved_dpi;
+        dsStopGraphics();
+        saved.restore();
+        for (int i = 0; i < 3; i++)
+            lookat[i] = lookfrom[i] = 0.0f;
+        gl.close();
+    }
+    void load(const std::string &text)
+    {
+        kvtest::write_file(dir.file("data/script/t.lua"), text);
+        ASSERT_EQ(host->parse_file2("t.lua"), 0);
+    }
+    void frame(std::function<void()> draw)
+    {
+        frame_body = [&draw]() {
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            draw();
+        };
+        dsFunctions fns = {};
+        fns.step = step;
+        dsDrawFrame(W, H, &fns, 0);
+        frame_body = nullptr;
+    }
+    static kvtest::Pixel pixel(int x, int y) { return kvtest::window_pixel(x, y, H); }
+
+    kvtest::GlWindow gl;
+    kvtest::SavedOptions saved;
+    kvtest::TempDir dir;
+    kvtest::ChangeDir *cd = nullptr;
+    DIRodAvoruvo *host = nullptr;
+    float saved_dpi = 1;
+};
+
+bool red(kvtest::Pixel p)
+{
+    return p.r > 200 && p.g < 40 && p.b < 40;
+}
+
+TEST_F(ScriptDrawTest, Draw2dQuadFillsItsRectangleInScriptPixels)
+{
+    load("set_event_hook('draw2d', function() set_color(1, 0, 0, 1) draw_quad(10, 10, 5, 5) "
+         "draw_quad(100, 100, 0, 5) end)");
+    options[OPT_HIGHDPI].value = 1;
+    graphics_dpi = 2;
+    frame([]() { draw_hud(get_worldstate(), get_gamerules(), nullptr); });
+    // Script (10, 10)-(15, 15) is window (20, 20)-(30, 30).
+    EXPECT_TRUE(red(pixel(21, 21))) << pixel(21, 21);
+    EXPECT_TRUE(red(pixel(28, 28))) << pixel(28, 28);
+    EXPECT_FALSE(red(pixel(18, 25))) << pixel(18, 25);
+    EXPECT_FALSE(red(pixel(32, 25))) << pixel(32, 25);
+    EXPECT_FALSE(red(pixel(12, 12))) << pixel(12, 12);
+    // The zero-width quad drew nothing.
+    EXPECT_FALSE(red(pixel(201, 205))) << pixel(201, 205);
+
+    options[OPT_HIGHDPI].value = 0;
+    frame([]() { draw_hud(get_worldstate(), get_gamerules(), nullptr); });
+    EXPECT_TRUE(red(pixel(12, 12))) << pixel(12, 12);
+    EXPECT_FALSE(red(pixel(21, 21))) << pixel(21, 21);
+}
+
+TEST_F(ScriptDrawTest, Draw3dSphereShowsWhereTheCameraLooks)
+{
+    load("set_event_hook('draw3d', function() set_color(0, 0, 1, 1) "
+         "draw_sphere(0, 0, 1, 0.5) end)");
+    const float eye[3] = {5, 0, 1}, target[3] = {0, 0, 1};
+    for (int i = 0; i < 3; i++) {
+        lookfrom[i] = eye[i];
+        lookat[i] = target[i];
+    }
+    auto scene = [this]() {
+        render->BeginAll();
+        host->draw3d_callback();
+        render->EndAll();
+    };
+    frame(scene);
+    const kvtest::Pixel centre = pixel(W / 2, H / 2);
+    EXPECT_GT(centre.b, 60) << centre;
+    EXPECT_GT(centre.b, centre.r + 30) << centre;
+    const kvtest::Pixel corner = pixel(5, 5);
+    EXPECT_LT(corner.b, 20) << corner;
+
+    // Without the hook nothing is drawn there.
+    load("set_event_hook('draw3d', nil)");
+    frame(scene);
+    EXPECT_LT(pixel(W / 2, H / 2).b, 20) << pixel(W / 2, H / 2);
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+// The script API in a real offline match of the built-in world: the
+// hooks the match fires and what the query and game-flow functions see
+// and change.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include <SDL2/SDL.h>
+#include <lua.hpp>
+
+#include "beatdown.h"
+#include "game.h"
+#include "lua_host_fixture.h"
+#include "lua_wrapper.h"
+#include "match_fixture.h"
+#include "options.h"
+#include "rules.h"
+#include "struct.h"
+#include "world.h"
+
+namespace
+{
+
+const char *CHECK = "FAILS = ''\n"
+                    "local function check(name, ok)\n"
+                    "  if not ok then FAILS = FAILS .. name .. '; ' end\n"
+                    "end\n"
+                    "local function fails_with(text, f, ...)\n"
+                    "  local ok, msg = pcall(f, ...)\n"
+                    "  return not ok and msg == text\n"
+                    "end\n";
+
+class ScriptMatchTest : public kvtest::ScriptHostTest
+{
+  protected:
+    void SetUp() override
+    {
+        kvtest::ScriptHostTest::SetUp();
+        saved_history = get_num_history();
+        set_num_history(8);
+        gamestate.replay_version = 13;
+        init_world();
+        kvtest::start_default_game(2);
+    }
+    void TearDown() override
+    {
+        destroy_ode_world();
+        set_num_history(saved_history);
+        ws->num_players = 2;
+        kvtest::ScriptHostTest::TearDown();
+    }
+    int saved_history = 0;
+};
+
+} // namespace
+
+TEST_F(ScriptMatchTest, EnterFrameFiresOncePerSimulatedFrame)
+{
+    ASSERT_EQ(run("FRAMES = 0 set_event_hook('enter_frame', function() FRAMES = FRAMES + 1 end)"),
+              0);
+    const int before = ws->match_frame;
+    kvtest::run_turn();
+    const int simulated = ws->match_frame - before;
+    ASSERT_GT(simulated, 0);
+    EXPECT_EQ(global_number("FRAMES"), simulated);
+}
+
+TEST_F(ScriptMatchTest, DisqualifyingPlayerOneEndsTheMatchForPlayerZero)
+{
+    ASSERT_EQ(run("END_TYPE = -1 set_event_hook('end_game', function(t) END_TYPE = t END_COUNT = "
+                  "(END_COUNT or 0) + 1 end)\n"
+                  "WINNER_BEFORE = get_world_state().winner\n"
+                  "set_dq(1)\n"),
+              0);
+    EXPECT_EQ(global_number("WINNER_BEFORE"), -1);
+    EXPECT_EQ(get_player(1)->dq, 1);
+    EXPECT_GE(get_player(1)->injury, 3000);
+    kvtest::displayed_frame();
+    EXPECT_EQ(global_number("END_TYPE"), 2);
+    EXPECT_EQ(global_number("END_COUNT"), 1);
+    ASSERT_EQ(run("WINNER = get_world_state().winner"), 0);
+    EXPECT_EQ(global_number("WINNER"), 0);
+}
+
+TEST_F(ScriptMatchTest, ScoresAddressTheOpposingRecord)
+{
+    ASSERT_EQ(run(std::string(CHECK) + R"lua(
+set_score(0, 500)
+check("read back", get_score(0) == 500)
+check("range", fails_with("player index out of range", set_score, 2, 1))
+check("usage", fails_with("Usage: get_score(integer player_index)", get_score))
+check("type", not fails_with("Usage: set_score(integer player_index, number score)", set_score, "a", 1))
+)lua"),
+              0);
+    EXPECT_EQ(global_string("FAILS"), "");
+    EXPECT_EQ(get_player(1)->injury, 500);
+    EXPECT_EQ(get_player(1)->score, -500);
+}
+
+TEST_F(ScriptMatchTest, QueriesReadTheMatchAndRefuseBadIndices)
+{
+    parse_turn_frames("10,20,30", get_gamerules());
+    ASSERT_EQ(run(std::string(CHECK) + R"lua(
+check("turn frame", get_turn_frame(25) == 20 and get_turn_frame(0) == 10)
+check("turn range", fails_with("Turn index out of range", get_turn_frame, -1))
+local rules = get_game_rules()
+check("turnframes number", rules.turnframes == 10)
+check("grip string", rules.grip == "1" or rules.grip == "0")
+check("mod string", type(rules.mod) == "string")
+check("rules usage", fails_with("Usage: rules = get_game_rules()\n", get_game_rules, 1))
+local ws = get_world_state()
+check("players", ws.num_players == 2 and ws.winner == -1)
+check("match turn frame", ws.match_turn_frame == get_turn_frame(ws.match_turn))
+local body = get_body_info(0, 4)
+check("body names", body.name == "THORAX" and body.mod_name == "groin")
+check("body pos", type(body.pos.z) == "number" and body.pos.z > 0)
+check("rot", body.rot.r15 == 1 and body.rot.r12 == 0)
+check("body range", fails_with("Body index out of range", get_body_info, 0, 21))
+check("player range", fails_with("Player index out of range", get_body_info, 2, 0))
+check("joint range", fails_with("Joint index out of range", get_joint_info, 0, 20))
+check("joint", get_joint_info(0, JOINTS.NECK).mod_name == "neck")
+check("hand", fails_with("invalid hand id", get_grip_info, 0, 10))
+check("empty hand", select("#", get_grip_lock(0, 11)) == 1 and get_grip_lock(0, 11) == -1)
+check("indicate range", fails_with("joint index out of range", indicate_joint, 0, 20, 1))
+check("frame", fails_with("Frame index 9999 out of range " .. ws.match_frame,
+                          get_body_on_frame_info, 0, 0, 9999))
+)lua"),
+              0);
+    EXPECT_EQ(global_string("FAILS"), "");
+}
+
+TEST_F(ScriptMatchTest, GameFlowFunctionsDriveTheMatch)
+{
+    ASSERT_EQ(run(std::string(CHECK) + R"lua(
+freeze_game()
+check("frozen", is_game_frozen() == 1)
+unfreeze_game()
+check("running", get_world_state().game_paused == 0)
+check("frames range", fails_with("frames out of range", run_frames, -1))
+set_ghost(0)
+check("ghost", get_ghost() == 0)
+check("usage", fails_with("Usage: open_menu(int menu)", open_menu))
+open_menu(11)
+check("run_cmd usage", fails_with("Usage: run_cmd(string command[, integer is_server_command])",
+                                  run_cmd, {}))
+run_cmd("nosuchcmd", 0)
+run_cmd("kick 3\nban 4\n")
+usage_event("x") usage_event("x", 2) usage_event()
+local w, h, rw, rh = get_window_size()
+check("window", rw > 0 and rh > 0 and w <= rw)
+check("window usage", fails_with("Usage: x, y, x_raw, y_raw = get_window_size()",
+                                 get_window_size, 1))
+)lua"),
+              0);
+    EXPECT_EQ(global_string("FAILS"), "");
+    const int before = ws->match_frame;
+    ASSERT_EQ(run("run_frames(4)"), 0);
+    for (int i = 0; i < 10 && ws->turn_frame != 0; i++)
+        kvtest::displayed_frame();
+    EXPECT_EQ(ws->match_frame - before, 4);
+}
+
+TEST_F(ScriptMatchTest, TheGameAsksTheHooksWhetherInputIsConsumed)
+{
+    struct Case {
+        const char *result;
+        int consumed;
+    };
+    const Case cases[] = {{"true", 0}, {"nil", 0}, {"1", 1}, {"'1'", 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.result);
+        ASSERT_EQ(run(std::string("set_event_hook('key_down', function(k) KEY = k return ") +
+                      c.result + " end)"),
+                  0);
+        EXPECT_EQ(client_command(ws, SDLK_F12, SDL_SCANCODE_F12, 0, 1), c.consumed);
+        client_command(ws, SDLK_F12, SDL_SCANCODE_F12, 0, 0);
+        // Scripts see the older numbering of the function keys.
+        EXPECT_EQ(global_number("KEY"), 293);
+    }
+
+    ASSERT_EQ(run("set_event_hook('mouse_button_down', function(b, x, y) "
+                  "CLICK = b .. ',' .. x .. ',' .. y return 1 end)"),
+              0);
+    options[OPT_HIGHDPI].value = 1;
+    const float saved_dpi = graphics_dpi;
+    graphics_dpi = 2;
+    double from[3] = {0, -5, 1}, to[3] = {0, 5, 1};
+    pick(0, 1, from, to, 301, 99);
+    graphics_dpi = saved_dpi;
+    EXPECT_EQ(global_string("CLICK"), "1,150,49");
+}
