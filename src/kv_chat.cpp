@@ -25,3 +25,14 @@ int get_cur_num_chats()
 {
     return 0;
 }
+void clear_chat() {}
+int get_chat_tab_type(int tab)
+{
+    (void)tab;
+    return 0;
+}
+const char *get_chat_tab_caption(int tab)
+{
+    (void)tab;
+    return "";
+}

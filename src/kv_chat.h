@@ -17,3 +17,9 @@ class KvMenu;
 KvMenu *get_chat_menu();
 // The number of chat lines the current tab shows.
 int get_cur_num_chats();
+// Empties the messages of every chat tab.
+void clear_chat();
+// The type of chat tab `tab` (0 main, 2 whisper, 4 own, 5 matchmaking)
+// and its caption.
+int get_chat_tab_type(int tab);
+const char *get_chat_tab_caption(int tab);

@@ -125,3 +125,8 @@ bool DIRodAvoruvo::get_keyboard_on()
 {
     return false;
 }
+int DIRodAvoruvo::command_callback(const char *text)
+{
+    (void)text;
+    return 0;
+}

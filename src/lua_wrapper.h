@@ -23,6 +23,9 @@ class DIRodAvoruvo
     int enter_freeze_callback();
     int exit_freeze_callback();
     int trigger_callback(int player1, int player2, int index1, int index2);
+    // The scripts' "command" hook for a slash command no client row took
+    // (the text after the slash); nonzero when a script took it.
+    int command_callback(const char *text);
     // The scripts' camera hook: true when a script placed the camera this
     // frame.
     bool camera_callback();
