@@ -65,6 +65,11 @@ int changed_player_obj = 0;
 char prevMessage[2048];
 int sameMessage = 0;
 char consoleMessage2[2048];
+// A world the player named on the command line by a path of their own:
+// the path, and the base name the rules carry for it.
+char cmdline_path[4096];
+char cmdline_base[256];
+
 // Where the repeat count of the last message starts (its newline when it
 // has one), so a count is written before the line end, never over text.
 int lastLineEnd = 0;
@@ -1221,10 +1226,13 @@ int load(const char *name, bool is_path, bool editor)
     set_world_defaults(&mod_world);
 
     FILE *f = nullptr;
+    if (!is_path && cmdline_path[0] && strcmp(n, cmdline_base) == 0)
+        f = fopen(cmdline_path, "r");
     // A name from a server, a replay or a rule becomes a path under
     // data/mod/: one that could leave that folder is never opened. A path
     // is what the player typed on the command line.
-    if (is_path && n[0]) {
+    if (f) {
+    } else if (is_path && n[0]) {
         f = fopen(kvdata(n, 0), "r");
     } else if (path_is_safe(n, false)) {
         f = fopen(kvdata(va("data/mod/%s", n), 0), "r");
@@ -1341,6 +1349,9 @@ void find_mod(char *name)
     const char *slash = strrchr(name, '/');
     char base[256];
     n_strncpyz(base, slash ? slash + 1 : name, sizeof base);
+    // The listings exist once start-up made them.
+    if (dirfiles.size() <= 2)
+        return;
 
     refresh_mods_list("", -1);
     // Copy the top-level listing: each subfolder look-up re-reads list 2.
@@ -1375,6 +1386,27 @@ void find_mod(char *name)
     }
     refresh_mods_list("", -1);
     delete[] entries;
+}
+
+void set_command_line_world(const char *path)
+{
+    n_strncpyz(cmdline_path, path ? path : "", sizeof cmdline_path);
+    const char *slash = strrchr(cmdline_path, '/');
+    n_strncpyz(cmdline_base, slash ? slash + 1 : cmdline_path, sizeof cmdline_base);
+}
+
+bool world_file_found(const char *name)
+{
+    if (!name || !path_is_safe(name, false))
+        return false;
+    if (cmdline_path[0] && strcmp(name, cmdline_base) == 0)
+        return true;
+    if (file_exists(kvdata(va("data/mod/%s", name), 0)))
+        return true;
+    char n[256];
+    n_strncpyz(n, name, sizeof n);
+    find_mod(n);
+    return strcmp(n, name) != 0;
 }
 
 int file_load_mod(const char *name, bool is_path)

@@ -33,6 +33,13 @@ int load_custom_mod(int player, const char *name);
 // only in a first-level subfolder of data/mod/.
 void find_mod(char *name);
 
+// The world named on the command line by a path of the player's own; its
+// base name then finds it in every later load.
+void set_command_line_world(const char *path);
+// Whether a world of that name can be loaded: data/mod/<name>, a
+// first-level subfolder, or the command-line world.
+bool world_file_found(const char *name);
+
 // One line of a world file, for a match and for the world editor.
 void parse_mod_cmd(const char *line);
 void parse_modmaker_cmd(const char *line);

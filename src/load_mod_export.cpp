@@ -267,6 +267,15 @@ bool joint_changed(const joint_t &r, const joint_t &d)
            r.material != d.material || differs3(r.color, d.color);
 }
 
+// A joint as a load leaves it when no line changed it: the rules' damage
+// threshold (-1).
+joint_t reset_joint(int j)
+{
+    joint_t d = default_joints[j];
+    d.dm_threshold = -1;
+    return d;
+}
+
 // The editor's two writers: `all` is the working copy (every value),
 // otherwise Export (values that differ from the defaults).
 int export_editor(world_t *world, const char *name, bool all)
@@ -290,7 +299,7 @@ int export_editor(world_t *world, const char *name, bool all)
         for (int b = 0; world->body_tables[p] && b < NUM_BODIES; b++)
             bchanged[p][b] = all || body_changed(world->body_tables[p][b], default_bodies[b]);
         for (int j = 0; world->joint_tables[p] && j < NUM_JOINTS; j++)
-            jchanged[p][j] = all || joint_changed(world->joint_tables[p][j], default_joints[j]);
+            jchanged[p][j] = all || joint_changed(world->joint_tables[p][j], reset_joint(j));
     }
 
     KvmWriter w(path, "\n");
@@ -431,7 +440,7 @@ int export_editor(world_t *world, const char *name, bool all)
             if (!jchanged[p][j])
                 continue;
             const joint_t &r = jt[j];
-            const joint_t &d = default_joints[j];
+            const joint_t d = reset_joint(j);
             w.line("   joint %s", joints[j].name);
             if (all || r.radius != d.radius)
                 w.line("      radius %.2f", r.radius);
