@@ -1069,13 +1069,13 @@ int parse_api_cmd(const char *text, int origin)
 
 int parse_api_cmd(const unsigned short *text, int origin)
 {
-    unsigned short bounded[1025];
+    // 255 units are read of a line: fewer than the converter's bound.
     int n = 0;
-    for (; text && text[n] && n < 1024; n++)
-        bounded[n] = text[n];
-    bounded[n] = 0;
-    char line[1024 * 3 + 1];
-    utf162char(line, bounded, sizeof line);
+    while (text && text[n] && n < 1023)
+        n++;
+    char line[1023 * 3 + 1];
+    line[0] = 0;
+    utf162char(line, text, n);
     return parse_api_cmd(line, origin);
 }
 
