@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "dirfiles.h"
+#include "environment.h"
+#include "match_fixture.h"
 #include "figure.h"
 #include "kv_game.h"
 #include "load_mod.h"
@@ -556,6 +558,126 @@ TEST_F(WorldFileTest, CutWriteKeepsTheOldFile)
     log_clear();
     EXPECT_EQ(export_world(get_mod_world(), dir.file("no/such/x.kvm").c_str()), 1);
     EXPECT_NE(std::string(consoleMessage, consolePos).find("Unable to open "), std::string::npos);
+}
+
+} // namespace
+
+// ---- The shipped worlds in a match
+
+namespace
+{
+
+class ShippedWorldTest : public kvtest::BuiltInWorldTest
+{
+  protected:
+    void SetUp() override
+    {
+        kvtest::BuiltInWorldTest::SetUp();
+        while (dirfiles.size() < 3) {
+            dirfiles.push_back(new DirFiles());
+            added++;
+        }
+        get_gamestate()->game_type = 0;
+        get_gamestate()->replay_mode = 0;
+    }
+    void TearDown() override
+    {
+        for (; added > 0; added--) {
+            delete dirfiles.back();
+            dirfiles.pop_back();
+        }
+        kvtest::BuiltInWorldTest::TearDown();
+    }
+    void start(const char *mod)
+    {
+        game_rules_t rules;
+        memset(&rules, 0, sizeof rules);
+        init_game_rules(0, &rules);
+        n_strncpyz(rules.mod, mod, sizeof rules.mod);
+        rules.numplayers = 2;
+        new_game(0, 0, &rules, 0);
+    }
+    kvtest::ChangeDir cd{KV_TEST_RESOURCES};
+    int added = 0;
+};
+
+TEST_F(ShippedWorldTest, PillarsBuildsItsObjects)
+{
+    start("pillars.kvm");
+    EXPECT_STREQ(mod_message, "Pillars: knock the loose ones over");
+    EXPECT_EQ(game_rules.matchframes, 600);
+    for (int i = 0; i < 6; i++) {
+        ASSERT_NE(envObj[i], nullptr) << i;
+        // Objects 1 to 3 are fixed, 4 to 6 loose.
+        EXPECT_EQ(envObj[i]->body == nullptr, i < 3) << i;
+    }
+    EXPECT_EQ(envObj[6], nullptr);
+    EXPECT_EQ(dGeomGetClass(envObj[3]->geom), dSphereClass);
+    EXPECT_EQ(dGeomGetClass(envObj[1]->geom), dCapsuleClass);
+    EXPECT_EQ(get_kv_world()->env_objects[3].material, 0);
+}
+
+TEST_F(ShippedWorldTest, HingeJoinsItsBodies)
+{
+    start("hinge.kvm");
+    ASSERT_NE(envJoint[0], nullptr);
+    ASSERT_NE(envObj[0], nullptr);
+    ASSERT_NE(envObj[1], nullptr);
+    EXPECT_NE(envObj[0]->body, nullptr);
+    EXPECT_EQ(dJointGetBody(envJoint[0]->hinge, 0), envObj[0]->body);
+    EXPECT_EQ(dJointGetBody(envJoint[0]->hinge, 1), envObj[1]->body);
+    // The weight tips the plank about its hinge.
+    for (int t = 0; t < 3; t++)
+        kvtest::run_turn();
+    dVector3 axis;
+    dJointGetHingeAxis(envJoint[0]->hinge, axis);
+    EXPECT_NEAR(axis[1], 1.0, 0.05);
+    EXPECT_NE(dJointGetHingeAngle(envJoint[0]->hinge), 0.0);
+}
+
+TEST_F(ShippedWorldTest, TriggerPlateFires)
+{
+    start("triggers.kvm");
+    ASSERT_NE(envObj[0], nullptr);
+    EXPECT_EQ(envObj[0]->body, nullptr);
+    const int before = get_player(0)->injury;
+    for (int t = 0; t < 2; t++)
+        kvtest::run_turn();
+    const trigger_t &plate = get_kv_world()->env_objects[0].trigger;
+    EXPECT_EQ(plate.sound_played, 1);
+    EXPECT_EQ(plate.color_active, 1);
+    // The feet stand on it: each touch scores.
+    EXPECT_GT(get_player(0)->injury, before);
+}
+
+TEST_F(ShippedWorldTest, GiantsFromTheSubfolder)
+{
+    start("giants.kvm");
+    world_t *w = get_kv_world();
+    EXPECT_EQ(w->body_tables[0][BODY_R_HAND].shape, SHAPE_BOX);
+    EXPECT_FLOAT_EQ(w->body_tables[0][BODY_R_HAND].grip_sides[0], 0.4f);
+    EXPECT_EQ(w->body_tables[1][BODY_R_HAND].shape, default_bodies[BODY_R_HAND].shape);
+    EXPECT_FLOAT_EQ(w->body_tables[1][2].density, 2.0f);
+    EXPECT_EQ(w->joint_tables[1][16].dm_threshold, -1);
+    EXPECT_EQ(w->joint_tables[1][17].dm_threshold, 400);
+    EXPECT_EQ(w->joint_tables[2], w->joint_tables[0]);
+    EXPECT_EQ(w->joint_tables[3], w->joint_tables[1]);
+}
+
+TEST_F(ShippedWorldTest, EveryShippedWorldLoadsWithoutARefusal)
+{
+    for (const char *name : {"classic.kvm", "pillars.kvm", "hinge.kvm", "triggers.kvm",
+                             "figures/giants.kvm", "giants.kvm"}) {
+        SCOPED_TRACE(name);
+        log_clear();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(file_load_mod(name, false), 0);
+        std::string err = testing::internal::GetCapturedStderr();
+        std::string log(consoleMessage, consolePos);
+        EXPECT_EQ(log.find("statement"), std::string::npos) << log;
+        EXPECT_EQ(err.find("no op found"), std::string::npos) << err;
+        EXPECT_EQ(log.find("Unable"), std::string::npos) << log;
+    }
 }
 
 } // namespace
