@@ -1114,7 +1114,9 @@ const mod_cmd_t mod_cmds[] = {
 void parse_line(const char *line, bool editor)
 {
     char copy[256];
-    n_strncpyz(copy, line, sizeof copy);
+    size_t n = strnlen(line, sizeof copy - 1);
+    memcpy(copy, line, n);
+    copy[n] = 0;
     char *s = strip(copy);
     if (!s[0] || s[0] == '#')
         return;
@@ -1134,7 +1136,8 @@ void parse_line(const char *line, bool editor)
     size_t klen = blank ? (size_t)(blank - s) : strlen(s);
     const mod_cmd_t *row = mod_cmds;
     for (; row->keyword; row++)
-        if (strlen(row->keyword) == klen && strncmp(row->keyword, s, klen) == 0)
+        if (row->keyword[0] == s[0] && strncmp(row->keyword, s, klen) == 0 &&
+            row->keyword[klen] == 0)
             break;
     if (!row->keyword) {
         if (editor)
