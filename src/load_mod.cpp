@@ -325,8 +325,9 @@ int mod_cmd_world_shader(const char *param)
     n_strncpyz(name, param, sizeof name);
     char *trimmed = strip(name);
     // The file lives in data/shader/; a world may not name anything else.
-    if (!path_is_safe(trimmed, false) ||
-        load_world_shader_newgame(va("data/shader/%s", trimmed)) != 0) {
+    const char *path = !strncmp(trimmed, "data/shader/", 12) ? va("%s", trimmed)
+                                                              : va("data/shader/%s", trimmed);
+    if (!path_is_safe(trimmed, false) || load_world_shader_newgame(path) != 0) {
         push_chat_message(va("unable to load %s", trimmed), 4);
         return 1;
     }

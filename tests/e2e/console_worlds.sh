@@ -34,7 +34,8 @@ shot_after() {
         xdotool key --clearmodifiers "$k"
         sleep 0.5
     done
-    sleep 1
+    # The first frames fade in from white.
+    sleep 4
     xdotool key --clearmodifiers F5
     local s=""
     for _ in $(seq 1 40); do
