@@ -1047,6 +1047,12 @@ int parse_api_cmd(const char *text, int origin)
     }
 
     bool opened = false;
+    // A server's line may not write files: a redirect would let it replace
+    // any text file of the game folder.
+    if (redirect[0] && origin == CONSOLE_SERVER) {
+        fprintf(stderr, "Refused server command: %s > %s\n", row->name, redirect);
+        return 1;
+    }
     if (redirect[0]) {
         fprintf(stderr, "console_open %s\n", redirect);
         if (console_open(redirect) != 0) {

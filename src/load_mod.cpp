@@ -405,8 +405,8 @@ int check_sides(const double *v, int shape, bool body)
         log_print("invalid sphere body size\n");
         return 1;
     }
-    // A body's mass comes from its box: a flat box has none, which the
-    // physics engine refuses.
+    // A mass spread over a flat box has no inertia, which the physics
+    // engine refuses.
     if (shape == SHAPE_BOX && body && !(v[0] > 0 && v[1] > 0 && v[2] > 0)) {
         log_print("arguments negative\n");
         return 1;
@@ -433,7 +433,7 @@ int mod_cmd_sides(const char *param)
         return 0;
     }
     if (target == T_ENVOBJ) {
-        if (check_sides(v, cur_obj()->shape, false))
+        if (check_sides(v, cur_obj()->shape, true))
             return 1;
         for (int i = 0; i < 3; i++)
             cur_obj()->sides[i] = v[i];
@@ -775,6 +775,11 @@ int mod_cmd_axis(const char *param)
                                       : nullptr;
     if (!a) {
         log_print("axis statement out of context\n");
+        return 1;
+    }
+    // A hinge turns about a direction: the physics engine refuses none.
+    if ((float)v[0] == 0 && (float)v[1] == 0 && (float)v[2] == 0) {
+        log_print("invalid axis (\"%s\")\n", param);
         return 1;
     }
     for (int i = 0; i < 3; i++)
@@ -1165,6 +1170,19 @@ void parse_line(const char *line, bool editor)
     row->handler(param);
 }
 
+// A joint between objects whose file gave it no axis would be a hinge
+// about nothing: it is left out with a message.
+void drop_axisless_joints()
+{
+    for (int j = 0; j < MAX_ENV_JOINTS; j++) {
+        envJoint_data_t *oj = &mod_world.env_joints[j];
+        if (oj->defined && oj->axis[0] == 0 && oj->axis[1] == 0 && oj->axis[2] == 0) {
+            log_print("Environment object joint %d has no axis\n", j + 1);
+            oj->defined = 0;
+        }
+    }
+}
+
 void reset_objects(bool surface_defaults)
 {
     for (int i = 0; i < MAX_ENV_OBJECTS; i++) {
@@ -1254,6 +1272,7 @@ int load(const char *name, bool is_path, bool editor)
     changed_player_obj = 0;
     set_replay_version(13);
     parse_file(f, editor);
+    drop_axisless_joints();
     if (!changed_version && changed_player_obj)
         set_replay_version(10);
     fclose(f);
@@ -1468,6 +1487,7 @@ int load_custom_mod(int player, const char *name)
         return 1;
     }
     parse_file(f, false);
+    drop_axisless_joints();
     fclose(f);
     return 0;
 }

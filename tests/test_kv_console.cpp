@@ -233,6 +233,8 @@ TEST_F(ConsoleTest, ServerLinesRunOnlyHarmlessCommands)
     EXPECT_EQ(parse_api_cmd("exportworld x.kvm", CONSOLE_SERVER), 1);
     EXPECT_EQ(parse_api_cmd("exec cmds.kvs", CONSOLE_SERVER), 1);
     EXPECT_EQ(parse_api_cmd("quit", CONSOLE_SERVER), 1);
+    EXPECT_EQ(parse_api_cmd("help > notes.txt", CONSOLE_SERVER), 1);
+    EXPECT_FALSE(file_exists("notes.txt"));
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Refused server command: exportworld"), std::string::npos);
     EXPECT_FALSE(file_exists("data/mod/x.kvm"));

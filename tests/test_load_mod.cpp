@@ -98,6 +98,17 @@ TEST_F(WorldFileTest, LineCases)
              EXPECT_EQ(w->env_joints[2].object2, 1);
              EXPECT_FLOAT_EQ(w->env_joints[2].axis[1], 1.0f);
          }},
+        {"hinges need an axis",
+         "env_obj 1\nenv_obj 2\nenv_obj_joint 1 1 2\naxis 0 0 0\nenv_obj_joint 2 1 2\naxis 0 0 1\n"
+         "joint neck\naxis 0 0 0\n",
+         "invalid axis (\"0 0 0\") x2\nEnvironment object joint 1 has no axis\n",
+         [&](world_t *w) {
+             EXPECT_EQ(w->env_joints[0].defined, 0);
+             EXPECT_EQ(w->env_joints[1].defined, 1);
+             EXPECT_EQ(joint0(w, 0)->axis[0], default_joints[0].axis[0]);
+         }},
+        {"a flat box object", "env_obj 1\nsides 1 0 1\n", "arguments negative\n",
+         [&](world_t *w) { EXPECT_DOUBLE_EQ(obj(w, 0)->sides[1], 0.5); }},
         {"dm_threshold -5 without version", "joint neck\ndm_threshold -5\n", "",
          [&](world_t *w) { EXPECT_EQ(joint0(w, 0)->dm_threshold, 0); }},
         {"dm_threshold -5 after version 13", "version 13\njoint neck\ndm_threshold -5\n", "",

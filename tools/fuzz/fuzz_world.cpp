@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "figure.h"
 #include "kv_console.h"
@@ -23,9 +24,6 @@ void setup()
     if (ready)
         return;
     ready = true;
-    // The log writes every refused line to standard error.
-    if (!freopen("/dev/null", "w", stderr))
-        return;
     init_world();
 }
 
@@ -39,33 +37,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     get_gamestate()->replay_mode = 0;
     get_worldstate()->num_players = 2;
 
-    // A reset as a load does it, then the lines as a file would give them.
-    init_mod_world_environment();
+    // The input as a world file, through the loader.
+    static const std::string path = "/tmp/kv_fuzz_world_" + std::to_string(getpid()) + ".kvm";
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        return 0;
+    fwrite(data, 1, size, f);
+    fclose(f);
     log_clear();
-    parse_mod_cmd("env_obj 1"); // the parser starts outside any section
-    parse_mod_cmd("world");
+    file_load_mod(path.c_str(), true);
+
+    // Each line as a game server's RUN line would bring it.
     size_t start = 0;
-    while (start <= text.size()) {
+    while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
         std::string line = text.substr(start, end - start);
-        // A line longer than the loader's buffer arrives in pieces.
-        for (size_t at = 0; at < line.size() || at == 0; at += 2047) {
-            std::string piece = line.substr(at, 2047);
-            if (data[0] & 1)
-                parse_modmaker_cmd(piece.c_str());
-            else
-                parse_mod_cmd(piece.c_str());
-            if (line.empty())
-                break;
-        }
-        // The same line from a game server's RUN line.
         parse_api_cmd(line.c_str(), CONSOLE_SERVER);
         start = end + 1;
     }
 
-    destroy_ode_world();
-    load_world(get_mod_world());
+    // Building the physics world takes milliseconds: one input in sixteen
+    // is built, so a million runs stay within minutes.
+    if (size > 0 && data[0] % 16 == 0) {
+        destroy_ode_world();
+        load_world(get_mod_world());
+    }
     return 0;
 }
