@@ -24,3 +24,9 @@ int get_cur_num_chats();
 // The UTF-16 text of the current tab's message whose address is selected,
 // or null.
 const unsigned short *getURLChatMessage();
+// Empties the messages of every chat tab.
+void clear_chat();
+// The type of chat tab `tab` (0 main, 2 whisper, 4 own, 5 matchmaking)
+// and its caption.
+int get_chat_tab_type(int tab);
+const char *get_chat_tab_caption(int tab);

@@ -1,16 +1,69 @@
-// Console commands.
+// Console commands: the command table, its dispatcher, the chat-line
+// router, console output and its redirection into a file, command files,
+// and the handlers of the slash commands.
 #pragma once
 
-// Runs a console script file such as profile.kvs.
+// Where a command line comes from. A game server's RUN line may only run
+// the harmless commands (chat, messages, display switches, rules): it
+// never touches files, scripts, accounts, connections or options.
+enum console_origin_t {
+    CONSOLE_USER = 0,   // the chat line, the command-list window
+    CONSOLE_FILE = 1,   // /exec and profile.kvs
+    CONSOLE_SCRIPT = 2, // the scripts' run_cmd
+    CONSOLE_SERVER = 3, // the game server's RUN line
+};
+
+// One row of the command table.
+struct api_cmd_t {
+    const char *name;
+    const char *alias;
+    const char *args_help;
+    void (*handler)(const char *arg); // arg is null when none is given
+    int arg_mode;                     // 0 none, 1 required, 2 optional
+    int where;                        // 1 online only, 2 listed offline, 3 always
+    int in_short_help;
+};
+
+// 84 rows and the all-zero end row, in lookup order.
+extern const api_cmd_t apis[];
+
+// The dispatcher: 0 handled (also a usage line), 1 not a client command
+// (unknown, empty, comment, a redirect that cannot be opened, or refused
+// for its origin), 2 needs the online game type.
+int parse_api_cmd(const char *text, int origin = CONSOLE_USER);
+int parse_api_cmd(const unsigned short *text, int origin = CONSOLE_USER);
+// The chat-line router for a committed line of chat tab `tab`.
+void handle_console_input(int tab, const char *line);
+
+// One line of console output: into the redirect file while one is open,
+// else to the chat.
+void console_print(const char *text, int type);
+int console_open(const char *path);
+void console_close();
+// Every chat line the console writes passes here first (the command-list
+// window and tests watch it); null for none.
+void console_set_listener(void (*listener)(const char *text, int type));
+
+// Runs a command file such as profile.kvs.
 void api_exec(const char *file);
+void api_echo(const char *text);
+void api_help(const char *argument);
+void api_fullhelp(const char *argument);
 void api_clear_chat(const char *text);
+
+// The UTF-8 forms that windows and scripts call.
+void api_reset();
+void api_set(const char *text, bool quiet);
+void api_load_mod(const char *name);
+void api_load_replay(const char *name);
+void api_save_replay(const char *name);
+// 0 written, 1 refused or failed (reported).
+int api_export_world(const char *name);
+int api_export_rules(const char *name);
+void api_option(const char *text);
+void api_quit();
 // Load a script (with its arguments) beside the running ones, after the
 // leave-game hook; a failure is reported in the chat. The first is the
 // Scripts window's and the tutorial screens' form.
 void api_load_script(const char *line);
 void api_load_script2(const char *line);
-// Loads a script by its name under data/script/.
-void api_load_script(const char *name);
-// Offers a command line (without "/") to the client commands: 0 when one
-// took it, 1 when none matched, 2 when it needs a server connection.
-int parse_api_cmd(const char *line);

@@ -17,3 +17,10 @@ void matchmake_init(matchmake_t *record, int mod_type, int belt, int rank, float
     record->rank = rank;
     record->elo = elo;
 }
+
+// No matchmaking connection exists yet.
+int matchmake_send(const char *line)
+{
+    (void)line;
+    return -1;
+}

@@ -1,12 +1,27 @@
-// World (mod) files: loading a world file into the world definition that
-// the physics world is built from.
+// World (mod) files: the line parser with its keyword table, loading a
+// world file into the world definition that the physics world is built
+// from, the loader's log, and the writers of world files.
 #pragma once
 
 #include "struct.h"
 
+// The records a load fills.
+extern world_t mod_world;
+extern int mod_version;
+extern char mod_message[256];
+
+// The loader's log as the world editor's console shows it: the text, its
+// end, and a flag set whenever it changed (the reader clears it).
+extern char consoleMessage[2048];
+extern int consolePos;
+extern bool consoleUpdate;
+
 // Loads data/mod/<name> (or the path itself when is_path) into the world
 // being filled and applies its rule lines. 0 loaded, 1 failure.
 int file_load_mod(const char *name, bool is_path);
+// The world editor's load of data/mod/<name>: offline rule defaults, rule
+// lines ignore the locks, unknown keywords reach the log. 0 or 1.
+int file_load_modmaker(const char *name);
 // The world definition filled by the last load, ready for load_world.
 world_t *get_mod_world();
 // Resets the environment and the per-player figure blocks of the world
@@ -14,3 +29,38 @@ world_t *get_mod_world();
 void init_mod_world_environment();
 // Reads custom/<name>/rpg.kvm into that player's block. 0 ok, 1 failure.
 int load_custom_mod(int player, const char *name);
+// Rewrites name (256 bytes) to "<folder>/<base>" when the world is found
+// only in a first-level subfolder of data/mod/.
+void find_mod(char *name);
+
+// The world named on the command line by a path of the player's own; its
+// base name then finds it in every later load.
+void set_command_line_world(const char *path);
+// Whether a world of that name can be loaded: data/mod/<name>, a
+// first-level subfolder, or the command-line world.
+bool world_file_found(const char *name);
+
+// One line of a world file, for a match and for the world editor.
+void parse_mod_cmd(const char *line);
+void parse_modmaker_cmd(const char *line);
+// Row of a body part or joint name, -1 when unknown.
+int get_body_index(const char *name);
+int get_joint_index(const char *name);
+
+// The loader's log: standard error, a chat line and the console text; a
+// repeated message is counted, not repeated. Silent on a game server.
+void log_print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// Empties the console text.
+void log_clear();
+
+// ---- Writers (0 written, 1 failure with the old file kept)
+
+// The world in use, every value, as /exportworld asks.
+int export_world(world_t *world, const char *path);
+// A gamerule section with the running match's rules.
+int export_gamerules(world_t *world, const char *path);
+// The editor's Export: the world and its rules, values that differ from
+// the defaults. ".kvm" is appended when name lacks it.
+int export_world_gamerules(world_t *world, const char *name);
+// The editor's working copy: every value.
+int export_world_gamerules_fast(world_t *world, const char *name);

@@ -1131,3 +1131,8 @@ int DIRodAvoruvo::parse_file(const char *path)
     (void)path;
     return 1;
 }
+int DIRodAvoruvo::command_callback(const char *text)
+{
+    (void)text;
+    return 0;
+}

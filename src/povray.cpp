@@ -7,3 +7,9 @@ int pov_open(const char *)
 }
 void pov_print_frame(int) {}
 void pov_close() {}
+
+// No scene is exported yet.
+int povshot(const char *)
+{
+    return 1;
+}

@@ -1275,3 +1275,9 @@ void Render::Hair(HairPoint *points, custom_hair_t *hair, int colour, float alph
             DrawSingleHair(points + i * stride, hair + i, colour, alpha, player, root, m, i,
                            shadow);
 }
+
+// No depth-of-field pass exists yet.
+bool dof_supported()
+{
+    return false;
+}

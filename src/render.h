@@ -361,3 +361,5 @@ enum {
 };
 
 extern Render *render;
+// Whether depth of field is available (its shader programs loaded).
+bool dof_supported();

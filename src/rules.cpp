@@ -10,6 +10,7 @@
 
 #include "dirfiles.h"
 #include "ghost.h"
+#include "load_mod.h"
 #include "string_util.h"
 #include "struct.h"
 #include "util.h"
@@ -267,9 +268,7 @@ bool world_name_acceptable(const char *name)
 
 static bool world_file_exists(const char *name)
 {
-    char path[512];
-    snprintf(path, sizeof path, "data/mod/%s", name);
-    return file_exists(kvdata(path, 0));
+    return world_file_found(name);
 }
 
 static void set_mod(const char *value, game_rules_t *rules)

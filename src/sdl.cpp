@@ -33,6 +33,7 @@
 #include "kv_buddy.h"
 #include "kv_chat.h"
 #include "kv_console.h"
+#include "load_mod.h"
 #include "kv_displays_gui.h"
 #include "kv_draw.h"
 #include "kv_game.h"
@@ -335,6 +336,10 @@ void usage()
     exit(1);
 }
 
+// The folder the program was started from, before it changes into its
+// resources folder.
+static std::string start_folder;
+
 static bool ends_in(const char *arg, const char *ext)
 {
     size_t n = strlen(arg);
@@ -349,7 +354,16 @@ void parse_command_line(int argc, char **argv)
             n_strncpyz(replay_file, arg, sizeof replay_file);
             rflag++;
         } else if (ends_in(arg, ".kvm")) {
-            n_strncpyz(mod_file, arg, sizeof mod_file);
+            // A world file the player has, named as a path from where the
+            // program was started, else a world of data/mod/.
+            std::string typed = arg[0] == '/' ? std::string(arg) : start_folder + "/" + arg;
+            const char *name = arg;
+            if (!start_folder.empty() && file_exists(typed.c_str())) {
+                set_command_line_world(typed.c_str());
+                const char *slash = strrchr(arg, '/');
+                name = slash ? slash + 1 : arg;
+            }
+            n_strncpyz(mod_file, name, sizeof mod_file);
             mflag++;
         } else if (!strcmp(arg, "-help") || !strcmp(arg, "-h")) {
             usage();
@@ -416,6 +430,9 @@ int mainx(int argc, char **argv)
     replay_file[0] = 0;
     mod_file[0] = 0;
     srand((unsigned)time(nullptr));
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd))
+        start_folder = cwd;
     set_kavoslam_root();
 
     parse_command_line(argc, argv);
@@ -690,7 +707,9 @@ void init_menu()
 {
     if (lw)
         lw->update_graphics_dpi();
-    if (options[OPT_NEWMENU].value == 1) {
+    // A world named on the command line is played at once, with no menu or
+    // login window over it.
+    if (options[OPT_NEWMENU].value == 1 && !mflag) {
         if (is_logged_in)
             open_display(16);
         else

@@ -416,3 +416,10 @@ int load_world_shader_newgame(const char *path)
     (void)path;
     return 1;
 }
+
+// The settings are not written to files yet.
+int export_world_shader(const char *path)
+{
+    (void)path;
+    return 1;
+}

@@ -62,3 +62,5 @@ void background_new_game();
 // Applies a world-shader file for the coming game only: 0, or 1 when it
 // cannot be applied.
 int load_world_shader_newgame(const char *path);
+// Writes the world-shader settings to a file: 0 written, 1 on failure.
+int export_world_shader(const char *path);

@@ -1,0 +1,102 @@
+// Loading a 2,000-line world file against a bare scan of the same file
+// (each line read with fgets and its numbers with strtod): the parser's
+// keyword search and section handling should cost little beyond reading.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "figure.h"
+#include "load_mod.h"
+#include "struct.h"
+#include "world.h"
+
+namespace
+{
+
+std::string world_path()
+{
+    static std::string path;
+    if (!path.empty())
+        return path;
+    char tmpl[] = "/tmp/kvbench_world.XXXXXX";
+    int fd = mkstemp(tmpl);
+    if (fd < 0)
+        abort();
+    close(fd);
+    path = tmpl;
+    FILE *f = fopen(path.c_str(), "w");
+    int lines = 0;
+    fprintf(f, "version 13\nmessage a world of many objects\ngamerule\n   matchframes 600\n");
+    lines += 4;
+    for (int i = 1; i <= 120; i++) {
+        fprintf(f,
+                "env_obj %d\n   shape box\n   pos %f %f %f\n   rot 0 %d 0\n   sides 0.4 0.4 0.4\n"
+                "   mass 0.5\n   color 0.2 0.3 0.4 1\n   visible 1\n   force 0 0 0\n"
+                "   material steel\n   flag %d\n   bounce 0.2\n   friction 100\n"
+                "   hardness 2\n   trig_id 1\n",
+                i, i * 0.1, i * 0.2, 0.25 + i * 0.01, i % 90, i > 17 ? 8 : 0);
+        lines += 15;
+    }
+    const char *parts[] = {"head", "chest", "r_hand", "l_hand", "r_foot", "l_foot"};
+    for (int p = 0; p < 2 && lines < 2000; p++) {
+        fprintf(f, "player %d\n", p);
+        lines++;
+        for (int r = 0; r < 40 && lines < 2000; r++) {
+            fprintf(f, "   body %s\n      density 1.5\n      pos 1 %d 1\n      force 0 0 0\n",
+                    parts[r % 6], r % 3);
+            lines += 4;
+        }
+    }
+    while (lines < 2000) {
+        fprintf(f, "   # padding\n");
+        lines++;
+    }
+    fclose(f);
+    return path;
+}
+
+void BM_LoadWorld(benchmark::State &state)
+{
+    memcpy(default_bodies, bodies, sizeof(default_bodies));
+    memcpy(default_joints, joints, sizeof(default_joints));
+    std::string path = world_path();
+    for (auto _ : state) {
+        int r = file_load_mod(path.c_str(), true);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_LoadWorld);
+
+void BM_BareScan(benchmark::State &state)
+{
+    std::string path = world_path();
+    for (auto _ : state) {
+        FILE *f = fopen(path.c_str(), "r");
+        char buf[2048];
+        double sum = 0;
+        while (fgets(buf, sizeof buf, f)) {
+            char *p = buf;
+            while (*p && (*p < '0' || *p > '9') && *p != '-')
+                p++;
+            for (;;) {
+                char *end;
+                double v = strtod(p, &end);
+                if (end == p)
+                    break;
+                sum += v;
+                p = end;
+            }
+        }
+        fclose(f);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_BareScan);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Console lines from profile.kvs and worlds named on the command line: a
+# help listing redirected into a file, a world loaded by /loadmod and seen
+# in a screenshot, a world file given as the program's argument (a name
+# under data/mod/ or a path from the start folder) played at once, and a
+# "quit" line that ends the program in its own order.
+source "$(dirname "$0")/lib.bash"
+if [ -z "${KV_CONSOLE_WORLDS_X:-}" ]; then
+    export KV_CONSOLE_WORLDS_X=1
+    run_under_xvfb "$@"
+fi
+make_work
+
+find_drawing_window() {
+    local id="" title=""
+    for _ in $(seq 1 160); do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended early"
+        id=$(xdotool search --all --pid "$pid" --name '^KAVOSLAM 5\.55' 2>/dev/null | head -n 1 || true)
+        if [ -n "$id" ]; then
+            title=$(xdotool getwindowname "$id" 2>/dev/null || true)
+            case "$title" in "KAVOSLAM 5.55 fps:"*) echo "$id"; return ;; esac
+        fi
+        sleep 0.25
+    done
+    fail "no window drawing frames"
+}
+
+# Sends keys to the window, then saves a screenshot (F5) and prints its path.
+shot_after() {
+    local name=$1 win=$2
+    shift 2
+    xdotool windowactivate --sync "$win" 2>/dev/null || true
+    for k in "$@"; do
+        xdotool key --clearmodifiers "$k"
+        sleep 0.5
+    done
+    # The first frames fade in from white.
+    sleep 4
+    xdotool key --clearmodifiers F5
+    local s=""
+    for _ in $(seq 1 40); do
+        s=$(ls "$work/$name/res"/screenshots/*.bmp 2>/dev/null | head -n 1 || true)
+        [ -n "$s" ] && break
+        sleep 0.25
+    done
+    [ -n "$s" ] || fail "$name: F5 saved no screenshot"
+    sleep 0.5
+    echo "$s"
+}
+
+# The share of pixels in which two screenshots of one size differ.
+differ() {
+    python3 - "$1" "$2" <<'PY'
+import sys
+a = open(sys.argv[1], "rb").read()
+b = open(sys.argv[2], "rb").read()
+if len(a) != len(b):
+    print(1.0)
+else:
+    n = (len(a) - 54) // 3
+    d = sum(1 for i in range(54, len(a) - 2, 3) if a[i:i + 3] != b[i:i + 3])
+    print(d / max(n, 1))
+PY
+}
+
+# ---- profile.kvs: a listing into out.txt, then the pillars world
+fresh_copy pillars
+printf 'help > out.txt\nloadmod pillars\n' >"$work/pillars/res/profile.kvs"
+launch pillars
+win=$(find_drawing_window)
+pillars_shot=$(shot_after pillars "$win" Escape)
+stop_run
+out="$work/pillars/res/out.txt"
+[ -f "$out" ] || fail "help > out.txt wrote no file"
+grep -qx '/loadmod\[/lm\]  <modname.kvm>' "$out" || fail "out.txt lacks the listing: $(cat "$out")"
+grep -q 'Unable to load mod' "$work/pillars/res/stderr.txt" && fail "pillars did not load"
+
+# ---- the same, in the built-in world
+fresh_copy classic
+printf 'loadmod classic\n' >"$work/classic/res/profile.kvs"
+launch classic
+win=$(find_drawing_window)
+classic_shot=$(shot_after classic "$win" Escape)
+stop_run
+share=$(differ "$pillars_shot" "$classic_shot")
+awk -v s="$share" 'BEGIN { exit !(s > 0.002) }' || fail "the pillars are not in the screenshot ($share of the pixels differ)"
+
+# ---- kavoslam pillars.kvm: that world at once, no menu over it
+fresh_copy argname
+mkdir -p "$work/start"
+cd "$work/start"
+launch argname pillars.kvm
+win=$(find_drawing_window)
+arg_shot=$(shot_after argname "$win")
+stop_run
+share=$(differ "$arg_shot" "$classic_shot")
+awk -v s="$share" 'BEGIN { exit !(s > 0.002) }' || fail "pillars.kvm on the command line shows no pillars"
+grep -q 'Unable to open mod' "$work/argname/res/stderr.txt" && fail "pillars.kvm not found"
+
+# ---- a world file by its path from the start folder
+fresh_copy argpath
+mkdir -p "$work/start/mine"
+cp "$work/argpath/res/data/mod/pillars.kvm" "$work/start/mine/arena.kvm"
+launch argpath mine/arena.kvm
+win=$(find_drawing_window)
+path_shot=$(shot_after argpath "$win")
+stop_run
+grep -q 'Unable to open mod' "$work/argpath/res/stderr.txt" && fail "mine/arena.kvm not found"
+share=$(differ "$path_shot" "$classic_shot")
+awk -v s="$share" 'BEGIN { exit !(s > 0.002) }' || fail "the world file by its path shows no pillars"
+cd /
+
+# ---- "quit" in profile.kvs ends the program in its own order
+fresh_copy quit
+printf '# leave at once\nquit\n' >"$work/quit/res/profile.kvs"
+launch quit
+rc=0
+for _ in $(seq 1 240); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.25
+done
+kill -0 "$pid" 2>/dev/null && fail "quit in profile.kvs did not end the program"
+wait "$pid" || rc=$?
+pid=""
+[ "$rc" -eq 0 ] || fail "exit code $rc after quit"
+[ -f "$work/quit/xdg/Kavoslam/custom.cfg" ] || fail "the settings were not saved at quit"
+echo "console_worlds: ok"
