@@ -25,3 +25,10 @@ int get_cur_num_chats()
 {
     return 0;
 }
+
+// No chat tab holds text yet: the report is empty.
+const char *dump_chats(int tab)
+{
+    (void)tab;
+    return "";
+}

@@ -17,3 +17,6 @@ class KvMenu;
 KvMenu *get_chat_menu();
 // The number of chat lines the current tab shows.
 int get_cur_num_chats();
+// The text of chat tab 0..7, or of all tabs for any other value, as one
+// report (a static buffer, valid until the next call).
+const char *dump_chats(int tab);

@@ -52,6 +52,18 @@ void disp_hud_open() {}
 
 void disp_menu_toggle() {}
 
+// No upload window exists yet: nothing shows the state.
+void disp_set_uploadreplay_state(int state, int code)
+{
+    (void)state;
+    (void)code;
+}
+void disp_set_uploadreport_state(int state, int code)
+{
+    (void)state;
+    (void)code;
+}
+
 void disp_set_tab_caption(int tab, const char *text)
 {
     (void)tab;

@@ -23,6 +23,9 @@ void open_display(int id, int arg);
 void close_menu_and_play(int id);
 void disp_hud_open();
 void disp_menu_toggle();
+// The upload windows' state and error code, from the download thread.
+void disp_set_uploadreplay_state(int state, int code);
+void disp_set_uploadreport_state(int state, int code);
 void disp_set_tab_caption(int tab, const char *text);
 // The chat line: commit its text, set it, and a click on a chat message
 // (0 when a link in it was opened, 1 when there is no message there).

@@ -12,6 +12,10 @@ int DIRodAvoruvo::parse_file2(const char *path)
 }
 void DIRodAvoruvo::pre_draw_callback() {}
 void DIRodAvoruvo::downloader_async_callback() {}
+void DIRodAvoruvo::queue_downloader_complete_callback(std::string name)
+{
+    (void)name;
+}
 void DIRodAvoruvo::filebrowser_async_callback() {}
 
 int DIRodAvoruvo::match_begin_callback()

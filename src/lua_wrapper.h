@@ -2,6 +2,8 @@
 // the network and the input fire.
 #pragma once
 
+#include <string>
+
 class DIRodAvoruvo
 {
   public:
@@ -12,6 +14,9 @@ class DIRodAvoruvo
     void pre_draw_callback();
     // Main thread: hand queued results to the scripts.
     void downloader_async_callback();
+    // Download thread, with the download lock held: queues a finished
+    // file's name for the "downloader_complete" hook.
+    void queue_downloader_complete_callback(std::string name);
     void filebrowser_async_callback();
 
     // Each hook runs the script hook of that name when a script registered
