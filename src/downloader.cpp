@@ -7,6 +7,8 @@
 #include <cstring>
 #include <deque>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -92,8 +94,25 @@ enum LineAuth { AUTH_NONE, AUTH_GATEWAY, AUTH_USERID };
 
 struct QueuedLine {
     std::string url, path, checksum;
-    LineAuth auth;
+    // Form fields, taken on the offering thread: the account strings
+    // belong to the main thread.
+    std::vector<std::pair<std::string, std::string>> fields;
 };
+
+static std::vector<std::pair<std::string, std::string>> auth_fields(LineAuth auth)
+{
+    std::vector<std::pair<std::string, std::string>> f;
+    if (auth == AUTH_GATEWAY) {
+        char digest[33] = "";
+        mdbuf(get_master_password(), digest, sizeof digest);
+        f.push_back({"username", get_master_nick_clean()});
+        f.push_back({"md5password", digest});
+        f.push_back({"steam", "0"});
+    } else if (auth == AUTH_USERID) {
+        f.push_back({"userid", std::to_string(master_userid)});
+    }
+    return f;
+}
 
 void (*downloader_complete_callback)(int, int, int, int) = nullptr;
 void (*downloader_hook_trace)(const char *) = nullptr;
@@ -311,7 +330,7 @@ static void offer_line(const char *text, bool own, LineAuth auth)
     }
     {
         std::lock_guard<std::recursive_mutex> lock(download_mutex);
-        download_queue.push_back({w[0], w[1], w[2], auth});
+        download_queue.push_back({w[0], w[1], w[2], auth_fields(auth)});
     }
     wake_thread();
 }
@@ -481,12 +500,10 @@ void downloader_update()
             download_queue.push_front(l); // a post took curl meanwhile
         return;
     }
-    if (l.auth != AUTH_NONE) {
+    if (!l.fields.empty()) {
         curl->Clear();
-        if (l.auth == AUTH_GATEWAY)
-            gateway_add_credentials(curl, "steam");
-        else
-            curl->FormAdd("userid", va("%i", master_userid));
+        for (const auto &f : l.fields)
+            curl->FormAdd(f.first.c_str(), f.second.c_str());
         curl->GetUrlPost(l.url.c_str(), l.path.c_str(), l.checksum.c_str());
     } else {
         curl->GetUrl(l.url.c_str(), l.path.c_str(), l.checksum.c_str());

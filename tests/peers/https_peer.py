@@ -28,6 +28,7 @@ import email.policy
 import http.server
 import json
 import os
+import shutil
 import ssl
 import subprocess
 import sys
@@ -181,6 +182,7 @@ def main():
     open(args.log, "a").close()
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     ctx.load_cert_chain(cert, key)
+    shutil.rmtree(folder, ignore_errors=True)  # the keys live on in the context only
     server.socket = ctx.wrap_socket(server.socket, server_side=True)
     print("PORT %d" % server.server_address[1], flush=True)
     sys.stdout.close()
