@@ -521,13 +521,17 @@ static void set_reload_from_owner(const char *path)
     for (int i = 0; i < 2; i++) {
         player_t *p = get_player(i);
         if (p && p->name[0]) {
-            char clan[32], name[32];
-            split_nick_lower(p->name, sizeof name, clan, name);
+            char tag[32], name[32];
+            split_nick_lower(p->name, sizeof name, tag, name);
             if (strstr(path, name) || strstr(path, p->name))
                 in_match = true;
         }
     }
-    if (!strcmp(owner, get_master_nick_clean()))
+    // The clean form made here: this runs on the download thread, and the
+    // shared clean-name buffer belongs to the main thread.
+    char clan[32], me[32];
+    split_nick_lower(get_master_nick(), sizeof me, clan, me);
+    if (!strcmp(owner, me))
         needs_reload = in_match ? 2 : 0;
     else
         needs_reload = in_match ? 1 : 0;
