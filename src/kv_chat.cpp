@@ -43,13 +43,24 @@ int get_cur_num_chats()
 const unsigned short *getURLChatMessage()
 {
     return nullptr;
+}
+
 void clear_chat() {}
+
 int get_chat_tab_type(int tab)
 {
     (void)tab;
     return 0;
 }
+
 const char *get_chat_tab_caption(int tab)
+{
+    (void)tab;
+    return "";
+}
+
+// No chat tab holds text yet: the report is empty.
+const char *dump_chats(int tab)
 {
     (void)tab;
     return "";

@@ -30,3 +30,6 @@ void clear_chat();
 // and its caption.
 int get_chat_tab_type(int tab);
 const char *get_chat_tab_caption(int tab);
+// The text of chat tab 0..7, or of all tabs for any other value, as one
+// report (a static buffer, valid until the next call).
+const char *dump_chats(int tab);

@@ -448,7 +448,7 @@ void lua_report_error(const std::string &message)
                        "&error=" + url_escaped(message) + "\n\n**Stack trace:**\n" +
                        url_escaped(luaStackTrace);
     std::string url = std::string("https://") + host + "/kavo_report_error.php?source=lua";
-    std::thread t = submit_statistics_report(url, body);
+    std::thread t = submit_statistics_report(url.c_str(), body.c_str());
     if (t.joinable())
         t.detach();
 }

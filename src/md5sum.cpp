@@ -1,27 +1,39 @@
 #include "md5sum.h"
 
-#include <sys/types.h>
+#include <cstring>
 
 #include <md5.h>
 
-int mdfile(FILE *file, unsigned char digest[16])
+void store_digest(const unsigned char *digest, char *out)
+{
+    static const char digits[] = "0123456789abcdef";
+    for (int i = 0; i < 16; i++) {
+        out[2 * i] = digits[digest[i] >> 4];
+        out[2 * i + 1] = digits[digest[i] & 15];
+    }
+    out[32] = 0;
+}
+
+void mdbuf(const char *text, char *out, int size)
+{
+    if (size < 33)
+        return;
+    MD5_CTX ctx;
+    unsigned char digest[16];
+    MD5Init(&ctx);
+    MD5Update(&ctx, (const unsigned char *)text, strlen(text));
+    MD5Final(digest, &ctx);
+    store_digest(digest, out);
+}
+
+int mdfile(FILE *file, unsigned char *digest)
 {
     MD5_CTX ctx;
-    MD5Init(&ctx);
     unsigned char block[1024];
     size_t n;
+    MD5Init(&ctx);
     while ((n = fread(block, 1, sizeof block, file)) > 0)
         MD5Update(&ctx, block, n);
     MD5Final(digest, &ctx);
     return ferror(file) ? -1 : 0;
-}
-
-void store_digest(const unsigned char digest[16], char *out)
-{
-    static const char hex[] = "0123456789abcdef";
-    for (int i = 0; i < 16; i++) {
-        out[2 * i] = hex[digest[i] >> 4];
-        out[2 * i + 1] = hex[digest[i] & 15];
-    }
-    out[32] = 0;
 }

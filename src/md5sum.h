@@ -1,10 +1,13 @@
-// MD5 digests of files, as the model loaders compare them.
+// MD5 digests of texts and files as 32 lower-case hexadecimal digits.
 #pragma once
 
 #include <cstdio>
 
-// The MD5 digest of the open file, read from where it stands to its end in
-// 1024-byte blocks: 0, or -1 on a read error.
-int mdfile(FILE *file, unsigned char digest[16]);
-// Writes the digest as 32 lower-case hex digits and a NUL into out (33 bytes).
-void store_digest(const unsigned char digest[16], char *out);
+// The digest of the bytes of text into out (32 digits and a NUL); nothing
+// when size < 33.
+void mdbuf(const char *text, char *out, int size);
+// The digest of an open file from its position to its end (16 bytes);
+// 0, or -1 after a read error (the digest covers what was read).
+int mdfile(FILE *file, unsigned char *digest);
+// A 16-byte digest as 32 lower-case hexadecimal digits and a NUL (33 bytes).
+void store_digest(const unsigned char *digest, char *out);

@@ -71,10 +71,8 @@
 #include "util.h"
 #include "world.h"
 
-// Deployment values: where users write to, and the rewards service's host.
+// Deployment values: where users write to.
 #define KV_CONTACT "Kavoslam support <support@kavoslam.invalid>"
-#define KV_GAME_HOST "localhost"
-#define KV_REWARD_PORT 22223
 
 // ---- command-line results, account and room values
 
@@ -92,6 +90,7 @@ static char room_name[256];
 int join_room_max_client = 0;
 int game_display = 0;
 unsigned char is_logged_in = 0;
+int master_userid = 0;
 int has_autoupdated = 0;
 static float mouse_shift_drag_distance = -1.0f;
 static int button_replay_timeout = 0;
@@ -453,6 +452,7 @@ int mainx(int argc, char **argv)
 
     trace_step("open settings");
     open_user_configuration();
+    load_web_hosts(config);
     trace_step("apply_memsize");
     apply_memsize();
 
@@ -513,7 +513,7 @@ int mainx(int argc, char **argv)
     std::thread usage_report;
     if (options[OPT_USAGESTATS].value) {
         trace_step("submit_usage_report");
-        usage_report = std::thread(submit_usage_report);
+        usage_report = submit_usage_report();
     }
 
     if (network->is_connected()) {

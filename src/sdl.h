@@ -11,6 +11,9 @@
 
 #define KV_VERSION "5.55"
 #define KV_BUILD "220701"
+// The game host, whose rewards service listens on KV_REWARD_PORT.
+#define KV_GAME_HOST "localhost"
+#define KV_REWARD_PORT 22223
 
 struct game_rules_t;
 class Browser;
@@ -82,6 +85,8 @@ extern int rflag;
 
 extern int game_display;
 extern unsigned char is_logged_in;
+// The logged-in account's number; 0 when none.
+extern int master_userid;
 extern int has_autoupdated;
 extern int join_room_max_client;
 

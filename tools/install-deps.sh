@@ -17,6 +17,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libvorbis-dev
   xvfb xauth xdotool libgl1-mesa-dri libglx-mesa0
   fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
+  ca-certificates openssl python3
 )
 
 if [ "${1:-}" = "--list" ]; then

@@ -1,22 +1,55 @@
-// The window of credit packs.
-// Not built yet: it never shows, and its calls change nothing.
+// The buy-credits window: five KavoCredits packs with their prices; a pack
+// opens its payment page in the system browser.
 #pragma once
 
-namespace gcn
-{
-class Container;
-}
+#include <string>
 
-class BuyCredit
+#include <guichan/actionlistener.hpp>
+#include <guichan/keylistener.hpp>
+#include <guichan/widgets/container.hpp>
+#include <guichan/widgets/label.hpp>
+#include <guichan/widgets/window.hpp>
+
+class KVButton;
+class KVButtonImage;
+class TrueTypeFont;
+
+#define CREDIT_PACKS 5
+
+// The packs in button order and, last, the close button's action id.
+extern char credit_menu_name[CREDIT_PACKS + 1][260];
+// The payment page item of each pack.
+extern const int credit_item[CREDIT_PACKS];
+
+struct credit_price_t {
+    char code[32];
+    char symbol[64];
+    int two_decimals;
+    double price[CREDIT_PACKS];
+};
+#define CREDIT_CURRENCIES 6
+extern credit_price_t credit_price[CREDIT_CURRENCIES];
+
+class BuyCredit : public gcn::Window, public gcn::ActionListener, public gcn::KeyListener
 {
   public:
-    explicit BuyCredit(gcn::Container *top);
-    ~BuyCredit();
-    BuyCredit(const BuyCredit &) = delete;
-    BuyCredit &operator=(const BuyCredit &) = delete;
-
+    explicit BuyCredit(gcn::Container *parent);
+    ~BuyCredit() override;
     void open();
     void close();
-    bool isVisible();
+    bool isVisible() const { return visible; }
     void localizeText();
+    void action(const gcn::ActionEvent &event) override;
+    // The pack buttons, for the window's users and tests.
+    KVButtonImage *packButton(int i) { return buttons[i]; }
+
+  private:
+    KVButtonImage **buttons;
+    gcn::Container *parent;
+    gcn::Container *container;
+    bool visible;
+    TrueTypeFont *font;
+    int rows;
+    gcn::Label *title;
+    KVButton *close_button;
 };

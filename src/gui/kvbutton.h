@@ -19,6 +19,7 @@ class KVButton : public gcn::Button
     void mouseExited(gcn::MouseEvent &event) override;
 
     void setHighLightCaption(const std::string &caption) { highlight_caption = caption; }
+    const std::string &getHighLightCaption() const { return highlight_caption; }
     void setFont(TrueTypeFont *font);
     void setHighlightFont(TrueTypeFont *font) { highlight_font = font; }
     void setScale(float s) { scale = s; }

@@ -26,6 +26,7 @@ class KVButtonImage : public gcn::Button
     bool isTextureLoaded();
     void setFont(TrueTypeFont *f) { font = f; }
     void setHighLightCaption(const std::string &caption) { highlight_caption = caption; }
+    const std::string &getHighLightCaption() const { return highlight_caption; }
 
   private:
     float scale;

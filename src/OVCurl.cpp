@@ -1,0 +1,342 @@
+#include "OVCurl.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "kv_compress.h"
+#include "md5sum.h"
+#include "save_file.h"
+#include "string_util.h"
+#include "util.h"
+
+#define ERROR_TEXT_SIZE 257
+
+// libcurl's global set-up is not thread-safe, and report threads make their
+// own objects while the main thread runs: it is done once, kept for the run.
+static void global_init_once()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+}
+
+size_t curl_write(char *data, size_t size, size_t nmemb, void *userp)
+{
+    OVCurl *c = (OVCurl *)userp;
+    size_t len = size * nmemb;
+    if (c->received < OVCURL_REPLY_SIZE) {
+        size_t room = (size_t)(OVCURL_REPLY_SIZE - c->received);
+        size_t n = len < room ? len : room;
+        // A text copy: a NUL ends the chunk's text, the rest of its space
+        // is filled with NUL and still counted.
+        strncpy(c->reply + c->received, data, n);
+        c->received += (int)n;
+        c->reply[c->received] = 0;
+    }
+    return len; // a long reply is cut, not an error
+}
+
+size_t curl_fwrite(char *data, size_t size, size_t nmemb, void *userp)
+{
+    OVCurl *c = (OVCurl *)userp;
+    size_t len = size * nmemb;
+    if (c->file_failed)
+        return 0;
+    if (!c->file) {
+        mkdir_ifneeded(c->path);
+        c->file.reset(new SaveFile());
+        if (!c->file->open(c->path, "wb")) {
+            c->file_failed = true;
+            return 0; // the library ends the transfer with its write error
+        }
+        if (strstr(c->url, ".zlib"))
+            c->inflater.reset(new Inflater());
+    }
+    if (c->inflater) {
+        if (c->inflater->feed(data, len, c->file->fp()) != 0) {
+            c->file_failed = true;
+            return 0;
+        }
+        return len;
+    }
+    return fwrite(data, 1, len, c->file->fp());
+}
+
+OVCurl::OVCurl()
+    : complete_callback(nullptr), error_callback(nullptr), timeout_seconds(0), stall_seconds(60),
+      easy(nullptr), multi(nullptr), form(nullptr), headers(nullptr), file_failed(false)
+{
+    global_init_once();
+    error_text = new char[ERROR_TEXT_SIZE]();
+    reset_state();
+}
+
+OVCurl::~OVCurl()
+{
+    release();
+    if (form)
+        curl_mime_free(form);
+    delete[] error_text;
+}
+
+void OVCurl::reset_state()
+{
+    received = 0;
+    error = 0;
+    running = 0;
+    reply[0] = 0;
+    memset(url, 0, sizeof url);
+    memset(path, 0, sizeof path);
+    memset(tmp_path, 0, sizeof tmp_path);
+    memset(checksum, 0, sizeof checksum);
+    file.reset();
+    inflater.reset();
+    file_failed = false;
+}
+
+void OVCurl::Clear()
+{
+    reset_state();
+    if (form) {
+        curl_mime_free(form);
+        form = nullptr;
+    }
+}
+
+bool OVCurl::VerifyFileChecksum(const char *path, const char *checksum)
+{
+    if (!checksum || !*checksum || !strcmp(checksum, "0") || !strcmp(checksum, "1"))
+        return false;
+    FILE *f = fopen(path, "rb");
+    if (!f)
+        return false;
+    unsigned char digest[16];
+    int failed = mdfile(f, digest);
+    fclose(f);
+    if (failed)
+        return false;
+    char hex[33];
+    store_digest(digest, hex);
+    return strcmp(hex, checksum) == 0;
+}
+
+bool OVCurl::ensure_easy()
+{
+    if (!easy)
+        easy = curl_easy_init();
+    return easy != nullptr;
+}
+
+void OVCurl::FormAdd(const char *name, const char *value)
+{
+    if (!ensure_easy())
+        return;
+    if (!form)
+        form = curl_mime_init(easy);
+    curl_mimepart *part = curl_mime_addpart(form);
+    curl_mime_name(part, name);
+    curl_mime_data(part, value, CURL_ZERO_TERMINATED);
+}
+
+void OVCurl::FormAddFile(const char *name, const char *file_path)
+{
+    if (!ensure_easy())
+        return;
+    if (!form)
+        form = curl_mime_init(easy);
+    curl_mimepart *part = curl_mime_addpart(form);
+    curl_mime_name(part, name);
+    curl_mime_filedata(part, file_path);
+}
+
+bool OVCurl::start(Kind kind, const char *address)
+{
+    if (!ensure_easy())
+        return true; // nothing runs; the owner sees an idle object
+
+    headers = curl_slist_append(headers, "Pragma: no-cache");
+    headers = curl_slist_append(headers, "Cache-Control: no-cache");
+    if (kind == DOWNLOAD) {
+        char accept[512];
+        snprintf(accept, sizeof accept, "Accept: text/plain;charset=ISO-8859-1 %s", address);
+        headers = curl_slist_append(headers, accept);
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_URL, address);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 20L);
+    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+    if (kind == DOWNLOAD) {
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, curl_fwrite);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, curl_write);
+    }
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
+    curl_easy_setopt(easy, CURLOPT_CAINFO, "cacert.pem");
+    // https only, also after a redirect, and the peer always verified: the
+    // requests carry account data.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // A peer that stops sending must not hold the transfer for ever.
+    if (stall_seconds > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stall_seconds);
+    }
+    if (timeout_seconds > 0)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT, timeout_seconds);
+    if (form)
+        curl_easy_setopt(easy, CURLOPT_MIMEPOST, form);
+
+    multi = curl_multi_init();
+    if (!multi) {
+        release();
+        if (kind == DOWNLOAD)
+            fprintf(stderr, "curl_multi_init failed\n");
+        return kind == POST;
+    }
+    curl_multi_add_handle(multi, easy);
+    curl_multi_perform(multi, &running);
+    CurlMultiInfoRead();
+    if (running == 0 && multi)
+        release();
+    return true;
+}
+
+bool OVCurl::GetUrl(const char *address, const char *target, const char *sum)
+{
+    Clear();
+    n_strncpyz(url, address, sizeof url);
+    n_strncpyz(path, target, sizeof path);
+    snprintf(tmp_path, sizeof tmp_path, "%s.tmp", path);
+    n_strncpyz(checksum, sum ? sum : "", sizeof checksum);
+    return start(DOWNLOAD, url);
+}
+
+bool OVCurl::GetUrlPost(const char *address, const char *target, const char *sum)
+{
+    reset_state();
+    n_strncpyz(url, address, sizeof url);
+    n_strncpyz(path, target, sizeof path);
+    snprintf(tmp_path, sizeof tmp_path, "%s.tmp", path);
+    n_strncpyz(checksum, sum ? sum : "", sizeof checksum);
+    return start(DOWNLOAD, url);
+}
+
+// The URL field names every kind of request in the messages.
+bool OVCurl::GetUrlBuf(const char *address)
+{
+    Clear();
+    n_strncpyz(url, address, sizeof url);
+    return start(BUFFER, address);
+}
+
+bool OVCurl::PostUrl(const char *address, const char *data)
+{
+    Clear();
+    n_strncpyz(url, address, sizeof url);
+    FormAdd("data", data);
+    return start(POST, address);
+}
+
+bool OVCurl::PostUrlFinal(const char *address)
+{
+    n_strncpyz(url, address, sizeof url);
+    return start(POST, address);
+}
+
+void OVCurl::release()
+{
+    if (multi) {
+        if (easy)
+            curl_multi_remove_handle(multi, easy);
+        curl_multi_cleanup(multi);
+        multi = nullptr;
+    }
+    if (easy) {
+        curl_easy_cleanup(easy);
+        easy = nullptr;
+    }
+    if (form) {
+        curl_mime_free(form);
+        form = nullptr;
+    }
+    if (headers) {
+        curl_slist_free_all(headers);
+        headers = nullptr;
+    }
+    running = 0;
+}
+
+void OVCurl::Update()
+{
+    if (running > 0 && multi) {
+        int numfds = 0;
+        if (curl_multi_wait(multi, nullptr, 0, 0, &numfds) != CURLM_OK) {
+            // The wait failed: the transfer is given up and its owner told,
+            // or an owner waiting for the end would wait for ever.
+            finish(CURLE_RECV_ERROR);
+        } else {
+            curl_multi_perform(multi, &running);
+            CurlMultiInfoRead();
+            if (running == 0 && multi)
+                release();
+        }
+    }
+    if (error_text[0]) {
+        fprintf(stderr, "curl: %s\n", error_text);
+        memset(error_text, 0, ERROR_TEXT_SIZE);
+    }
+}
+
+void OVCurl::Wait(int ms)
+{
+    if (running > 0 && multi)
+        curl_multi_poll(multi, nullptr, 0, ms, nullptr);
+}
+
+void OVCurl::CurlMultiInfoRead()
+{
+    if (!multi)
+        return;
+    CURLMsg *msg;
+    int left;
+    while ((msg = curl_multi_info_read(multi, &left))) {
+        if (msg->msg == CURLMSG_DONE) {
+            finish(msg->data.result);
+            return; // one transfer per object; it has been released
+        }
+    }
+}
+
+void OVCurl::finish(CURLcode result)
+{
+    error = (int)result;
+    std::unique_ptr<SaveFile> out = std::move(file);
+    std::unique_ptr<Inflater> inf = std::move(inflater);
+    if (error == 0 && inf && !inf->finished()) {
+        // A stream cut short is a failed download: the old target stays.
+        fprintf(stderr, "zpipe: %s", zpipe_message(inf->result() ? inf->result() : -3));
+        error = CURLE_BAD_CONTENT_ENCODING;
+    } else if (error == CURLE_WRITE_ERROR && inf && inf->result()) {
+        fprintf(stderr, "zpipe: %s", zpipe_message(inf->result()));
+    }
+    if (out) {
+        if (error == 0) {
+            if (!out->commit())
+                error = CURLE_WRITE_ERROR;
+        } else {
+            out->abandon(); // no partial file; the target keeps its contents
+        }
+    }
+    release();
+    if (error != 0) {
+        fprintf(stderr, "curl error %i url %s\n", error, url);
+        if (error_callback)
+            error_callback();
+    } else if (complete_callback) {
+        complete_callback();
+    }
+}

@@ -1,0 +1,101 @@
+// The non-blocking HTTP client: one transfer at a time over libcurl's multi
+// interface. The owner starts a transfer, then calls Update (every frame,
+// or in a worker thread's loop) until IsRunning turns false; the object
+// then calls the completion handler (result 0) or the error handler.
+//
+// Every transfer is HTTPS with the peer's certificate checked against
+// "cacert.pem" in the working folder; redirects are followed to https
+// addresses only.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+#include <curl/curl.h>
+
+class SaveFile;
+class Inflater;
+
+#define OVCURL_REPLY_SIZE 16384
+
+class OVCurl
+{
+  public:
+    OVCurl();
+    ~OVCurl();
+    OVCurl(const OVCurl &) = delete;
+    OVCurl &operator=(const OVCurl &) = delete;
+
+    // Forgets the reply, the error, the paths and the form being built.
+    void Clear();
+    // True when the file exists and its MD5 digest (32 lower-case hex
+    // digits) equals checksum exactly; false for "0", "1" and "".
+    static bool VerifyFileChecksum(const char *path, const char *checksum);
+    // Downloads url into path (through "<path>.tmp", renamed over path on
+    // success). A URL holding ".zlib" is inflated on the way. False only
+    // when the transfer cannot be set up.
+    bool GetUrl(const char *url, const char *path, const char *checksum);
+    // The same download, posting the form built since Clear (the gateway's
+    // credentials travel that way, never in the URL).
+    bool GetUrlPost(const char *url, const char *path, const char *checksum);
+    // A request whose reply goes to the reply buffer.
+    bool GetUrlBuf(const char *url);
+    // A one-part form post (part "data"); the reply goes to the buffer.
+    bool PostUrl(const char *url, const char *data);
+    void FormAdd(const char *name, const char *value);
+    void FormAddFile(const char *name, const char *path);
+    // Posts the form built since Clear.
+    bool PostUrlFinal(const char *url);
+
+    // Advances the transfer without blocking; nothing when idle.
+    void Update();
+    // Worker threads only: sleeps until the transfer's sockets have news or
+    // ms milliseconds passed, so a waiting thread does not spin.
+    void Wait(int ms);
+    bool IsRunning() const { return running > 0; }
+    const char *GetReceivedData() const { return reply; }
+    const char *GetErrorStr() const { return curl_easy_strerror((CURLcode)error); }
+    int GetError() const { return error; }
+    // The completion step: reports the finished transfer to a handler.
+    void CurlMultiInfoRead();
+
+    // Called when a transfer ends with result 0 / another result; null =
+    // none. They run on the thread that started the transfer or called
+    // Update, after the transfer was released, so a handler may start the
+    // next one.
+    void (*complete_callback)();
+    void (*error_callback)();
+
+    // An overall limit of one transfer in seconds (0 = none), and the time
+    // a transfer may go without receiving a byte before it fails.
+    long timeout_seconds;
+    long stall_seconds;
+
+    int received;
+    int error;
+    int running;
+    char url[256];
+    char path[256];
+    char tmp_path[256];
+    char checksum[256];
+
+  private:
+    friend size_t curl_write(char *, size_t, size_t, void *);
+    friend size_t curl_fwrite(char *, size_t, size_t, void *);
+    enum Kind { DOWNLOAD, BUFFER, POST };
+    void reset_state();
+    bool ensure_easy();
+    bool start(Kind kind, const char *address);
+    void release();
+    void finish(CURLcode result);
+
+    CURL *easy;
+    CURLM *multi;
+    curl_mime *form;
+    curl_slist *headers;
+    char reply[OVCURL_REPLY_SIZE + 1];
+    char *error_text;
+    std::unique_ptr<SaveFile> file;
+    std::unique_ptr<Inflater> inflater;
+    bool file_failed;
+};
