@@ -572,19 +572,3 @@ void dsDrawWorldModel(Texture2 *texture, bool shadow)
     render->DrawWorldModel(texture, shadow);
 }
 
-// No object models are loaded on figures yet: every load fails.
-int dsLoadBodyObjFile(int, int, const char *, int, int, int, int, int, int)
-{
-    return 1;
-}
-int dsLoadJointObjFile(int, int, const char *, int, int, int, int, int, int)
-{
-    return 1;
-}
-int dsLoadFloorObjFile(int, int, const char *)
-{
-    return 1;
-}
-void dsUnloadBodyObj(int, int) {}
-void dsUnloadJointObj(int, int) {}
-void dsUnloadFloorObj(int, int) {}

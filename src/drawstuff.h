@@ -231,14 +231,5 @@ void dsDrawUsergroupObj(int player, const float *position, const float *rotation
                         const float *scale, Texture2 *texture, Texture2 *bumpmap, bool shadow);
 void dsDrawWorldModel(Texture2 *texture, bool shadow);
 
-// 3D objects on the players' body parts, joints and floor spots. The
-// loaders store colour id (0..139), alpha and the other values unless -1;
-// 0 loaded, 1 failure (joint slots: 2 model loaded, texture not).
-int dsLoadBodyObjFile(int player, int body, const char *path, int colour_id, int alpha,
-                      int textured, int dynamic, int partless, int shading);
-int dsLoadJointObjFile(int player, int joint, const char *path, int colour_id, int alpha,
-                       int textured, int dynamic, int partless, int shading);
-int dsLoadFloorObjFile(int player, int floor, const char *path);
-void dsUnloadBodyObj(int player, int body);
-void dsUnloadJointObj(int player, int joint);
-void dsUnloadFloorObj(int player, int floor);
+// The players' object, texture and model slots.
+#include "drawstuff_slots.h"

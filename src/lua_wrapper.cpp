@@ -1125,14 +1125,3 @@ void DIRodAvoruvo::filebrowser_async_callback()
         filebrowser_select_callback(taken[i].c_str());
 }
 
-// Scripts run with the scripting host; until then nothing is loaded.
-int DIRodAvoruvo::parse_file(const char *path)
-{
-    (void)path;
-    return 1;
-}
-int DIRodAvoruvo::command_callback(const char *text)
-{
-    (void)text;
-    return 0;
-}

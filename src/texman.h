@@ -20,13 +20,6 @@ class TexMan
     void unload_texture(int slot);
     void unload_all();
     void reload_all();
-    // The slot that holds path, else path loaded into the first free slot;
-    // -1 when none is free.
-    int load_texture(const char *path);
-    // Null outside 0..383 and for an empty slot.
-    Texture2 *get_texture(int slot);
-    // Deletes the slot's texture; slots outside 0..383 are ignored.
-    void unload_texture(int slot);
 
     Texture2 *slots[384];
     char names[384][256];
