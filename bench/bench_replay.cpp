@@ -2,9 +2,9 @@
 // itself, in MB/s beside a plain read of the same file; reading replays of
 // 4,000 and 500 frames into the history beside a plain line-and-strtod scan
 // of the same file, with the replay cache off and on (medians of
-// interleaved runs); and pre-simulating the long one into the replay
+// interleaved runs, in processor time); and pre-simulating the long one into the replay
 // caches, in frames per second beside the bare engine step of the same
-// world, blood drops included.
+// world, blood drops included (processor time, frame by frame).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -46,7 +46,7 @@ const char SHORT_REPLAY[] = "replay/bench500.rpl";
 long file_size = 0;
 double presim_fps = 0, bare_fps = 0, read_mbs = 0, plain_mbs = 0;
 // What the played match and its pre-simulation show of the fight.
-double match_injury = 0, match_hits = 0, presim_contacts = 0, presim_drops = 0;
+double match_injury = 0, match_hits = 0, presim_contacts = 0, presim_drops = 0, cold_ratio = 0;
 
 // The files go to a fresh folder: the match writes its automatic saves
 // too.
@@ -155,7 +155,8 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-double read_ratio_off = 0, read_ratio_on = 0, short_to_long_off = 0, short_to_long_on = 0;
+double read_ratio_off = 0, read_ratio_on = 0, short_to_long_off = 0, short_to_long_on = 0,
+       short_scan_to_long = 0;
 double scan_ms = 0, read_off_ms = 0, read_on_ms = 0, short_off_ms = 0, short_on_ms = 0;
 
 // Reading into the history against the plain scan of the same file, each
@@ -164,33 +165,32 @@ double scan_ms = 0, read_off_ms = 0, read_on_ms = 0, short_off_ms = 0, short_on_
 void BM_read_against_scan(benchmark::State &state)
 {
     ensure_replay();
-    using clock = std::chrono::steady_clock;
     const int runs = 15;
     std::vector<double> scan[2], off[2], on[2];
     const char *paths[2] = {REPLAY, SHORT_REPLAY};
     for (auto _ : state) {
         for (int r = 0; r < runs; r++) {
             for (int k = 0; k < 2; k++) {
-                clock::time_point t0 = clock::now();
+                double t0 = kvbench::cpu_seconds();
                 benchmark::DoNotOptimize(plain_scan(paths[k]));
-                clock::time_point t1 = clock::now();
+                double t1 = kvbench::cpu_seconds();
                 options[OPT_REPLAYCACHE].value = 0;
                 delete_player_cache();
                 delete_world_cache();
                 delete_sound_cache();
-                clock::time_point t2 = clock::now();
+                double t2 = kvbench::cpu_seconds();
                 benchmark::DoNotOptimize(file_load_history_full(paths[k]));
-                clock::time_point t3 = clock::now();
+                double t3 = kvbench::cpu_seconds();
                 options[OPT_REPLAYCACHE].value = 1;
                 init_player_cache();
                 init_world_cache();
                 init_sound_cache();
-                clock::time_point t4 = clock::now();
+                double t4 = kvbench::cpu_seconds();
                 benchmark::DoNotOptimize(file_load_history_full(paths[k]));
-                clock::time_point t5 = clock::now();
-                scan[k].push_back(kvbench::seconds(t0, t1));
-                off[k].push_back(kvbench::seconds(t2, t3));
-                on[k].push_back(kvbench::seconds(t4, t5));
+                double t5 = kvbench::cpu_seconds();
+                scan[k].push_back(t1 - t0);
+                off[k].push_back(t3 - t2);
+                on[k].push_back(t5 - t4);
             }
         }
     }
@@ -206,6 +206,8 @@ void BM_read_against_scan(benchmark::State &state)
     state.counters["read_to_scan_cache_off"] = read_ratio_off;
     state.counters["read_to_scan_cache_on"] = read_ratio_on;
     state.counters["short_read_to_scan_cache_off"] = median(off[1]) / median(scan[1]);
+    short_scan_to_long = median(scan[1]) / median(scan[0]);
+    state.counters["short_scan_to_long_scan"] = short_scan_to_long;
     state.counters["short_to_long_cache_off"] = short_to_long_off;
     state.counters["short_to_long_cache_on"] = short_to_long_on;
     state.counters["long_records"] = ws->history_frames;
@@ -264,43 +266,58 @@ void BM_presimulate(benchmark::State &state)
 {
     ensure_replay();
     file_load_history_full(REPLAY);
-    using clock = std::chrono::steady_clock;
     kvbench::Snapshot snapshot;
     long frames = 0, live_drops = 0;
     kvbench::fighter_contacts = 0;
     double presim = 0, bare = 0;
+    double cold_presim = 0, cold_bare = 0;
+    bool cold = true;
     for (auto _ : state) {
         hit_button_replay(0);
-        double run = 0;
+        double run = 0, run_bare = 0;
         int f;
         do {
             snapshot.save();
-            clock::time_point t0 = clock::now();
+            double t0 = kvbench::cpu_seconds();
             kvbench::bare_engine_step();
-            clock::time_point t1 = clock::now();
+            double t1 = kvbench::cpu_seconds();
             snapshot.restore();
-            clock::time_point t2 = clock::now();
+            double t2 = kvbench::cpu_seconds();
             f = step_game_replaycache(false);
-            clock::time_point t3 = clock::now();
-            bare += kvbench::seconds(t0, t1);
-            run += kvbench::seconds(t2, t3);
+            double t3 = kvbench::cpu_seconds();
+            run_bare += t1 - t0;
+            run += t3 - t2;
             for (int k = 0; k < MAX_BLOOD; k++)
                 live_drops += get_blood(k)->age >= 1;
             frames++;
         } while (f > 0);
-        presim += run;
+        // The first pass after the replay was read writes cache frames the
+        // process has not written before: the system hands their pages
+        // over on that first write. It is reported apart.
+        if (cold) {
+            cold_presim = run;
+            cold_bare = run_bare;
+            cold = false;
+        } else {
+            presim += run;
+            bare += run_bare;
+        }
         state.SetIterationTime(run);
     }
+    cold_ratio = cold_presim / cold_bare;
+    state.counters["first_pass_ratio"] = cold_ratio;
+    const long all_frames = frames;
+    frames -= frames / (long)state.iterations();
     presim_fps = (double)frames / presim;
     bare_fps = (double)frames / bare;
-    state.counters["frames"] = (double)frames / (double)state.iterations();
+    state.counters["frames"] = (double)frames / (double)(state.iterations() - 1);
     state.counters["frames_per_s"] = presim_fps;
     state.counters["bare_frames_per_s"] = bare_fps;
     // The replay holds the fight: contact joints between the fighters as
     // it plays, and the damage of the match that was recorded.
-    presim_contacts = (double)kvbench::fighter_contacts / (double)frames;
+    presim_contacts = (double)kvbench::fighter_contacts / (double)all_frames;
     state.counters["fighter_contacts_per_frame"] = presim_contacts;
-    presim_drops = (double)live_drops / (double)frames;
+    presim_drops = (double)live_drops / (double)all_frames;
     state.counters["live_blood_drops_per_frame"] = presim_drops;
     state.counters["match_injury"] = match_injury;
     state.counters["match_hit_damage"] = match_hits;
@@ -310,7 +327,7 @@ BENCHMARK(BM_write_replay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_plain_read)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_replay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_against_scan)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_presimulate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_presimulate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 
 } // namespace
 
@@ -328,15 +345,17 @@ int main(int argc, char **argv)
     if (scan_ms > 0)
         printf("4000-frame replay: plain scan %.2f ms, read into the history %.2f ms (%.2fx) "
                "with the replay cache off, %.2f ms (%.2fx) on; the 500-frame replay %.2f ms "
-               "off (%.3f of the long one), %.2f ms on (%.3f)\n",
+               "off (%.3f of the long one), %.2f ms on (%.3f); its scan %.3f of the long one's, "
+               "its file %.3f of the long one's\n",
                scan_ms, read_off_ms, read_ratio_off, read_on_ms, read_ratio_on, short_off_ms,
-               short_to_long_off, short_on_ms, short_to_long_on);
+               short_to_long_off, short_on_ms, short_to_long_on, short_scan_to_long,
+               (double)size_of(SHORT_REPLAY) / (double)size_of(REPLAY));
     if (presim_fps > 0 && bare_fps > 0)
         printf("pre-simulation %.0f frames/s, bare engine step %.0f frames/s, cost ratio %.2f; "
                "fighter contacts %.2f per frame, live blood drops %.1f per frame, match injury "
-               "%.0f (hits %.0f)\n",
+               "%.0f (hits %.0f); the first pass after reading %.2f\n",
                presim_fps, bare_fps, bare_fps / presim_fps, presim_contacts, presim_drops,
-               match_injury, match_hits);
+               match_injury, match_hits, cold_ratio);
     benchmark::Shutdown();
     return 0;
 }

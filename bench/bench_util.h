@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include <ode/ode.h>
@@ -83,6 +84,16 @@ inline double seconds(std::chrono::steady_clock::time_point a,
                       std::chrono::steady_clock::time_point b)
 {
     return std::chrono::duration<double>(b - a).count();
+}
+
+// The calling thread's processor time in seconds: what a comparison of two
+// pieces of work needs on a machine that other jobs share, where the wall
+// clock also counts the time the thread waited for a processor.
+inline double cpu_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
 // Contact joints between two different fighters made by the bare step

@@ -1,5 +1,6 @@
 #include "kv_malloc.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <sys/mman.h>
@@ -42,15 +43,26 @@ void kv_free(void *ptr, int category)
     free(ptr);
 }
 
-// The mapping's first page holds its length; the storage follows it, so
-// that it starts on a page of its own.
+// The mapping's first page holds its length and its tag and is then made
+// read-only; the storage follows it, so that it starts on a page of its
+// own, and an inaccessible page ends it. The two keep the kernel from
+// merging the storage with a neighbouring mapping, so that its resident
+// size stands on its own line of smaps.
 static const unsigned long MAP_HEADER = 4096;
+static const unsigned long MAP_GUARD = 4096;
+
+struct map_header {
+    unsigned long length;
+    char tag[56];
+};
 
 void *kv_map_zeroed(unsigned long size, int category, const char *name)
 {
-    if (size == 0 || size > ~0ul - MAP_HEADER)
+    if (size == 0 || size > ~0ul - MAP_HEADER - MAP_GUARD - MAP_GUARD)
         return nullptr;
-    const unsigned long length = size + MAP_HEADER;
+    // The storage in whole pages, then the guard.
+    const unsigned long pages = (size + MAP_GUARD - 1) / MAP_GUARD * MAP_GUARD;
+    const unsigned long length = MAP_HEADER + pages + MAP_GUARD;
     void *base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED)
         return nullptr;
@@ -60,7 +72,11 @@ void *kv_map_zeroed(unsigned long size, int category, const char *name)
 #else
     (void)name;
 #endif
-    *(unsigned long *)base = length;
+    map_header *h = (map_header *)base;
+    h->length = length;
+    snprintf(h->tag, sizeof h->tag, "kvmap:%s", name ? name : "");
+    mprotect(base, MAP_HEADER, PROT_READ);
+    mprotect((char *)base + MAP_HEADER + pages, MAP_GUARD, PROT_NONE);
     if (kv_memstat *s = stat_of(category)) {
         add(s->allocs, 1);
         add(s->bytes, (uint32_t)size);
@@ -75,7 +91,7 @@ void kv_unmap(void *ptr, int category)
     if (kv_memstat *s = stat_of(category))
         add(s->frees, 1);
     char *base = (char *)ptr - MAP_HEADER;
-    munmap(base, *(unsigned long *)base);
+    munmap(base, ((map_header *)base)->length);
 }
 
 void *kv_malloc_ode(unsigned long size)

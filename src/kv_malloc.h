@@ -27,10 +27,11 @@ void kv_free(void *ptr, int category);
 
 // Storage that comes zeroed from the system: an anonymous mapping, whose
 // pages take no memory until first written. For the large per-frame
-// records (history, replay caches) that a match fills from the front. The
-// mapping is named name where the kernel supports it, so that its resident
-// size can be read from /proc/PID/smaps as "[anon:name]". Null when out of
-// memory or size is 0.
+// records (history, replay caches) that a match fills from the front. So
+// that its resident size can be found in /proc/PID/smaps, the storage is
+// a mapping of its own, after a read-only page that holds "kvmap:" and
+// name (the pages are named "[anon:name]" where the kernel supports it).
+// Null when out of memory or size is 0.
 void *kv_map_zeroed(unsigned long size, int category, const char *name);
 // Releases storage from kv_map_zeroed; null is ignored.
 void kv_unmap(void *ptr, int category);

@@ -50,6 +50,9 @@ static int cache_frames = 0;
 // So a new match or replay costs nothing per frame the cache could hold,
 // and frames never reached take no memory.
 static int cache_reached = 0;
+// Frames [0, cache_dirty) were written since the allocation; the frames
+// beyond are still zero from the system and are not cleared again.
+static int cache_dirty = 0;
 static int world_touched = 0; // world cache frames written since the last clear
 
 int get_num_cache()
@@ -57,9 +60,10 @@ int get_num_cache()
     return num_cache;
 }
 
-static void clear_cache_frame(player_cache_frame *f)
+static void clear_cache_frame(player_cache_frame *f, bool dirty)
 {
-    memset(f, 0, sizeof *f);
+    if (dirty)
+        memset(f, 0, sizeof *f);
     for (int i = 0; i < 2; i++) {
         f->ground_impact[i].frame = -1;
         f->ground_impact[i].fade = -1.0f;
@@ -68,8 +72,10 @@ static void clear_cache_frame(player_cache_frame *f)
 
 static player_cache_frame *reach_frame(int frame)
 {
-    while (cache_reached <= frame)
-        clear_cache_frame(&player_cache[cache_reached++]);
+    for (; cache_reached <= frame; cache_reached++)
+        clear_cache_frame(&player_cache[cache_reached], cache_reached < cache_dirty);
+    if (cache_reached > cache_dirty)
+        cache_dirty = cache_reached;
     return &player_cache[frame];
 }
 
@@ -120,6 +126,7 @@ void init_player_cache()
     }
     cache_frames = player_cache ? num_cache : 0;
     cache_reached = 0;
+    cache_dirty = 0;
     replay_forward_direction = 1;
 }
 
@@ -129,6 +136,7 @@ void delete_player_cache()
     player_cache = nullptr;
     cache_frames = 0;
     cache_reached = 0;
+    cache_dirty = 0;
 }
 
 void clear_player_cache()

@@ -251,6 +251,26 @@ TEST_F(Playback, APresimulationLeavesThePlayedMatchsStains)
     options[OPT_BLOOD].value = saved_blood;
 }
 
+TEST_F(Playback, BloodLeavesTheFightersPathsToTheLastBit)
+{
+    const int saved_blood = options[OPT_BLOOD].value;
+    std::vector<std::vector<double>> states;
+    for (int blood_on : {1, 0}) {
+        options[OPT_BLOOD].value = blood_on;
+        start_match();
+        play_match(false, true);
+        states.push_back(kvtest::body_state());
+        if (blood_on) {
+            int live = 0;
+            for (int k = 0; k < MAX_BLOOD; k++)
+                live += get_blood(k)->age != 0;
+            EXPECT_GT(live, 0) << "the match bled";
+        }
+    }
+    EXPECT_TRUE(states[0] == states[1]);
+    options[OPT_BLOOD].value = saved_blood;
+}
+
 TEST_F(Playback, AWrittenMatchReadsBackRecordForRecord)
 {
     play_match();

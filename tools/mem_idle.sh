@@ -9,8 +9,10 @@
 # 500-frame match was pre-simulated into the replay cache. For each run it
 # prints the resident set, what the history and the replay caches hold
 # (their mappings are named "[anon:kv ...]") against the bytes of the
-# frames the match used, and what the rest of the resident set is made of.
+# frames the match used, and what the rest of the resident set is made of
+# (tools/mem_smaps.py reads the smaps).
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 bin=$build/kavoslam
 res=$build/resources
@@ -46,39 +48,33 @@ JOINT 1; 14 1 15 1
 EOF
 }
 
-# Rss in kB of the mappings whose name matches $2 in smaps file $1.
-rss_of() {
-    awk -v pat="$2" '
-        /^[0-9a-f]+-[0-9a-f]+ / { name = $6; for (i = 7; i <= NF; i++) name = name " " $i; hit = name ~ pat }
-        /^Rss:/ && hit { sum += $2 }
-        END { print sum + 0 }' "$1"
+rss_now() {
+    awk '/^Rss:/ { print $2 }' "/proc/$pid/smaps_rollup"
 }
 
-# Size in kB of the mapping named $2.
-size_of() {
-    awk -v pat="$2" '
-        /^[0-9a-f]+-[0-9a-f]+ / { name = $6; for (i = 7; i <= NF; i++) name = name " " $i; hit = name ~ pat }
-        /^Size:/ && hit { sum += $2 }
-        END { print sum + 0 }' "$1"
-}
-
-# Waits for the program's window, then $1 more seconds.
+# Waits for the program's window, $1 more seconds, and then until the
+# resident set holds still (a pre-simulation has ended) for 3 seconds.
 wait_idle() {
+    local found=""
     for _ in $(seq 1 240); do
-        kill -0 "$pid" 2>/dev/null || { echo "the program ended early" >&2; cat "$dir/res/stderr.txt" >&2 || true; exit 1; }
+        kill -0 "$pid" 2>/dev/null || { echo "the program ended early" >&2; cat "$dir/stderr.txt" >&2 || true; exit 1; }
         if xdotool search --all --pid "$pid" --name '^KAVOSLAM' >/dev/null 2>&1; then
-            sleep "$1"
-            return
+            found=1
+            break
         fi
         sleep 0.25
     done
-    echo "no window" >&2
-    exit 1
+    [ -n "$found" ] || { echo "no window" >&2; exit 1; }
+    sleep "$1"
+    local before now
+    before=$(rss_now)
+    for _ in $(seq 1 40); do
+        sleep 3
+        now=$(rss_now)
+        [ $((now - before)) -lt 512 ] && [ $((before - now)) -lt 512 ] && return
+        before=$now
+    done
 }
-
-# Frames of the history and of the replay cache the default "memsize" gives.
-HISTORY_FRAMES=4096
-CACHE_FRAMES=4198
 
 measure() {
     local name=$1 frames_used=$2 records_used=$3 wait=$4
@@ -86,57 +82,21 @@ measure() {
     dir=$work/$name
     mkdir -p "$dir/xdg"
     cp -r "$res" "$dir/res"
-    mkdir -p "$dir/res/replay"
-    write_replay "$dir/res/replay/mem500.rpl"
+    # A replay in replay/ would start the attract mode: the idle runs have
+    # none.
+    if [ "$name" = replay500 ]; then
+        mkdir -p "$dir/res/replay"
+        write_replay "$dir/res/replay/mem500.rpl"
+    fi
     KAVOSLAM_ROOT="$dir/res" XDG_DATA_HOME="$dir/xdg" "$bin" "$@" 2>"$dir/stderr.txt" &
     pid=$!
     wait_idle "$wait"
-    local smaps=$dir/smaps
-    cp "/proc/$pid/smaps" "$smaps"
-    local total history cache sound emote
-    total=$(awk '/^Rss:/ { s += $2 } END { print s }' "$smaps")
-    history=$(rss_of "$smaps" "anon:kv history")
-    cache=$(rss_of "$smaps" "anon:kv replay cache")
-    sound=$(rss_of "$smaps" "anon:kv sound cache")
-    emote=$(rss_of "$smaps" "anon:kv emote cache")
-    # Bytes of one record and one cache frame, from the mappings' sizes
-    # (each has one page of its own before the records).
-    local hsize csize record frame
-    hsize=$(size_of "$smaps" "anon:kv history")
-    csize=$(size_of "$smaps" "anon:kv replay cache")
-    record=$(( (hsize - 4) * 1024 / HISTORY_FRAMES ))
-    frame=0
-    [ "$csize" -gt 0 ] && frame=$(( (csize - 4) * 1024 / CACHE_FRAMES ))
-    local used=$(( (records_used * record + frames_used * frame) / 1024 ))
-    [ "$used" -gt 0 ] || used=1
-    local held=$(( history + cache ))
-    echo "== $name ($*)"
-    echo "resident set: $((total / 1024)) MB"
-    printf "history %d kB of %d kB allocated, replay cache %d kB of %d kB, sound cache %d kB, emote cache %d kB\n" \
-        "$history" "$hsize" "$cache" "$csize" "$sound" "$emote"
-    printf "the frames the match used: %d records of %d B, %d cache frames of %d B = %d kB; held %.2fx of that\n" \
-        "$records_used" "$record" "$frames_used" "$frame" "$used" "$(awk -v a="$held" -v b="$used" 'BEGIN { print a / b }')"
-    echo "the rest of the resident set, by mapping (kB):"
-    awk '
-        /^[0-9a-f]+-[0-9a-f]+ / {
-            name = $6; for (i = 7; i <= NF; i++) name = name " " $i
-            if (name == "") name = "[anon]"
-            if (name ~ /kv (history|replay cache|sound cache|emote cache)/) kind = ""
-            else if (name ~ /(libLLVM|dri|libGL|libEGL|libgallium|swrast|libglapi|libGLX|libGLdispatch|libdrm)/) kind = "graphics driver"
-            else if (name ~ /\.(ttf|ttc|otf)$/) kind = "fonts (mapped files)"
-            else if (name ~ /^\[heap\]$/) kind = "heap (sounds, textures, fonts, worlds)"
-            else if (name ~ /^\[anon\]$/) kind = "anonymous (large allocations: sounds, textures, driver buffers)"
-            else if (name ~ /^\[stack/) kind = "stacks"
-            else if (name ~ /^\/dev\/|memfd|SYSV|drm mm object/) kind = "shared buffers (X, driver)"
-            else if (name ~ /\.so/ || name ~ /kavoslam$/) kind = "program and other libraries"
-            else kind = "other"
-        }
-        /^Rss:/ && kind != "" { by[kind] += $2 }
-        END { for (k in by) printf "  %8d  %s\n", by[k], k }' "$smaps" | sort -rn
+    python3 "$here/mem_smaps.py" "$pid" "$name" "$frames_used" "$records_used" "$*" >"$dir/report"
+    grep -v '^totals' "$dir/report"
     kill -TERM "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     pid=""
-    eval "total_$name=$total cache_$name=$((cache + sound + emote))"
+    eval "$(grep '^totals' "$dir/report" | sed 's/^totals //')"
 }
 
 # An idle default match has used its first frame.
@@ -146,4 +106,4 @@ measure idle_cache 1 1 5 -replaycache 1
 # pre-simulated; its records are the FRAME lines above.
 measure replay500 601 2 8 -replaycache 1 replay/mem500.rpl
 echo "== \"replaycache\" 1 after a 500-frame match adds $(( (total_replay500 - total_idle) / 1024 )) MB" \
-    "to the idle resident set ($(( (cache_replay500) / 1024 )) MB in the caches)"
+    "to the idle resident set without the cache ($(( caches_replay500 / 1024 )) MB in the caches)"
