@@ -79,6 +79,10 @@ TEST_F(Switchboard, OpenDisplayRemembersWhereItCameFrom)
     EXPECT_EQ(displays[28].argument, 16);
     close_menu();
     EXPECT_EQ(game_display, 5);
+    // Ids outside the table change nothing.
+    open_display(NUM_DISPLAYS);
+    open_display(-1, 3);
+    EXPECT_EQ(game_display, 5);
 }
 
 TEST_F(Switchboard, WithoutStoredLoginTheBuddyListDetoursThroughLogin)

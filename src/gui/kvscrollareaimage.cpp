@@ -60,7 +60,7 @@ void KVScrollAreaImage::draw(gcn::Graphics *graphics)
     drawChildren(graphics);
 }
 
-static void piece(int slot, float x, float y, float w, float h)
+static void draw_tile(int slot, float x, float y, float w, float h)
 {
     if (Texture2 *t = kv_slot_texture(slot))
         t->draw2d_guichan(x, y, w, h);
@@ -81,12 +81,12 @@ void KVScrollAreaImage::drawBackground(gcn::Graphics *graphics)
     const float fe = (float)e, tall = (float)(H - e) + 4.0f * s;
     gl->popClipArea();
     if (e < W && e < H)
-        piece(bg, x + fe, y, (float)(W - 2 * e), tall);
-    piece(midleft, x, y, fe, tall);
-    piece(midright, x + (float)(W - e), y, fe, tall);
-    piece(midbot, x + fe, y + tall, (float)(W - 2 * e), fe);
-    piece(botleft, x, y + tall, fe, fe);
-    piece(botright, x + (float)(W - e), y + tall, fe, fe);
+        draw_tile(bg, x + fe, y, (float)(W - 2 * e), tall);
+    draw_tile(midleft, x, y, fe, tall);
+    draw_tile(midright, x + (float)(W - e), y, fe, tall);
+    draw_tile(midbot, x + fe, y + tall, (float)(W - 2 * e), fe);
+    draw_tile(botleft, x, y + tall, fe, fe);
+    draw_tile(botright, x + (float)(W - e), y + tall, fe, fe);
     gl->pushClipArea(getDimension());
 }
 
@@ -120,8 +120,8 @@ void KVScrollAreaImage::drawVMarker(gcn::Graphics *graphics)
     const float mx = (float)(clip.xOffset + m.x), my = (float)(clip.yOffset + m.y);
     const float mw = (float)m.width - 3.0f * s, mh = (float)m.height;
     gl->popClipArea();
-    piece(bartop, mx, my - 5.0f * s, mw, 6.0f * s);
-    piece(barbot, mx, my + mh - s, mw, 6.0f * s);
-    piece(barmid, mx, my, mw, mh);
+    draw_tile(bartop, mx, my - 5.0f * s, mw, 6.0f * s);
+    draw_tile(barbot, mx, my + mh - s, mw, 6.0f * s);
+    draw_tile(barmid, mx, my, mw, mh);
     gl->pushClipArea(getDimension());
 }

@@ -24,7 +24,7 @@ KVTextBoxImage::~KVTextBoxImage()
         kv_unload_slot(*slot);
 }
 
-static void piece(int slot, float x, float y, float w, float h)
+static void draw_tile(int slot, float x, float y, float w, float h)
 {
     if (Texture2 *t = kv_slot_texture(slot))
         t->draw2d_guichan(x, y, w, h);
@@ -38,12 +38,12 @@ void KVTextBoxImage::drawBox(gcn::Graphics *graphics)
     const float x = (float)clip.xOffset, y = (float)clip.yOffset;
     const int W = getWidth(), H = getHeight();
     if (W > 32 && H > 32)
-        piece(bg, x + 16, y, (float)(W - 32), (float)(H - 32));
-    piece(midleft, x, y, 32, (float)(H - 32));
-    piece(midright, x + (float)(W - 32), y, 32, (float)(H - 32));
-    piece(midbot, x + 32, y + (float)(H - 32), (float)(W - 64), 32);
-    piece(botleft, x, y + (float)(H - 32), 32, 32);
-    piece(botright, x + (float)(W - 32), y + (float)(H - 32), 32, 32);
+        draw_tile(bg, x + 16, y, (float)(W - 32), (float)(H - 32));
+    draw_tile(midleft, x, y, 32, (float)(H - 32));
+    draw_tile(midright, x + (float)(W - 32), y, 32, (float)(H - 32));
+    draw_tile(midbot, x + 32, y + (float)(H - 32), (float)(W - 64), 32);
+    draw_tile(botleft, x, y + (float)(H - 32), 32, 32);
+    draw_tile(botright, x + (float)(W - 32), y + (float)(H - 32), 32, 32);
 }
 
 void KVTextBoxImage::drawCaret(gcn::Graphics *graphics, int x, int y)
