@@ -98,12 +98,6 @@ bool Texture2::loadTextureCleanName(const char *dir, const char *file, int alpha
     return true;
 }
 
-void Texture2::forget_load()
-{
-    loaded = false;
-    name[0] = 0;
-}
-
 void Texture2::loadSharedTexture(int gl_name)
 {
     id = (unsigned int)gl_name;

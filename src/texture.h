@@ -23,7 +23,11 @@ class Texture2
     bool isLoaded() const { return loaded.load(); }
     void unloadTexture() { loaded = false; }
     // A purged upload: the pixels never came, so the record is not loaded.
-    void forget_load();
+    void forget_load()
+    {
+        loaded = false;
+        name[0] = 0;
+    }
     void loadSharedTexture(int gl_name);
     void unloadSharedTexture();
     void bind(int modulate);
