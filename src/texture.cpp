@@ -68,8 +68,8 @@ bool Texture2::loadTexture(const char *dir, const char *file, int alpha_to_white
     charsToLower(path);
     remove_clan(path);
     unsigned w = width, h = height, depth = bpp;
-    if (tga_queue_locked(&id, path, w, h, depth, alpha_to_white != 0, player_key, part_key,
-                         this) != 0) {
+    if (tga_queue_locked(&id, path, w, h, depth, alpha_to_white != 0, player_key, part_key, this) !=
+        0) {
         name[0] = 0;
         return false;
     }

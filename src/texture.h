@@ -38,8 +38,8 @@ class Texture2
     void draw2d(float x, float y, float sx, float sy);
     void draw2d_resized(float x, float y, float w, float h, float red, float green, float blue,
                         float alpha);
-    void draw2d_patterned(float x, float y, float w, float h, float red, float green,
-                          float blue, float alpha);
+    void draw2d_patterned(float x, float y, float w, float h, float red, float green, float blue,
+                          float alpha);
     void draw3d_scale(float x, float y, float z, float size);
     void draw2d_guichan(float x, float y);
     void draw2d_guichan(float x, float y, float w, float h);

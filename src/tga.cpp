@@ -347,8 +347,7 @@ std::mutex &tga_loader_mutex()
 }
 
 int tga_queue_locked(GLuint *target, const char *path, unsigned &width, unsigned &height,
-                     unsigned &bpp, bool alphaToWhite, int playerKey, int partKey,
-                     Texture2 *record)
+                     unsigned &bpp, bool alphaToWhite, int playerKey, int partKey, Texture2 *record)
 {
     gl_texture_t *img = ReadTGAFile(path, width, height, bpp);
     if (!img) {
