@@ -71,7 +71,8 @@ float joint_radius(dGeomID geom)
         return 0.0f;
     double pos[3], R[12];
     dGeomID inner = dGeomGetClass(geom) == dGeomTransformClass ? dGeomTransGet(geom, pos, R) : geom;
-    return inner && dGeomGetClass(inner) == dSphereClass ? (float)dGeomSphereGetRadius(inner) : 0.0f;
+    return inner && dGeomGetClass(inner) == dSphereClass ? (float)dGeomSphereGetRadius(inner)
+                                                         : 0.0f;
 }
 
 void draw_joints(int player, float alpha, bool shadow, bool replay)

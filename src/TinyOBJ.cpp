@@ -42,8 +42,7 @@ class FolderMaterialReader : public tinyobj::MaterialReader
   public:
     explicit FolderMaterialReader(std::string dir) : dir_(std::move(dir)) {}
     bool operator()(const std::string &name, std::vector<tinyobj::material_t> *materials,
-                    std::map<std::string, int> *map, std::string *warn,
-                    std::string *err) override
+                    std::map<std::string, int> *map, std::string *warn, std::string *err) override
     {
         if (name.empty() || name.find('/') != std::string::npos ||
             name.find('\\') != std::string::npos || name.find("..") != std::string::npos) {

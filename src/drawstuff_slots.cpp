@@ -145,7 +145,7 @@ int dsLoadBodyTexture(int player, int body, const char *dir)
     if (!valid_player(player) || !in_range(body, 21) || !body_textures[player][body])
         return 1;
     return body_textures[player][body]->loadTexture(dir, bodies[body].name, 0, player, body) ? 0
-                                                                                            : 1;
+                                                                                             : 1;
 }
 
 int dsUnloadBodyTexture(int player, int body)
@@ -197,9 +197,8 @@ int dsLoadJointBumpmapTexture(int player, int joint, const char *dir)
         return 1;
     char file[64];
     snprintf(file, sizeof file, "j_%s_bump", joints[joint].name);
-    return joint_bumpmap_textures[player][joint]->loadTexture(dir, file, 0, player, 62 + joint)
-               ? 0
-               : 1;
+    return joint_bumpmap_textures[player][joint]->loadTexture(dir, file, 0, player, 62 + joint) ? 0
+                                                                                                : 1;
 }
 
 int dsUnloadJointBumpmapTexture(int player, int joint)
@@ -369,8 +368,7 @@ int dsLoadJointObjFile(int player, int joint, const char *path, int colorid, flo
 
 int dsLoadFloorObjFile(int player, int floor, const char *path)
 {
-    if (!valid_player(player) || !in_range(floor, 4) || !render ||
-        !safe_name("model", path, false))
+    if (!valid_player(player) || !in_range(floor, 4) || !render || !safe_name("model", path, false))
         return 1;
     TinyOBJ *model = floor_obj[player][floor];
     Texture2 *texture = floor_obj_texture[player][floor];
@@ -745,14 +743,12 @@ int dsLoadEnvobjModel(int i)
     unload(bump);
     char folder[256];
     std::string mod;
-    if (!asset_folder(folder, sizeof folder, mod) ||
-        !safe_name("model", o.model_name, false)) {
+    if (!asset_folder(folder, sizeof folder, mod) || !safe_name("model", o.model_name, false)) {
         model_off(o, true);
         return 1;
     }
     if (strlen(o.model_name) + strlen(folder) + 4 >= 255) {
-        fprintf(stderr, "%s: Model name #%i is too long (%s)\n", mod.c_str(), i + 1,
-                o.model_name);
+        fprintf(stderr, "%s: Model name #%i is too long (%s)\n", mod.c_str(), i + 1, o.model_name);
         model_off(o, true);
         return 1;
     }

@@ -68,8 +68,8 @@ bool Texture2::loadTexture(const char *dir, const char *file, int alpha_to_white
     charsToLower(path);
     remove_clan(path);
     unsigned w = width, h = height, depth = bpp;
-    if (tga_queue_locked(&id, path, w, h, depth, alpha_to_white != 0, player_key, part_key,
-                         this) != 0) {
+    if (tga_queue_locked(&id, path, w, h, depth, alpha_to_white != 0, player_key, part_key, this) !=
+        0) {
         name[0] = 0;
         return false;
     }
@@ -96,12 +96,6 @@ bool Texture2::loadTextureCleanName(const char *dir, const char *file, int alpha
     }
     loaded = true;
     return true;
-}
-
-void Texture2::forget_load()
-{
-    loaded = false;
-    name[0] = 0;
 }
 
 void Texture2::loadSharedTexture(int gl_name)

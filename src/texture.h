@@ -23,7 +23,11 @@ class Texture2
     bool isLoaded() const { return loaded.load(); }
     void unloadTexture() { loaded = false; }
     // A purged upload: the pixels never came, so the record is not loaded.
-    void forget_load();
+    void forget_load()
+    {
+        loaded = false;
+        name[0] = 0;
+    }
     void loadSharedTexture(int gl_name);
     void unloadSharedTexture();
     void bind(int modulate);
@@ -34,8 +38,8 @@ class Texture2
     void draw2d(float x, float y, float sx, float sy);
     void draw2d_resized(float x, float y, float w, float h, float red, float green, float blue,
                         float alpha);
-    void draw2d_patterned(float x, float y, float w, float h, float red, float green,
-                          float blue, float alpha);
+    void draw2d_patterned(float x, float y, float w, float h, float red, float green, float blue,
+                          float alpha);
     void draw3d_scale(float x, float y, float z, float size);
     void draw2d_guichan(float x, float y);
     void draw2d_guichan(float x, float y, float w, float h);

@@ -19,14 +19,25 @@ namespace
 std::mutex queue_mutex;
 std::vector<texData *> texture_queue;
 
-// A short file decodes with zeros for what is missing.
-inline int next_byte(SDL_RWops *rw)
+// The stream with a mark for its end: a short file decodes with zeros for
+// what is missing, and the decoder fills the rest at once instead of
+// reading nothing byte by byte.
+struct Stream {
+    SDL_RWops *rw;
+    bool ended = false;
+};
+
+inline int next_byte(Stream &in)
 {
-    int c = SDL_RWgetc(rw);
-    return c < 0 ? 0 : c;
+    int c = SDL_RWgetc(in.rw);
+    if (c < 0) {
+        in.ended = true;
+        return 0;
+    }
+    return c;
 }
 
-int read16(SDL_RWops *rw)
+int read16(Stream &rw)
 {
     int lo = next_byte(rw);
     return lo | (next_byte(rw) << 8);
@@ -58,7 +69,7 @@ int value_bytes(const Header &h)
 
 // Reads one pixel value and writes its decoded bytes; false when a
 // colour-map index lies past the map.
-bool read_pixel(SDL_RWops *rw, const Header &h, const unsigned char *cmap, int cmap_entries,
+bool read_pixel(Stream &rw, const Header &h, const unsigned char *cmap, int cmap_entries,
                 unsigned char *out)
 {
     switch (h.image_type) {
@@ -97,20 +108,35 @@ bool read_pixel(SDL_RWops *rw, const Header &h, const unsigned char *cmap, int c
     }
 }
 
-bool read_image(SDL_RWops *rw, const Header &h, const unsigned char *cmap, int cmap_entries,
+bool read_image(Stream &rw, const Header &h, const unsigned char *cmap, int cmap_entries,
                 gl_texture_t *img)
 {
     const size_t total = (size_t)img->width * img->height;
     const int comp = img->components;
     unsigned char *p = img->pixels;
+    // Past the end every pixel value reads as zero bytes: decode one and
+    // repeat it over the rest of the image.
+    auto fill_rest = [&](size_t from) {
+        unsigned char value[4] = {0, 0, 0, 0};
+        if (!read_pixel(rw, h, cmap, cmap_entries, value))
+            return false;
+        for (size_t i = from; i < total; i++)
+            memcpy(img->pixels + i * comp, value, comp);
+        return true;
+    };
     if (h.image_type < 9) {
-        for (size_t i = 0; i < total; i++, p += comp)
+        for (size_t i = 0; i < total; i++, p += comp) {
+            if (rw.ended)
+                return fill_rest(i);
             if (!read_pixel(rw, h, cmap, cmap_entries, p))
                 return false;
+        }
         return true;
     }
     size_t done = 0;
     while (done < total) {
+        if (rw.ended)
+            return fill_rest(done);
         int header = next_byte(rw);
         size_t count = (size_t)(header & 0x7F) + 1;
         // A packet that runs past the last pixel is a broken file.
@@ -144,7 +170,7 @@ void reverse_rows(gl_texture_t *img)
     }
 }
 
-gl_texture_t *read_tga(SDL_RWops *rw, unsigned &width, unsigned &height, unsigned &bpp)
+gl_texture_t *read_tga(Stream &rw, unsigned &width, unsigned &height, unsigned &bpp)
 {
     Header h;
     h.id_length = next_byte(rw);
@@ -191,7 +217,12 @@ gl_texture_t *read_tga(SDL_RWops *rw, unsigned &width, unsigned &height, unsigne
     if (h.cmap_type != 0 && h.cmap_length < 0)
         return nullptr;
 
-    SDL_RWseek(rw, h.id_length, RW_SEEK_CUR);
+    // No texture this large could be uploaded, and a 20-byte file must not
+    // claim gigabytes.
+    if (h.width > 8192 || h.height > 8192)
+        return nullptr;
+
+    SDL_RWseek(rw.rw, h.id_length, RW_SEEK_CUR);
 
     gl_texture_t *img = (gl_texture_t *)kv_malloc(sizeof(gl_texture_t), MEM_TGA);
     if (!img)
@@ -281,9 +312,18 @@ gl_texture_t *ReadTGAFile(const char *path, unsigned &width, unsigned &height, u
     SDL_RWops *rw = SDL_RWFromFile(path, "rb");
     if (!rw)
         return nullptr;
-    gl_texture_t *img = read_tga(rw, width, height, bpp);
+    Stream in{rw};
+    gl_texture_t *img = read_tga(in, width, height, bpp);
     SDL_RWclose(rw);
     return img;
+}
+
+gl_texture_t *ReadTGAStream(SDL_RWops *rw, unsigned &width, unsigned &height, unsigned &bpp)
+{
+    if (!rw)
+        return nullptr;
+    Stream in{rw};
+    return read_tga(in, width, height, bpp);
 }
 
 int loadTGATexture(GLuint *target, const char *path, unsigned &width, unsigned &height,
@@ -307,8 +347,7 @@ std::mutex &tga_loader_mutex()
 }
 
 int tga_queue_locked(GLuint *target, const char *path, unsigned &width, unsigned &height,
-                     unsigned &bpp, bool alphaToWhite, int playerKey, int partKey,
-                     Texture2 *record)
+                     unsigned &bpp, bool alphaToWhite, int playerKey, int partKey, Texture2 *record)
 {
     gl_texture_t *img = ReadTGAFile(path, width, height, bpp);
     if (!img) {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 class Texture2;
+struct SDL_RWops;
 
 // A decoded image: rows bottom-up as OpenGL wants them.
 struct gl_texture_t {
@@ -33,6 +34,8 @@ struct texData {
 // or is not an image this reader takes; never reads or writes outside its
 // buffers, whatever the file holds.
 gl_texture_t *ReadTGAFile(const char *path, unsigned &width, unsigned &height, unsigned &bpp);
+// The same from an open stream, which stays open.
+gl_texture_t *ReadTGAStream(SDL_RWops *rw, unsigned &width, unsigned &height, unsigned &bpp);
 void free_tga(gl_texture_t *image);
 
 // Decodes and uploads into *target at once (main thread): 0, or 1 when the

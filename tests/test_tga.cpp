@@ -98,8 +98,8 @@ TEST_F(TgaReader, RunLengthPacketsRepeatOrCopy)
     Decoded d;
     read(h, {0x83, 9, 8, 7, 0x03, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4}, d);
     ASSERT_NE(d.img, nullptr);
-    EXPECT_EQ(d.pixels(), (Bytes{7, 8, 9, 7, 8, 9, 7, 8, 9, 7, 8, 9, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4,
-                                 4, 4}));
+    EXPECT_EQ(d.pixels(),
+              (Bytes{7, 8, 9, 7, 8, 9, 7, 8, 9, 7, 8, 9, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4}));
 }
 
 TEST_F(TgaReader, GreyAndColourMappedImages)
@@ -168,19 +168,75 @@ TEST_F(TgaReader, BrokenFilesAreRefused)
         TgaHeader h;
         Bytes body;
     } cases[] = {
-        {"zero width", [] { TgaHeader h; h.width = 0; return h; }(), {}},
-        {"negative height", [] { TgaHeader h; h.height = 0xFFFF; return h; }(), {}},
-        {"depth 15", [] { TgaHeader h; h.depth = 15; return h; }(), {1, 2}},
-        {"grey depth 24", [] { TgaHeader h; h.image_type = 3; h.depth = 24; return h; }(), {1}},
-        {"no colour map", [] { TgaHeader h = {}; h.image_type = 1; h.depth = 8; return h; }(), {0}},
+        {"zero width",
+         [] {
+             TgaHeader h;
+             h.width = 0;
+             return h;
+         }(),
+         {}},
+        {"negative height",
+         [] {
+             TgaHeader h;
+             h.height = 0xFFFF;
+             return h;
+         }(),
+         {}},
+        {"depth 15",
+         [] {
+             TgaHeader h;
+             h.depth = 15;
+             return h;
+         }(),
+         {1, 2}},
+        {"grey depth 24",
+         [] {
+             TgaHeader h;
+             h.image_type = 3;
+             h.depth = 24;
+             return h;
+         }(),
+         {1}},
+        {"no colour map",
+         [] {
+             TgaHeader h = {};
+             h.image_type = 1;
+             h.depth = 8;
+             return h;
+         }(),
+         {0}},
         {"16-bit colour map",
-         [&] { TgaHeader h = mapped(); h.cmap_entry_size = 16; return h; }(), {0, 0, 0, 0, 0}},
+         [&] {
+             TgaHeader h = mapped();
+             h.cmap_entry_size = 16;
+             return h;
+         }(),
+         {0, 0, 0, 0, 0}},
         {"index past the map", mapped(), {0, 0, 0, 0, 0, 0, 2}},
-        {"run past the last pixel", [] { TgaHeader h; h.image_type = 10; h.width = 2; h.depth = 24;
-             return h; }(), {0x82, 1, 2, 3}},
-        {"raw packet past the last pixel", [] { TgaHeader h; h.image_type = 10; h.depth = 24;
-             return h; }(), {0x01, 1, 2, 3, 4, 5, 6}},
-        {"no image data", [] { TgaHeader h; h.image_type = 0; return h; }(), {}},
+        {"run past the last pixel",
+         [] {
+             TgaHeader h;
+             h.image_type = 10;
+             h.width = 2;
+             h.depth = 24;
+             return h;
+         }(),
+         {0x82, 1, 2, 3}},
+        {"raw packet past the last pixel",
+         [] {
+             TgaHeader h;
+             h.image_type = 10;
+             h.depth = 24;
+             return h;
+         }(),
+         {0x01, 1, 2, 3, 4, 5, 6}},
+        {"no image data",
+         [] {
+             TgaHeader h;
+             h.image_type = 0;
+             return h;
+         }(),
+         {}},
     };
     for (const Case &c : cases) {
         Decoded d;

@@ -90,10 +90,10 @@ class TextureTest : public ::testing::Test
     {
         ASSERT_NO_FATAL_FAILURE(gl.open("texture test", W, H, true));
         saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_BUMPMAPPING,
-                    OPT_BODYTEXTURES, OPT_FLOORTEXTURE, OPT_BRUISE, OPT_FIXEDFRAMERATE,
-                    OPT_BLOOD, OPT_PARTICLES, OPT_TRAILS});
-        for (int id : {OPT_BUMPMAPPING, OPT_BODYTEXTURES, OPT_BRUISE, OPT_BLOOD, OPT_PARTICLES,
-                       OPT_TRAILS})
+                    OPT_BODYTEXTURES, OPT_FLOORTEXTURE, OPT_BRUISE, OPT_FIXEDFRAMERATE, OPT_BLOOD,
+                    OPT_PARTICLES, OPT_TRAILS});
+        for (int id :
+             {OPT_BUMPMAPPING, OPT_BODYTEXTURES, OPT_BRUISE, OPT_BLOOD, OPT_PARTICLES, OPT_TRAILS})
             options[id].value = 0;
         saved_sky = zudiColor;
         ASSERT_NO_FATAL_FAILURE(kvtest::start_fixed_renderer(W, H));
@@ -409,8 +409,8 @@ TEST_F(TextureTest, BodySlotModelsDrawInTheirEntrysColour)
     get_color(10, g);
     get_color(4, bl);
     Pixel head = look(0, 1);
-    EXPECT_TRUE(near_colour(head, (int)(colour[0] * 255), (int)(colour[1] * 255),
-                            (int)(colour[2] * 255)))
+    EXPECT_TRUE(
+        near_colour(head, (int)(colour[0] * 255), (int)(colour[1] * 255), (int)(colour[2] * 255)))
         << head;
     Pixel nothing = look(0, 0);
     EXPECT_FALSE(near_colour(nothing, 255, 0, 0)) << nothing;
@@ -434,7 +434,7 @@ TEST_F(TextureTest, FlagModelShowsItsAtlasCell)
     kvtest::TgaHeader h;
     h.width = h.height = 64;
     std::vector<unsigned char> body;
-    for (int y = 0; y < 64; y++) {      // bottom row first
+    for (int y = 0; y < 64; y++) { // bottom row first
         for (int x = 0; x < 64; x++) {
             int row_from_top = (63 - y) / 4, column = x / 4;
             bool green = row_from_top == 1 && column == 1;
@@ -571,7 +571,8 @@ TEST_F(TextureTest, ScriptModelsCopyAParsedFileAndCheckTheirSlot)
     EXPECT_EQ(dsLoadLuaobjModel(-1, "data/script/orb"), 1);
     testing::internal::CaptureStderr();
     EXPECT_EQ(dsLoadLuaobjModel(4, "data/script/none"), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Model not found (data/script/none.obj), 4\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Model not found (data/script/none.obj), 4\n");
     dsUnloadLuaobjModel(3);
     EXPECT_EQ(luaobj_model[3]->checksum[0], 0);
     EXPECT_TRUE(luaobj_name[3].empty());
