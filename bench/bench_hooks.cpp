@@ -71,6 +71,20 @@ void BM_BareRegistryCall(benchmark::State &state)
 }
 BENCHMARK(BM_BareRegistryCall);
 
+// The same call with a message handler below the function, as every hook
+// call needs one for its stack trace.
+void BM_BareCallWithHandler(benchmark::State &state)
+{
+    DIRodAvoruvo *host = bench_host();
+    lua_State *L = host->getLuaState();
+    const int ref = hooks[HOOK_DRAW2D];
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        benchmark::DoNotOptimize(lua_pcall(L, 0, 0, 1));
+    }
+}
+BENCHMARK(BM_BareCallWithHandler);
+
 void BM_Draw2dHook(benchmark::State &state)
 {
     DIRodAvoruvo *host = bench_host();

@@ -1452,7 +1452,7 @@ void draw_player_items(bool, bool) {}
 void draw_hud(worldstate_t *, game_rules_t *, net_gameinfo_t *)
 {
     DIRodAvoruvo *lw = get_lua_wrapper();
-    if (!lw)
+    if (!lw || hooks[HOOK_DRAW2D] == -2)
         return;
     Go2d();
     lw->draw2d_callback();
