@@ -488,8 +488,8 @@ void obj_command(const obj_kind_t &k, const char *arg)
             return;
         for (int p = 0; p < 2; p++)
             for (int s = 0; s < k.slots; s++)
-                obj_load(k, p, s, file, &k == &obj_body ? 26 + s : 26, &k == &obj_body ? 255 : 1,
-                         1, -1, -1, 1);
+                obj_load(k, p, s, file, &k == &obj_body ? 26 + s : 26, &k == &obj_body ? 255 : 1, 1,
+                         -1, -1, 1);
         return;
     }
     chat("Invalid option");
@@ -957,8 +957,8 @@ namespace
 
 // The commands a game server's RUN line may run.
 const char *const server_commands[] = {
-    "clear",     "chatlines",   "echo",        "centerprint",  "emote",     "shout",
-    "help",      "fullhelp",    "set",         "opener",       "altimeter", "speedometer",
+    "clear",       "chatlines",    "echo",      "centerprint",  "emote",     "shout",
+    "help",        "fullhelp",     "set",       "opener",       "altimeter", "speedometer",
     "damagemeter", "scoringmeter", "benchmark", "smoothcamera", nullptr,
 };
 
@@ -1247,8 +1247,8 @@ void api_set(const char *text, bool quiet)
             std::string next = get_game_rule(settings[i].name, form, &newgame_game_rules);
             std::string cur = get_game_rule(settings[i].name, form, target);
             if (next != cur)
-                console_print(
-                    va("^02%s: %s -> %s", settings[i].name, next.c_str(), cur.c_str()), 4);
+                console_print(va("^02%s: %s -> %s", settings[i].name, next.c_str(), cur.c_str()),
+                              4);
             else
                 console_print(va("%s: %s", settings[i].name, cur.c_str()), 4);
         }

@@ -325,8 +325,8 @@ int mod_cmd_world_shader(const char *param)
     n_strncpyz(name, param, sizeof name);
     char *trimmed = strip(name);
     // The file lives in data/shader/; a world may not name anything else.
-    const char *path = !strncmp(trimmed, "data/shader/", 12) ? va("%s", trimmed)
-                                                              : va("data/shader/%s", trimmed);
+    const char *path =
+        !strncmp(trimmed, "data/shader/", 12) ? va("%s", trimmed) : va("data/shader/%s", trimmed);
     if (!path_is_safe(trimmed, false) || load_world_shader_newgame(path) != 0) {
         push_chat_message(va("unable to load %s", trimmed), 4);
         return 1;
@@ -663,7 +663,9 @@ int mod_cmd_force(const char *param)
         return 1;
     if (no_selection())
         return 0;
-    float *f = target == T_BODY ? cur_body()->force : target == T_ENVOBJ ? cur_obj()->force : nullptr;
+    float *f = target == T_BODY     ? cur_body()->force
+               : target == T_ENVOBJ ? cur_obj()->force
+                                    : nullptr;
     if (!f) {
         log_print("force statement out of context\n");
         return 1;

@@ -95,8 +95,8 @@ void write_rules(KvmWriter &w, const game_rules_t *rules)
 }
 
 // Trigger lines of a body part, joint or object; fmt4 is the colour form.
-void write_trigger(KvmWriter &w, const char *ind, const trigger_t &t, const char *fmt4,
-                   bool score, bool all)
+void write_trigger(KvmWriter &w, const char *ind, const trigger_t &t, const char *fmt4, bool score,
+                   bool all)
 {
     if (!t.trig_id)
         return;
@@ -164,7 +164,8 @@ int export_world(world_t *world, const char *path)
                 w.line("      alt_sides %f %f %f", r.grip_sides[0], r.grip_sides[1],
                        r.grip_sides[2]);
             w.line("      pos %f %f %f", r.pos[0], r.pos[1], r.pos[2]);
-            w.line("      rot %f %f %f", r.rot[0] * RAD2DEG, r.rot[1] * RAD2DEG, r.rot[2] * RAD2DEG);
+            w.line("      rot %f %f %f", r.rot[0] * RAD2DEG, r.rot[1] * RAD2DEG,
+                   r.rot[2] * RAD2DEG);
             w.line("      density %f", r.density);
             w.line("      force %f %f %f", r.force[0], r.force[1], r.force[2]);
             if (r.thrust_frames)
@@ -410,7 +411,8 @@ int export_editor(world_t *world, const char *name, bool all)
                 w.line("      shape %s", shape_word(r.shape));
             if (all || differs3(r.sides, d.sides))
                 w.line("      sides %.2f %.2f %.2f", r.sides[0], r.sides[1], r.sides[2]);
-            if ((b == BODY_R_HAND || b == BODY_L_HAND) && (all || differs3(r.grip_sides, d.grip_sides)))
+            if ((b == BODY_R_HAND || b == BODY_L_HAND) &&
+                (all || differs3(r.grip_sides, d.grip_sides)))
                 w.line("      alt_sides %.2f %.2f %.2f", r.grip_sides[0], r.grip_sides[1],
                        r.grip_sides[2]);
             w.line("      pos %.2f %.2f %.2f", r.pos[0], r.pos[1], r.pos[2]);

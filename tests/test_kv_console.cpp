@@ -97,7 +97,8 @@ TEST_F(ConsoleTest, RouterAndDispatcherMessages)
         {"/obj load custom/uke/head.obj 0 23", {"Invalid bodypart (0 to 22)"}},
         {"/obj unload 0 23", {"Invalid bodypart (0 to 22)"}},
         {"/objjoint load x.obj 2", {"Invalid playerid (0 or 1)"}},
-        {"/objfloor spin", {"Invalid option", "Usage: /objfloor <load|unload|unloadall|loadfull|help>"}},
+        {"/objfloor spin",
+         {"Invalid option", "Usage: /objfloor <load|unload|unloadall|loadfull|help>"}},
         {"/obj load head.tga", {"Invalid filename"}},
         {"/obj load ../head.obj", {"Invalid filename"}},
         {"/opener x", {"Opener only available after first turn"}},
@@ -215,9 +216,8 @@ TEST_F(ConsoleTest, RedirectAndCommandFiles)
                                    "   altimeter 1\n");
     options[OPT_ALTIMETER].value = 0;
     auto chat = run("/exec cmds.kvs");
-    std::vector<std::string> expect = {"# a comment", "echo one",     "one",         "/echo two",
-                                       "login",       "pass",         "nosuch thing", "",
-                                       "altimeter 1"};
+    std::vector<std::string> expect = {"# a comment", "echo one",     "one", "/echo two",  "login",
+                                       "pass",        "nosuch thing", "",    "altimeter 1"};
     EXPECT_EQ(chat, expect);
     EXPECT_EQ(options[OPT_ALTIMETER].value, 1);
     options[OPT_ALTIMETER].value = 0;

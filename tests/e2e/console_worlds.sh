@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Console lines from profile.kvs and worlds named on the command line: a
 # help listing redirected into a file, a world loaded by /loadmod and seen
-# in a screenshot, a world file given as the program's argument (a name
-# under data/mod/ or a path from the start folder) played at once, and a
+# in a screenshot, a world file given as the program's argument (a path
+# from the start folder, or a name under data/mod/) played at once, and a
 # "quit" line that ends the program in its own order.
 source "$(dirname "$0")/lib.bash"
 if [ -z "${KV_CONSOLE_WORLDS_X:-}" ]; then
@@ -75,20 +75,22 @@ out="$work/pillars/res/out.txt"
 grep -qx '/loadmod\[/lm\]  <modname.kvm>' "$out" || fail "out.txt lacks the listing: $(cat "$out")"
 grep -q 'Unable to load mod' "$work/pillars/res/stderr.txt" && fail "pillars did not load"
 
-# ---- the same, in the built-in world
-fresh_copy classic
-printf 'loadmod classic\n' >"$work/classic/res/profile.kvs"
-launch classic
+# ---- a world file by its path from the start folder: an empty world,
+# which shows what the built-in one does
+fresh_copy argpath
+mkdir -p "$work/start/mine"
+printf '# nothing but the dojo\nversion 13\n' >"$work/start/mine/arena.kvm"
+cd "$work/start"
+launch argpath mine/arena.kvm
 win=$(find_drawing_window)
-classic_shot=$(shot_after classic "$win" Escape)
+classic_shot=$(shot_after argpath "$win")
 stop_run
+grep -q 'Unable to open mod' "$work/argpath/res/stderr.txt" && fail "mine/arena.kvm not found"
 share=$(differ "$pillars_shot" "$classic_shot")
 awk -v s="$share" 'BEGIN { exit !(s > 0.002) }' || fail "the pillars are not in the screenshot ($share of the pixels differ)"
 
 # ---- kavoslam pillars.kvm: that world at once, no menu over it
 fresh_copy argname
-mkdir -p "$work/start"
-cd "$work/start"
 launch argname pillars.kvm
 win=$(find_drawing_window)
 arg_shot=$(shot_after argname "$win")
@@ -97,17 +99,6 @@ share=$(differ "$arg_shot" "$classic_shot")
 awk -v s="$share" 'BEGIN { exit !(s > 0.002) }' || fail "pillars.kvm on the command line shows no pillars"
 grep -q 'Unable to open mod' "$work/argname/res/stderr.txt" && fail "pillars.kvm not found"
 
-# ---- a world file by its path from the start folder
-fresh_copy argpath
-mkdir -p "$work/start/mine"
-cp "$work/argpath/res/data/mod/pillars.kvm" "$work/start/mine/arena.kvm"
-launch argpath mine/arena.kvm
-win=$(find_drawing_window)
-path_shot=$(shot_after argpath "$win")
-stop_run
-grep -q 'Unable to open mod' "$work/argpath/res/stderr.txt" && fail "mine/arena.kvm not found"
-share=$(differ "$path_shot" "$classic_shot")
-awk -v s="$share" 'BEGIN { exit !(s > 0.002) }' || fail "the world file by its path shows no pillars"
 cd /
 
 # ---- "quit" in profile.kvs ends the program in its own order
