@@ -14,6 +14,7 @@
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
 #include <ode/ode.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "config.h"
@@ -331,15 +332,40 @@ static bool ends_in(const char *arg, const char *ext)
     return n > 4 && strcmp(arg + n - 4, ext) == 0;
 }
 
+static std::string start_folder;
+
+void remember_start_folder()
+{
+    char buf[4096];
+    start_folder = getcwd(buf, sizeof buf) ? buf : "";
+}
+
+std::string command_line_file(const char *typed)
+{
+    if (!typed)
+        typed = "";
+    std::string start = start_folder;
+    if (start.empty()) {
+        char buf[4096];
+        start = getcwd(buf, sizeof buf) ? buf : ".";
+    }
+    // "fight.rpl" typed in the folder that holds it means that file.
+    std::string as_typed = typed[0] == '/' ? std::string(typed) : start + "/" + typed;
+    struct stat st;
+    if (typed[0] && stat(as_typed.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return as_typed;
+    return std::string(ends_in(typed, ".kvm") ? "data/mod/" : "replay/") + typed;
+}
+
 void parse_command_line(int argc, char **argv)
 {
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
         if (ends_in(arg, ".rpl")) {
-            n_strncpyz(replay_file, arg, sizeof replay_file);
+            n_strncpyz(replay_file, command_line_file(arg).c_str(), sizeof replay_file);
             rflag++;
         } else if (ends_in(arg, ".kvm")) {
-            n_strncpyz(mod_file, arg, sizeof mod_file);
+            n_strncpyz(mod_file, command_line_file(arg).c_str(), sizeof mod_file);
             mflag++;
         } else if (!strcmp(arg, "-help") || !strcmp(arg, "-h")) {
             usage();
@@ -400,6 +426,8 @@ int mainx(int argc, char **argv)
     replay_file[0] = 0;
     mod_file[0] = 0;
     srand((unsigned)time(nullptr));
+    // Files named on the command line are found where the user typed them.
+    remember_start_folder();
     set_kavoslam_root();
 
     parse_command_line(argc, argv);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
+#include <string>
 
 #include <SDL.h>
 
@@ -40,8 +41,18 @@ int mainx(int argc, char **argv);
 // Makes the resources folder the working folder and sends standard error
 // to stderr.txt there.
 void set_kavoslam_root();
-// Reads the command line into the options, replay_file and mod_file.
+// Reads the command line into the options, replay_file and mod_file (each
+// the path command_line_file gives).
 void parse_command_line(int argc, char **argv);
+// Remembers the working folder as the one the program was started from;
+// mainx calls it before it changes into the resources folder.
+void remember_start_folder();
+// The path a replay (".rpl") or world (".kvm") file named on the command
+// line stands for. The name as typed, relative to the folder the program
+// was started from, when such a file exists: then an absolute path.
+// Otherwise the name in the game's own folder for its kind, replay/ or
+// data/mod/, as a path relative to the resources folder.
+std::string command_line_file(const char *typed);
 // History and replay-cache capacity, in match frames, for a memsize value.
 void memsize_frames(int memsize, int *history, int *cache);
 // Takes memsize from the settings file (negative values become 0) and
