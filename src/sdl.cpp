@@ -1112,6 +1112,9 @@ int createMainWindow(int w, int h)
     SDL_SetWindowTitle(gameWindow, "KAVOSLAM " KV_VERSION);
     old_width = w;
     old_height = h;
+    // The effects level the start-up runs with: only a raise above it needs
+    // a full restart of the graphics.
+    old_item_effects = options[OPT_ITEMEFFECTS].value;
     const GLubyte *version = glGetString(GL_VERSION);
     fprintf(stderr, "Initiated with OpenGL version: %s\n", version ? (const char *)version : "");
     return 0;
@@ -1198,13 +1201,20 @@ void dsReloadGraphicsEngine(bool keep_gui)
         if (gameWindow)
             SDL_GetWindowSize(gameWindow, &cw, &ch);
         destroy_window();
+        // The window is rebuilt at the size asked for (a deferred request
+        // lands here too), as the in-place change resizes to it.
         if (fullscreen) {
-            old_width = cw;
-            old_height = ch;
+            if (full_screen) {
+                old_width = width;
+                old_height = height;
+            } else {
+                old_width = cw;
+                old_height = ch;
+            }
             full_screen = 1;
-            resizeMainWindow(cw, ch);
+            resizeMainWindow(width, height);
         } else if (!full_screen) {
-            resizeMainWindow(cw, ch);
+            resizeMainWindow(width, height);
         } else {
             full_screen = 0;
             resizeMainWindow(old_width, old_height);
@@ -1384,7 +1394,7 @@ void sdlDrawGraphics(dsFunctions *fns)
 
 // At a first start no settings file opens yet: a small display gets a
 // smaller window without shaders.
-static void first_run_window_size()
+void first_run_window_size()
 {
     bool opened;
     if (options[OPT_PERSONAL].value) {

@@ -155,6 +155,9 @@ int createMainWindow(int width, int height);
 int resizeMainWindow(int width, int height);
 void dsReloadGraphicsEngine(bool keep_gui);
 void dsResolutionDeferred(int w, int h);
+// At a first start (no settings file opens): a display too small for the
+// window gets 960 x 540 without shaders, applied at the end of the frame.
+void first_run_window_size();
 
 void dsToggleShaders();
 void dsToggleFluid();
