@@ -1147,14 +1147,10 @@ void draw_ghost_cache_environment(float position, float alpha)
     const ghost_cache_frame *b = get_ghost_cache(f + 1);
     if (!a || !b)
         return;
-    const int cached = (int)(sizeof a->env / sizeof a->env[0]);
     for (int k = 0; k < MAX_ENV_OBJECTS; k++) {
         const GeomObj *obj = envObj[k];
         if (!obj || (kv_world.env_objects[k].flag & ENV_FLAG_STATIC) || !obj->data.visible)
             continue;
-        // The ghost cache keeps the first slots only.
-        if (k >= cached)
-            break;
         dsSetColorAlpha(obj->data.color[0], obj->data.color[1], obj->data.color[2],
                         obj->data.color[3] * alpha);
         float pos[3], rot[12];

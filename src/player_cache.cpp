@@ -918,7 +918,7 @@ void save_ghost_frame(int frame)
         for (int b = 0; b < NUM_BODIES; b++)
             save_geom(&f->body[i][b], ghost->body_geoms[b]);
     }
-    for (int e = 0; e < 16; e++) {
+    for (int e = 0; e < MAX_ENV_OBJECTS; e++) {
         GeomObj *o = envObjGhosts[e];
         if (o && o->geom && o->data.visible)
             save_geom(&f->env[e], o->geom);

@@ -9,6 +9,7 @@
 
 #include "beatdown.h"
 #include "blood.h"
+#include "struct.h"
 
 struct worldstate_t;
 struct HairPoint;
@@ -205,7 +206,7 @@ struct ghost_geom_t {
 struct ghost_cache_frame {
     ghost_geom_t body[4][21];
     ghost_geom_t joint[4][20];
-    ghost_geom_t env[16];
+    ghost_geom_t env[MAX_ENV_OBJECTS];
 };
 
 // The last ghost frame stored; the ghost preview resets it when it ends.

@@ -16,6 +16,7 @@
 #include <SDL_ttf.h>
 #include <ode/ode.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "config.h"
@@ -345,20 +346,44 @@ static bool ends_in(const char *arg, const char *ext)
     return n > 4 && strcmp(arg + n - 4, ext) == 0;
 }
 
+void remember_start_folder()
+{
+    char buf[4096];
+    start_folder = getcwd(buf, sizeof buf) ? buf : "";
+}
+
+std::string command_line_file(const char *typed)
+{
+    if (!typed)
+        typed = "";
+    std::string start = start_folder;
+    if (start.empty()) {
+        char buf[4096];
+        start = getcwd(buf, sizeof buf) ? buf : ".";
+    }
+    // "fight.rpl" typed in the folder that holds it means that file.
+    std::string as_typed = typed[0] == '/' ? std::string(typed) : start + "/" + typed;
+    struct stat st;
+    if (typed[0] && stat(as_typed.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return as_typed;
+    return std::string(ends_in(typed, ".kvm") ? "data/mod/" : "replay/") + typed;
+}
+
 void parse_command_line(int argc, char **argv)
 {
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
         if (ends_in(arg, ".rpl")) {
-            n_strncpyz(replay_file, arg, sizeof replay_file);
+            n_strncpyz(replay_file, command_line_file(arg).c_str(), sizeof replay_file);
             rflag++;
         } else if (ends_in(arg, ".kvm")) {
             // A world file the player has, named as a path from where the
-            // program was started, else a world of data/mod/.
-            std::string typed = arg[0] == '/' ? std::string(arg) : start_folder + "/" + arg;
+            // program was started, is read from there and kept by its base
+            // name for later games; else the name is a world of data/mod/.
+            std::string found = command_line_file(arg);
             const char *name = arg;
-            if (!start_folder.empty() && file_exists(typed.c_str())) {
-                set_command_line_world(typed.c_str());
+            if (!found.empty() && found[0] == '/') {
+                set_command_line_world(found.c_str());
                 const char *slash = strrchr(arg, '/');
                 name = slash ? slash + 1 : arg;
             }
@@ -429,9 +454,8 @@ int mainx(int argc, char **argv)
     replay_file[0] = 0;
     mod_file[0] = 0;
     srand((unsigned)time(nullptr));
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd))
-        start_folder = cwd;
+    // Files named on the command line are found where the user typed them.
+    remember_start_folder();
     set_kavoslam_root();
 
     parse_command_line(argc, argv);
@@ -1119,6 +1143,9 @@ int createMainWindow(int w, int h)
     SDL_SetWindowTitle(gameWindow, "KAVOSLAM " KV_VERSION);
     old_width = w;
     old_height = h;
+    // The effects level the start-up runs with: only a raise above it needs
+    // a full restart of the graphics.
+    old_item_effects = options[OPT_ITEMEFFECTS].value;
     const GLubyte *version = glGetString(GL_VERSION);
     fprintf(stderr, "Initiated with OpenGL version: %s\n", version ? (const char *)version : "");
     return 0;
@@ -1205,13 +1232,20 @@ void dsReloadGraphicsEngine(bool keep_gui)
         if (gameWindow)
             SDL_GetWindowSize(gameWindow, &cw, &ch);
         destroy_window();
+        // The window is rebuilt at the size asked for (a deferred request
+        // lands here too), as the in-place change resizes to it.
         if (fullscreen) {
-            old_width = cw;
-            old_height = ch;
+            if (full_screen) {
+                old_width = width;
+                old_height = height;
+            } else {
+                old_width = cw;
+                old_height = ch;
+            }
             full_screen = 1;
-            resizeMainWindow(cw, ch);
+            resizeMainWindow(width, height);
         } else if (!full_screen) {
-            resizeMainWindow(cw, ch);
+            resizeMainWindow(width, height);
         } else {
             full_screen = 0;
             resizeMainWindow(old_width, old_height);
@@ -1391,7 +1425,7 @@ void sdlDrawGraphics(dsFunctions *fns)
 
 // At a first start no settings file opens yet: a small display gets a
 // smaller window without shaders.
-static void first_run_window_size()
+void first_run_window_size()
 {
     bool opened;
     if (options[OPT_PERSONAL].value) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
+#include <string>
 
 #include <SDL.h>
 
@@ -43,7 +44,9 @@ int mainx(int argc, char **argv);
 // Makes the resources folder the working folder and sends standard error
 // to stderr.txt there.
 void set_kavoslam_root();
-// Reads the command line into the options, replay_file and mod_file.
+// Reads the command line into the options, replay_file (the path
+// command_line_file gives) and mod_file (a world's name; a world file found
+// from the start folder is handed to the world loader by its path).
 void parse_command_line(int argc, char **argv);
 // The largest history, in match frames, that memsize may ask for: a larger
 // number could not be allocated (or would overflow the sizes) and would end
@@ -52,6 +55,15 @@ void parse_command_line(int argc, char **argv);
 // A memsize value as the settings, the command line and the table take it:
 // negative values become 0, values above MEMSIZE_MAX_FRAMES that number.
 int bound_memsize(int memsize);
+// Remembers the working folder as the one the program was started from;
+// mainx calls it before it changes into the resources folder.
+void remember_start_folder();
+// The path a replay (".rpl") or world (".kvm") file named on the command
+// line stands for. The name as typed, relative to the folder the program
+// was started from, when such a file exists: then an absolute path.
+// Otherwise the name in the game's own folder for its kind, replay/ or
+// data/mod/, as a path relative to the resources folder.
+std::string command_line_file(const char *typed);
 // History and replay-cache capacity, in match frames, for a memsize value.
 void memsize_frames(int memsize, int *history, int *cache);
 // Takes memsize from the settings file (negative values become 0) and
@@ -156,6 +168,9 @@ int createMainWindow(int width, int height);
 int resizeMainWindow(int width, int height);
 void dsReloadGraphicsEngine(bool keep_gui);
 void dsResolutionDeferred(int w, int h);
+// At a first start (no settings file opens): a display too small for the
+// window gets 960 x 540 without shaders, applied at the end of the frame.
+void first_run_window_size();
 
 void dsToggleShaders();
 void dsToggleFluid();

@@ -6,6 +6,7 @@
 #include "environment.h"
 #include "kv_game.h"
 #include "match_fixture.h"
+#include "player_cache.h"
 #include "struct.h"
 #include "world.h"
 
@@ -305,6 +306,26 @@ TEST_F(EnvironmentTest, ConstantForceActsOnEveryFrame)
     ws->ghost_mode = 0;
     ASSERT_NE(envObjGhosts[POLE], nullptr);
     EXPECT_DOUBLE_EQ(dBodyGetForce(envObjGhosts[POLE]->body)[1], force);
+}
+
+// A ghost frame keeps every one of the 128 object slots, the last one too.
+TEST_F(EnvironmentTest, GhostFramesKeepEveryObjectSlot)
+{
+    for (int slot : {BOX, POLE}) {
+        GeomObj *ghost = envObjGhosts[slot];
+        ASSERT_NE(ghost, nullptr) << slot;
+        ghost->data.visible = 1;
+        dGeomSetPosition(ghost->geom, 0.25 + slot, -3.5, 7.0);
+    }
+    save_ghost_frame(3);
+    for (int slot : {BOX, POLE}) {
+        const ghost_geom_t &g = get_ghost_cache(3)->env[slot];
+        EXPECT_FLOAT_EQ(g.pos[0], 0.25f + slot) << slot;
+        EXPECT_FLOAT_EQ(g.pos[1], -3.5f) << slot;
+        EXPECT_FLOAT_EQ(g.pos[2], 7.0f) << slot;
+        EXPECT_EQ(g.geom_class, dGeomGetClass(envObjGhosts[slot]->geom)) << slot;
+    }
+    last_ghost_cache_frame = 0;
 }
 
 TEST_F(EnvironmentTest, GhostCopyAndServerState)

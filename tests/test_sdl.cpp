@@ -41,6 +41,8 @@ class CommandLine : public ::testing::Test
         for (int i = 0; i < NUM_OPTIONS; i++)
             options[i].value = saved[i];
         rflag = mflag = 0;
+        // A test's start folder is gone after it.
+        remember_start_folder();
     }
     void parse(std::vector<std::string> args)
     {
@@ -93,9 +95,12 @@ TEST_F(CommandLine, OptionsTakeNumbersOrCountFlags)
 
 TEST_F(CommandLine, ReplayAndWorldFilesAreRecognisedByTheirEnding)
 {
+    kvtest::TempDir start;
+    kvtest::ChangeDir in(start.path());
+    remember_start_folder();
     parse({"fight.rpl", "my world.kvm", ".rpl", "x.RPL"});
-    EXPECT_STREQ(replay_file, "fight.rpl");
-    EXPECT_STREQ(mod_file, "my world.kvm");
+    EXPECT_STREQ(replay_file, "replay/fight.rpl");
+    EXPECT_STREQ(mod_file, "data/mod/my world.kvm");
     EXPECT_EQ(rflag, 1);
     EXPECT_EQ(mflag, 1);
 
@@ -141,6 +146,45 @@ TEST(StartUp, StandardErrorIsKeptWhenTheLogCannotBeOpened)
     EXPECT_NE(said.find("Unable to open stderr.txt: Is a directory\n"), std::string::npos) << said;
     EXPECT_NE(said.find("still here\n"), std::string::npos) << said;
     EXPECT_NE(said.find("next descriptor is new\n"), std::string::npos) << said;
+}
+
+// A file named on the command line is the one in the folder the program
+// was started from when it is there, even once the program works in its
+// resources folder; otherwise the one of that name in the game's folder.
+TEST_F(CommandLine, FilesAreFoundWhereTheUserTypedThem)
+{
+    kvtest::TempDir start, resources;
+    const std::string here = start.path();
+    mkdir((here + "/sub").c_str(), 0755);
+    mkdir((here + "/folder.rpl").c_str(), 0755);
+    for (const char *name : {"fight.rpl", "sub/old.rpl", "arena.kvm"})
+        kvtest::write_file(here + "/" + name, "#\n");
+    {
+        kvtest::ChangeDir in(here);
+        remember_start_folder();
+    }
+    kvtest::ChangeDir in(resources.path());
+    struct Case {
+        std::string typed, want;
+    };
+    const Case cases[] = {
+        {"fight.rpl", here + "/fight.rpl"},
+        {"sub/old.rpl", here + "/sub/old.rpl"},
+        {here + "/fight.rpl", here + "/fight.rpl"},
+        {"arena.kvm", here + "/arena.kvm"},
+        // Not there: the game's own folders.
+        {"missing.rpl", "replay/missing.rpl"},
+        {"sub/missing.rpl", "replay/sub/missing.rpl"},
+        {"folder.rpl", "replay/folder.rpl"},
+        {"dojo.kvm", "data/mod/dojo.kvm"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(command_line_file(c.typed.c_str()), c.want) << c.typed;
+
+    parse({"fight.rpl", "dojo.kvm"});
+    EXPECT_EQ(std::string(replay_file), here + "/fight.rpl");
+    // A world of data/mod/ is kept by its name, as every later game loads it.
+    EXPECT_STREQ(mod_file, "dojo.kvm");
 }
 
 TEST(Memsize, TableGivesHistoryAndCacheFrames)

@@ -51,12 +51,22 @@ while read -r token; do
 done < <(printf '%s\n' "$text" |
     grep -oE '(\$\{[A-Za-z0-9_]+\}|/(usr|etc|opt)/)[^[:space:])"]*' | sort -u)
 
+# Files a package writes while it is installed (dpkg does not list them as
+# its own), with that package.
+declare -A generated=(
+    [/etc/ssl/certs/ca-certificates.crt]=ca-certificates
+)
+
 failed=0
 checked=0
 for path in $(printf '%s\n' "${paths[@]}" | sort -u); do
     checked=$((checked + 1))
-    owners=$(dpkg -S "$path" 2>/dev/null | grep -v '^diversion ' | sed -E 's/: \/.*$//' | tr ', ' '\n\n' |
-        sed -E 's/:[a-z0-9]+$//' | grep -v '^$' | sort -u || true)
+    if [ -n "${generated[$path]:-}" ]; then
+        owners=${generated[$path]}
+    else
+        owners=$(dpkg -S "$path" 2>/dev/null | grep -v '^diversion ' | sed -E 's/: \/.*$//' | tr ', ' '\n\n' |
+            sed -E 's/:[a-z0-9]+$//' | grep -v '^$' | sort -u || true)
+    fi
     if [ -z "$owners" ]; then
         echo "check-deps: $path: no installed package provides it" >&2
         failed=1

@@ -33,7 +33,15 @@ if ! command -v debootstrap >/dev/null; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap
 fi
 
-scratch=${1:-$(mktemp -d /var/tmp/kv-fresh.XXXXXX)}
+# A folder given is kept (and its system reused by the next run); a
+# scratch folder of our own goes at the end unless KEEP=1.
+own_scratch=0
+if [ -n "${1:-}" ]; then
+    scratch=$1
+else
+    scratch=$(mktemp -d /var/tmp/kv-fresh.XXXXXX)
+    own_scratch=1
+fi
 root=$scratch/root
 mkdir -p "$root"
 log=$scratch/log
@@ -48,10 +56,12 @@ cleanup() {
     for (( i=${#mounted[@]}-1; i>=0; i-- )); do
         umount -l "${mounted[$i]}" 2>/dev/null || true
     done
-    if [ "${KEEP:-0}" = 1 ]; then
-        echo "fresh-debian-check: scratch folder kept in $scratch"
-    elif [ -z "${1:-}" ]; then
+    local still=0
+    for m in "${mounted[@]}"; do mountpoint -q "$m" 2>/dev/null && still=1; done
+    if [ "$own_scratch" = 1 ] && [ "${KEEP:-0}" != 1 ] && [ "$still" = 0 ]; then
         rm -rf --one-file-system "$scratch"
+    else
+        echo "fresh-debian-check: logs and system kept in $scratch"
     fi
     exit $rc
 }

@@ -2,8 +2,9 @@
 # Replays at start-up: with a replay in replay/ the program starts into the
 # attract mode and plays it (pre-simulated into the replay caches with
 # "replaycache 2", through the physics step with 0), a replay named on the
-# command line plays the same way, and a broken one is refused with the
-# current match kept. Every run ends on SIGTERM in its own order.
+# command line plays the same way, found in the folder it was typed in or
+# else in replay/, and a broken one is refused with the current match
+# kept. Every run ends on SIGTERM in its own order.
 source "$(dirname "$0")/lib.bash"
 [ -n "${DISPLAY:-}" ] || run_under_xvfb "$@"
 make_work
@@ -68,15 +69,29 @@ run_for 4
 stop_run
 clean_log "$work/plain/res/stderr.txt"
 
-# ---- a replay named on the command line
-start_run named replay/e2e.rpl
+# ---- a replay named on the command line: a name in replay/
+start_run named e2e.rpl
 find_window >/dev/null
 run_for 3
 stop_run
 clean_log "$work/named/res/stderr.txt"
 
+# ---- a replay named on the command line, typed in the folder that holds
+# it: found there, not in replay/
+fresh_copy here
+mkdir -p "$work/here/start"
+write_replay "$work/here/start/fight.rpl"
+cd "$work/here/start"
+launch here fight.rpl
+cd - >/dev/null
+find_window >/dev/null
+run_for 3
+stop_run
+clean_log "$work/here/res/stderr.txt"
+[ ! -e "$work/here/res/replay/fight.rpl" ] || fail "the replay was looked up in replay/"
+
 # ---- a broken replay on the command line is refused, the program goes on
-start_run broken replay/nothing.rpl
+start_run broken nothing.rpl
 find_window >/dev/null
 run_for 2
 stop_run

@@ -1,0 +1,230 @@
+// The graphics reload inside the running program, on a copy of the
+// resources folder: each step asks for a change during one drawn frame, as
+// the settings and the fullscreen key do, and the next frame looks at the
+// window the reload at the end of that frame left.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "options.h"
+#include "platform.h"
+#include "sdl.h"
+#include "test_util.h"
+
+namespace
+{
+
+struct Seen {
+    Uint32 window_id = 0;
+    int w = 0, h = 0;
+    int width_option = 0, height_option = 0;
+    int full_screen = 0;
+    bool fullscreen_flag = false;
+    int old_w = 0, old_h = 0;
+    int shaders = 0;
+};
+
+Seen look()
+{
+    Seen s;
+    s.window_id = SDL_GetWindowID(gameWindow);
+    SDL_GetWindowSize(gameWindow, &s.w, &s.h);
+    s.width_option = options[OPT_WIDTH].value;
+    s.height_option = options[OPT_HEIGHT].value;
+    s.full_screen = full_screen;
+    s.fullscreen_flag = (SDL_GetWindowFlags(gameWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    s.old_w = old_width;
+    s.old_h = old_height;
+    s.shaders = options[OPT_SHADERS].value;
+    return s;
+}
+
+// A change that needs the renderer started again.
+void force_full_restart()
+{
+    options[OPT_SOFTSHADOW].value ^= 1;
+}
+
+void request(int w, int h)
+{
+    dsResolutionDeferred(w, h);
+}
+
+struct Step {
+    const char *name;
+    std::function<void()> ask;
+};
+
+// Started with -width 640 -height 400 and the options' defaults.
+const std::vector<Step> steps = {
+    {"start", [] {}},
+    // The first reload after start-up with nothing but the size changed.
+    {"size in place", [] { request(800, 500); }},
+    {"size with a full restart",
+     [] {
+         force_full_restart();
+         request(720, 450);
+     }},
+    {"fullscreen on in place",
+     [] {
+         options[OPT_FULLSCREEN].value = 1;
+         request(options[OPT_WIDTH].value, options[OPT_HEIGHT].value);
+     }},
+    {"fullscreen off in place",
+     [] {
+         options[OPT_FULLSCREEN].value = 0;
+         request(options[OPT_WIDTH].value, options[OPT_HEIGHT].value);
+     }},
+    {"fullscreen on with a full restart",
+     [] {
+         options[OPT_FULLSCREEN].value = 1;
+         force_full_restart();
+         request(options[OPT_WIDTH].value, options[OPT_HEIGHT].value);
+     }},
+    {"fullscreen off with a full restart",
+     [] {
+         options[OPT_FULLSCREEN].value = 0;
+         force_full_restart();
+         request(options[OPT_WIDTH].value, options[OPT_HEIGHT].value);
+     }},
+    // No settings file opens and the window is wider than the display.
+    {"first-run size",
+     [] {
+         for (const char *name : {"custom.cfg", "default.cfg"})
+             remove(name);
+         remove((platform_savegames_folder() + "/custom.cfg").c_str());
+         options[OPT_WIDTH].value = 100000;
+         options[OPT_SHADERS].value = 1;
+         first_run_window_size();
+     }},
+};
+
+std::vector<Seen> seen;
+int frames_drawn = 0;
+
+void observe(const char *step)
+{
+    if (std::string(step) != "fade_out_limb_damage")
+        return;
+    // A few frames to settle first; then one step per frame.
+    int k = frames_drawn++ - 2;
+    if (k < 0)
+        return;
+    if (k > 0)
+        seen.push_back(look());
+    if (k < (int)steps.size())
+        steps[k].ask();
+    else
+        dsQuit();
+}
+
+Uint32 nudge(Uint32 interval, void *)
+{
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+    return interval;
+}
+Uint32 give_up(Uint32, void *)
+{
+    dsQuit();
+    return 0;
+}
+
+TEST(GraphicsReload, AppliesTheRequestedSizeInPlaceAndOnAFullRestart)
+{
+    kvtest::TempDir res, xdg;
+    std::string copy = "cp -r '" KV_TEST_RESOURCES "/.' '" + res.path() + "'";
+    ASSERT_EQ(system(copy.c_str()), 0);
+    setenv("KAVOSLAM_ROOT", res.path().c_str(), 1);
+    setenv("XDG_DATA_HOME", xdg.path().c_str(), 1);
+    kvtest::ChangeDir keep(".");
+
+    lifecycle_trace = observe;
+    char arg0[] = "kavoslam", arg1[] = "-width", arg2[] = "640", arg3[] = "-height", arg4[] = "400";
+    char *argv[] = {arg0, arg1, arg2, arg3, arg4, nullptr};
+    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER), 0);
+    SDL_TimerID timer1 = SDL_AddTimer(100, nudge, nullptr);
+    SDL_TimerID timer2 = SDL_AddTimer(90000, give_up, nullptr);
+    fflush(stderr);
+    int saved_stderr = dup(2);
+    EXPECT_EQ(mainx(5, argv), 0);
+    fflush(stderr);
+    dup2(saved_stderr, 2);
+    close(saved_stderr);
+    SDL_RemoveTimer(timer1);
+    SDL_RemoveTimer(timer2);
+    lifecycle_trace = nullptr;
+
+    ASSERT_EQ(seen.size(), steps.size()) << "the frame loop stopped early";
+    auto at = [](const char *name) {
+        for (size_t i = 0; i < steps.size(); i++)
+            if (std::string(steps[i].name) == name)
+                return seen[i];
+        ADD_FAILURE() << name;
+        return Seen();
+    };
+    const Seen start = at("start");
+    EXPECT_EQ(start.w, 640);
+    EXPECT_EQ(start.h, 400);
+
+    // In place: the same window, at the size asked for.
+    Seen s = at("size in place");
+    EXPECT_EQ(s.window_id, start.window_id) << "the first reload restarted the graphics";
+    EXPECT_EQ(s.w, 800);
+    EXPECT_EQ(s.h, 500);
+    EXPECT_EQ(s.width_option, 800);
+    EXPECT_EQ(s.height_option, 500);
+
+    // A full restart: a new window, at the size asked for.
+    Seen r = at("size with a full restart");
+    EXPECT_NE(r.window_id, s.window_id);
+    EXPECT_EQ(r.w, 720);
+    EXPECT_EQ(r.h, 450);
+    EXPECT_EQ(r.width_option, 720);
+
+    // Fullscreen on and off keep the windowed size to come back to.
+    Seen on = at("fullscreen on in place");
+    EXPECT_EQ(on.window_id, r.window_id);
+    EXPECT_EQ(on.full_screen, 1);
+    EXPECT_TRUE(on.fullscreen_flag);
+    EXPECT_EQ(on.old_w, 720);
+    EXPECT_EQ(on.old_h, 450);
+    Seen off = at("fullscreen off in place");
+    EXPECT_EQ(off.window_id, r.window_id);
+    EXPECT_EQ(off.full_screen, 0);
+    EXPECT_FALSE(off.fullscreen_flag);
+    EXPECT_EQ(off.w, 720);
+    EXPECT_EQ(off.h, 450);
+
+    Seen on2 = at("fullscreen on with a full restart");
+    EXPECT_NE(on2.window_id, off.window_id);
+    EXPECT_EQ(on2.full_screen, 1);
+    EXPECT_TRUE(on2.fullscreen_flag);
+    EXPECT_EQ(on2.old_w, 720);
+    EXPECT_EQ(on2.old_h, 450);
+    Seen off2 = at("fullscreen off with a full restart");
+    EXPECT_NE(off2.window_id, on2.window_id);
+    EXPECT_EQ(off2.full_screen, 0);
+    EXPECT_FALSE(off2.fullscreen_flag);
+    EXPECT_EQ(off2.w, 720);
+    EXPECT_EQ(off2.h, 450);
+
+    // The first-run rule: 960 x 540 without shaders.
+    Seen first = at("first-run size");
+    EXPECT_EQ(first.w, 960);
+    EXPECT_EQ(first.h, 540);
+    EXPECT_EQ(first.width_option, 960);
+    EXPECT_EQ(first.shaders, 0);
+}
+
+} // namespace
