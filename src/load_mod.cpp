@@ -1250,7 +1250,7 @@ int load(const char *name, bool is_path, bool editor)
     set_world_defaults(&mod_world);
 
     FILE *f = nullptr;
-    if (!is_path && cmdline_path[0] && strcmp(n, cmdline_base) == 0)
+    if (cmdline_path[0] && strcmp(n, cmdline_base) == 0)
         f = fopen(cmdline_path, "r");
     // A name from a server, a replay or a rule becomes a path under
     // data/mod/: one that could leave that folder is never opened. A path

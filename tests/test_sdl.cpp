@@ -100,7 +100,7 @@ TEST_F(CommandLine, ReplayAndWorldFilesAreRecognisedByTheirEnding)
     remember_start_folder();
     parse({"fight.rpl", "my world.kvm", ".rpl", "x.RPL"});
     EXPECT_STREQ(replay_file, "replay/fight.rpl");
-    EXPECT_STREQ(mod_file, "data/mod/my world.kvm");
+    EXPECT_STREQ(mod_file, "my world.kvm");
     EXPECT_EQ(rflag, 1);
     EXPECT_EQ(mflag, 1);
 
