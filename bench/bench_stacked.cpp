@@ -197,8 +197,17 @@ void BM_stacked_replay(benchmark::State &state)
     state.counters["max_contacts"] = contacts;
 }
 
-BENCHMARK(BM_grapple_frame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(2000);
-BENCHMARK(BM_stacked_replay)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(STACKED_FRAMES);
+BENCHMARK(BM_grapple_frame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(2000);
+BENCHMARK(BM_stacked_replay)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(STACKED_FRAMES);
 
 } // namespace
 
@@ -213,12 +222,13 @@ int main(int argc, char **argv)
     if (grip_frames > 0)
         grapple_mean = grip_total / grip_frames;
     if (grapple_mean > 0 && stacked_max > 0)
-        printf("grappling frame (a hand holding the other fighter) %.1f us (worst %.1f us), stacked frame worst %.1f us (mean %.1f "
-               "us): worst stacked / grappling %.2f; contacts per frame: grappling at most %d "
-               "(blood %d), stacked at most %d, limit %d\n",
+        printf("grappling frame (a hand holding the other fighter) %.1f us (worst %.1f us), "
+               "stacked frame worst %.1f us (mean %.1f us): worst stacked / grappling %.2f; "
+               "contacts per frame: grappling at most %d (blood %d, the others %d), stacked at "
+               "most %d, limit %d on the others\n",
                grapple_mean * 1e6, grapple_max * 1e6, stacked_max * 1e6, stacked_mean * 1e6,
                stacked_max / grapple_mean, grapple_contacts_max, grapple_blood_max,
-               stacked_contacts_max, MAX_FRAME_CONTACTS);
+               grapple_bodies_max, stacked_contacts_max, MAX_FRAME_CONTACTS);
     benchmark::Shutdown();
     return 0;
 }

@@ -264,11 +264,11 @@ void nearCallback(void *data, dGeomID o1, dGeomID o2)
     dJointGroupID group = get_contactgroup();
     int drop = -1;
     for (int i = 0; i < found; i++) {
-        // The frame's share of the solver is spent: the pairs collided
-        // after this touch nothing this frame.
-        // Blood drops make one joint each, at most MAX_BLOOD a frame, in
-        // islands of their own; the limit is on the joints between
-        // figures, objects and the ground, which the solver couples.
+        // Once the frame's share of the solver is spent, the pairs collided
+        // after this touch nothing this frame. Blood drops make one joint
+        // each, at most MAX_BLOOD a frame, in islands of their own; the
+        // limit is on the joints between figures, objects and the ground,
+        // which the solver couples.
         const bool blood = e1->kind == ENT_BLOOD || e2->kind == ENT_BLOOD;
         if (in_frame && !blood && frame_contacts - frame_blood_contacts >= MAX_FRAME_CONTACTS)
             break;

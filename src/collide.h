@@ -36,11 +36,13 @@ struct damage_t {
 extern damage_t damages[MAX_DAMAGES];
 extern int num_damages;
 
-// The most contact joints one physics frame makes, the same on every client
-// and in every replay. Real matches stay far below it (two fighters
-// grappling on the ground with blood flying make a few hundred at most); it
-// keeps figures stacked inside each other by a replay or a server from
-// handing the solver thousands of joints and stalling the game for minutes.
+// The most contact joints between figures, objects and the ground that one
+// physics frame makes, the same on every client and in every replay. Blood
+// drops are not counted: each makes one joint, in an island of its own, and
+// there are at most MAX_BLOOD of them. Real matches stay well below it (two
+// fighters hitting, grappling and lying on each other made at most 24, next
+// to up to 384 of blood); figures stacked inside each other by a replay or a
+// server would hand the solver thousands and stall the game for minutes.
 #define MAX_FRAME_CONTACTS 64
 
 // The collision callback handed to dSpaceCollide by the match step, the

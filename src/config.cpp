@@ -550,7 +550,8 @@ void set_gamerule_value(int id, const char *text, bool from_file)
         while (*p && count < MAX_TURNFRAMES) {
             // Read wide and bounded: a huge number must not wrap into range.
             long v = strtol(p, nullptr, 10);
-            r->turnframes[count++] = clamp_rule_value(RULE_TURNFRAMES, v > 1000 ? 1000 : v < 0 ? 0 : (int)v);
+            v = v > 1000 ? 1000 : v < 0 ? 0 : v;
+            r->turnframes[count++] = clamp_rule_value(RULE_TURNFRAMES, (int)v);
             p = strchr(p, ',');
             if (!p)
                 break;

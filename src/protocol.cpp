@@ -1,8 +1,8 @@
 #include "protocol.h"
 
 #include <cctype>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -446,7 +446,7 @@ static bool keep_body_state(double (*rows)[N], const double (*read)[N], const ch
     static void name(int, int n, const char *payload)                                              \
     {                                                                                              \
         if (history_event *rec = player_record(n)) {                                               \
-            std::remove_reference_t<decltype(rec->field[0][0])> read[21];                                                   \
+            std::remove_reference_t<decltype(rec->field[0][0])> read[21];                          \
             memcpy(read, rec->field[n], sizeof read);                                              \
             parse(payload, 21, read);                                                              \
             if (keep_body_state(rec->field[n], read, line))                                        \
@@ -460,7 +460,7 @@ static bool keep_body_state(double (*rows)[N], const double (*read)[N], const ch
     {                                                                                              \
         history_event *rec = player_record(n);                                                     \
         if (rec && payload) {                                                                      \
-            std::remove_reference_t<decltype(rec->field[0][0])> read[21];                                                   \
+            std::remove_reference_t<decltype(rec->field[0][0])> read[21];                          \
             memcpy(read, rec->field[n], sizeof read);                                              \
             unpack(block_of(payload), read);                                                       \
             if (keep_body_state(rec->field[n], read, line))                                        \

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace
@@ -21,28 +20,6 @@ void ignore_size_limit_signal()
     struct sigaction old;
     if (sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
         signal(SIGXFSZ, SIG_IGN);
-}
-
-// The folder that holds path ("." for a bare name).
-std::string folder_of(const std::string &path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-// After the rename the folder's entry must reach the disk too, or a power
-// cut can bring back the old name. Best effort: some file systems refuse.
-void sync_folder(const std::string &path)
-{
-    int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
 }
 
 } // namespace
@@ -107,7 +84,6 @@ bool SaveFile::commit()
         target.clear();
         return false;
     }
-    sync_folder(target);
     target.clear();
     return true;
 }

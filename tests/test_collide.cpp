@@ -337,3 +337,40 @@ TEST_F(CollideTest, BallGripsTearWhenPulledAcross)
 }
 
 } // namespace
+
+// Four figures stacked inside each other: one frame's collide makes no more
+// joints than the frame's limit, which two fighters at the start of a match
+// are far from.
+TEST_F(CollideTest, AFrameMakesAtMostItsShareOfContacts)
+{
+    // A match short enough for the fixture's history.
+    auto start = [](int players) {
+        game_rules_t rules;
+        memset(&rules, 0, sizeof rules);
+        init_game_rules(0, &rules);
+        rules.numplayers = players;
+        rules.matchframes = 8;
+        new_game(0, 0, &rules, 0);
+        // The first turn committed: the figures are switched on.
+        hit_button_step(0);
+        check_unfreeze();
+    };
+    start(2);
+    collide_frame(get_space());
+    const int standing = get_frame_contacts();
+    dJointGroupEmpty(get_contactgroup());
+    EXPECT_LT(standing, MAX_FRAME_CONTACTS);
+
+    start(4);
+    for (int p = 1; p < 4; p++) {
+        for (int b = 0; b < NUM_BODIES; b++) {
+            const dReal *at = dBodyGetPosition(body(0, b));
+            place(p, b, at[0], at[1], at[2]);
+            dBodySetQuaternion(body(p, b), dBodyGetQuaternion(body(0, b)));
+        }
+    }
+    collide_frame(get_space());
+    EXPECT_EQ(get_frame_contacts() - get_frame_blood_contacts(), MAX_FRAME_CONTACTS);
+    dJointGroupEmpty(get_contactgroup());
+    num_damages = 0;
+}

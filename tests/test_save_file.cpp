@@ -148,8 +148,9 @@ TEST(SaveFile, EveryWriterKeepsTheOldFileUnderFaults)
     Config cfg;
     for (int i = 0; i < 40; i++)
         cfg.setKey(("key" + std::to_string(i)).c_str(), "a value long enough to pass a block");
-    kvtest::expect_saves_survive_faults(folder, folder + "/custom.cfg",
-                                        [&] { return cfg.saveAs((folder + "/custom.cfg").c_str()); });
+    const std::string cfg_path = folder + "/custom.cfg";
+    kvtest::expect_saves_survive_faults(folder, cfg_path,
+                                        [&] { return cfg.saveAs(cfg_path.c_str()); });
 
     // The history is saved in the working folder.
     kvtest::ChangeDir cd(folder);

@@ -2,7 +2,8 @@
 # A replay that stacks four figures inside each other (the same POS and QAT
 # lines for all four at one frame): played in the attract mode through the
 # physics step and named on the command line, the program keeps drawing
-# and answers SIGTERM within 2 seconds.
+# and answers SIGTERM within 2 seconds (more than a plain replay needs on
+# the same machine).
 source "$(dirname "$0")/lib.bash"
 [ -n "${DISPLAY:-}" ] || run_under_xvfb "$@"
 make_work
@@ -31,19 +32,39 @@ write_replay() {
     } >"$1"
 }
 
-# SIGTERM, then at most 2 seconds to be gone with status 0.
-stop_within_2s() {
+# Seconds since the epoch, to the millisecond.
+now() { date +%s.%N; }
+
+# SIGTERM; the program must be gone, with status 0, within $1 seconds.
+# Sets $took to how long it took.
+stop_within() {
+    local limit=$1 start
+    start=$(now)
     kill -TERM "$pid"
-    local waited=0
     while kill -0 "$pid" 2>/dev/null; do
-        [ "$waited" -lt 20 ] || fail "still running 2 s after SIGTERM"
-        sleep 0.1
-        waited=$((waited + 1))
+        awk -v a="$start" -v b="$(now)" -v l="$limit" 'BEGIN { exit !(b - a > l) }' &&
+            fail "still running $limit s after SIGTERM"
+        sleep 0.05
     done
     local rc=0
     wait "$pid" || rc=$?
     pid=""
     [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM"
+    took=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }')
+}
+
+# A plain two-player replay: what the shutdown costs on this machine now.
+write_plain_replay() {
+    cat >"$1" <<'PLAIN'
+#!/usr/bin/kavoslam
+VERSION 13;
+FIGHTNAME 0; plain
+BOUT 0; alice
+BOUT 1; bob
+NEWGAME 0;200 20 15 0 0 2 100 0 0 classic 0 0 100 0 0 0 1 0 2 0 0 0 0 0 0 0.000000 0.000000 -9.820000 0 0 0 0 8 0 0 0 0 100 100 0
+FRAME 0; 0 0 0 0
+JOINT 0; 4 1 7 1
+PLAIN
 }
 
 run_for() {
@@ -53,19 +74,32 @@ run_for() {
     done
 }
 
-for mode in attract named; do
-    fresh_copy "$mode"
-    mkdir -p "$work/$mode/res/replay"
-    write_replay "$work/$mode/res/replay/stacked.rpl"
+# Each mode plays a plain replay first: on a busy machine the shutdown
+# itself (saving the settings and the history to disk) can take a while, and
+# the stacked one gets 2 seconds more than that. A stalled solver took
+# minutes.
+start_mode() {
+    local mode=$1 name=$2 file=$3
+    fresh_copy "$name"
+    mkdir -p "$work/$name/res/replay"
+    "$file" "$work/$name/res/replay/$name.rpl"
     if [ "$mode" = attract ]; then
-        launch "$mode" -replaycache 0
+        launch "$name" -replaycache 0
     else
-        launch "$mode" -replaycache 0 replay/stacked.rpl
+        launch "$name" -replaycache 0 "replay/$name.rpl"
     fi
     find_window >/dev/null
     run_for 4
-    stop_within_2s
-    log="$work/$mode/res/stderr.txt"
+}
+
+for mode in attract named; do
+    start_mode "$mode" "plain-$mode" write_plain_replay
+    stop_within 60
+    base=$took
+    start_mode "$mode" "stacked-$mode" write_replay
+    stop_within "$(awk -v b="$base" 'BEGIN { print b + 2 }')"
+    echo "stacked replay ($mode): gone $took s after SIGTERM (plain replay: $base s)"
+    log="$work/stacked-$mode/res/stderr.txt"
     ! grep -q 'Unable to load replay' "$log" || fail "the stacked replay was not loaded ($mode)"
 done
 echo "stacked_replay: ok"

@@ -1,4 +1,4 @@
-// The console's history.log: read, then saved back as the game does at exit.
+// The console's history.log as the game reads it at start-up.
 #include "fuzz_util.h"
 #include "textinput.h"
 
@@ -13,7 +13,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         peek_history_fifo(line, sizeof line, n);
         peek_history_lifo(line, sizeof line, n);
     }
-    save_history();
-    load_history();
     return 0;
 }

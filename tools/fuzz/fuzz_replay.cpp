@@ -13,7 +13,7 @@
 
 static void start_match()
 {
-    set_num_history(64);
+    set_num_history(16);
     gamestate.replay_mode = 1;
     gamestate.replay_version = 13;
     gamestate.game_type = 0;

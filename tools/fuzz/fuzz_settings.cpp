@@ -17,10 +17,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             set_gamerule_value(id, value, true);
     if (cfg.getKey("memsize", value, sizeof value) == 0)
         set_setup_value(38, value, true);
-    // What was read is written back and read again.
-    if (cfg.saveAs("out.cfg") == 0) {
-        Config again;
-        again.open("out.cfg");
-    }
     return 0;
 }

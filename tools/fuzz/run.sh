@@ -9,6 +9,7 @@
 #   bash tools/fuzz/run.sh replay rules         # only fuzz_replay, fuzz_rules
 #   FUZZ_RUNS=10000 bash tools/fuzz/run.sh      # fewer inputs
 #   FUZZ_TIME=1200 bash tools/fuzz/run.sh       # at most 20 minutes each
+#   FUZZ_NO_BUILD=1 bash tools/fuzz/run.sh NAME # no build: run what is built
 #
 # The corpus grows in build-fuzz/corpus/<name>/; a crash leaves its input
 # in build-fuzz/crashes/<name>/ and the script ends with an error. Each
@@ -35,11 +36,19 @@ if [ ${#names[@]} -eq 0 ]; then
     done
 fi
 
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DKV_SANITIZE=ON -DKV_FUZZ=ON >/dev/null
-targets=()
-for name in "${names[@]}"; do targets+=("fuzz_$name"); done
-cmake --build build-fuzz -j "$jobs" --target "${targets[@]}"
+# FUZZ_NO_BUILD=1 runs what build-fuzz holds (several runs side by side).
+if [ -z "${FUZZ_NO_BUILD:-}" ]; then
+    bash tools/install-deps.sh
+    # clang and its libFuzzer runtime: needed here only, not by CI.
+    if ! command -v clang++ >/dev/null || ! dpkg-query -W libclang-rt-dev >/dev/null 2>&1; then
+        apt-get install -y clang libclang-rt-dev
+    fi
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DKV_SANITIZE=ON -DKV_FUZZ=ON >/dev/null
+    targets=()
+    for name in "${names[@]}"; do targets+=("fuzz_$name"); done
+    cmake --build build-fuzz -j "$jobs" --target "${targets[@]}"
+fi
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
@@ -57,7 +66,9 @@ for name in "${names[@]}"; do
     done
     # Each harness runs in a scratch folder of its own: some parsers read
     # and write files relative to the working folder.
-    scratch=$(mktemp -d)
+    # In memory where there is a tmpfs: the file parsers write their input
+    # as a file for every run.
+    scratch=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
     start=$(date +%s.%N)
     log=build-fuzz/fuzz_$name.log
     set +e
