@@ -54,6 +54,10 @@ for _ in $(seq 1 120); do
 done
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 sleep 1
+# The first start shows the login display; Escape returns to play, where
+# the scripts draw.
+xdotool key Escape
+sleep 1
 
 # The "Free Play" button: the first of the panel, x 60..300, y 170..210.
 xdotool key F5
