@@ -227,7 +227,7 @@ TEST_F(FrameStep, ListCursorScrollsEveryTenthFrameWhileAWindowIsOpen)
     KvMenu list;
     menu = &list;
     list.count = 5;
-    list.selected = 0;
+    list.selected = 1;
     list.scroll_up = true;
 
     game_display = 0;
@@ -239,7 +239,7 @@ TEST_F(FrameStep, ListCursorScrollsEveryTenthFrameWhileAWindowIsOpen)
     for (int i = 0; i < 10; i++)
         if (has(frame(), "menu_up"))
             moved_at = i;
-    // The row was already the first: the flag is cleared after one move.
+    // One move reaches the first row: the flag is cleared.
     EXPECT_GE(moved_at, 0);
     EXPECT_FALSE(list.scroll_up);
     for (int i = 0; i < 20; i++)
@@ -250,7 +250,9 @@ TEST_F(FrameStep, ListCursorScrollsEveryTenthFrameWhileAWindowIsOpen)
     int moves = 0;
     for (int i = 0; i < 30; i++)
         moves += has(frame(), "menu_down") ? 1 : 0;
-    EXPECT_EQ(moves, 3);
+    // Rows 2 to 4: the last row clears the flag.
+    EXPECT_EQ(moves, 2);
+    EXPECT_FALSE(list.scroll_down);
     menu = saved;
 }
 
