@@ -15,3 +15,15 @@ void add_comicfx_event_decap(int sound, int frame);
 void add_comicfx_event_dismember(int sound, int frame);
 // Shows the comic effects stored with a replay frame again.
 void push_comicfx_cache(int frame);
+
+// One row of the comic-effect table: the row id equals the id of the match
+// sound of the same index.
+struct comicfx_row_t {
+    int id;
+    int group;         // 0..7 words, 8 "gag", 9 "ploorge", 10 word-less sounds
+    const char *name;  // the word, or the sound's file name
+    int comic;         // 1: a drawn word
+    int group_default; // 1: its texture stands for its whole group
+};
+enum { COMICFX_ROWS = 67, COMICFX_GROUPS = 11 };
+extern const comicfx_row_t comicfx_all[COMICFX_ROWS];

@@ -1,8 +1,18 @@
 #include "kv_custom.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "dirfiles.h"
+#include "player_customs.h"
+#include "kv_comicfx.h"
+#include "save_file.h"
+#include "sdl.h"
+#include "string_util.h"
 #include "struct.h"
+#include "util.h"
 
 static custom_t customs[4];
 
@@ -11,6 +21,14 @@ custom_t *get_custom_deferred(int player)
     if (player < 0 || player >= 4)
         return nullptr;
     return &customs[player];
+}
+
+void get_custom_deferred(int player, custom_t *dest)
+{
+    if (custom_t *c = get_custom_deferred(player))
+        *dest = *c;
+    else
+        memset(dest, 0, sizeof *dest);
 }
 
 void clear_custom_deferred()
@@ -25,12 +43,886 @@ void clear_customs()
         memset(&get_player(i)->custom, 0, sizeof(custom_t));
 }
 
-// The item record has no fields yet: the readers that fill them arrive
-// with the items, so a line changes nothing until then.
-void parse_bodcol_str(const char *, custom_t *) {}
-void parse_gradcol1_str(const char *, custom_t *) {}
-void parse_gradcol2_str(const char *, custom_t *) {}
-void parse_trailcol_str(const char *, custom_t *) {}
-void parse_item_str(const char *, custom_t *) {}
-void parse_decal_str(const char *, custom_t *) {}
-void parse_text_str(const char *, custom_t *) {}
+// ---- Number reading
+
+static bool is_colour(int c)
+{
+    return (unsigned)c < 140;
+}
+
+// List reading: numbers until the text, the line or the numbers run out;
+// the rest of out is 0. Returns how many were read.
+static int list_ints(const char *text, int max, int *out)
+{
+    memset(out, 0, sizeof(int) * max);
+    int n = 0;
+    const char *p = text;
+    while (n < max && *p && *p != '\n' && *p != '\r') {
+        char *end;
+        errno = 0;
+        long v = strtol(p, &end, 10);
+        if (end == p)
+            break;
+        if (v > 2147483647L)
+            v = 2147483647L;
+        if (v < -2147483647L - 1)
+            v = -2147483647L - 1;
+        out[n++] = (int)v;
+        p = end;
+    }
+    return n;
+}
+
+static int list_floats(const char *text, int max, float *out)
+{
+    memset(out, 0, sizeof(float) * max);
+    int n = 0;
+    const char *p = text;
+    while (n < max && *p && *p != '\n' && *p != '\r') {
+        char *end;
+        float v = strtof(p, &end);
+        if (end == p)
+            break;
+        out[n++] = v;
+        p = end;
+    }
+    return n;
+}
+
+// ---- Colour lists: (index, colour) pairs
+
+static void parse_colour_list(const char *payload, int *list, int size, custom_t *c)
+{
+    int v[50];
+    int n = list_ints(payload, 50, v) / 2;
+    for (int i = 0; i < n; i++)
+        if ((unsigned)v[2 * i] < (unsigned)size && is_colour(v[2 * i + 1]))
+            list[v[2 * i]] = v[2 * i + 1];
+    c->changed = 1;
+}
+
+static const char *write_colour_list(char *buf, const char *key, int player, const int *l)
+{
+    snprintf(buf, 1024,
+             "%s %i;0 %i 1 %i 2 %i 3 %i 4 %i 5 %i 6 %i 7 %i 8 %i 9 %i 10 %i 11 %i 12 %i 13 %i "
+             "14 %i 15 %i 16 %i 17 %i 18 %i 19 %i 20 %i\n",
+             key, player, l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7], l[8], l[9], l[10], l[11],
+             l[12], l[13], l[14], l[15], l[16], l[17], l[18], l[19], l[20]);
+    return buf;
+}
+
+#define COLOUR_ROW(name, KEY, field)                                                               \
+    void parse_##name##_str(const char *payload, custom_t *c)                                      \
+    {                                                                                              \
+        parse_colour_list(payload, c->field, 21, c);                                               \
+    }                                                                                              \
+    const char *get_##name##_str(int player, const custom_t *c)                                    \
+    {                                                                                              \
+        static char buf[1024];                                                                     \
+        return write_colour_list(buf, KEY, player, c->field);                                      \
+    }
+
+COLOUR_ROW(bodcol, "BODCOL", body_colors)
+COLOUR_ROW(gradcol1, "GRADCOL1", grad_pri_colors)
+COLOUR_ROW(gradcol2, "GRADCOL2", grad_sec_colors)
+COLOUR_ROW(forcol, "FORCOL", force_colors)
+COLOUR_ROW(relcol, "RELCOL", relax_colors)
+COLOUR_ROW(repcol, "REPCOL", replay_colors)
+
+void parse_trailcol_str(const char *payload, custom_t *c)
+{
+    parse_colour_list(payload, c->trail_colors, 4, c);
+}
+const char *get_trailcol_str(int player, const custom_t *c)
+{
+    static char buf[1024];
+    const int *l = c->trail_colors;
+    snprintf(buf, sizeof buf, "TRAILCOL %i;0 %i 1 %i 2 %i 3 %i\n", player, l[0], l[1], l[2], l[3]);
+    return buf;
+}
+
+// ---- Flag lists: read value after value; where they run out the old
+// values stay
+
+static void parse_flags(const char *payload, int *flags, int n)
+{
+    const char *p = payload;
+    for (int i = 0; i < n; i++) {
+        int v, failed;
+        p = readInt(p, &v, &failed);
+        if (failed)
+            return;
+        flags[i] = (v == 0 || v == 1) ? v : 0;
+    }
+}
+
+static const char *write_flags(char *buf, const char *key, int player, const int *flags, int n)
+{
+    int len = snprintf(buf, 1024, "%s %i; ", key, player);
+    len += ints2buf(buf + len, 1022 - len, flags, n);
+    snprintf(buf + len, 1024 - len, "\n");
+    return buf;
+}
+
+#define FLAG_ROW(name, KEY, field, n)                                                              \
+    void parse_##name##_str(const char *payload, custom_t *c)                                      \
+    {                                                                                              \
+        parse_flags(payload, &c->field, n);                                                        \
+    }                                                                                              \
+    const char *get_##name##_str(int player, const custom_t *c)                                    \
+    {                                                                                              \
+        static char buf[1024];                                                                     \
+        return write_flags(buf, KEY, player, &c->field, n);                                        \
+    }
+
+FLAG_ROW(texbody, "TEXBODY", tex_body[0], 21)
+FLAG_ROW(bmapbody, "BMAPBODY", bmap_body[0], 21)
+FLAG_ROW(texjoint, "TEXJOINT", tex_joint[0], 20)
+FLAG_ROW(bmapjoint, "BMAPJOINT", bmap_joint[0], 20)
+FLAG_ROW(textrail, "TEXTRAIL", tex_trail[0], 4)
+FLAG_ROW(texground, "TEXGROUND", tex_ground, 1)
+FLAG_ROW(texflame, "TEXFLAME", tex_flame, 1)
+FLAG_ROW(texdq, "TEXDQ", tex_dq, 1)
+
+// ---- Texts
+
+void parse_text_str(const char *payload, custom_t *c)
+{
+    int skip;
+    c->text[0] = 0;
+    sscanf(payload, "%i %i %i %i %i %i %32[^\n]", &skip, &skip, &skip, &skip, &skip, &skip,
+           c->text);
+    c->changed = 1;
+}
+const char *get_text_str(int player, const custom_t *c)
+{
+    static char buf[1024];
+    snprintf(buf, sizeof buf, "TEXT %i;%i %i %i %i %i %i %s\n", player, 0, 0, 0, 0, 0, 0,
+             c->text);
+    return buf;
+}
+
+void parse_sig_str(const char *payload, custom_t *c)
+{
+    c->text[0] = 0;
+    sscanf(payload, "%32[^\n]", c->text);
+    c->changed = 1;
+}
+
+void parse_beltname_str(const char *payload, custom_t *c)
+{
+    c->belt_name[0] = 0;
+    sscanf(payload, "%32[^\n]", c->belt_name);
+    c->changed = 1;
+}
+const char *get_beltname_str(int player, const custom_t *c)
+{
+    static char buf[1024];
+    snprintf(buf, sizeof buf, "BELTNAME %i;%s\n", player, c->belt_name);
+    return buf;
+}
+
+// The slot comes from outside: one outside the record is ignored, and the
+// name keeps its first 9 characters.
+void parse_decal_str(const char *payload, custom_t *c)
+{
+    int slot = -1, value = 0, skip;
+    char name[10] = "";
+    if (sscanf(payload, "%i %i %i %i %9s", &slot, &value, &skip, &skip, name) < 1)
+        return;
+    if (slot < 0 || slot > 20)
+        return;
+    c->decal_values[slot] = value;
+    n_strncpyz(c->decal_names[slot], name, sizeof c->decal_names[slot]);
+    c->changed = 1;
+}
+
+// ---- ITEM: the single colours, read as fields
+
+void parse_item_str(const char *payload, custom_t *c)
+{
+    int *fields[21] = {&c->blood_color,      &c->force_colors[0],  &c->relax_colors[0],
+                       &c->replay_colors[0], &c->impact_color,     &c->ghost_color,
+                       &c->item_value_7,     &c->timex_color,      &c->booster_colors[0],
+                       &c->booster_colors[1], &c->item_value_11,   &c->text_color,
+                       &c->timer_color,      &c->item_color_14,    &c->item_color_15,
+                       &c->bleed_color,      &c->item_value_17,    &c->item_value_18,
+                       &c->item_value_19,    &c->hair_color,       &c->gender};
+    const char *p = payload;
+    for (int i = 0; i < 21; i++) {
+        int v, failed;
+        p = readInt(p, &v, &failed);
+        if (failed)
+            break;
+        *fields[i] = v;
+    }
+    int *colours[] = {&c->blood_color,   &c->force_colors[0],  &c->relax_colors[0],
+                      &c->replay_colors[0], &c->impact_color, &c->ghost_color,
+                      &c->timex_color,   &c->booster_colors[0], &c->booster_colors[1],
+                      &c->text_color,    &c->timer_color,      &c->item_color_14,
+                      &c->item_color_15, &c->bleed_color,      &c->hair_color};
+    for (int *v : colours)
+        if (!is_colour(*v))
+            *v = 0;
+    if ((unsigned)c->item_value_19 > 5)
+        c->item_value_19 = 0;
+    for (int i = 1; i < 20; i++) {
+        c->force_colors[i] = c->force_colors[0];
+        c->relax_colors[i] = c->relax_colors[0];
+        c->replay_colors[i] = c->replay_colors[0];
+    }
+    c->changed = 1;
+}
+const char *get_item_str(int player, const custom_t *c)
+{
+    static char buf[1024];
+    snprintf(buf, sizeof buf,
+             "ITEM %i;%i %i %i %i %i %i %i %i %i %i %i %i %i %i %i %i %i %i %i %i %i\n", player,
+             c->blood_color, c->force_colors[0], c->relax_colors[0], c->replay_colors[0],
+             c->impact_color, c->ghost_color, c->item_value_7, c->timex_color,
+             c->booster_colors[0], c->booster_colors[1], c->item_value_11, c->text_color,
+             c->timer_color, c->item_color_14, c->item_color_15, c->bleed_color,
+             c->item_value_17, c->item_value_18, c->item_value_19, c->hair_color, c->gender);
+    return buf;
+}
+
+// ---- Flames and hair
+
+static char flame_buf[1024];
+static char hair_buf[1024];
+
+static void parse_flame(const char *payload, custom_flame_t *f)
+{
+    float v[256];
+    list_floats(payload, 256, v);
+    for (int i = 0; i < FLAME_PARAMS; i++)
+        set_flame(f, i, v[i]);
+}
+
+static const char *write_flame(int k, int player, const custom_flame_t *f)
+{
+    int len = snprintf(flame_buf, sizeof flame_buf, "FLAME%i %i;", k, player);
+    for (int i = 0; i < FLAME_PARAMS && len < (int)sizeof flame_buf; i++)
+        len += snprintf(flame_buf + len, sizeof flame_buf - len, " %i", f->raw[i]);
+    if (len < (int)sizeof flame_buf)
+        snprintf(flame_buf + len, sizeof flame_buf - len, "\n");
+    return flame_buf;
+}
+
+static void parse_hair(const char *payload, custom_hair_t *h)
+{
+    memset(h, 0, sizeof *h);
+    int v[256];
+    list_ints(payload, 256, v);
+    for (int i = 0; i < HAIR_SETTINGS; i++)
+        set_hair_setting(h, i, v[i]);
+}
+
+static const char *write_hair(int k, int player, const custom_hair_t *h)
+{
+    int len = snprintf(hair_buf, sizeof hair_buf, "HAIR%i %i;", k, player);
+    for (int i = 0; i < HAIR_SETTINGS; i++)
+        len += snprintf(hair_buf + len, sizeof hair_buf - len, " %i", h->raw[i]);
+    snprintf(hair_buf + len, sizeof hair_buf - len, "\n");
+    return hair_buf;
+}
+
+#define FLAME_ROW(k)                                                                               \
+    void parse_flame##k##_str(const char *payload, custom_t *c)                                    \
+    {                                                                                              \
+        parse_flame(payload, &c->flame_items[k]);                                                  \
+        c->changed = 1;                                                                            \
+    }                                                                                              \
+    const char *get_flame##k##_str(int player, const custom_t *c)                                  \
+    {                                                                                              \
+        return write_flame(k, player, &c->flame_items[k]);                                         \
+    }
+#define HAIR_ROW(k)                                                                                \
+    void parse_hair##k##_str(const char *payload, custom_t *c)                                     \
+    {                                                                                              \
+        parse_hair(payload, &c->hair_slots[k]);                                                    \
+        c->changed = 1;                                                                            \
+    }                                                                                              \
+    const char *get_hair##k##_str(int player, const custom_t *c)                                   \
+    {                                                                                              \
+        return write_hair(k, player, &c->hair_slots[k]);                                           \
+    }
+
+FLAME_ROW(0) FLAME_ROW(1) FLAME_ROW(2) FLAME_ROW(3) FLAME_ROW(4)
+HAIR_ROW(0) HAIR_ROW(1) HAIR_ROW(2) HAIR_ROW(3) HAIR_ROW(4) HAIR_ROW(5) HAIR_ROW(6) HAIR_ROW(7)
+HAIR_ROW(8) HAIR_ROW(9) HAIR_ROW(10) HAIR_ROW(11) HAIR_ROW(12) HAIR_ROW(13) HAIR_ROW(14)
+HAIR_ROW(15)
+
+// ---- Objects
+
+enum ObjForm { OBJ_PLAIN, OBJ_FLOOR, OBJ_BELT, OBJ_FLAG };
+
+static void parse_obj(const char *payload, custom_obj_t *o, ObjForm form, custom_t *c)
+{
+    int v[256];
+    list_ints(payload, 256, v);
+    memset(o, 0, sizeof *o);
+    o->enabled = v[0];
+    if (o->enabled) {
+        o->colorid = is_colour(v[1]) ? v[1] : 0;
+        o->alpha = v[2] / 255.0f;
+        o->textured = v[3];
+        o->dynamic = v[4];
+        o->partless = v[5];
+        if (form == OBJ_PLAIN) {
+            o->shading = v[6];
+        } else if (form != OBJ_FLOOR) {
+            o->extra = v[6];
+            o->shading = v[7];
+            if (form == OBJ_FLAG)
+                o->extra2 = v[8];
+        }
+    }
+    c->changed = 1;
+}
+
+static const char *write_obj(char *buf, const char *key, const custom_obj_t *o, ObjForm form)
+{
+    int a = (int)(o->alpha * 255);
+    int len = snprintf(buf, 1024, "%s; %i %i %i %i %i %i", key, o->enabled, o->colorid, a,
+                       o->textured, o->dynamic, o->partless);
+    if (form == OBJ_PLAIN)
+        snprintf(buf + len, 1024 - len, " %i\n", o->shading);
+    else if (form == OBJ_FLOOR)
+        snprintf(buf + len, 1024 - len, "\n");
+    else if (form == OBJ_BELT)
+        snprintf(buf + len, 1024 - len, " %i %i\n", o->extra, o->shading);
+    else
+        snprintf(buf + len, 1024 - len, " %i %i %i\n", o->extra, o->shading, o->extra2);
+    return buf;
+}
+
+static char obj_buf[1024], objjoint_buf[1024], objfloor_buf[1024];
+
+#define OBJ_ROW(name, KEY, field, buf, form)                                                       \
+    void parse_##name##_str(const char *payload, custom_t *c)                                      \
+    {                                                                                              \
+        parse_obj(payload, &c->field, form, c);                                                    \
+    }                                                                                              \
+    const char *get_##name##_str(int player, const custom_t *c)                                    \
+    {                                                                                              \
+        char key[32];                                                                              \
+        snprintf(key, sizeof key, KEY " %i", player);                                              \
+        return write_obj(buf, key, &c->field, form);                                               \
+    }
+#define OBJ_BODY(k) OBJ_ROW(obj##k, "OBJ" #k, objs[k], obj_buf, OBJ_PLAIN)
+#define OBJ_JOINT(k) OBJ_ROW(objjoint##k, "OBJJOINT" #k, obj_joints[k], objjoint_buf, OBJ_PLAIN)
+#define OBJ_FLOORS(k) OBJ_ROW(objfloor##k, "OBJFLOOR" #k, obj_floors[k], objfloor_buf, OBJ_FLOOR)
+
+OBJ_BODY(0) OBJ_BODY(1) OBJ_BODY(2) OBJ_BODY(3) OBJ_BODY(4) OBJ_BODY(5) OBJ_BODY(6) OBJ_BODY(7)
+OBJ_BODY(8) OBJ_BODY(9) OBJ_BODY(10) OBJ_BODY(11) OBJ_BODY(12) OBJ_BODY(13) OBJ_BODY(14)
+OBJ_BODY(15) OBJ_BODY(16) OBJ_BODY(17) OBJ_BODY(18) OBJ_BODY(19) OBJ_BODY(20) OBJ_BODY(21)
+OBJ_BODY(22)
+OBJ_FLOORS(0) OBJ_FLOORS(1) OBJ_FLOORS(2) OBJ_FLOORS(3)
+OBJ_JOINT(0) OBJ_JOINT(1) OBJ_JOINT(2) OBJ_JOINT(3) OBJ_JOINT(4) OBJ_JOINT(5) OBJ_JOINT(6)
+OBJ_JOINT(7) OBJ_JOINT(8) OBJ_JOINT(9) OBJ_JOINT(10) OBJ_JOINT(11) OBJ_JOINT(12) OBJ_JOINT(13)
+OBJ_JOINT(14) OBJ_JOINT(15) OBJ_JOINT(16) OBJ_JOINT(17) OBJ_JOINT(18) OBJ_JOINT(19)
+
+static char objbelt_buf[1024], objflag_buf[1024], objusergroup_buf[1024];
+OBJ_ROW(objbelt, "OBJBELT", obj_belt, objbelt_buf, OBJ_BELT)
+OBJ_ROW(objflag, "OBJFLAG", obj_flag, objflag_buf, OBJ_FLAG)
+OBJ_ROW(objusergroup, "OBJUSERGROUP", obj_usergroup, objusergroup_buf, OBJ_BELT)
+
+// ---- Single values
+
+void parse_belt_str(const char *payload, custom_t *c)
+{
+    c->belt = 0;
+    sscanf(payload, "%i\n", &c->belt);
+    c->changed = 1;
+}
+const char *get_belt_str(int player, const custom_t *c)
+{
+    static char buf[1024];
+    snprintf(buf, sizeof buf, "BELT %i;%i\n", player, c->belt);
+    return buf;
+}
+
+void parse_gender_str(const char *payload, custom_t *c)
+{
+    c->gender = 0;
+    sscanf(payload, "%i\n", &c->gender);
+    c->changed = 1;
+}
+const char *get_gender_str(int player, const custom_t *c)
+{
+    static char buf[1024];
+    snprintf(buf, sizeof buf, "GENDER %i;%i\n", player, c->gender);
+    return buf;
+}
+
+// The account's money travels with the user's own item file. Balances are
+// not kept by this client yet, so the line carries zeros and reading it
+// changes nothing.
+void parse_kc_str(const char *, custom_t *) {}
+const char *get_kc_str(int, const custom_t *)
+{
+    static char buf[1024];
+    snprintf(buf, sizeof buf, "KC 0;%i %i %i\n", 0, 0, 0);
+    return buf;
+}
+
+void parse_clan_str(const char *payload, custom_t *c)
+{
+    c->clan_id = 0;
+    c->clan_name[0] = 0;
+    sscanf(payload, "%i %64[^\n]", &c->clan_id, c->clan_name);
+}
+const char *get_clan_str(int player, const custom_t *c)
+{
+    static char buf[1024];
+    snprintf(buf, sizeof buf, "CLAN %i;%i %s\n", player, c->clan_id, c->clan_name);
+    return buf;
+}
+
+// ---- Comic effects: one triple per group of comicfx_all
+
+void parse_comicfx_str(const char *payload, custom_t *c)
+{
+    int v[COMICFX_GROUPS * 3];
+    list_ints(payload, COMICFX_GROUPS * 3, v);
+    for (int r = 0; r < COMICFX_ROWS; r++) {
+        const int *t = &v[comicfx_all[r].group * 3];
+        c->comicfx[r] = {t[0], t[1], t[2]};
+    }
+    c->changed = 1;
+}
+const char *get_comicfx_str(int player, const custom_t *c)
+{
+    static char buf[1024];
+    int len = snprintf(buf, sizeof buf, "COMICFX %i; ", player);
+    for (int g = 0; g < COMICFX_GROUPS; g++)
+        for (int r = 0; r < COMICFX_ROWS; r++)
+            if (comicfx_all[r].group == g && comicfx_all[r].group_default) {
+                const custom_comicfx_t &t = c->comicfx[r];
+                len += snprintf(buf + len, sizeof buf - len, "%i %i %i ", t.enabled, t.color,
+                                t.custom_texture);
+                break;
+            }
+    buf[len - 1] = '\n';
+    return buf;
+}
+
+// ---- Body effects
+
+static char effect_buf[1024];
+
+static void parse_effect(const char *payload, custom_effect_t *e, custom_t *c)
+{
+    int v[256];
+    list_ints(payload, 256, v);
+    memset(e, 0, sizeof *e);
+    e->active = v[0];
+    if (e->active) {
+        e->type = v[1];
+        e->glow_color = is_colour(v[2]) ? v[2] : 0;
+        e->glow_intensity = v[3];
+        e->dither_pixel_size = v[4];
+    }
+    c->changed = 1;
+}
+
+#define EFFECT_ROW(k)                                                                              \
+    void parse_effect##k##_str(const char *payload, custom_t *c)                                   \
+    {                                                                                              \
+        parse_effect(payload, &c->effects[k], c);                                                  \
+    }                                                                                              \
+    const char *get_effect##k##_str(int player, const custom_t *c)                                 \
+    {                                                                                              \
+        const custom_effect_t &e = c->effects[k];                                                  \
+        snprintf(effect_buf, sizeof effect_buf, "EFFECT%i %i; %i %i %i %i %i\n", k, player,      \
+                 e.active, e.type, e.glow_color, e.glow_intensity, e.dither_pixel_size);           \
+        return effect_buf;                                                                         \
+    }
+EFFECT_ROW(0) EFFECT_ROW(1) EFFECT_ROW(2) EFFECT_ROW(3)
+
+// ---- The table, in the order item files are written
+
+#define ROW(KEY, name) {KEY, get_##name##_str, parse_##name##_str}
+#define ROWN(KEY, name, k) {KEY #k, get_##name##k##_str, parse_##name##k##_str}
+
+const custom_cmd_t custom_cmds[] = {
+    ROW("TEXT", text),           ROW("ITEM", item),           ROW("BODCOL", bodcol),
+    ROW("GRADCOL1", gradcol1),   ROW("GRADCOL2", gradcol2),   ROW("FORCOL", forcol),
+    ROW("RELCOL", relcol),       ROW("REPCOL", repcol),       ROW("BELTNAME", beltname),
+    ROW("TRAILCOL", trailcol),   ROW("TEXBODY", texbody),     ROW("BMAPBODY", bmapbody),
+    ROW("TEXJOINT", texjoint),   ROW("BMAPJOINT", bmapjoint), ROW("TEXTRAIL", textrail),
+    ROW("TEXGROUND", texground),
+    ROWN("FLAME", flame, 0), ROWN("FLAME", flame, 1), ROWN("FLAME", flame, 2),
+    ROWN("FLAME", flame, 3), ROWN("FLAME", flame, 4),
+    ROWN("HAIR", hair, 0), ROWN("HAIR", hair, 1), ROWN("HAIR", hair, 2), ROWN("HAIR", hair, 3),
+    ROWN("HAIR", hair, 4), ROWN("HAIR", hair, 5), ROWN("HAIR", hair, 6), ROWN("HAIR", hair, 7),
+    ROWN("HAIR", hair, 8), ROWN("HAIR", hair, 9), ROWN("HAIR", hair, 10),
+    ROWN("HAIR", hair, 11), ROWN("HAIR", hair, 12), ROWN("HAIR", hair, 13),
+    ROWN("HAIR", hair, 14), ROWN("HAIR", hair, 15),
+    ROWN("OBJ", obj, 0), ROWN("OBJ", obj, 1), ROWN("OBJ", obj, 2), ROWN("OBJ", obj, 3),
+    ROWN("OBJ", obj, 4), ROWN("OBJ", obj, 5), ROWN("OBJ", obj, 6), ROWN("OBJ", obj, 7),
+    ROWN("OBJ", obj, 8), ROWN("OBJ", obj, 9), ROWN("OBJ", obj, 10), ROWN("OBJ", obj, 11),
+    ROWN("OBJ", obj, 12), ROWN("OBJ", obj, 13), ROWN("OBJ", obj, 14), ROWN("OBJ", obj, 15),
+    ROWN("OBJ", obj, 16), ROWN("OBJ", obj, 17), ROWN("OBJ", obj, 18), ROWN("OBJ", obj, 19),
+    ROWN("OBJ", obj, 20), ROWN("OBJ", obj, 21), ROWN("OBJ", obj, 22),
+    ROWN("OBJFLOOR", objfloor, 0), ROWN("OBJFLOOR", objfloor, 1),
+    ROWN("OBJFLOOR", objfloor, 2), ROWN("OBJFLOOR", objfloor, 3),
+    ROWN("OBJJOINT", objjoint, 0), ROWN("OBJJOINT", objjoint, 1),
+    ROWN("OBJJOINT", objjoint, 2), ROWN("OBJJOINT", objjoint, 3),
+    ROWN("OBJJOINT", objjoint, 4), ROWN("OBJJOINT", objjoint, 5),
+    ROWN("OBJJOINT", objjoint, 6), ROWN("OBJJOINT", objjoint, 7),
+    ROWN("OBJJOINT", objjoint, 8), ROWN("OBJJOINT", objjoint, 9),
+    ROWN("OBJJOINT", objjoint, 10), ROWN("OBJJOINT", objjoint, 11),
+    ROWN("OBJJOINT", objjoint, 12), ROWN("OBJJOINT", objjoint, 13),
+    ROWN("OBJJOINT", objjoint, 14), ROWN("OBJJOINT", objjoint, 15),
+    ROWN("OBJJOINT", objjoint, 16), ROWN("OBJJOINT", objjoint, 17),
+    ROWN("OBJJOINT", objjoint, 18), ROWN("OBJJOINT", objjoint, 19),
+    ROW("OBJBELT", objbelt),     ROW("OBJFLAG", objflag),     ROW("OBJUSERGROUP", objusergroup),
+    ROW("BELT", belt),           ROW("GENDER", gender),       ROW("KC", kc),
+    ROW("CLAN", clan),           ROW("TEXFLAME", texflame),   ROW("TEXDQ", texdq),
+    ROW("COMICFX", comicfx),
+    ROWN("EFFECT", effect, 0), ROWN("EFFECT", effect, 1), ROWN("EFFECT", effect, 2),
+    ROWN("EFFECT", effect, 3),
+    {nullptr, nullptr, nullptr},
+};
+
+// The first blank-separated word of line into word; false when there is
+// none or it is longer than 255 bytes (no key is that long).
+static bool first_word(const char *line, char (&word)[256], bool *none)
+{
+    const char *p = line;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    size_t n = strcspn(p, " \t\r\n");
+    *none = n == 0;
+    if (n == 0 || n > 255)
+        return false;
+    memcpy(word, p, n);
+    word[n] = 0;
+    return true;
+}
+
+static const custom_cmd_t *find_cmd(const char *word)
+{
+    for (const custom_cmd_t *c = custom_cmds; c->key; c++)
+        if (strcmp(c->key, word) == 0)
+            return c;
+    return nullptr;
+}
+
+int parse_custom(const char *line, custom_t *record)
+{
+    if (line[0] == '#')
+        return 0;
+    char word[256];
+    bool none;
+    if (!first_word(line, word, &none)) {
+        if (none)
+            fprintf(stderr, "parse_custom wrong start %s", line);
+        else
+            fprintf(stderr, "parse_custom no op found %s", line);
+        return 1;
+    }
+    if (strcmp(word, "KC") == 0)
+        return 0;
+    const custom_cmd_t *cmd = find_cmd(word);
+    if (!cmd) {
+        fprintf(stderr, "parse_custom no op found %s", line);
+        return 1;
+    }
+    const char *semi = strchr(line, ';');
+    if (!semi)
+        return 1;
+    cmd->parse(semi + 1, record);
+    return 0;
+}
+
+// ---- Item files
+
+int save_customs(std::string path, custom_t *record)
+{
+    SaveFile out;
+    if (!out.open(path.c_str())) {
+        fprintf(stderr, "save_customs failed to open %s\n", path.c_str());
+        return 1;
+    }
+    fprintf(out.fp(), "#%s %i\n", get_master_nick_clean(), master_userid);
+    for (const custom_cmd_t *c = custom_cmds; c->key; c++)
+        fputs(c->get(0, record), out.fp());
+    if (!out.commit()) {
+        fprintf(stderr, "save_customs failed to open %s\n", path.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int load_customs(std::string path, custom_t *record)
+{
+    memset(record, 0, sizeof *record);
+    FILE *in = fopen(path.c_str(), "r");
+    if (!in)
+        return 1;
+    // The accepted lines go to a new file that then replaces the old one
+    // in one rename, so a crash half way never loses the player's items.
+    SaveFile out;
+    bool rewrite = out.open(path.c_str());
+    int failed = 0;
+    char line[2048];
+    while (fgets(line, sizeof line, in)) {
+        if (parse_custom(line, record) == 0) {
+            if (rewrite)
+                fputs(line, out.fp());
+        } else {
+            fprintf(stderr, "load_customs failed to parse '%s' in file %s\n", line, path.c_str());
+            failed++;
+        }
+    }
+    fclose(in);
+    if (rewrite) {
+        if (out.commit())
+            return 0;
+        fprintf(stderr, "error renaming %s\n", path.c_str());
+    }
+    return failed;
+}
+
+int parse_custom_kc_userid(const char *line, custom_t *record)
+{
+    if (line[0] == '#') {
+        int id;
+        if (sscanf(line, "%*s %i", &id) == 1)
+            master_userid = id;
+        return 0;
+    }
+    char word[256];
+    bool none;
+    if (!first_word(line, word, &none)) {
+        if (none) {
+            fprintf(stderr, "parse_custom wrong start %s", line);
+            return 1;
+        }
+        return 0;
+    }
+    if (strcmp(word, "KC") != 0)
+        return 0;
+    const custom_cmd_t *cmd = find_cmd(word);
+    if (!cmd) {
+        fprintf(stderr, "parse_custom no op found %s", line);
+        return 1;
+    }
+    const char *semi = strchr(line, ';');
+    if (!semi)
+        return 1;
+    cmd->parse(semi + 1, record);
+    return 0;
+}
+
+int load_customs_kc_userid(std::string path, custom_t *record)
+{
+    FILE *in = fopen(path.c_str(), "r");
+    if (!in)
+        return 1;
+    int failed = 0;
+    char line[2048];
+    while (fgets(line, sizeof line, in))
+        if (parse_custom_kc_userid(line, record)) {
+            fprintf(stderr, "load_customs_kc_userid failed to parse '%s' in file %s\n", line,
+                    path.c_str());
+            failed++;
+        }
+    fclose(in);
+    return failed;
+}
+
+// "custom/<nick>" for a nick that is safe as one folder name; false, with
+// one message, for any other.
+static bool custom_folder(const char *nick, char (&dir)[64])
+{
+    char lower[32];
+    n_strncpyz(lower, nick, sizeof lower);
+    charsToLower(lower);
+    if (!path_is_safe(lower, true)) {
+        fprintf(stderr, "refusing the item folder of player '%s'\n", nick);
+        return false;
+    }
+    snprintf(dir, sizeof dir, "custom/%s", lower);
+    return true;
+}
+
+int player_save_custom(int player)
+{
+    player_t *p = get_player(player);
+    char dir[64];
+    if (!p || !custom_folder(p->nick, dir))
+        return 1;
+    std::string path = std::string(dir) + "/item.dat";
+    mkdir_ifneeded(path.c_str());
+    return save_customs(path, &p->custom);
+}
+
+void player_load_custom_kc_userid()
+{
+    char dir[64];
+    if (!custom_folder(get_master_nick_clean(), dir))
+        return;
+    custom_t scratch;
+    memset(&scratch, 0, sizeof scratch);
+    load_customs_kc_userid(std::string(dir) + "/item.dat", &scratch);
+}
+
+// ---- Flame cache
+
+int parse_custom_flame(const char *line, custom_flame_t *record)
+{
+    if (line[0] == '#')
+        return 0;
+    char word[256];
+    bool none;
+    if (!first_word(line, word, &none)) {
+        if (none)
+            fprintf(stderr, "parse_custom_flame wrong start %s", line);
+        else
+            fprintf(stderr, "parse_custom_flame no op found %s", line);
+        return 1;
+    }
+    if (!find_cmd(word)) {
+        fprintf(stderr, "parse_custom_flame no op found %s", line);
+        return 1;
+    }
+    const char *semi = strchr(line, ';');
+    if (!semi)
+        return 1;
+    parse_flame(semi + 1, record);
+    return 0;
+}
+
+int load_cache_flame(const char *path, custom_flame_t *records, int count)
+{
+    if (count > 0)
+        memset(records, 0, sizeof *records * count);
+    FILE *in = fopen(path, "r");
+    if (!in)
+        return -1;
+    int used = 0;
+    char line[2048];
+    while (used < count && fgets(line, sizeof line, in)) {
+        if (parse_custom_flame(line, &records[used]) == 0)
+            used++;
+        else
+            fprintf(stderr, "load_cache_flame failed to parse '%s' in file %s\n", line, path);
+    }
+    fclose(in);
+    return used;
+}
+
+// ---- Equipment
+
+static equipment_t equipments;
+
+equipment_t *get_equipment()
+{
+    return &equipments;
+}
+
+const char *get_ghost_str(equipment_t *e)
+{
+    static char buf[1024];
+    snprintf(buf, sizeof buf, "GHOST 0;%i %i %i\n", e->ghost[0], e->ghost[1], e->ghost[2]);
+    return buf;
+}
+
+int parse_ghost_str(const char *payload, equipment_t *e)
+{
+    int n = sscanf(payload, "%i %i %i\n", &e->ghost[0], &e->ghost[1], &e->ghost[2]);
+    return n < 0 ? 0 : n;
+}
+
+const equipment_cmd_t equipment_cmds[] = {{"GHOST", get_ghost_str, parse_ghost_str},
+                                          {nullptr, nullptr, nullptr}};
+
+int parse_equipment(const char *line, equipment_t *e)
+{
+    if (line[0] == '#')
+        return 0;
+    char word[256];
+    bool none;
+    if (!first_word(line, word, &none)) {
+        fprintf(stderr, none ? "parse_equipment wrong start %s" : "parse_equipment no op found %s",
+                line);
+        return 1;
+    }
+    for (const equipment_cmd_t *c = equipment_cmds; c->key; c++)
+        if (strcmp(c->key, word) == 0) {
+            const char *semi = strchr(line, ';');
+            if (!semi)
+                return 1;
+            c->parse(semi + 1, e);
+            return 0;
+        }
+    fprintf(stderr, "parse_equipment no op found %s", line);
+    return 1;
+}
+
+int save_equipment(const char *path)
+{
+    SaveFile out;
+    if (!out.open(path)) {
+        fprintf(stderr, "save_equipment failed to open %s\n", path);
+        return 1;
+    }
+    for (const equipment_cmd_t *c = equipment_cmds; c->key; c++)
+        fputs(c->get(&equipments), out.fp());
+    if (!out.commit()) {
+        fprintf(stderr, "save_equipment failed to open %s\n", path);
+        return 1;
+    }
+    return 0;
+}
+
+int load_equipment(const char *path)
+{
+    FILE *in = fopen(path, "r");
+    if (!in)
+        return 1;
+    memset(&equipments, 0, sizeof equipments);
+    int failed = 0;
+    char line[2048];
+    while (fgets(line, sizeof line, in))
+        if (parse_equipment(line, &equipments)) {
+            fprintf(stderr, "load_equipment failed to parse %s\n", line);
+            failed++;
+        }
+    fclose(in);
+    return failed;
+}
+
+// The user's equipment folder: the lower-case name part of the nick.
+static bool equipment_path(char (&path)[96])
+{
+    char clan[32], name[32];
+    split_nick_lower(get_master_nick(), 32, clan, name);
+    if (!path_is_safe(name, true)) {
+        fprintf(stderr, "refusing the equipment folder of '%s'\n", name);
+        return false;
+    }
+    snprintf(path, sizeof path, "custom/%s/equipment.dat", name);
+    return true;
+}
+
+void player_save_equipment()
+{
+    char path[96];
+    if (!equipment_path(path))
+        return;
+    const char *p = kvdata(path, 1);
+    mkdir_ifneeded(p);
+    save_equipment(p);
+}
+
+void player_load_equipment()
+{
+    char path[96];
+    if (equipment_path(path))
+        load_equipment(kvdata(path, 0));
+}

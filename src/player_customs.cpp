@@ -8,7 +8,6 @@ void reload_customs(bool world, bool players)
     (void)world;
     (void)players;
 }
-void player_load_equipment() {}
 void player_load_gui() {}
 void player_load_sounds_local() {}
 

@@ -4,6 +4,7 @@
 void init_customs_threads();
 void destroy_customs_threads();
 void reload_customs(bool world, bool players);
+// Reads the logged-in user's ghost settings (defined with the item files).
 void player_load_equipment();
 void player_load_gui();
 void player_load_sounds_local();
