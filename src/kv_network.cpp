@@ -1,7 +1,19 @@
 #include "kv_network.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "beatdown.h"
 #include "camera_keyframe.h"
@@ -11,35 +23,368 @@
 #include "kv_game.h"
 #include "lua_wrapper.h"
 #include "options.h"
+#include "protocol.h"
 #include "render.h"
 #include "rules.h"
 #include "sdl.h"
+#include "string_util.h"
 #include "struct.h"
 
-// No game server is joined yet: never connected, every send fails.
-Network::Network() {}
-Network::~Network() {}
-bool Network::is_connected()
+// The game host before any connection; no real host is configured here.
+static const char DEFAULT_GAME_HOST[] = "127.0.0.1";
+static const int DEFAULT_GAME_PORT = 20184;
+// A message begun and not finished within this many seconds is lost contact.
+static const double MESSAGE_LIMIT = 30.0;
+// More output than this waiting for the socket is a peer that stopped
+// reading: lost contact rather than memory without end.
+static const size_t OUTPUT_LIMIT = 1 << 20;
+
+static double now_seconds()
 {
-    return false;
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
 }
-int Network::send_buf(const char *text)
+
+int net_frame_message(const char *data, size_t len, char *buf, int *offset, size_t *used)
 {
-    (void)text;
-    return -1;
+    bool binary = len >= 2 && data[0] == 'P' && data[1] == '_';
+    size_t end = 0;
+    if (!binary) {
+        const void *nl = memchr(data, '\n', len < NET_BUF_SIZE ? len : NET_BUF_SIZE);
+        size_t scan = nl ? (size_t)((const char *)nl - data) + 1 : len;
+        if (memchr(data, '\0', scan < NET_BUF_SIZE ? scan : NET_BUF_SIZE))
+            return -1;
+        if (!nl)
+            return len >= NET_BUF_SIZE - 1 ? -1 : 1;
+        end = scan;
+        if (end > NET_BUF_SIZE - 1)
+            return -1;
+    } else {
+        const void *nul = memchr(data, '\0', len < NET_BUF_SIZE ? len : NET_BUF_SIZE);
+        if (!nul)
+            return len >= NET_BUF_SIZE - 1 ? -1 : 1;
+        size_t block = (size_t)((const char *)nul - data) + 1;
+        if (len < block + 4)
+            return block + 4 > NET_BUF_SIZE - 1 ? -1 : 1;
+        uint32_t w = (uint32_t)(unsigned char)data[block] | (uint32_t)(unsigned char)data[block + 1] << 8 |
+                     (uint32_t)(unsigned char)data[block + 2] << 16 |
+                     (uint32_t)(unsigned char)data[block + 3] << 24;
+        int32_t n = (int32_t)w;
+        if (n < 1 || (size_t)n > NET_BUF_SIZE / 4)
+            return -1;
+        // The block, then one closing byte.
+        end = block + 4 * (size_t)n + 1;
+        if (end > NET_BUF_SIZE - 1)
+            return -1;
+        if (len < end)
+            return 1;
+        if (offset)
+            *offset = (int)block;
+    }
+    memset(buf, 0, NET_BUF_SIZE);
+    memcpy(buf, data, end);
+    *used = end;
+    return 0;
 }
-void Network::quit() {}
+
+Network::Network() : socket_fd(0), error_text{}, is_up(0), host{}, port(0)
+{
+    signal(SIGPIPE, SIG_IGN);
+}
+
+Network::~Network()
+{
+    close_socket(true);
+}
+
+void Network::set_error(const char *text)
+{
+    n_strncpyz(error_text, text ? text : "", sizeof error_text);
+}
+
+void Network::get_host(char *buf, size_t size) const
+{
+    if (host[0])
+        snprintf(buf, size, "%s:%i", host, port);
+    else
+        snprintf(buf, size, "%s:%i", DEFAULT_GAME_HOST, DEFAULT_GAME_PORT);
+}
+
+void Network::close_socket(bool say_quit)
+{
+    if (socket_fd > 0) {
+        // Whatever is still queued goes first, but never waits.
+        if (say_quit && is_up) {
+            out_pending += "QUIT\n";
+            flush_output();
+        }
+        close(socket_fd);
+    }
+    socket_fd = 0;
+    is_up = 0;
+    connecting = false;
+    in_pending.clear();
+    out_pending.clear();
+}
+
+void Network::lost(const char *why)
+{
+    if (why)
+        set_error(why);
+    close_socket(false);
+}
+
+int Network::begin_connect(const char *address, int timeout)
+{
+    error_text[0] = 0;
+    close_socket(true);
+    const char *colon = strchr(address, ':');
+    if (colon) {
+        if (!colon[1]) {
+            snprintf(error_text, sizeof error_text, "invalid port in %s", address);
+            return -1;
+        }
+        size_t n = (size_t)(colon - address);
+        if (n > sizeof host - 1)
+            n = sizeof host - 1;
+        memcpy(host, address, n);
+        host[n] = 0;
+        port = atoi(colon + 1);
+    } else {
+        n_strncpyz(host, address, sizeof host);
+        port = DEFAULT_GAME_PORT;
+    }
+    struct addrinfo hints = {}, *res = nullptr;
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    int rc = getaddrinfo(host, nullptr, &hints, &res);
+    if (rc != 0 || !res) {
+        set_error(rc == EAI_SYSTEM ? strerror(errno) : gai_strerror(rc));
+        return -1;
+    }
+    struct sockaddr_in sa;
+    memcpy(&sa, res->ai_addr, sizeof sa);
+    freeaddrinfo(res);
+    sa.sin_port = htons((uint16_t)port);
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        set_error(strerror(errno));
+        return -1;
+    }
+    // The socket stays non-blocking for good: reads and writes never wait.
+    int fl = fcntl(fd, F_GETFL);
+    if (fl < 0 || fcntl(fd, F_SETFL, fl | O_NONBLOCK) < 0) {
+        set_error(strerror(errno));
+        close(fd);
+        return -1;
+    }
+    socket_fd = fd;
+    if (connect(fd, (struct sockaddr *)&sa, sizeof sa) == 0) {
+        is_up = 1;
+        return 0;
+    }
+    if (errno != EINPROGRESS) {
+        snprintf(error_text, sizeof error_text, "connection error %i - %s", errno, strerror(errno));
+        close_socket(false);
+        return -1;
+    }
+    connecting = true;
+    connect_deadline = timeout > 0 ? now_seconds() + timeout : 0;
+    return 0;
+}
+
+int Network::poll_connect()
+{
+    if (is_up)
+        return 0;
+    if (!connecting)
+        return -1;
+    struct pollfd p = {socket_fd, POLLOUT, 0};
+    int r = poll(&p, 1, 0);
+    if (r < 0 && errno != EINTR) {
+        snprintf(error_text, sizeof error_text, "connection error %s", strerror(errno));
+        close_socket(false);
+        return -1;
+    }
+    if (r <= 0) {
+        if (connect_deadline > 0 && now_seconds() >= connect_deadline) {
+            set_error("connection timeout");
+            close_socket(false);
+            return -1;
+        }
+        return 1;
+    }
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (getsockopt(socket_fd, SOL_SOCKET, SO_ERROR, &err, &len) < 0) {
+        set_error(strerror(errno));
+        close_socket(false);
+        return -1;
+    }
+    if (err) {
+        snprintf(error_text, sizeof error_text, "error in delayed connection, %s", strerror(err));
+        close_socket(false);
+        return -2;
+    }
+    connecting = false;
+    is_up = 1;
+    return 0;
+}
+
+int Network::init(const char *address, int timeout)
+{
+    if (begin_connect(address, timeout) < 0)
+        return -1;
+    for (;;) {
+        int r = poll_connect();
+        if (r != 1)
+            return r;
+        struct pollfd p = {socket_fd, POLLOUT, 0};
+        poll(&p, 1, 50);
+    }
+}
+
+bool Network::flush_output()
+{
+    while (!out_pending.empty() && socket_fd > 0) {
+        ssize_t n = send(socket_fd, out_pending.data(), out_pending.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            out_pending.erase(0, (size_t)n);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return true;
+        return false;
+    }
+    return true;
+}
+
+long Network::send_buf(const char *text)
+{
+    if (socket_fd <= 0 || connecting)
+        return -1;
+    size_t n = strlen(text);
+    if (out_pending.size() + n > OUTPUT_LIMIT) {
+        lost("output queue full");
+        return -1;
+    }
+    out_pending.append(text, n);
+    if (!flush_output()) {
+        lost(strerror(errno));
+        return -1;
+    }
+    return (long)n;
+}
+
+int Network::fetch_buf(char *buf, int *offset)
+{
+    error_text[0] = 0;
+    if (socket_fd <= 0 || !is_up)
+        return -1;
+    if (!flush_output()) {
+        lost(strerror(errno));
+        return -1;
+    }
+    size_t used = 0;
+    // A whole message may already be waiting from an earlier read.
+    int r = in_pending.empty() ? 1 : net_frame_message(in_pending.data(), in_pending.size(), buf, offset, &used);
+    if (r == 1) {
+        char chunk[NET_BUF_SIZE];
+        for (;;) {
+            ssize_t n = recv(socket_fd, chunk, sizeof chunk, 0);
+            if (n > 0) {
+                if (in_pending.empty())
+                    message_began = now_seconds();
+                in_pending.append(chunk, (size_t)n);
+                // Stop once a whole message is in; the rest waits for later.
+                r = net_frame_message(in_pending.data(), in_pending.size(), buf, offset, &used);
+                if (r != 1)
+                    break;
+                continue;
+            }
+            if (n == 0) {
+                lost("connection closed");
+                return -1;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                break;
+            lost(strerror(errno));
+            return -1;
+        }
+    }
+    if (r < 0) {
+        lost("malformed packet");
+        return -1;
+    }
+    if (r == 1) {
+        if (!in_pending.empty() && now_seconds() - message_began > MESSAGE_LIMIT) {
+            lost("message unfinished");
+            return -1;
+        }
+        return 1;
+    }
+    in_pending.erase(0, used);
+    message_began = now_seconds();
+    return 0;
+}
+
 int Network::disconnect()
 {
+    if (socket_fd > 0 && is_up) {
+        close_socket(true);
+        return 0;
+    }
+    close_socket(false);
     return 1;
+}
+
+void Network::quit()
+{
+    disconnect();
 }
 
 int net_is_connected()
 {
-    return 0;
+    return network && network->is_connected();
 }
-void net_close() {}
-void checkNetworkTraffic() {}
+
+void net_close()
+{
+    if (network)
+        network->quit();
+}
+// One pending flag for the game-server stream: set by a "P_" header, the
+// next call to the dispatcher brings its block.
+static char net_pending;
+static int net_poll_count;
+
+void checkNetworkTraffic()
+{
+    gamestate_t *gs = get_gamestate();
+    // Two frames only count; the third reads.
+    if (++net_poll_count >= 3) {
+        net_poll_count = 0;
+        char buf[NET_BUF_SIZE];
+        for (int i = 0; i < 2 && network; i++) {
+            int offset = 0;
+            if (network->fetch_buf(buf, &offset) != 0)
+                break;
+            parse_cmd_type(1, buf, &net_pending);
+            if (offset > 0 && net_pending)
+                parse_cmd_type(1, buf + offset, &net_pending);
+            // A header the dispatcher did not claim leaves no block waiting.
+            net_pending = 0;
+        }
+    }
+    if (gs->next_ping < gs->frame_tick) {
+        if (!network || network->send_buf("PING\n") == -1)
+            net_error();
+        gs->next_ping = gs->frame_tick + 20000;
+    }
+}
 
 void on_downloader_complete(int reload, int notification, int flames, int shop)
 {

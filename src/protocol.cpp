@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "beatdown.h"
 #include "camera_keyframe.h"
 #include "damage.h"
 #include "dirfiles.h"
@@ -50,31 +51,11 @@ NET_HANDLER(cmd_net_bout)
 NET_HANDLER(cmd_net_specs)
 NET_HANDLER(cmd_net_users)
 NET_HANDLER(cmd_net_say)
-NET_HANDLER(cmd_net_qat)
-NET_HANDLER(cmd_net_pos)
-NET_HANDLER(cmd_net_hinge_fmax)
-NET_HANDLER(cmd_net_hinge_vel)
-NET_HANDLER(cmd_net_angvel)
-NET_HANDLER(cmd_net_linvel)
-NET_HANDLER(cmd_net_p_qat)
-NET_HANDLER(cmd_net_p_pos)
-NET_HANDLER(cmd_net_p_angvel)
-NET_HANDLER(cmd_net_p_linvel)
-NET_HANDLER(cmd_net_world)
-NET_HANDLER(cmd_net_crush)
-NET_HANDLER(cmd_net_fract)
 NET_HANDLER(cmd_net_whisper)
 NET_HANDLER(cmd_net_centerprint)
-NET_HANDLER(cmd_net_break)
-NET_HANDLER(cmd_net_discl)
-NET_HANDLER(cmd_net_grip)
-NET_HANDLER(cmd_net_b_grip)
 NET_HANDLER(cmd_net_grab)
 NET_HANDLER(cmd_net_size)
-NET_HANDLER(cmd_net_joint)
-NET_HANDLER(cmd_net_b_joint)
 NET_HANDLER(cmd_net_ready)
-NET_HANDLER(cmd_net_batch)
 NET_HANDLER(cmd_net_game)
 NET_HANDLER(cmd_net_lost)
 NET_HANDLER(cmd_net_bodcol)
@@ -425,6 +406,249 @@ bool body_state_acceptable(const double *values, int count)
         if (!std::isfinite(values[i]) || std::fabs(values[i]) > MAX_BODY_STATE_VALUE)
             return false;
     return true;
+}
+
+// ---- Live body-state and turn-input lines
+
+// 1024 batch rows: a spare int, 4 left grips, 4 right grips, 4 x 20 joints.
+static int mussle_batch[1024][89];
+
+int *get_mussle_batch_row(int batch)
+{
+    if (batch < 0 || batch >= 1024)
+        return nullptr;
+    return mussle_batch[batch];
+}
+
+// The figure of slot n of the match, or null: state lines name a slot
+// below the match's players, turn input any fighter slot.
+static player_t *match_slot(int n, bool in_match)
+{
+    if (n < 0 || n >= MAX_FIGHTERS)
+        return nullptr;
+    if (in_match && n >= get_worldstate()->num_players)
+        return nullptr;
+    return get_player(n);
+}
+
+// A body-state line read into a copy: one value the engine cannot step
+// refuses the whole line and the figure keeps what it had.
+template <size_t N>
+static bool keep_live_state(double (*rows)[N], const double (*read)[N], const char *line)
+{
+    if (!body_state_acceptable(&read[0][0], NUM_BODIES * (int)N)) {
+        fprintf(stderr, "Refused %s line: a value out of bounds\n", line);
+        return false;
+    }
+    memcpy(rows, read, sizeof(double) * NUM_BODIES * N);
+    return true;
+}
+
+#define LIVE_TEXT_HANDLER(name, parse, field, bit, line)                                           \
+    static void name(int, int n, const char *payload)                                              \
+    {                                                                                              \
+        player_t *p = match_slot(n, true);                                                         \
+        if (!p || !payload)                                                                        \
+            return;                                                                                \
+        std::remove_reference_t<decltype(p->field[0])> read[NUM_BODIES];                           \
+        memcpy(read, p->field, sizeof read);                                                       \
+        parse(payload, NUM_BODIES, read);                                                          \
+        if (keep_live_state(p->field, read, line))                                                 \
+            p->net_state_mask |= bit;                                                              \
+    }
+
+// The block comes straight from the socket buffer: copied to aligned words
+// first, its count already checked by the reader.
+#define LIVE_BLOCK_HANDLER(name, unpack, field, bit, line)                                         \
+    static void name(int, int n, const char *payload)                                              \
+    {                                                                                              \
+        player_t *p = match_slot(n, true);                                                         \
+        if (!p || !payload)                                                                        \
+            return;                                                                                \
+        int words[1 + NUM_BODIES * 4] = {};                                                        \
+        int32_t count;                                                                             \
+        memcpy(&count, payload, 4);                                                                \
+        if (count < 1)                                                                             \
+            return;                                                                                \
+        int take = count < (int)(sizeof words / 4) ? count : (int)(sizeof words / 4);              \
+        memcpy(words, payload, 4 * (size_t)take);                                                  \
+        words[0] = take;                                                                           \
+        std::remove_reference_t<decltype(p->field[0])> read[NUM_BODIES];                           \
+        memcpy(read, p->field, sizeof read);                                                       \
+        unpack(words, read);                                                                       \
+        if (keep_live_state(p->field, read, line))                                                 \
+            p->net_state_mask |= bit;                                                              \
+    }
+
+LIVE_TEXT_HANDLER(cmd_net_pos, parse_doubles3, net_pos, NET_STATE_POS, "POS")
+LIVE_TEXT_HANDLER(cmd_net_qat, parse_doubles4, net_qat, NET_STATE_QAT, "QAT")
+LIVE_TEXT_HANDLER(cmd_net_linvel, parse_doubles3, net_linvel, NET_STATE_LINVEL, "LINVEL")
+LIVE_TEXT_HANDLER(cmd_net_angvel, parse_doubles3, net_angvel, NET_STATE_ANGVEL, "ANGVEL")
+LIVE_BLOCK_HANDLER(cmd_net_p_pos, unpack_intArr3, net_pos, NET_STATE_POS, "P_POS")
+LIVE_BLOCK_HANDLER(cmd_net_p_qat, unpack_intArr4, net_qat, NET_STATE_QAT, "P_QAT")
+LIVE_BLOCK_HANDLER(cmd_net_p_linvel, unpack_intArr3, net_linvel, NET_STATE_LINVEL, "P_LINVEL")
+LIVE_BLOCK_HANDLER(cmd_net_p_angvel, unpack_intArr3, net_angvel, NET_STATE_ANGVEL, "P_ANGVEL")
+
+static void live_hinges(int n, const char *payload, double *field, int param, int bit)
+{
+    player_t *p = match_slot(n, true);
+    if (!p || !payload)
+        return;
+    double read[NUM_JOINTS];
+    memcpy(read, field, sizeof read);
+    parse_doubles(payload, NUM_JOINTS, read);
+    if (!body_state_acceptable(read, NUM_JOINTS)) {
+        fprintf(stderr, "Refused hinge line: a value out of bounds\n");
+        return;
+    }
+    memcpy(field, read, sizeof read);
+    for (int j = 0; j < NUM_JOINTS; j++)
+        if (p->hinges[j])
+            dJointSetHingeParam(p->hinges[j], param, field[j]);
+    p->net_state_mask |= bit;
+}
+
+static void cmd_net_hinge_fmax(int, int n, const char *payload)
+{
+    if (player_t *p = match_slot(n, true))
+        live_hinges(n, payload, p->net_hinge_fmax, dParamFMax, NET_STATE_HINGE_FMAX);
+}
+
+static void cmd_net_hinge_vel(int, int n, const char *payload)
+{
+    if (player_t *p = match_slot(n, true))
+        live_hinges(n, payload, p->net_hinge_vel, dParamVel, NET_STATE_HINGE_VEL);
+}
+
+static void cmd_net_world(int, int, const char *)
+{
+    get_worldstate()->state_mask |= 0x11f;
+}
+
+static void live_joint_marks(int n, const char *payload, int status, int bit)
+{
+    player_t *p = match_slot(n, true);
+    if (!p)
+        return;
+    int joints[NUM_JOINTS];
+    int count = payload ? parse_int(payload, NUM_JOINTS, joints) : 0;
+    for (int i = 0; i < count; i++)
+        if (joints[i] >= 0 && joints[i] < NUM_JOINTS)
+            p->joint_info[joints[i]].status = status;
+    p->net_state_mask |= bit;
+}
+
+static void cmd_net_crush(int, int n, const char *payload)
+{
+    live_joint_marks(n, payload, 1, NET_STATE_JOINT_EVENTS);
+}
+
+static void cmd_net_fract(int, int n, const char *payload)
+{
+    live_joint_marks(n, payload, 2, NET_STATE_FRACTURES);
+}
+
+static void live_joint_event(int n, const char *payload, int status)
+{
+    player_t *p = match_slot(n, true);
+    int value = 0, joint = -1;
+    if (!p || !payload || sscanf(payload, "%i %i", &value, &joint) != 2)
+        return;
+    if (joint < 0 || joint >= NUM_JOINTS)
+        return;
+    p->joint_info[joint].status = status;
+    p->joint_info[joint].status_frame = value;
+}
+
+static void cmd_net_break(int, int n, const char *payload)
+{
+    live_joint_event(n, payload, 1);
+}
+
+static void cmd_net_discl(int, int n, const char *payload)
+{
+    live_joint_event(n, payload, 2);
+}
+
+int cmd_op_grip(int player, const char *payload)
+{
+    player_t *p = match_slot(player, false);
+    if (!p || !payload)
+        return -1;
+    return sscanf(payload, "%i %i", &p->grips[0], &p->grips[1]);
+}
+
+int cmd_op_batch_grip(int player, int batch, const char *payload)
+{
+    int *row = get_mussle_batch_row(batch);
+    if (!row || player < 0 || player >= MAX_FIGHTERS || !payload)
+        return -1;
+    return sscanf(payload, "%i %i", &row[1 + player], &row[5 + player]);
+}
+
+void cmd_op_joint(int player, const char *payload)
+{
+    player_t *p = match_slot(player, false);
+    if (!p || !payload)
+        return;
+    int pairs[NUM_JOINTS][2];
+    int count = parse_int2(payload, NUM_JOINTS, pairs);
+    for (int i = 0; i < count; i++) {
+        int j = pairs[i][0];
+        if (j >= 0 && j < NUM_JOINTS && p->joint_info[j].status == 0)
+            p->joint_states[j] = pairs[i][1];
+    }
+}
+
+void cmd_op_batch_joint(int player, int batch, const char *payload)
+{
+    int *row = get_mussle_batch_row(batch);
+    if (!row || player < 0 || player >= MAX_FIGHTERS || !payload)
+        return;
+    int pairs[NUM_JOINTS][2];
+    int count = parse_int2(payload, NUM_JOINTS, pairs);
+    for (int i = 0; i < count; i++) {
+        int j = pairs[i][0];
+        if (j >= 0 && j < NUM_JOINTS)
+            row[9 + player * NUM_JOINTS + j] = pairs[i][1];
+    }
+}
+
+static void cmd_net_grip(int, int n, const char *payload)
+{
+    cmd_op_grip(n, payload);
+}
+
+static void cmd_net_b_grip(int, int n, const char *payload)
+{
+    if (player_t *p = match_slot(n, false))
+        cmd_op_batch_grip(n, p->batch, payload);
+}
+
+static void cmd_net_joint(int, int n, const char *payload)
+{
+    if (!match_slot(n, false))
+        return;
+    cmd_op_joint(n, payload);
+    set_player_state(n, 1);
+}
+
+static void cmd_net_b_joint(int, int n, const char *payload)
+{
+    if (player_t *p = match_slot(n, false))
+        cmd_op_batch_joint(n, p->batch, payload);
+}
+
+static void cmd_net_batch(int, int n, const char *payload)
+{
+    player_t *p = match_slot(n, false);
+    if (!p || !payload)
+        return;
+    int value = atoi(payload);
+    if (value == -1)
+        set_player_state(n, 1);
+    else
+        p->batch = value;
 }
 
 // Keeps a body-state line read into a copy of the record's rows: a line

@@ -52,6 +52,18 @@ void parse_cmd_type(int type, const char *line, char *pending);
 // type no handler runs. Keeps its own cursor, apart from parse_cmd_type's.
 int parse_cmd_type_check(int type, const char *line, char *pending);
 
+// Turn input of the live match. "%i %i" into the player's pending grips:
+// the scan count, -1 for no such player.
+int cmd_op_grip(int player, const char *payload);
+int cmd_op_batch_grip(int player, int batch, const char *payload);
+// Up to 20 "joint state" pairs into the pending joint states; joints that
+// are crushed or fractured keep theirs.
+void cmd_op_joint(int player, const char *payload);
+void cmd_op_batch_joint(int player, int batch, const char *payload);
+// Row of the batch table (a spare int, 4 left grips, 4 right grips, 4 x 20
+// joint states), null outside 0..1023.
+int *get_mussle_batch_row(int batch);
+
 // The bound of every number of a body or object state (position, rotation,
 // velocity) that a replay or a server hands the engine: far outside any
 // world, far above any speed a match makes.
