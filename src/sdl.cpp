@@ -366,7 +366,12 @@ std::string command_line_file(const char *typed)
     struct stat st;
     if (typed[0] && stat(as_typed.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         return as_typed;
-    return std::string(ends_in(typed, ".kvm") ? "data/mod/" : "replay/") + typed;
+    // A name that already starts with the game's folder for its kind is
+    // taken as given, as it always was.
+    const char *folder = ends_in(typed, ".kvm") ? "data/mod/" : "replay/";
+    if (strncmp(typed, folder, strlen(folder)) == 0)
+        return typed;
+    return std::string(folder) + typed;
 }
 
 void parse_command_line(int argc, char **argv)

@@ -177,6 +177,8 @@ TEST_F(CommandLine, FilesAreFoundWhereTheUserTypedThem)
         {"sub/missing.rpl", "replay/sub/missing.rpl"},
         {"folder.rpl", "replay/folder.rpl"},
         {"dojo.kvm", "data/mod/dojo.kvm"},
+        // Already in the game's folder: as given.
+        {"replay/saved.rpl", "replay/saved.rpl"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(command_line_file(c.typed.c_str()), c.want) << c.typed;
