@@ -1622,5 +1622,8 @@ const char *getCurrentLocaleFile()
 }
 int getLocaleFontType()
 {
+    // Before a language is loaded the default fonts serve.
+    if (!localization)
+        return 0;
     return localization->getFontType();
 }

@@ -1,25 +1,72 @@
-// The yes/no dialog of account and shop actions.
-// Not built yet: it never shows, and its calls change nothing.
+// The yes/no dialog of account, shop, clan and market actions: a title
+// chosen by the action code, the message, and on OK a post of the action
+// to the account gateway. Purchase results show a lone OK, a purchase in
+// progress no buttons.
 #pragma once
+
+#include <string>
+
+#include <guichan/actionlistener.hpp>
+#include <guichan/keylistener.hpp>
+#include <guichan/widgets/container.hpp>
+#include <guichan/widgets/window.hpp>
+
+class TrueTypeFont;
+class OVCurl;
 
 namespace gcn
 {
-class Container;
-}
+class TextboxModern;
+class ButtonModern;
+} // namespace gcn
 
-class ConfirmationBox
+struct confirm_title_t {
+    int code;
+    int text;
+};
+// Ended by a row with code 0.
+extern const confirm_title_t confirmTitles[];
+
+// The gateway's action for a code ("marketplace&do=buy" for the market),
+// or null when the code posts nothing.
+const char *confirm_gateway_action(int code);
+
+class ConfirmationBox : public gcn::Window, public gcn::ActionListener, public gcn::KeyListener
 {
   public:
-    explicit ConfirmationBox(gcn::Container *top);
-    ~ConfirmationBox();
+    explicit ConfirmationBox(gcn::Container *parent);
+    ~ConfirmationBox() override;
     ConfirmationBox(const ConfirmationBox &) = delete;
     ConfirmationBox &operator=(const ConfirmationBox &) = delete;
 
+    void setText(const char *text);
+    void setAction(int code);
+    void setActionData(const char *data);
+    void setLuaNetwork(bool luaNetwork);
     void open();
     void close();
     bool isVisible();
-    void setText(const char *text);
-    void setAction(int action);
-    void setActionData(const char *data);
-    void setLuaNetwork(bool luaNetwork);
+    void action(const gcn::ActionEvent &event) override;
+    void commit();
+
+    // For the box's users and tests.
+    gcn::Container *getPanel() { return panel; }
+    gcn::TextboxModern *getTitleBox() { return title_box; }
+    gcn::TextboxModern *getTextBox() { return text_box; }
+    gcn::ButtonModern *getOkButton() { return ok_button; }
+    gcn::ButtonModern *getCancelButton() { return cancel_button; }
+
+  private:
+    gcn::TextboxModern *title_box;
+    gcn::TextboxModern *text_box;
+    gcn::ButtonModern *cancel_button;
+    gcn::ButtonModern *ok_button;
+    gcn::Container *parent;
+    gcn::Container *panel;
+    TrueTypeFont *font;
+    std::string action_data;
+    int action_code;
+    bool lua_network;
+    bool visible;
+    std::string text;
 };

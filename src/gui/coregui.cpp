@@ -70,10 +70,10 @@ CoreGui::CoreGui()
     // The file picker first: five windows take it.
     explorer = new Explorer(top);
     gamerules = new GameRules(top);
-    mainmenu = new MainMenu(top);
-    setupmenu = new MainMenu(top);
-    fsmenu = new MainMenu(top);
-    utilsmenu = new MainMenu(top);
+    mainmenu = new MainMenu(top, menus, 8);
+    setupmenu = new MainMenu(top, sub_menu_setup, 8);
+    fsmenu = new MainMenu(top, fs_menus, 5);
+    utilsmenu = new MainMenu(top, sub_menu_utils, 8);
     buycredit = new BuyCredit(top);
     savereplay = new SaveReplay(top);
     mods = new Mods(top, explorer);

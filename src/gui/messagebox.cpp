@@ -1,26 +1,123 @@
 #include "gui/messagebox.h"
 
-MessageBox::MessageBox(gcn::Container *top)
+#include <cstdio>
+#include <string>
+
+#include "font.h"
+#include "gui/kvbutton.h"
+#include "gui/truetypefont.h"
+#include "kv_displays_gui.h"
+#include "options.h"
+#include "events.h"
+
+static int font_slot(int slot)
 {
-    (void)top;
+    return KV_FONTS ? KV_FONTS->slot[slot] : slot;
 }
 
-MessageBox::~MessageBox() {}
-
-void MessageBox::open() {}
-
-void MessageBox::close() {}
-
-bool MessageBox::isVisible()
+static std::string colored(int color, const char *text)
 {
-    return false;
+    char buf[300];
+    snprintf(buf, sizeof buf, "^%02i%s", color, text);
+    return buf;
 }
 
-void MessageBox::localizeText() {}
+static KVButton *make_button(const char *caption, TrueTypeFont *font, gcn::ActionListener *listener)
+{
+    KVButton *b = new KVButton();
+    b->setAlignment(gcn::Graphics::LEFT);
+    b->setActionEventId(caption);
+    b->addActionListener(listener);
+    b->setFont(font);
+    b->setCaption(colored(7, caption));
+    b->setHighLightCaption(colored(67, caption));
+    b->setWidth(80);
+    return b;
+}
+
+MessageBox::MessageBox(gcn::Container *parent_) : parent(parent_), visible(false)
+{
+    button_font = new TrueTypeFont(font_slot(MEDIUM));
+    button_font->setColor(gcn::Color(0, 0, 0, 255));
+    button_font->SetFontChange(true);
+    text_font = new TrueTypeFont(font_slot(SMALL));
+    text_font->setColor(gcn::Color(0, 0, 0, 255));
+    text_font->SetFontChange(true);
+
+    close_button = make_button("Close", button_font, this);
+    cancel_button = make_button("Cancel", button_font, this);
+    label = new gcn::Label("Message");
+    label->setFont(text_font);
+    label->adjustSize();
+
+    window = new gcn::Window("MessageBox");
+    window->setTitleBarHeight(30);
+    window->setFont(button_font);
+    window->setBaseColor(gcn::Color(255, 255, 255, 200));
+    window->add(label, 10, 20);
+    window->add(close_button, 250, 70);
+    window->add(cancel_button, 70, 70);
+    window->resizeToContent();
+    window->setFocusable(true);
+}
+
+// The top container may be gone already; a dying widget leaves its
+// container by itself.
+MessageBox::~MessageBox()
+{
+    delete label;
+    delete close_button;
+    delete cancel_button;
+    delete window;
+    delete text_font;
+    delete button_font;
+}
 
 void MessageBox::setMessage(const char *title, const char *text, int buttons)
 {
-    (void)title;
-    (void)text;
-    (void)buttons;
+    window->setCaption(title ? title : "");
+    label->setCaption(text ? text : "");
+    label->adjustSize();
+    window->resizeToContent();
+    close_button->setX(window->getWidth() - close_button->getWidth() - 10);
+    cancel_button->setVisible(buttons == 1);
+    if (buttons == 1)
+        cancel_button->setX(10);
+    window->resizeToContent();
+}
+
+void MessageBox::open()
+{
+    if (visible)
+        return;
+    dsDisableMotion();
+    if (parent)
+        parent->add(window, (int)(options[OPT_WIDTH].value * 0.5 - window->getWidth() * 0.5),
+                    (int)(options[OPT_HEIGHT].value * 0.5 - window->getHeight() * 0.5));
+    visible = true;
+    set_modal(1);
+}
+
+void MessageBox::close()
+{
+    if (!visible)
+        return;
+    visible = false;
+    if (parent)
+        parent->remove(window);
+    set_modal(0);
+}
+
+bool MessageBox::isVisible()
+{
+    return visible;
+}
+
+// Its texts come from its callers, already localised.
+void MessageBox::localizeText() {}
+
+void MessageBox::action(const gcn::ActionEvent &event)
+{
+    if (event.getId() == "Cancel" || event.getId() == "Close")
+        disp_messagebox_close();
 }
