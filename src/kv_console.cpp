@@ -128,8 +128,6 @@ void api_history(const char *) {}
 void api_closetab(const char *) {}
 void api_addtab(const char *) {}
 void api_whisper_cmd(const char *) {}
-void api_load_script_cmd(const char *) {}
-void api_remove_hooks(const char *) {}
 void api_connect(const char *) {}
 void api_reconnect(const char *) {}
 void api_load_player(const char *) {}
@@ -860,6 +858,17 @@ void api_echo_cmd(const char *arg)
 void api_load_script2_cmd(const char *arg)
 {
     api_load_script2(arg);
+}
+
+void api_load_script_cmd(const char *arg)
+{
+    api_load_script(arg);
+}
+
+void api_remove_hooks(const char *arg)
+{
+    if (DIRodAvoruvo *host = get_lua_wrapper())
+        host->remove_hooks(arg ? arg : "");
 }
 
 } // namespace
