@@ -158,7 +158,7 @@ void simLoop(int pause)
     trace_step("dsLoadAsyncGraphics");
     dsLoadAsyncGraphics();
 
-    trace_step("login_poll");
+    // Completions of account checks (not one of the traced frame steps).
     login_poll();
 
     if (get_game_display() != 0)
