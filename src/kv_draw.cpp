@@ -45,7 +45,6 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 double sj_xyz[3];
-char center_print_msg[3][256];
 float ghost_playback[2];
 
 namespace
@@ -1458,17 +1457,7 @@ void draw_head_avatar() {}
 void draw_booster() {}
 void update_mouse_cursor() {}
 void set_lua_cursor_override(int) {}
-void draw_shout() {}
-void draw_comicfx() {}
-void draw_chats(int, int, bool) {}
 void draw_boxed_text(unsigned short *, int, int, int, int, int, int) {}
 int cur_color_text = 0;
 void colorset_menus() {}
 void colorset_nomenus() {}
-
-int damagerec[8];
-void center_print(worldstate_t *, int, int, int, const char *, const char *, const char *, char,
-                  int)
-{
-}
-void clear_center_print() {}
