@@ -1,6 +1,7 @@
 #include <GL/glew.h>
 
 #include "kv_draw.h"
+#include "kv_draw_hud_parts.h"
 
 #include <cmath>
 #include <cstring>
@@ -400,12 +401,7 @@ void draw_all(game_rules_t *rules, net_gameinfo_t *gameinfo)
     if (!render)
         return;
 
-    if (chat_is_dirty) {
-        font_clear_chat_surface();
-        draw_chats(8, 0, false);
-        font_create_chat_texture();
-        chat_is_dirty = 0;
-    }
+    draw_chat_to_texture();
 
     const int d = get_game_display();
     set_color(4);
