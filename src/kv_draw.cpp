@@ -1423,6 +1423,14 @@ void draw_camera_keyframes(worldstate_t *ws)
     dsUnPrepareBloodDrawing();
 }
 
+// The text-colour row of greyed-out texts.
+int cur_color_text_disabled = 0;
+
+int multi_game_is_on()
+{
+    return get_gamestate()->game_type == 1 && net_is_connected() ? 1 : 0;
+}
+
 // The first loaded ground texture of the four players, multiplied onto the
 // floor at the dojo's centre.
 void draw_ground_texture()
