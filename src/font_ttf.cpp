@@ -470,6 +470,16 @@ void print_ttf_unicode(float x, float y, unsigned short *text, bool blend)
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+void ttf_walk_unicode(const unsigned short *text, const std::function<void(int, int)> &draw)
+{
+    static const markup_rules RULES_WALK = {"^!%", false, true, false};
+    if (!text)
+        return;
+    int base = slot(SMALL);
+    markup_state st = {COLOUR_GAME, false, base};
+    markup_loop(text, RULES_WALK, st, [&](int c, bool) { draw(c, rule_u(c, base)); });
+}
+
 void print_ttf_unicode_medium(int font, float x, float y, unsigned short *text)
 {
     if (!text)

@@ -13,6 +13,8 @@
 
 #include <GL/glew.h>
 
+#include <functional>
+
 struct SDL_Surface;
 typedef struct _TTF_Font TTF_Font;
 
@@ -62,6 +64,10 @@ void print_ttf(int font, float x, float y, unsigned short *text);
 // The SMALL font, kana and CJK from the fallback slots; game colours for
 // colour numbers 77..94; blending as asked.
 void print_ttf_unicode(float x, float y, unsigned short *text, bool blend);
+// Walks the text as print_ttf_unicode reads it, without drawing: colour
+// codes set the drawing colour, and draw(c, font) gets every character to
+// draw with the font that holds it; a decoded "!NNN" is not read again.
+void ttf_walk_unicode(const unsigned short *text, const std::function<void(int, int)> &draw);
 // Fallback fonts for MEDIUM; the pen advances by the widths in font.
 void print_ttf_unicode_medium(int font, float x, float y, unsigned short *text);
 void print_ttf(int font, float x, float y, const char *text);

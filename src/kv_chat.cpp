@@ -7,6 +7,7 @@
 #include "font.h"
 #include "gui/coregui.h"
 #include "kv_displays_gui.h"
+#include "kv_draw_hud_parts.h"
 #include "lua_wrapper.h"
 #include "menu.h"
 #include "options.h"
@@ -86,6 +87,7 @@ void reload_chat()
     set_chat_lines(5);
     refresh_tabs();
     chat_is_dirty = 1;
+    draw_chat_to_texture();
 }
 
 void resize_chat()
@@ -93,6 +95,7 @@ void resize_chat()
     chat_is_dirty = 1;
     set_widths();
     set_chat_lines(cur_chat_line);
+    draw_chat_to_texture();
 }
 
 void update_chat_resolution()

@@ -1,6 +1,7 @@
 #include <GL/glew.h>
 
 #include "kv_draw.h"
+#include "kv_draw_hud_parts.h"
 
 #include <cmath>
 #include <cstring>
@@ -45,7 +46,6 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 double sj_xyz[3];
-char center_print_msg[3][256];
 float ghost_playback[2];
 
 namespace
@@ -401,12 +401,7 @@ void draw_all(game_rules_t *rules, net_gameinfo_t *gameinfo)
     if (!render)
         return;
 
-    if (chat_is_dirty) {
-        font_clear_chat_surface();
-        draw_chats(8, 0, false);
-        font_create_chat_texture();
-        chat_is_dirty = 0;
-    }
+    draw_chat_to_texture();
 
     const int d = get_game_display();
     set_color(4);
@@ -1466,17 +1461,7 @@ void draw_head_avatar() {}
 void draw_booster() {}
 void update_mouse_cursor() {}
 void set_lua_cursor_override(int) {}
-void draw_shout() {}
-void draw_comicfx() {}
-void draw_chats(int, int, bool) {}
 void draw_boxed_text(unsigned short *, int, int, int, int, int, int) {}
 int cur_color_text = 0;
 void colorset_menus() {}
 void colorset_nomenus() {}
-
-int damagerec[8];
-void center_print(worldstate_t *, int, int, int, const char *, const char *, const char *, char,
-                  int)
-{
-}
-void clear_center_print() {}
