@@ -1,5 +1,6 @@
 // The HUD pass: the 2D overlays drawn over the match every frame, in their
 // fixed order, and the choice of the mouse cursor.
+#include <cmath>
 #include <cstdio>
 
 #include <GL/glew.h>
@@ -22,6 +23,7 @@
 #include "lua_wrapper.h"
 #include "options.h"
 #include "palette.h"
+#include "render.h"
 #include "rules.h"
 #include "sdl.h"
 #include "struct.h"
@@ -105,6 +107,106 @@ void draw_icon()
 void draw_clan_icon()
 {
     draw_icons(true);
+}
+
+// ---- Head avatars and boosters: tiny 3D views in the top corners
+
+static bool loaded(Texture2 *t)
+{
+    return t && t->isLoaded();
+}
+
+static void euler_rotation(double a, double b, double c, double R[12])
+{
+    dMatrix3 m;
+    dRFromEulerAngles(m, a, b, c);
+    for (int i = 0; i < 12; i++)
+        R[i] = m[i];
+}
+
+void draw_head_avatar()
+{
+    if (no_avatar)
+        return;
+    const worldstate_t *w = get_worldstate();
+    const float W = (float)options[OPT_WIDTH].value;
+    const float side = 32.0f * dpiScale;
+    float xy[4][2] = {{W - side, side}, {0, side}, {W - side, 80}, {0, 80}};
+    if (w->num_players <= 2) {
+        xy[0][1] = side * dpiScale + 110.0f;
+        xy[1][1] = side * dpiScale + 110.0f;
+    }
+    if (get_net_gameinfo()->game_over) {
+        xy[2][1] = 64;
+        xy[3][1] = 64;
+    }
+    const double t = (double)get_gamestate()->frame_tick;
+    const double a = sin(0.0003 * t) * 0.13;
+    const double b = cos(0.0002 * t) * 0.05;
+    const double c = sin(sin(t * 0.0001 * M_PI)) * 0.75 * 0.54;
+    float size[2] = {side, side};
+    for (int i = 0; i < w->num_players && i < MAX_FIGHTERS; i++) {
+        player_t *p = get_player(i);
+        if (!p || !p->custom.item_value_7)
+            continue;
+        float target[3] = {0, 0, i < 2 ? 10.0f : 0.0f};
+        dsSetColorAlpha(1, 1, 1, 0);
+        dsEnterViewport(xy[i], size, target);
+
+        glPushMatrix();
+        glTranslatef(target[0], target[1], target[2] - 0.25f);
+        glScalef(1.4f, 1.0f, 1.4f);
+        glRotatef(270.0f, 1, 0, 0);
+        dsDrawImage3d(5, 1.0f, 0, 0, false);
+        glPopMatrix();
+
+        float rgb[3];
+        get_player_body_color_damage(get_worldstate(), p, 0, rgb);
+        dsSetColor(rgb[0], rgb[1], rgb[2]);
+        const double pos[3] = {target[0], target[1], target[2]};
+        const double zero[3] = {0, 0, 0};
+        double R[12];
+        const bool odd = i == 1 || i == 3;
+        euler_rotation(a, odd ? -b : b, odd ? -c : c, R);
+        Texture2 *head = body_textures[i][0];
+        dsDrawSphereDOrtho(pos, zero, zero, R, 1.0f, loaded(head) ? 2 : 0, head,
+                           body_bumpmap_textures[i][0], 3, nullptr);
+    }
+}
+
+void draw_booster()
+{
+    const worldstate_t *w = get_worldstate();
+    if (w->num_players > 2)
+        return;
+    const float W = (float)options[OPT_WIDTH].value;
+    const float side = 32.0f * dpiScale;
+    const float y = 110.0f * dpiScale + side + 32.0f * (dpiScale - 1.0f);
+    float size[2] = {side, side};
+    const double s = 0.1 * sin((double)get_gamestate()->frame_tick / 1000.0);
+    dsSetColor(1, 1, 1);
+    for (int i = 0; i < w->num_players && i < 2; i++) {
+        player_t *p = get_player(i);
+        if (!p || !p->custom.booster_colors[0] || !p->custom.booster_colors[1])
+            continue;
+        float shift = 0;
+        if (!no_avatar && p->custom.item_value_7)
+            shift += side;
+        if (p->custom.has_icon)
+            shift += side;
+        if (p->custom.has_clan_icon)
+            shift += side;
+        float xy[2] = {i == 0 ? W - side - shift : shift, y};
+        float target[3] = {0, 0, 1};
+        dsEnterViewport(xy, size, target);
+        const double pos[3] = {0, 0, 1};
+        const double zero[3] = {0, 0, 0};
+        double R[12];
+        euler_rotation(0, i == 0 ? 1.57 + s : 1.57 - s, 0, R);
+        Texture2 *second = textures[8].texture;
+        dsDrawCappedCylinderDOrtho(pos, zero, zero, R, 1.0f, 0.5f, 2, booster_texture[i], second,
+                                   nullptr);
+    }
 }
 
 // ---- Debug read-out
