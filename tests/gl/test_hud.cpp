@@ -35,6 +35,7 @@
 #include "kv_chat.h"
 #include "kv_localize.h"
 #include "kv_money.h"
+#include "kv_network.h"
 #include "lua_wrapper.h"
 #include "match_fixture.h"
 #include "options.h"
@@ -43,6 +44,7 @@
 #include "struct.h"
 #include "texman.h"
 #include "test_util.h"
+#include "game_peer.h"
 
 namespace
 {
@@ -377,6 +379,42 @@ TEST_F(HudTest, PostGameHidesTheHintAndDisablesTheBuyButton)
     EXPECT_TRUE(hud->getHintLabel()->isVisible());
 }
 
+TEST_F(HudTest, OnlineHintsFollowTheRoomQueue)
+{
+    kvtest::GamePeer peer(dir.path(), R"([{"sleep": 20}])");
+    ASSERT_GT(peer.port(), 0);
+    Network net;
+    ASSERT_EQ(net.init(peer.address().c_str(), 30), 0) << net.get_error();
+    Network *saved_net = network;
+    network = &net;
+    gamestate.game_type = 1;
+    gamestate.own_player = -1;
+    ws->game_paused = 1;
+    hud->open();
+    struct Case {
+        int listed, queue;
+        const char *hint;
+    } cases[] = {
+        {0, -1, "SPECTATOR"},
+        {1, 3, "Waiting for your turn: #3 in queue"},
+        {1, 0, ""},
+    };
+    for (const Case &c : cases) {
+        gamestate.in_queue = c.listed;
+        bout_queue_number = c.queue;
+        hud->update();
+        EXPECT_EQ(caption(hud->getHintLabel()), c.hint) << c.listed << " " << c.queue;
+    }
+    // A spectator watching a replay of the room.
+    gamestate.replay_mode = 1;
+    hud->update();
+    EXPECT_EQ(caption(hud->getHintLabel()), "SPECTATOR");
+    network = saved_net;
+    gamestate.game_type = 0;
+    gamestate.in_queue = 0;
+    bout_queue_number = -1;
+}
+
 // ---- The pop-up menu
 
 std::vector<std::string> rows(PopUpMenuModel &m)
@@ -461,6 +499,41 @@ TEST_F(HudTest, RightClickOnThePlayerListOpensTheMenuAndMuteEchoes)
     int type = -1;
     EXPECT_EQ(last_chat_line(&type), "mute [red]Kavo2");
     EXPECT_EQ(type, 8);
+}
+
+TEST_F(HudTest, PopUpStaysInsideThePlayerListBox)
+{
+    std::vector<std::string> names = {get_master_nick_clean()};
+    for (int i = 1; i < 30; i++)
+        names.push_back("player" + std::to_string(i));
+    room(names);
+    hud->open();
+    BoutClickListBox *list = hud->getPlayerList();
+    KVScrollArea *area = hud->getPopUpArea();
+    int lx, ly;
+    list->getAbsolutePosition(lx, ly);
+    const int rh = list->getRowHeight();
+    const int box_x = hud->getPlayerListArea()->getX();
+    const int box_bottom = 144 + (H - 240);
+    // Near the bottom right of the box: the menu moves up and left.
+    list->setSelected(25);
+    mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, W - 10, ly + 25 * rh + rh / 2);
+    ASSERT_TRUE(hud->getPopUpList()->isOpen());
+    const int M = hud->getPopUpList()->menuHeight();
+    EXPECT_EQ(area->getY() + M, box_bottom);
+    EXPECT_EQ(area->getX(), box_x + 250 - 150);
+    mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, W - 10, ly + 25 * rh + rh / 2);
+    // A click without dragging leaves the menu open.
+    ASSERT_TRUE(hud->getPopUpList()->isOpen());
+
+    // With the new menus the scripts own the list: no pop-up.
+    hud->close();
+    hud->open();
+    EXPECT_FALSE(hud->getPopUpList()->isOpen()) << "reopening drops a menu left open";
+    options[OPT_NEWMENU].value = 1;
+    list->setSelected(2);
+    mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, lx + 40, ly + 2 * rh + rh / 2);
+    EXPECT_FALSE(hud->getPopUpList()->isOpen());
 }
 
 TEST_F(HudTest, PopUpRefusesNamesThatWouldChangeTheLineSent)
