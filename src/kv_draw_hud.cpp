@@ -370,7 +370,7 @@ int hud_cursor_type()
         return lua_cursor_deferred;
     int type;
     const gamestate_t *gs = get_gamestate();
-    if (get_game_display() == 0 && players_accept_input(true, true)) {
+    if (get_game_display() == 0 && players_accept_input(true, false)) {
         if (mouse_on_player == 1 && gs->selected_joint >= 0)
             type = 1;
         else if (mouse_on_player == 2 && !(get_gamerules()->flags & 4))

@@ -725,8 +725,12 @@ void Hud::setInfoLabel()
 
     const int n = w->num_players < 4 ? w->num_players : 4;
     if (!options[OPT_INFO].value) {
-        for (int i = 0; i < n; i++)
+        // Emptied, the boxes keep their size.
+        for (int i = 0; i < n; i++) {
+            const int bw = info_boxes[i].getWidth(), bh = info_boxes[i].getHeight();
             info_boxes[i].setText("");
+            info_boxes[i].setSize(bw, bh);
+        }
         return;
     }
     const game_rules_t *rules = get_gamerules();

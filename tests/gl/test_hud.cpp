@@ -39,6 +39,7 @@
 #include "lua_wrapper.h"
 #include "match_fixture.h"
 #include "options.h"
+#include "protocol.h"
 #include "sdl.h"
 #include "string_util.h"
 #include "struct.h"
@@ -413,6 +414,43 @@ TEST_F(HudTest, OnlineHintsFollowTheRoomQueue)
     gamestate.game_type = 0;
     gamestate.in_queue = 0;
     bout_queue_number = -1;
+}
+
+TEST_F(HudTest, OnlineNamesBeltsAndStreaksComeFromTheRoom)
+{
+    room({"kavo", "uke"});
+    gamestate.game_type = 1;
+    get_net_gameinfo()->game_over = 0;
+    bout_t *b = get_bout(0);
+    b->rank.qi = 30000; // past the custom belts
+    strcpy(b->rank.title, "Sensei");
+    b->rank.ranking = 70;
+    b->rank.rank = 5;
+    strcpy(b->rank.streak_text, "***");
+    strcpy(get_player(0)->custom.belt_name, "Jade");
+    get_bout(1)->net_id = 0; // nobody in the second row yet
+    hud->open();
+    hud->update();
+    EXPECT_EQ(caption(hud->getNameLabel(0)), "kavo");
+    EXPECT_EQ(caption(hud->getBeltLabel(0)), "Jade Belt, Sensei Rank 5");
+    EXPECT_EQ(caption(hud->getStreakLabel(0)), "***");
+    EXPECT_EQ(caption(hud->getNameLabel(1)), "Waiting..");
+    EXPECT_EQ(caption(hud->getBeltLabel(1)), "");
+    // Below title level 61 the rank is not shown.
+    b->rank.ranking = 60;
+    hud->update();
+    EXPECT_EQ(caption(hud->getBeltLabel(0)), "Jade Belt, Sensei");
+    // With a clan war on: the other side first.
+    strcpy(clans[0].name, "red");
+    clans[0].number = 2;
+    clans[0].active = 1;
+    strcpy(clans[1].name, "blue");
+    clans[1].number = 1;
+    hud->update();
+    EXPECT_EQ(caption(hud->getClanWarLabel()), "blue 1 vs 2 red");
+    memset(clans, 0, sizeof clans);
+    memset(get_player(0)->custom.belt_name, 0, sizeof get_player(0)->custom.belt_name);
+    gamestate.game_type = 0;
 }
 
 // ---- The pop-up menu
