@@ -245,9 +245,9 @@ void draw_debug(worldstate_t *ws)
     if (b < 0 || b >= NUM_BODIES)
         b = 0;
     dBodyID body = p->body_ids[b];
-    const body_t *bd =
-        world->body_tables[gs->selected_player] ? &world->body_tables[gs->selected_player][b]
-                                                : nullptr;
+    const body_t *bd = world->body_tables[gs->selected_player]
+                           ? &world->body_tables[gs->selected_player][b]
+                           : nullptr;
     const char *body_name = bd && bd->name ? bd->name : "";
     const dJointFeedback &fb = p->feedback[j];
 

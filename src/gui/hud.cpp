@@ -505,8 +505,8 @@ void Hud::update()
     updateColors();
 
     if (!options[OPT_TEXT].value) {
-        for (KVLabel *l : {hint, feedback, clanwar, name[0], name[1], belt[0], belt[1], streak[0],
-                           streak[1]})
+        for (KVLabel *l :
+             {hint, feedback, clanwar, name[0], name[1], belt[0], belt[1], streak[0], streak[1]})
             l->setCaption("");
     } else {
         updateHints();
@@ -550,8 +550,8 @@ void Hud::updateHints()
     std::string caption;
     if (gs->replay_mode != 0) {
         if (!connected)
-            caption = getString(gs->replay_mode == 2 ? TEXT_SPACE_TO_PLAY
-                                                     : TEXT_NEWGAME_SAVE_REPLAY);
+            caption =
+                getString(gs->replay_mode == 2 ? TEXT_SPACE_TO_PLAY : TEXT_NEWGAME_SAVE_REPLAY);
         else if (!is_bout_fighter(get_bouts(), w, get_gamestate()))
             caption = getString(TEXT_SPECTATOR);
         else if (!get_net_gameinfo()->ready && !committed(own))
@@ -563,8 +563,8 @@ void Hud::updateHints()
     } else if (!w->game_paused && w->ghost_mode == 0) {
         caption = "";
     } else if (!connected) {
-        caption = getString(get_player(gs->selected_player) ? TEXT_HIT_SPACE
-                                                            : TEXT_CLICK_TO_SELECT);
+        caption =
+            getString(get_player(gs->selected_player) ? TEXT_HIT_SPACE : TEXT_CLICK_TO_SELECT);
     } else if (gs->in_queue == 0) {
         caption = getString(TEXT_SPECTATOR);
     } else if (is_bout_fighter(get_bouts(), w, get_gamestate())) {
@@ -624,8 +624,7 @@ static std::string belt_line(const player_t *p, const bout_t *b)
     else if (b->rank.ranking < 61)
         snprintf(text, sizeof text, "%s Belt, %s", belt_name, b->rank.title);
     else
-        snprintf(text, sizeof text, "%s Belt, %s Rank %i", belt_name, b->rank.title,
-                 b->rank.rank);
+        snprintf(text, sizeof text, "%s Belt, %s Rank %i", belt_name, b->rank.title, b->rank.rank);
     return text;
 }
 
@@ -707,8 +706,8 @@ void Hud::setInfoLabel()
     set_gamecolor(cur_color_text);
 
     if (options[OPT_REPLAYSPEED].value && options[OPT_REPLAYCACHE].value) {
-        const int row = gs->replay_mode != 0 && !is_replay_cache() ? cur_color_text_disabled
-                                                                   : cur_color_text;
+        const int row =
+            gs->replay_mode != 0 && !is_replay_cache() ? cur_color_text_disabled : cur_color_text;
         speed_font->setColorgi(row, 1.0f);
         char text[64];
         if (w->game_paused && gs->game_type != 1)
@@ -745,9 +744,8 @@ void Hud::setInfoLabel()
             snprintf(bet_line[i], sizeof bet_line[i], "Bet:%i by %i players\n", p->bet[0],
                      p->bet[1]);
         if (w->match_frame >= first_turn && strlen(p->openers.name) >= 2)
-            snprintf(opener_line[i], sizeof opener_line[i], "%s\nW:%i L:%i D:%i",
-                     p->openers.name, p->openers.values[0], p->openers.values[1],
-                     p->openers.values[2]);
+            snprintf(opener_line[i], sizeof opener_line[i], "%s\nW:%i L:%i D:%i", p->openers.name,
+                     p->openers.values[0], p->openers.values[1], p->openers.values[2]);
     }
     for (int i = 0; i < n; i++) {
         char text[520];

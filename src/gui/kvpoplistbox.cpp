@@ -196,8 +196,7 @@ void KVPopListBox::checkmouseReleased(gcn::MouseEvent &e, bool controlHeld, bool
             just_closed = false;
         } else {
             CheckOp();
-            addArea((int)(menu_x - (float)(container ? container->getX() : 0)),
-                    (int)(menu_y - 10));
+            addArea((int)(menu_x - (float)(container ? container->getX() : 0)), (int)(menu_y - 10));
             open = true;
         }
     }

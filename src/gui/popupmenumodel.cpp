@@ -85,8 +85,8 @@ void PopUpMenuModel::RebuildByStatus(bool noClan, bool ignored)
 void PopUpMenuModel::RebuildHideSelf(bool noClan)
 {
     popup_actions[POPUP_CLAN_INFO].shown = !noClan;
-    for (int r : {POPUP_WHISPER, POPUP_MUTE, POPUP_UNMUTE, POPUP_IGNORE, POPUP_UNIGNORE,
-                  POPUP_ADD_BUDDY})
+    for (int r :
+         {POPUP_WHISPER, POPUP_MUTE, POPUP_UNMUTE, POPUP_IGNORE, POPUP_UNIGNORE, POPUP_ADD_BUDDY})
         popup_actions[r].shown = 0;
     recount();
 }

@@ -267,7 +267,8 @@ TEST_F(HudTest, OfflineFrozenMatchShowsScoresNamesAndTheNextStep)
     drawGui();
     const KVLabel *hint = hud->getHintLabel(), *fb = hud->getFeedbackLabel();
     EXPECT_EQ(fb->getY() + fb->getHeight(), hint->getY());
-    EXPECT_TRUE(inked(hint->getY(), hint->getY() + hint->getHeight() - 1, W / 2 - 200, W / 2 + 200));
+    EXPECT_TRUE(
+        inked(hint->getY(), hint->getY() + hint->getHeight() - 1, W / 2 - 200, W / 2 + 200));
     EXPECT_TRUE(inked(fb->getY(), fb->getY() + fb->getHeight() - 1, W / 2 - 200, W / 2 + 200));
 
     // The turn runs: no hint, no feedback.
@@ -328,8 +329,8 @@ TEST_F(HudTest, KCBalanceShowsOnceValidWithThousandsSeparated)
         int balance;
         const char *text;
     } cases[] = {
-        {999, "KC 999"}, {1000, "KC 1,000"}, {1234567, "KC 1,234,567"}, {0, "KC 0"},
-        {-123, "KC -123"}, {-1234, "KC -1,234"},
+        {999, "KC 999"}, {1000, "KC 1,000"}, {1234567, "KC 1,234,567"},
+        {0, "KC 0"},     {-123, "KC -123"},  {-1234, "KC -1,234"},
     };
     m->valid = 1;
     for (const Case &c : cases) {

@@ -49,8 +49,8 @@ class HudDraw : public kvtest::BuiltInWorldTest
         kvtest::BuiltInWorldTest::SetUp();
         kvtest::start_default_game(2);
         // Only what a test switches on draws.
-        for (int id : {OPT_HUD, OPT_DEBUG, OPT_AVATAR, OPT_TEXT, OPT_CHAT, OPT_TIMER,
-                       OPT_EQUIPMENT, OPT_DL})
+        for (int id :
+             {OPT_HUD, OPT_DEBUG, OPT_AVATAR, OPT_TEXT, OPT_CHAT, OPT_TIMER, OPT_EQUIPMENT, OPT_DL})
             options[id].value = 0;
         gamestate.game_type = 0;
         gamestate.replay_mode = 0;
