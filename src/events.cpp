@@ -19,6 +19,7 @@
 #include "textinput.h"
 
 int mod_state = 0;
+int cursor_type = 0;
 int do_motion = 1;
 int wasd_key = 0;
 SDL_Cursor *cursors[3] = {nullptr, nullptr, nullptr};

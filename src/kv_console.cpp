@@ -1468,3 +1468,75 @@ void api_load_script2(const char *line)
 {
     load_script_reporting(line, "Error loading script2: %.255s");
 }
+
+// The room operations send their lines to the game server, which comes with
+// the room commands; until then they send nothing.
+void api_stats(const char *text)
+{
+    (void)text;
+}
+
+void api_whisper(const char *text)
+{
+    (void)text;
+}
+
+void api_mute(const char *text)
+{
+    (void)text;
+}
+
+void api_unmute(const char *text)
+{
+    (void)text;
+}
+
+void api_kick(const char *text)
+{
+    (void)text;
+}
+
+void api_fspec(const char *text)
+{
+    (void)text;
+}
+
+void api_fenter(const char *text)
+{
+    (void)text;
+}
+
+void api_spec_all(const char *text)
+{
+    (void)text;
+}
+
+void api_nudge_up(const char *text)
+{
+    (void)text;
+}
+
+void api_nudge_down(const char *text)
+{
+    (void)text;
+}
+
+void api_scramble(const char *text)
+{
+    (void)text;
+}
+
+void api_op(const char *text)
+{
+    (void)text;
+}
+
+void api_deop(const char *text)
+{
+    (void)text;
+}
+
+void api_fknock(const char *text)
+{
+    (void)text;
+}

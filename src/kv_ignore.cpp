@@ -2,3 +2,21 @@
 
 void ignore_import() {}
 void ignore_export() {}
+
+// The ignore list itself comes with the chat's sender test; until then it
+// stays empty and nobody is ignored.
+void ignore_add(const char *name)
+{
+    (void)name;
+}
+
+void ignore_remove(const char *name)
+{
+    (void)name;
+}
+
+bool ignore_ismember(const char *name)
+{
+    (void)name;
+    return false;
+}
