@@ -98,6 +98,11 @@ void Replays::layout()
     panel->setPadding(0);
     explorer->listBox->setWidth(W - 100);
     explorer->scrollArea->setSize(W - 100, H - 120);
+    // The search row goes under the taller list, where the picker puts it
+    // when it opens.
+    const int list_h = explorer->scrollArea->getHeight();
+    explorer->searchLabel->setPosition(2, list_h + 12);
+    explorer->searchField->setPosition(0, list_h + 10);
 
     const int y = explorer->scrollArea->getHeight() + 12;
     gcn::Button *load = explorer->loadButton, *close = explorer->closeButton;
@@ -129,8 +134,9 @@ void Replays::layout()
 
     panel->add(quick_load);
     panel->add(delete_button);
-    panel->add(rename_field);
+    // The hint under the field: clicks on it reach the field.
     panel->add(rename_hint);
+    panel->add(rename_field);
     panel->add(rename_button);
     panel->add(confirmation);
     rename_hint->setVisible(rename_field->getText().empty());
@@ -153,8 +159,6 @@ void Replays::open()
     explorer->model->setDirectory(REPLAY_LIST);
     refresh_dir_list(REPLAY_LIST, explorer->folder, true);
     explorer->open(getString(11));
-    // The picker places its own rows on opening; the window's layout
-    // goes over them.
     layout();
     const int W = options[OPT_WIDTH].value, H = options[OPT_HEIGHT].value;
     gcn::Window *panel = explorer->window;
