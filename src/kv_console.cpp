@@ -1331,7 +1331,8 @@ void api_load_replay(const char *name)
         chat(va("Unable to open replay/%s", name));
         return;
     }
-    load_replay_cache(va("replay/%s", name), options[OPT_REPLAYCACHE].value == 2,
+    // The cache loader puts "replay/" in front itself.
+    load_replay_cache(name, options[OPT_REPLAYCACHE].value == 2,
                       strchr(name, '/') != nullptr, false);
 }
 
