@@ -311,6 +311,10 @@ TEST_F(PickerTest, ReplaysLayoutHidesQuickLoadWithoutTheCache)
         replays->close();
         replays->removeListener();
         EXPECT_EQ(replays->getDeleteButton()->getParent(), nullptr);
+        // The picker is back in its own layout for the next window.
+        EXPECT_EQ(explorer->scrollArea->getWidth(), 250);
+        EXPECT_EQ(explorer->scrollArea->getHeight(), 400);
+        EXPECT_EQ(explorer->listBox->getWidth(), 250);
     }
     options[OPT_REPLAYCACHE].value = saved;
 }

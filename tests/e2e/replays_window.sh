@@ -3,7 +3,7 @@
 # classic menu: F, a name and "save" write replay/my replays/<name>.rpl;
 # through the main panel's Setup and Replays the replays window lists the
 # replay folder; "Rename" to new gives replay/new.rpl; "Delete" and "Ok"
-# remove it; Enter on a replay loads it. The pixel positions are those of
+# remove it; a search and Enter load a replay. The pixel positions are those of
 # the layout at this size with the shipped fonts.
 source "$(dirname "$0")/lib.bash"
 if [ -z "${KV_REPLAYS_WINDOW_X:-}" ]; then
@@ -74,7 +74,11 @@ click 737 412       # Ok
 [ ! -e "$r/replay/new.rpl" ] || fail "Delete and Ok left replay/new.rpl"
 [ -e "$r/replay/keep.rpl" ] || fail "Delete removed another replay"
 
-click 100 66        # keep.rpl
+# Typing in the search field keeps keep.rpl alone on the first row;
+# Enter loads it.
+click 175 650
+xdotool type --delay 80 ke
+sleep 0.5
 key Return
 sleep 1
 stop_run
