@@ -34,6 +34,7 @@ static char login_message[256];
 static char store_path[1024];
 static char main_site_address[256];
 static bool startup_pending = false;
+static bool store_read = false;
 static int checks_running = 0;
 
 static std::string to_utf8(const unsigned short *text)
@@ -145,7 +146,9 @@ static bool read_store(unsigned short *user, unsigned short *password)
     else if ((f = fopen(LOGIN_STORE_NAME, "rb")))
         n_strncpyz(store_path, LOGIN_STORE_NAME, sizeof store_path);
     if (!f) {
-        fprintf(stderr, "Unable to retrieve login information\n");
+        // No file at all is simply no stored login (the first start).
+        if (errno != ENOENT)
+            fprintf(stderr, "Unable to retrieve login information\n");
         return false;
     }
     // Keep the file private also when an older version left it open.
@@ -204,6 +207,7 @@ static void secret_clear_async(const std::string &user)
 bool login_read_store()
 {
     unsigned short user[256] = {0}, password[256] = {0};
+    store_read = true;
     memset(login_username, 0, sizeof login_username);
     memset(login_password, 0, sizeof login_password);
     if (!read_store(user, password))
@@ -266,7 +270,7 @@ void store_login_info_s(const char *user, const char *password, bool remember)
 
 void get_login_info(unsigned short *user, unsigned short *password)
 {
-    if (!login_username[0] && !login_read_store())
+    if (!store_read && !login_read_store())
         return;
     memcpy(user, login_username, sizeof login_username);
     memcpy(password, login_password, sizeof login_password);
@@ -274,7 +278,7 @@ void get_login_info(unsigned short *user, unsigned short *password)
 
 int get_login_info_s(char *user, char *password)
 {
-    if (!login_username[0])
+    if (!store_read)
         login_read_store();
     if (!login_username[0] || !login_password[0])
         return 1;
