@@ -19,6 +19,7 @@ PACKAGES=(
   imagemagick
   fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
   ca-certificates openssl python3
+  libsecret-1-dev gnome-keyring libsecret-tools dbus
 )
 
 if [ "${1:-}" = "--list" ]; then
