@@ -1453,6 +1453,7 @@ void draw_head_avatar() {}
 void draw_booster() {}
 void update_mouse_cursor() {}
 void set_lua_cursor_override(int) {}
+void draw_comicfx() {}
 void draw_boxed_text(unsigned short *, int, int, int, int, int, int) {}
 int cur_color_text = 0;
 void colorset_menus() {}
