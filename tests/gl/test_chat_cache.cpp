@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "chat_cache.h"
+#include "chat_cache_fbo.h"
 #include "font.h"
 #include "font_ttf.h"
 #include "gl_fixture.h"
@@ -449,6 +450,45 @@ TEST_F(ChatCacheTest, ScriptLinePrintsOnTheScreenAndBadIndicesDoNothing)
         }
     EXPECT_GT(red, 20);
     EXPECT_EQ(other, 0);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ChatCacheTest, RendererMakesAndFreesBothTargets)
+{
+    ASSERT_NE(fboId, 0u);
+    ASSERT_NE(rboId, 0u);
+    ASSERT_NE(fullscreen_texture, 0u);
+    glBindFramebuffer(GL_FRAMEBUFFER, fboId);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+    GLint w = 0, h = 0;
+    glBindTexture(GL_TEXTURE_2D, fullscreen_texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 1024);
+    EXPECT_EQ(chat_surface->w, 1024);
+    EXPECT_EQ(chat_surface->format->Rmask, 0x000000FFu);
+    EXPECT_EQ(chat_surface->format->Amask, 0xFF000000u);
+
+    dsStopGraphics();
+    EXPECT_EQ(chat_surface, nullptr);
+    EXPECT_EQ(chat_texture, 0u);
+    EXPECT_EQ(fboId, 0u);
+    EXPECT_EQ(rboId, 0u);
+    EXPECT_EQ(fullscreen_texture, 0u);
+    // A rebuilt renderer has its caches again, and the chat redraws into
+    // the new surface.
+    ASSERT_NO_FATAL_FAILURE(kvtest::start_fixed_renderer(W, H));
+    ASSERT_NE(chat_surface, nullptr);
+    push_chat_message(0, "Hello", 0, 1);
+    reload_chat();
+    EXPECT_FALSE(Surface().ink().empty());
 }
 
 } // namespace
