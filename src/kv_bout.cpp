@@ -7,21 +7,15 @@ int get_bout_player()
     return -1;
 }
 
-// Set from the room's queue list; -1 while not queued.
-int bout_queue_number = -1;
-
+// Not queued while there is no queue.
 int get_bout_queue_number()
 {
-    return bout_queue_number;
+    return -1;
 }
 
-// No queue yet: never a fighter.
-bool is_bout_fighter(bout_t *bouts, worldstate_t *ws, gamestate_t *gs)
+bool is_bout_fighter()
 {
-    (void)bouts;
-    (void)ws;
-    (void)gs;
-    return false;
+    return get_bout_player() != -1;
 }
 
 // The belt table comes with the room records' ranks; until then every Qi
@@ -30,4 +24,26 @@ int get_belt_id(int qi)
 {
     (void)qi;
     return 0;
+}
+
+// No belt has a name and every row starts at Qi 0 until the belt table
+// arrives; the colour is left as the caller set it.
+const char *get_rank_color(int qi, float *rgba)
+{
+    (void)qi;
+    (void)rgba;
+    return "";
+}
+
+int get_belt_level(int id)
+{
+    (void)id;
+    return 0;
+}
+
+// No streak captions yet.
+const char *get_streak_line(int count)
+{
+    (void)count;
+    return "";
 }

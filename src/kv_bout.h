@@ -32,18 +32,20 @@ struct rank_t {
     int32_t bpxp_gained;
 };
 
-struct bout_t;
-struct worldstate_t;
-struct gamestate_t;
-
 // Index of the room's fighter row that is the local client, -1 when none.
 int get_bout_player();
 
 // The local client's place in the room queue, -1 when not queued.
-extern int bout_queue_number;
 int get_bout_queue_number();
-// Whether the local client is one of the match's fighters in the room.
-bool is_bout_fighter(bout_t *bouts, worldstate_t *ws, gamestate_t *gs);
+// Whether the own net id is one of the fighter rows.
+bool is_bout_fighter();
 
 // The belt index for a Qi value.
 int get_belt_id(int qi);
+
+// The belt's name for a Qi total, with the belt's colour in rgba.
+const char *get_rank_color(int qi, float *rgba);
+// The Qi threshold of belt id.
+int get_belt_level(int id);
+// The streak caption for a number of wins in a row.
+const char *get_streak_line(int count);

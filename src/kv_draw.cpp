@@ -1446,6 +1446,7 @@ void draw_ground_texture()
 // they draw and change nothing.
 
 void draw_player_items(bool, bool) {}
+void draw_comicfx() {}
 void draw_boxed_text(unsigned short *, int, int, int, int, int, int) {}
 int cur_color_text = 0;
 void colorset_menus() {}

@@ -20,6 +20,7 @@
 #include "kv_draw_hud_parts.h"
 #include "kv_game.h"
 #include "kv_network.h"
+#include "network.h"
 #include "lua_wrapper.h"
 #include "options.h"
 #include "palette.h"

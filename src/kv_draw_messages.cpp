@@ -196,6 +196,5 @@ void draw_nametag()
     }
 }
 
-// Shouts and comic effects draw once their rings exist.
+// Shouts draw once their ring exists.
 void draw_shout() {}
-void draw_comicfx() {}

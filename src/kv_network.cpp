@@ -356,11 +356,6 @@ void net_close()
     if (network)
         network->quit();
 }
-
-const char *get_disconnect_message()
-{
-    return network ? network->get_error() : "";
-}
 // One pending flag for the game-server stream: set by a "P_" header, the
 // next call to the dispatcher brings its block.
 static char net_pending;

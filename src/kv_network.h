@@ -75,8 +75,6 @@ class Network
 // Non-zero while the game-server connection is up.
 int net_is_connected();
 void net_close();
-// The last disconnect text, "" when none.
-const char *get_disconnect_message();
 // Reads and applies the game server's messages.
 void checkNetworkTraffic();
 

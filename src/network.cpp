@@ -14,9 +14,22 @@ void set_disconnect_message(const char *text)
         n_strncpyz(disconnect_message, text, sizeof disconnect_message);
 }
 
+const char *get_disconnect_message()
+{
+    return disconnect_message;
+}
+
 rpg_t *get_rpg_deferred(int player)
 {
     if (player < 0 || player >= MAX_FIGHTERS)
         return nullptr;
     return &rpg_deferred[player];
+}
+
+// No clan war until the game server announces one.
+static clan_war_t clan_wars[2];
+
+clan_war_t *get_clan_war(int index)
+{
+    return index == 0 || index == 1 ? &clan_wars[index] : nullptr;
 }

@@ -1465,6 +1465,3 @@ int file_load_history_check(const char *path)
     fclose(f);
     return passed >= 6 ? 0 : 1;
 }
-
-// No clan war until the game server announces one.
-clan_t clans[2];

@@ -102,12 +102,3 @@ struct proto_grab_t {
 // The grab records replay GRAB lines filled: player 0..3, hand 0..1; null
 // for any other index.
 proto_grab_t *get_replay_grab(int player, int hand);
-
-// The clan-war record of the room, one row per side; the CLANWAR line
-// fills it.
-struct clan_t {
-    char name[16];
-    int number;
-    int active;
-};
-extern clan_t clans[2];

@@ -23,16 +23,14 @@
 #include "gui/popupmenumodel.h"
 #include "gui/postgame.h"
 #include "gui/truetypefont.h"
-#include "kv_belt.h"
 #include "kv_bout.h"
 #include "kv_displays_gui.h"
 #include "kv_draw.h"
 #include "kv_localize.h"
 #include "kv_money.h"
-#include "kv_streak.h"
 #include "options.h"
 #include "palette.h"
-#include "protocol.h"
+#include "network.h"
 #include "replay_play.h"
 #include "sdl.h"
 #include "string_util.h"
@@ -193,6 +191,9 @@ Hud::Hud(gcn::Container *top_container)
     main = new gcn::Container();
     main->setDimension(gcn::Rectangle(0, 0, W, H));
     main->setBaseColor(gcn::Color(255, 255, 255, 0));
+    // Its base colour is fully transparent: filling the whole screen with it
+    // every frame would cost time and show nothing.
+    main->setOpaque(false);
     main->add(playerlist_area, W - playerlist_area->getWidth() - S(4), S(144));
     main->add(&info_boxes[0], W / 2, S(10));
     main->add(&info_boxes[1], W / 2, S(10));
@@ -512,10 +513,11 @@ void Hud::update()
         updateHints();
         updateFeedback();
         updateBouts();
-        if (clans[0].active == 1) {
+        const clan_war_t *ours = get_clan_war(0), *theirs = get_clan_war(1);
+        if (ours->active == 1) {
             char text[128];
-            snprintf(text, sizeof text, "%.15s %i vs %i %.15s", clans[1].name, clans[1].number,
-                     clans[0].number, clans[0].name);
+            snprintf(text, sizeof text, "%.15s %i vs %i %.15s", theirs->name, theirs->value,
+                     ours->value, ours->name);
             clanwar->setCaption(text);
         } else {
             clanwar->setCaption("");
@@ -552,7 +554,7 @@ void Hud::updateHints()
         if (!connected)
             caption =
                 getString(gs->replay_mode == 2 ? TEXT_SPACE_TO_PLAY : TEXT_NEWGAME_SAVE_REPLAY);
-        else if (!is_bout_fighter(get_bouts(), w, get_gamestate()))
+        else if (!is_bout_fighter())
             caption = getString(TEXT_SPECTATOR);
         else if (!get_net_gameinfo()->ready && !committed(own))
             caption = getString(TEXT_NEWGAME_SAVE_REPLAY);
@@ -567,17 +569,17 @@ void Hud::updateHints()
             getString(get_player(gs->selected_player) ? TEXT_HIT_SPACE : TEXT_CLICK_TO_SELECT);
     } else if (gs->in_queue == 0) {
         caption = getString(TEXT_SPECTATOR);
-    } else if (is_bout_fighter(get_bouts(), w, get_gamestate())) {
+    } else if (is_bout_fighter()) {
         if (!have_opponent())
             caption = getString(TEXT_WAITING_FOR_OPPONENT);
         else if (committed(own))
             caption = getString(TEXT_WAITING_FOR_OTHER);
         else
             caption = "";
-    } else if (bout_queue_number > 0) {
+    } else if (get_bout_queue_number() > 0) {
         char text[256];
-        snprintf(text, sizeof text, "%s%d %s", getText(TEXT_WAITING_FOR_TURN), bout_queue_number,
-                 getText(TEXT_IN_QUEUE));
+        snprintf(text, sizeof text, "%s%d %s", getText(TEXT_WAITING_FOR_TURN),
+                 get_bout_queue_number(), getText(TEXT_IN_QUEUE));
         caption = text;
     }
     hint->setCaption(caption);

@@ -39,7 +39,7 @@
 #include "lua_wrapper.h"
 #include "match_fixture.h"
 #include "options.h"
-#include "protocol.h"
+#include "network.h"
 #include "sdl.h"
 #include "string_util.h"
 #include "struct.h"
@@ -393,20 +393,15 @@ TEST_F(HudTest, OnlineHintsFollowTheRoomQueue)
     gamestate.own_player = -1;
     ws->game_paused = 1;
     hud->open();
-    struct Case {
-        int listed, queue;
-        const char *hint;
-    } cases[] = {
-        {0, -1, "SPECTATOR"},
-        {1, 3, "Waiting for your turn: #3 in queue"},
-        {1, 0, ""},
-    };
-    for (const Case &c : cases) {
-        gamestate.in_queue = c.listed;
-        bout_queue_number = c.queue;
-        hud->update();
-        EXPECT_EQ(caption(hud->getHintLabel()), c.hint) << c.listed << " " << c.queue;
-    }
+    // Not in the room's list: a spectator. Listed but neither fighting nor
+    // waiting in the queue: no hint.
+    gamestate.in_queue = 0;
+    hud->update();
+    EXPECT_EQ(caption(hud->getHintLabel()), "SPECTATOR");
+    gamestate.in_queue = 1;
+    ASSERT_EQ(get_bout_queue_number(), -1);
+    hud->update();
+    EXPECT_EQ(caption(hud->getHintLabel()), "");
     // A spectator watching a replay of the room.
     gamestate.replay_mode = 1;
     hud->update();
@@ -414,7 +409,6 @@ TEST_F(HudTest, OnlineHintsFollowTheRoomQueue)
     network = saved_net;
     gamestate.game_type = 0;
     gamestate.in_queue = 0;
-    bout_queue_number = -1;
 }
 
 TEST_F(HudTest, OnlineNamesBeltsAndStreaksComeFromTheRoom)
@@ -442,14 +436,16 @@ TEST_F(HudTest, OnlineNamesBeltsAndStreaksComeFromTheRoom)
     hud->update();
     EXPECT_EQ(caption(hud->getBeltLabel(0)), "Jade Belt, Sensei");
     // With a clan war on: the other side first.
-    strcpy(clans[0].name, "red");
-    clans[0].number = 2;
-    clans[0].active = 1;
-    strcpy(clans[1].name, "blue");
-    clans[1].number = 1;
+    clan_war_t *ours = get_clan_war(0), *theirs = get_clan_war(1);
+    strcpy(ours->name, "red");
+    ours->value = 2;
+    ours->active = 1;
+    strcpy(theirs->name, "blue");
+    theirs->value = 1;
     hud->update();
     EXPECT_EQ(caption(hud->getClanWarLabel()), "blue 1 vs 2 red");
-    memset(clans, 0, sizeof clans);
+    memset(ours, 0, sizeof *ours);
+    memset(theirs, 0, sizeof *theirs);
     memset(get_player(0)->custom.belt_name, 0, sizeof get_player(0)->custom.belt_name);
     gamestate.game_type = 0;
 }
