@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <strings.h>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -16,6 +18,10 @@
 #include <unistd.h>
 
 #include "beatdown.h"
+#include "config.h"
+#include "kv_lobby.h"
+#include "kv_spectator.h"
+#include "matchmake_client.h"
 #include "camera_keyframe.h"
 #include "drawstuff.h"
 #include "kv_chat.h"
@@ -31,7 +37,6 @@
 #include "struct.h"
 
 // The game host before any connection; no real host is configured here.
-static const char DEFAULT_GAME_HOST[] = "127.0.0.1";
 static const int DEFAULT_GAME_PORT = 20184;
 // A message begun and not finished within this many seconds is lost contact.
 static const double MESSAGE_LIMIT = 30.0;
@@ -108,7 +113,7 @@ void Network::get_host(char *buf, size_t size) const
     if (host[0])
         snprintf(buf, size, "%s:%i", host, port);
     else
-        snprintf(buf, size, "%s:%i", DEFAULT_GAME_HOST, DEFAULT_GAME_PORT);
+        snprintf(buf, size, "%s:%i", net_game_host(), DEFAULT_GAME_PORT);
 }
 
 void Network::close_socket(bool say_quit)
@@ -351,10 +356,231 @@ int net_is_connected()
     return network && network->is_connected();
 }
 
-void net_close()
+// ---- Settings
+
+static char game_host[256] = "127.0.0.1";
+static char update_site[256] = "";
+
+const char *net_game_host()
+{
+    return game_host;
+}
+
+const char *net_update_site()
+{
+    return update_site;
+}
+
+// A host name is one word: no blank, no line break.
+static bool plain_word(const char *text)
+{
+    return text && text[0] && !strpbrk(text, " \t\r\n");
+}
+
+void set_game_hosts(const char *host, const char *site)
+{
+    if (host && plain_word(host))
+        n_strncpyz(game_host, host, sizeof game_host);
+    if (site && (!site[0] || plain_word(site)))
+        n_strncpyz(update_site, site, sizeof update_site);
+}
+
+void load_game_hosts(Config *cfg)
+{
+    char host[CONFIG_FIELD] = "", site[CONFIG_FIELD] = "";
+    if (!cfg)
+        return;
+    if (cfg->getKey("gamehost", host, sizeof host) == 0)
+        set_game_hosts(host, nullptr);
+    if (cfg->getKey("updatesite", site, sizeof site) == 0)
+        set_game_hosts(nullptr, site);
+}
+
+// ---- Online match flow
+
+static char last_connected_ip[256];
+static char join_room_name[256];
+// Where a FORWARD goes back to when its new server cannot be reached.
+static char forward_fallback[256];
+// A connection begun by net_connect and not yet reported.
+static bool connect_pending;
+
+const char *net_last_connected()
+{
+    return last_connected_ip;
+}
+
+const char *net_join_room_name()
+{
+    return join_room_name;
+}
+
+void set_net_id(int id)
+{
+    get_gamestate()->net_id = id;
+}
+
+void net_get_host(char *buf, size_t size)
 {
     if (network)
+        network->get_host(buf, size);
+    else
+        snprintf(buf, size, "%s:%i", game_host, KV_GAME_PORT);
+}
+
+// The host part of "host:port".
+static std::string host_of(const char *address)
+{
+    const char *colon = strchr(address, ':');
+    return colon ? std::string(address, (size_t)(colon - address)) : std::string(address);
+}
+
+bool net_forward_allowed(const char *address)
+{
+    if (!address || !plain_word(address))
+        return false;
+    std::string host = host_of(address);
+    char current[300];
+    net_get_host(current, sizeof current);
+    const std::string known[3] = {host_of(current), game_host, host_of(last_connected_ip)};
+    for (const std::string &k : known)
+        if (!k.empty() && strcasecmp(k.c_str(), host.c_str()) == 0)
+            return true;
+    return false;
+}
+
+static void clear_room()
+{
+    clear_bouts();
+    if (Spectator *users = get_users())
+        users->clear();
+    get_gamestate()->num_users = 0;
+}
+
+// The connection and the room state dropped, a local server-type game.
+static void reset_for_connect()
+{
+    matchmake_client_disconnect();
+    connect_pending = false;
+    if (network)
         network->quit();
+    clear_room();
+    clear_custom_deferred();
+    new_game(1, 0, &cfg_game_rules, 0);
+}
+
+static void connect_failed(const char *address)
+{
+    push_chat_message(va("Failed to connect to %s %s", address, network ? network->get_error() : ""), 4);
+}
+
+int net_connect(const char *address)
+{
+    if (!address)
+        return 1;
+    set_room_name("game");
+    n_strncpyz(last_connected_ip, address, sizeof last_connected_ip);
+    reset_for_connect();
+    set_whisper_nick("");
+    forward_fallback[0] = 0;
+    if (!network || network->begin_connect(address, 30) < 0) {
+        connect_failed(address);
+        return 1;
+    }
+    // A connection that completed at once is reported by the next poll.
+    connect_pending = true;
+    return 0;
+}
+
+void net_connect_forward(const char *address, const char *previous)
+{
+    char back[256];
+    n_strncpyz(back, previous ? previous : "", sizeof back);
+    // Any failure goes back, whether at once or once the connect ends.
+    if (net_connect(address) != 0) {
+        if (back[0])
+            net_connect(back);
+        return;
+    }
+    n_strncpyz(forward_fallback, back, sizeof forward_fallback);
+}
+
+void net_poll_connect()
+{
+    if (!connect_pending || !network)
+        return;
+    int r = network->poll_connect();
+    if (r == 1)
+        return;
+    connect_pending = false;
+    if (r == 0) {
+        push_chat_message(va("Connected to %s", last_connected_ip), 4);
+        forward_fallback[0] = 0;
+        return;
+    }
+    connect_failed(last_connected_ip);
+    if (forward_fallback[0]) {
+        char back[256];
+        n_strncpyz(back, forward_fallback, sizeof back);
+        forward_fallback[0] = 0;
+        net_connect(back);
+    }
+}
+
+void net_close()
+{
+    matchmake_client_disconnect();
+    connect_pending = false;
+    if (network)
+        network->quit();
+    clear_room();
+}
+
+int net_connect_lobby(const char *room)
+{
+    reset_for_connect();
+    if (lobby_join_room(room ? room : "") != 0) {
+        push_chat_message(va("Failed to connect to lobbies %s", network ? network->get_error() : ""), 4);
+        return 1;
+    }
+    n_strncpyz(join_room_name, room ? room : "", sizeof join_room_name);
+    return 0;
+}
+
+void new_game_multi()
+{
+    gamestate_t *gs = get_gamestate();
+    if (DIRodAvoruvo *lw = get_lua_wrapper())
+        lw->leave_game_callback();
+    if (render)
+        dsClearBloodStains();
+    clear_custom_deferred();
+    clear_bouts();
+    memset(prev_motor_param, 0, sizeof prev_motor_param);
+    for (int i = 0; i < MAX_FIGHTERS; i++)
+        set_player_name(i, players_names[i]);
+    // A multiplayer set-up counts the server's new games afresh.
+    gs->server_newgames = 0;
+    new_game(1, 0, &game_multi_rules, 0);
+    gs->welcome_shown = 0;
+    if (DIRodAvoruvo *lw = get_lua_wrapper())
+        lw->new_mp_game_callback();
+    camera_keyframe_clear();
+}
+
+void set_player_names()
+{
+    int n = get_worldstate()->num_players;
+    if (n < 2)
+        return;
+    for (int i = 1; i < n && i < MAX_PLAYERS; i++) {
+        player_t *p = get_player(i);
+        if (strcmp(p->name, players_names[i]) != 0) {
+            n_strncpyz(p->name, players_names[i], sizeof p->name);
+            char clan[32];
+            split_nick_lower(p->name, sizeof p->nick, clan, p->nick);
+        }
+    }
 }
 // One pending flag for the game-server stream: set by a "P_" header, the
 // next call to the dispatcher brings its block.

@@ -482,6 +482,7 @@ int mainx(int argc, char **argv)
     trace_step("open settings");
     open_user_configuration();
     load_web_hosts(config);
+    load_game_hosts(config);
     trace_step("apply_memsize");
     apply_memsize();
 
