@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "kv_game.h"
@@ -149,6 +150,44 @@ const char *get_streak_line(int count)
     return line;
 }
 
+int scan_fields(const char *text, const char *kinds, void *const *dst, const int *sizes,
+                const char **rest)
+{
+    const char *p = text ? text : "";
+    int got = 0;
+    for (int f = 0; kinds[f]; f++) {
+        while (*p == ' ' || *p == '\t')
+            p++;
+        if (!*p || *p == '\n' || *p == '\r')
+            break;
+        const char *end = p;
+        while (*end && *end != ' ' && *end != '\t' && *end != '\n' && *end != '\r')
+            end++;
+        if (kinds[f] == 'i') {
+            char *stop;
+            long v = strtol(p, &stop, 0);
+            if (stop == p)
+                break;
+            *(int32_t *)dst[f] = (int32_t)v;
+        } else {
+            // A word longer than its buffer is cut; the next field still
+            // starts at the next word.
+            size_t n = (size_t)(end - p);
+            size_t room = (size_t)sizes[f] - 1;
+            memcpy(dst[f], p, n < room ? n : room);
+            ((char *)dst[f])[n < room ? n : room] = 0;
+        }
+        p = end;
+        got++;
+    }
+    if (rest) {
+        while (*p == ' ' || *p == '\t')
+            p++;
+        *rest = p;
+    }
+    return got;
+}
+
 // ---- Countries
 
 static const char *const countries[NUM_COUNTRIES] = {
@@ -234,13 +273,13 @@ int parse_bout_str(const char *payload, rank_t *r)
         return 0;
     char title[32] = "";
     int dropped = 0;
-    // Widths one under each buffer: a longer word is cut, never overflows.
-    int got = sscanf(payload,
-                     "%i %i %i %i %i %i %255s %i %i %i %i %3s %31s %i %31s %i %i %i %i",
-                     &r->net_id, &r->qi, &r->rank, &r->streak, &r->value3, &r->achievements,
-                     r->name, &r->value5, &r->value1, &r->value2, &r->value4, r->country_code,
-                     r->tag, &dropped, title, &r->ranking, &r->flags, &r->qi_gained,
-                     &r->kc_gained);
+    void *const dst[] = {&r->net_id, &r->qi, &r->rank, &r->streak, &r->value3, &r->achievements,
+                         r->name, &r->value5, &r->value1, &r->value2, &r->value4, r->country_code,
+                         r->tag, &dropped, title, &r->ranking, &r->flags, &r->qi_gained,
+                         &r->kc_gained};
+    const int sizes[] = {0, 0, 0, 0, 0, 0, sizeof r->name, 0, 0, 0, 0, sizeof r->country_code,
+                         sizeof r->tag, 0, sizeof title, 0, 0, 0, 0};
+    int got = scan_fields(payload, "iiiiiisiiiissisiiii", dst, sizes, nullptr);
     set_title(r, title);
     settle_country(r, 3);
     return got;
@@ -254,10 +293,12 @@ int parse_specinfo_str(const char *payload, rank_t *r)
     if (!payload)
         return 0;
     char title[32] = "";
-    int got = sscanf(payload, "%i %i %i %i %i %i %i %i %3s %31s %31s %i %i %i %i %i", &r->net_id,
-                     &r->qi, &r->rank, &r->streak, &r->value3, &r->value1, &r->value2,
-                     &r->value4, r->country_code, r->tag, title, &r->ranking, &r->flags,
-                     &r->achievements, &r->qi_gained, &r->kc_gained);
+    void *const dst[] = {&r->net_id, &r->qi, &r->rank, &r->streak, &r->value3, &r->value1,
+                         &r->value2, &r->value4, r->country_code, r->tag, title, &r->ranking,
+                         &r->flags, &r->achievements, &r->qi_gained, &r->kc_gained};
+    const int sizes[] = {0, 0, 0, 0, 0, 0, 0, 0, sizeof r->country_code, sizeof r->tag,
+                         sizeof title, 0, 0, 0, 0, 0};
+    int got = scan_fields(payload, "iiiiiiiisssiiiii", dst, sizes, nullptr);
     set_title(r, title);
     settle_country(r, 2);
     return got;

@@ -86,3 +86,10 @@ const char *get_streak_line(int count);
 // The code's row (comparing `width` characters), -1 when none.
 int get_country_index(const char *code, int width);
 const char *get_country_code(int index);
+
+// Reads blank-separated words by kinds ('i': an integer as "%i" reads it,
+// 's': a word cut to sizes[k] - 1 characters) into dst, stopping at the end
+// of the line or the first field that does not read. *rest (when given)
+// is the text after the last word read. Returns the fields read.
+int scan_fields(const char *text, const char *kinds, void *const *dst, const int *sizes,
+                const char **rest);

@@ -6,6 +6,7 @@
 
 #include "beatdown.h"
 #include "ghost.h"
+#include "kv_bout.h"
 #include "kv_network.h"
 #include "options.h"
 #include "protocol.h"
@@ -351,9 +352,18 @@ int parse_opener_str(const char *payload, opener_t *o)
         return 0;
     int v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     char name[32] = "", word[32] = "", text[64] = "";
-    // Widths one under each buffer.
-    int got = sscanf(payload, "%31s %i %i %i %i %i %i %i %i %31s %63[^\n]", name, &v[0], &v[1],
-                     &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], word, text);
+    // Each word cut to its buffer; the text is the rest of the line.
+    void *const dst[] = {name, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], word};
+    const int sizes[] = {sizeof name, 0, 0, 0, 0, 0, 0, 0, 0, sizeof word};
+    const char *rest = nullptr;
+    int got = scan_fields(payload, "siiiiiiiis", dst, sizes, &rest);
+    if (got == 10 && rest && *rest && *rest != '\n' && *rest != '\r') {
+        size_t n = strcspn(rest, "\r\n");
+        n = n < sizeof text - 1 ? n : sizeof text - 1;
+        memcpy(text, rest, n);
+        text[n] = 0;
+        got = 11;
+    }
     if (got < 1)
         return got < 0 ? 0 : got;
     n_strncpyz(o->name, name, sizeof o->name);

@@ -69,6 +69,27 @@ void main_chat(const char *text, int type)
 
 } // namespace
 
+// The non-empty cells of a tab- or newline-separated list, each cut to
+// 31 characters, at most max.
+static int list_cells(const char *payload, char (*cells)[32], int max)
+{
+    int n = 0;
+    const char *p = payload ? payload : "";
+    while (*p && n < max) {
+        size_t len = strcspn(p, "\t\r\n");
+        if (len > 0) {
+            size_t k = len < 31 ? len : 31;
+            memcpy(cells[n], p, k);
+            cells[n][k] = 0;
+            n++;
+        }
+        p += len;
+        if (*p)
+            p++;
+    }
+    return n;
+}
+
 // ---- Connection
 
 void cmd_net_kavoslam(int, int n, const char *)
@@ -265,10 +286,10 @@ void cmd_net_users(int, int n, const char *payload)
         return;
     if (n == 0)
         users->clear();
-    char cells[NUM_SPECTATORS][SPLIT_TAB_CELL] = {};
-    int reached = payload ? split_tab(payload, cells, 0, NUM_SPECTATORS - n) : 0;
+    char cells[NUM_SPECTATORS][32] = {};
+    int reached = list_cells(payload, cells, NUM_SPECTATORS - n);
     for (int i = 0; i < reached; i++)
-        n_strncpyz(users->names[n + i], one_line(cells[i]), sizeof users->names[0]);
+        n_strncpyz(users->names[n + i], cells[i], sizeof users->names[0]);
     get_gamestate()->num_users = n + reached;
 }
 
@@ -298,23 +319,16 @@ void cmd_net_specstate(int, int, const char *payload)
     if (!spec)
         return;
     spec->clear();
-    char cells[NUM_SPECTATORS][SPLIT_TAB_CELL] = {};
-    int values[NUM_SPECTATORS] = {};
+    char cells[NUM_SPECTATORS][32] = {};
     // Cells past the list's 32 entries are dropped.
-    int count = payload ? split_tab_value(payload, cells, values, 0, NUM_SPECTATORS) : 0;
+    int count = list_cells(payload, cells, NUM_SPECTATORS);
     for (int i = 0; i < count; i++) {
-        const char *name = cells[i];
-        while (*name == ' ')
-            name++;
-        while (*name && *name != ' ')
-            name++;
-        while (*name == ' ')
-            name++;
-        char buf[32];
-        n_strncpyz(buf, name, sizeof buf);
-        n_strncpyz(spec->names[i], one_line(buf), sizeof spec->names[0]);
+        int flags = 0;
+        char name[32] = "";
+        sscanf(cells[i], "%i %31s", &flags, name);
+        n_strncpyz(spec->names[i], name, sizeof spec->names[0]);
         for (int k = 0; k < SPECTATOR_FLAGS; k++)
-            spec->flags[i][k] = (values[i] >> k) & 1;
+            spec->flags[i][k] = (flags >> k) & 1;
     }
     get_gamestate()->num_specs = count;
 }

@@ -202,12 +202,17 @@ Browser *get_browser()
 {
     return browser;
 }
+// Made on first use, so that server lines find them before start-up too.
 Spectator *get_spectator()
 {
+    if (!spectator)
+        spectator = new Spectator[8];
     return spectator;
 }
 Spectator *get_users()
 {
+    if (!users)
+        users = new Spectator();
     return users;
 }
 game_rules_t *get_cfg_game_rules()
@@ -497,8 +502,8 @@ int mainx(int argc, char **argv)
     network = new Network();
     lobby_init(network);
     hairs = new Hair[4];
-    spectator = new Spectator[8];
-    users = new Spectator();
+    get_spectator();
+    get_users();
 
     downloader_init();
     purchase_init();
