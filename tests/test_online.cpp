@@ -16,6 +16,7 @@
 #include "game_peer.h"
 #include "kv_bout.h"
 #include "kv_chat.h"
+#include "kv_console.h"
 #include "kv_money.h"
 #include "kv_network.h"
 #include "kv_rpg.h"
@@ -679,3 +680,105 @@ TEST_F(TwoClients, ForwardFallsBackWhenTheNewServerCannotBeReached)
 }
 
 } // namespace
+
+// ---- The client's lines
+
+class ClientLines : public kvtest::BuiltInWorldTest
+{
+  protected:
+    void SetUp() override
+    {
+        BuiltInWorldTest::SetUp();
+        kvtest::start_default_game(2);
+        saved = network;
+        cd = new kvtest::ChangeDir(home.path());
+        peer = new GamePeer(home.path(), R"([{"sleep": 30}])");
+        ASSERT_GT(peer->port(), 0);
+        network = &net;
+        ASSERT_EQ(net.init(peer->address().c_str(), 30), 0);
+    }
+    void TearDown() override
+    {
+        network = saved;
+        delete peer;
+        delete cd;
+        BuiltInWorldTest::TearDown();
+    }
+    // What the peer has received once it holds `until`.
+    std::string received(const std::string &until)
+    {
+        std::string got;
+        for (int i = 0; i < 500 && got.find(until) == std::string::npos; i++) {
+            usleep(10000);
+            got = peer->received();
+        }
+        return got;
+    }
+    TempDir home;
+    kvtest::ChangeDir *cd = nullptr;
+    GamePeer *peer = nullptr;
+    Network net;
+    Network *saved = nullptr;
+};
+
+TEST_F(ClientLines, LinesAsTheServerReadsThem)
+{
+    net_send_nick("");
+    EXPECT_STREQ(get_master_nick(), "Unnamed");
+    // A player with no joint set sends an empty JOINT line.
+    memset(get_player(0)->joint_states, 0, sizeof get_player(0)->joint_states);
+    get_player(0)->grips[0] = get_player(0)->grips[1] = 0;
+    net_send_events(0, 0);
+    // Arguments are one line each: a line break cannot add a command.
+    net_send_kick("bob\nQUIT");
+    net_send_whisper("uke", "");
+    net_send_pass("");
+    std::string got = received("pass \n");
+    EXPECT_EQ(got, "NICK Unnamed\nGRIP 0;0 0\nJOINT 0;\nkick bob\nwhisper uke \npass \n");
+    EXPECT_STREQ(get_whisper_nick(), "uke");
+}
+
+TEST_F(ClientLines, StatisticsGoBeforeTheTutorialLineAndAreThenDeleted)
+{
+    mkdir("data", 0755);
+    kvtest::write_file("data/stats.dat", "STAT 0;1 2\nSTAT 0;3 4\n");
+    set_username("kavo");
+    options[OPT_BEGINNER].value = 1;
+    net_send_statistics();
+    std::string got = received("TUTORIAL");
+    EXPECT_EQ(got, "STAT 0;1 2\nSTAT 0;3 4\nTUTORIAL 0;kavo 1\n");
+    EXPECT_FALSE(file_exists("data/stats.dat"));
+    net_send_version();
+    EXPECT_NE(received("VERSION").find("VERSION 0;2 5.55\n"), std::string::npos);
+}
+
+TEST_F(ClientLines, WritesWithoutAConnectionAreLostContact)
+{
+    net.quit();
+    EXPECT_EQ(net_send_buf(0, "SAY 0;x\n"), -1);
+    clear_bouts();
+    get_bout(0)->net_id = 4;
+    // The whisper partner is kept even though the line cannot go out.
+    net_send_whisper("sensei", "hi");
+    EXPECT_STREQ(get_whisper_nick(), "sensei");
+    EXPECT_EQ(get_bout(0)->net_id, 0); // the lost-contact path empties the queue
+}
+
+TEST_F(ClientLines, ConsoleConnectTakesItsDefaultPortAndReconnects)
+{
+    parse_api_cmd("connect 127.0.0.1");
+    EXPECT_STREQ(net_last_connected(), "127.0.0.1:22000");
+    parse_api_cmd(("connect 127.0.0.1 " + std::to_string(peer->port())).c_str());
+    EXPECT_EQ(std::string(net_last_connected()), peer->address());
+    // The connection completes in the frame step, never in the command.
+    for (int i = 0; i < 500 && !net_is_connected(); i++) {
+        net_poll_connect();
+        usleep(2000);
+    }
+    EXPECT_TRUE(net_is_connected());
+    net_close();
+    EXPECT_FALSE(net_is_connected());
+    parse_api_cmd("reconnect");
+    EXPECT_EQ(std::string(net_last_connected()), peer->address());
+    net_close();
+}
