@@ -256,8 +256,7 @@ void net_matchmake_update()
 
 void net_send_game_server_login()
 {
-    if (net_is_connected())
-        send(get_mlogin_str(get_master_nick(), get_master_password()));
+    net_refresh_login();
     net_send_statistics();
     net_send_version();
     new_game_multi();

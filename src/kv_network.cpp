@@ -21,6 +21,12 @@
 #include "config.h"
 #include "kv_lobby.h"
 #include "kv_spectator.h"
+#include "downloader.h"
+#include "kv_displays_gui.h"
+#include "kv_money.h"
+#include "network.h"
+#include "player_customs.h"
+#include "util.h"
 #include "matchmake_client.h"
 #include "camera_keyframe.h"
 #include "drawstuff.h"
@@ -614,17 +620,42 @@ void checkNetworkTraffic()
 
 void on_downloader_complete(int reload, int notification, int flames, int shop)
 {
-    (void)reload;
     (void)notification;
-    (void)flames;
     (void)shop;
+    if (reload != 0) {
+        reload_customs(true, get_gamestate()->game_type != 1);
+        player_load_gui();
+        if (reload == 2)
+            player_load_sounds_local();
+    }
+    // The deferred flames come with the flame browser's console command.
+    (void)flames;
 }
 
 void on_purchase_complete(int type, const char *text, int value)
 {
-    (void)type;
-    (void)text;
-    (void)value;
+    fprintf(stderr, "Purchase: type=%i %s\n", type, text ? text : "");
+    if (type == 2)
+        return;
+    disp_confirm_close();
+    if (type == 1) {
+        disp_confirm_show(1001, "", text ? text : "", false);
+    } else if (type == 3) {
+        const char *name = get_master_nick_clean();
+        if (!name || !name[0] || !path_is_safe(name, true))
+            return;
+        downloader_fetch_me(name);
+        get_moneys()->value1 = value;
+        std::string path = std::string("custom/") + name + "/item.dat";
+        custom_t *scratch = new custom_t;
+        // An item file that cannot be read is never overwritten.
+        if (load_customs(path, scratch) != 1 || !file_exists(path.c_str())) {
+            mkdir_ifneeded(path.c_str());
+            save_customs(path, scratch);
+        }
+        delete scratch;
+        disp_confirm_show(1000, "", text ? text : "", false);
+    }
 }
 
 void net_error()
@@ -665,8 +696,7 @@ void net_send_events(int player, int batch)
     send_line(line);
 }
 
-// The shop windows and the clan-war entries that a local game also resets
-// come with their own features.
+// The shop windows that a local game also closes come with the shop.
 void new_client_game()
 {
     gamestate_t *gs = get_gamestate();
@@ -681,6 +711,7 @@ void new_client_game()
     clear_custom_deferred();
     memset(prev_motor_param, 0, sizeof prev_motor_param);
     gs->num_bouts = 0;
+    clear_clan_war();
     set_name_heads(cfg_game_rules.numplayers);
     new_game(0, 0, &cfg_game_rules, 0);
     for (int i = 1; i < get_worldstate()->num_players && i < MAX_FIGHTERS; i++)
@@ -690,8 +721,40 @@ void new_client_game()
         lw->new_game_callback();
 }
 
-// Tutorials come with the scripted game set-ups; until then nothing runs.
 void new_tutorial(const char *script)
 {
-    (void)script;
+    DIRodAvoruvo *lw = get_lua_wrapper();
+    if (lw) {
+        lw->leave_game_callback();
+        lw->new_game_callback();
+        lw->parse_file(script ? script : "");
+    }
+    clear_chats();
+    clear_custom_deferred();
+    if (render)
+        dsClearBloodStains();
+    new_game(0, 0, &cfg_game_rules, 0);
+    for (int i = 1; i < get_worldstate()->num_players && i < MAX_FIGHTERS; i++)
+        set_all_mussle_state(i, JOINT_STATE_HOLD);
+    set_game_rule("matchframes", "100", get_gamerules());
+    if (lw)
+        lw->new_game_callback();
+}
+
+void new_client_mod()
+{
+    gamestate_t *gs = get_gamestate();
+    gs->replay_mode = 0;
+    if (DIRodAvoruvo *lw = get_lua_wrapper())
+        lw->leave_game_callback();
+    arrangePlayersInTeams(&cfg_game_rules);
+    clear_custom_deferred();
+    gs->num_bouts = 0;
+    set_name_heads(get_worldstate()->num_players);
+    new_game_mod(0, 0, &cfg_game_rules, 0);
+    for (int i = 1; i < get_worldstate()->num_players && i < MAX_FIGHTERS; i++)
+        set_all_mussle_state(i, JOINT_STATE_HOLD);
+    if (DIRodAvoruvo *lw = get_lua_wrapper())
+        lw->new_game_callback();
+    camera_keyframe_clear();
 }

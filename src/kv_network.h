@@ -175,5 +175,7 @@ void net_send_events(int player, int batch);
 void net_error();
 // Back to a local game with the configured rules.
 void new_client_game();
+// Back to a local game in the world file in use.
+void new_client_mod();
 // Runs a tutorial script and starts a new game for it.
 void new_tutorial(const char *script);

@@ -1,6 +1,7 @@
 // The game server's lines that start matches, keep their rules and give
 // their results: NEWGAME, NEWRULES, TEAMS, ENGAGE, GAME, WIN, WIN2, LOST,
 // EARNED, READY, PAUSE, UNPAUSE and POSTGAME.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "kv_network.h"
 #include "kv_sound.h"
 #include "lua_wrapper.h"
+#include "protocol.h"
 #include "protocol_handlers.h"
 #include "render.h"
 #include "rules.h"
@@ -142,6 +144,15 @@ void cmd_net_game(int, int n, const char *payload)
     net_set_gameinfo(n, a, have_b ? b : nullptr);
 }
 
+// A point from the server becomes an impact point of the scene: one that
+// is not a finite number is the origin.
+static void finite_point(float *p)
+{
+    for (int k = 0; k < 3; k++)
+        if (!std::isfinite(p[k]) || std::fabs(p[k]) > MAX_BODY_STATE_VALUE)
+            p[k] = 0;
+}
+
 static void set_lost(int player, int frame, int value, const float *point)
 {
     if (player < 0 || player >= MAX_FIGHTERS)
@@ -149,8 +160,10 @@ static void set_lost(int player, int frame, int value, const float *point)
     net_gameinfo_t *gi = get_net_gameinfo();
     gi->lost_frame[player] = frame;
     gi->lost_value[player] = value;
-    if (point)
+    if (point) {
         memcpy(gi->lost_pos[player], point, sizeof gi->lost_pos[player]);
+        finite_point(gi->lost_pos[player]);
+    }
     if (player_t *p = get_player(player))
         p->net_state_mask |= NET_STATE_GAMEOVER;
     get_worldstate()->state_mask |= NET_STATE_GAMEOVER;
@@ -167,6 +180,7 @@ void net_set_gameover(int frame, int type, const int *winners, const int *losers
         gi->winners[i] = winners[i];
         gi->losers[i] = losers[i];
         memcpy(gi->lost_pos[i], points[i], sizeof gi->lost_pos[i]);
+        finite_point(gi->lost_pos[i]);
         gi->score[i] = a[i];
     }
     store_list_b(gi, b);

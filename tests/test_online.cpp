@@ -782,3 +782,10 @@ TEST_F(ClientLines, ConsoleConnectTakesItsDefaultPortAndReconnects)
     EXPECT_EQ(std::string(net_last_connected()), peer->address());
     net_close();
 }
+
+TEST_F(ServerLines, TutorialRunsAHundredMatchFrames)
+{
+    new_tutorial("tutorial/none.lua");
+    EXPECT_EQ(get_gamerules()->matchframes, 100);
+    EXPECT_EQ(get_gamestate()->game_type, 0);
+}
