@@ -3,6 +3,7 @@
 // two client processes against the local game peer.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -679,6 +680,63 @@ TEST_F(TwoClients, ForwardFallsBackWhenTheNewServerCannotBeReached)
     EXPECT_EQ(status[0], 0);
 }
 
+
+TEST_F(TwoClients, ForwardMovesToAKnownSecondServer)
+{
+    TempDir dir;
+    GamePeer second(dir.path(), R"({"players": 2})", true);
+    ASSERT_GT(second.port(), 0);
+    GamePeer first(dir.path(), "{\"players\": 2, \"forward\": \"" + second.address() + "\"}", true);
+    ASSERT_GT(first.port(), 0);
+    int status[2];
+    run_two(
+        [&](int i) {
+            if (i == 1)
+                return 0;
+            prepare_client("alice");
+            net_connect(va("127.0.0.1:%i", first.port()));
+            bool moved = frames_until(
+                [&] {
+                    return second.received().find("mlogin alice") != std::string::npos &&
+                           net_is_connected();
+                },
+                30);
+            return moved ? 0 : 9;
+        },
+        status);
+    EXPECT_EQ(status[0], 0);
+}
+
+TEST_F(TwoClients, AServerStalledMidLineNeverHoldsTheFrames)
+{
+    TempDir dir;
+    // After the login the server sends half a line and then nothing.
+    GamePeer peer(dir.path(), R"({"players": 2, "stall": "534159203b68616c66"})", true);
+    ASSERT_GT(peer.port(), 0);
+    int status[2];
+    run_two(
+        [&](int i) {
+            if (i == 1)
+                return 0;
+            prepare_client("alice");
+            net_connect(va("127.0.0.1:%i", peer.port()));
+            if (!frames_until([] { return get_gamestate()->net_id != 0; }, 20))
+                return 10;
+            // A second of frames: every one returns at once.
+            auto t0 = std::chrono::steady_clock::now();
+            int frames = 0;
+            while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1)) {
+                auto f0 = std::chrono::steady_clock::now();
+                simLoop(0);
+                if (std::chrono::steady_clock::now() - f0 > std::chrono::milliseconds(500))
+                    return 11;
+                frames++;
+            }
+            return frames > 50 && net_is_connected() ? 0 : 12;
+        },
+        status);
+    EXPECT_EQ(status[0], 0);
+}
 } // namespace
 
 // ---- The client's lines
