@@ -22,27 +22,13 @@ struct belt_t {
 
 // Highest first.
 static const belt_t belts[NUM_BELTS] = {
-    {0, 7, 1000000, "Elite"},
-    {1, 7, 100000, "One"},
-    {2, 7, 50000, "God"},
-    {3, 7, 20000, "Custom"},
-    {4, 7, 15000, "Master"},
-    {5, 7, 10000, "10th Dan Black"},
-    {6, 7, 9000, "9th Dan Black"},
-    {7, 7, 8000, "8th Dan Black"},
-    {8, 7, 7000, "7th Dan Black"},
-    {9, 7, 6000, "6th Dan Black"},
-    {10, 7, 5000, "5th Dan Black"},
-    {11, 7, 4000, "4th Dan Black"},
-    {12, 7, 3000, "3rd Dan Black"},
-    {13, 7, 2000, "2nd Dan Black"},
-    {14, 7, 1000, "Black"},
-    {15, 19, 500, "Brown"},
-    {16, 4, 200, "Blue"},
-    {17, 10, 100, "Green"},
-    {18, 16, 50, "Orange"},
-    {19, 9, 20, "Yellow"},
-    {20, 8, 0, "White"},
+    {0, 7, 1000000, "Elite"},       {1, 7, 100000, "One"},          {2, 7, 50000, "God"},
+    {3, 7, 20000, "Custom"},        {4, 7, 15000, "Master"},        {5, 7, 10000, "10th Dan Black"},
+    {6, 7, 9000, "9th Dan Black"},  {7, 7, 8000, "8th Dan Black"},  {8, 7, 7000, "7th Dan Black"},
+    {9, 7, 6000, "6th Dan Black"},  {10, 7, 5000, "5th Dan Black"}, {11, 7, 4000, "4th Dan Black"},
+    {12, 7, 3000, "3rd Dan Black"}, {13, 7, 2000, "2nd Dan Black"}, {14, 7, 1000, "Black"},
+    {15, 19, 500, "Brown"},         {16, 4, 200, "Blue"},           {17, 10, 100, "Green"},
+    {18, 16, 50, "Orange"},         {19, 9, 20, "Yellow"},          {20, 8, 0, "White"},
 };
 
 // The row of a Qi total, -1 below 0.
@@ -106,9 +92,9 @@ struct ach_t {
 
 // Tested from the last row down; rows 0 and 13 have no bit.
 static const ach_t achs[14] = {
-    {0, 0, 0, ' '},      {1, 0x1, 163, '+'},  {2, 0x2, 0, ' '},     {3, 0x4, 0, '#'},
-    {4, 0x8, 12, '~'},   {5, 0x10, 0, '@'},   {6, 0x20, 199, '%'},  {7, 0x40, 187, '$'},
-    {8, 0x80, 205, '!'}, {9, 0x100, 158, ' '}, {10, 0x200, 179, '^'}, {11, 0x400, 169, '*'},
+    {0, 0, 0, ' '},        {1, 0x1, 163, '+'},   {2, 0x2, 0, ' '},      {3, 0x4, 0, '#'},
+    {4, 0x8, 12, '~'},     {5, 0x10, 0, '@'},    {6, 0x20, 199, '%'},   {7, 0x40, 187, '$'},
+    {8, 0x80, 205, '!'},   {9, 0x100, 158, ' '}, {10, 0x200, 179, '^'}, {11, 0x400, 169, '*'},
     {12, 0x800, 208, '?'}, {13, 0, 0, ' '},
 };
 
@@ -191,26 +177,28 @@ int scan_fields(const char *text, const char *kinds, void *const *dst, const int
 // ---- Countries
 
 static const char *const countries[NUM_COUNTRIES] = {
-    "AA", "AB", "AC", "AD", "AE", "AF", "AG", "AI", "AK", "AL", "AM", "AN", "AO", "AQ", "AR", "AS",
-    "AT", "AU", "AW", "AX", "AY", "AZ", "BA", "BB", "BD", "BE", "BF", "BG", "BH", "BI", "BJ", "BL",
-    "BM", "BN", "BO", "BQ", "BR", "BS", "BT", "BU", "BV", "BW", "BY", "BZ", "CA", "CC", "CD", "CF",
-    "CG", "CH", "CI", "CK", "CL", "CM", "CN", "CO", "CP", "CR", "CS", "CU", "CV", "CW", "CX", "CY",
-    "CZ", "DE", "DG", "DJ", "DK", "DM", "DO", "DY", "DZ", "EA", "EC", "EE", "EG", "EH", "EN", "ER",
-    "ES", "ET", "EU", "EW", "FI", "FJ", "FK", "FL", "FM", "FO", "FR", "FX", "GA", "GB", "GC", "GD",
-    "GE", "GF", "GG", "GH", "GI", "GL", "GM", "GN", "GP", "GQ", "GR", "GS", "GT", "GU", "GW", "GY",
-    "HE", "HK", "HM", "HN", "HR", "HT", "HU", "IC", "ID", "IE", "IL", "IM", "IN", "IO", "IQ", "IR",
-    "IS", "IT", "JA", "JE", "JM", "JO", "JP", "KA", "KE", "KG", "KH", "KI", "KM", "KN", "KP", "KR",
-    "KW", "KY", "KZ", "LA", "LB", "LC", "LF", "LI", "LK", "LR", "LS", "LT", "LU", "LV", "LY", "MA",
-    "MC", "MD", "ME", "MF", "MG", "MH", "MK", "ML", "MM", "MN", "MO", "MP", "MQ", "MR", "MS", "MT",
-    "MU", "MV", "MW", "MX", "MY", "MZ", "NA", "NC", "NE", "NF", "NG", "NI", "NL", "NO", "NP", "NR",
-    "NU", "NZ", "OM", "PA", "PE", "PF", "PG", "PH", "PI", "PK", "PL", "PM", "PN", "PR", "PS", "PT",
-    "PW", "PY", "QA", "RA", "RB", "RC", "RE", "RH", "RI", "RL", "RM", "RN", "RO", "RP", "RS", "RU",
-    "RW", "RZ", "SA", "SB", "SC", "SD", "SE", "SF", "SG", "SH", "SI", "SJ", "SK", "SL", "SM", "SN",
-    "SO", "SQ", "SR", "SS", "ST", "SU", "SV", "SX", "SY", "SZ", "TA", "TC", "TD", "TF", "TG", "TH",
-    "TJ", "TK", "TL", "TM", "TN", "TO", "TP", "TR", "TT", "TV", "TW", "TZ", "UA", "UG", "UK", "UM",
-    "US", "UY", "UZ", "VA", "VC", "VE", "VG", "VI", "VN", "VU", "WA", "WF", "WG", "WL", "WO", "WS",
-    "WV", "YE", "YT", "YU", "YV", "ZA", "ZM", "ZR", "ZW", "GAY", "LGG", "LSB", "TRN", "BIS", "MLM",
-    "NBY", "ENG", "WAL", "SCT", "NIR",
+    "AA", "AB", "AC", "AD",  "AE",  "AF",  "AG",  "AI",  "AK",  "AL",  "AM",  "AN",  "AO",  "AQ",
+    "AR", "AS", "AT", "AU",  "AW",  "AX",  "AY",  "AZ",  "BA",  "BB",  "BD",  "BE",  "BF",  "BG",
+    "BH", "BI", "BJ", "BL",  "BM",  "BN",  "BO",  "BQ",  "BR",  "BS",  "BT",  "BU",  "BV",  "BW",
+    "BY", "BZ", "CA", "CC",  "CD",  "CF",  "CG",  "CH",  "CI",  "CK",  "CL",  "CM",  "CN",  "CO",
+    "CP", "CR", "CS", "CU",  "CV",  "CW",  "CX",  "CY",  "CZ",  "DE",  "DG",  "DJ",  "DK",  "DM",
+    "DO", "DY", "DZ", "EA",  "EC",  "EE",  "EG",  "EH",  "EN",  "ER",  "ES",  "ET",  "EU",  "EW",
+    "FI", "FJ", "FK", "FL",  "FM",  "FO",  "FR",  "FX",  "GA",  "GB",  "GC",  "GD",  "GE",  "GF",
+    "GG", "GH", "GI", "GL",  "GM",  "GN",  "GP",  "GQ",  "GR",  "GS",  "GT",  "GU",  "GW",  "GY",
+    "HE", "HK", "HM", "HN",  "HR",  "HT",  "HU",  "IC",  "ID",  "IE",  "IL",  "IM",  "IN",  "IO",
+    "IQ", "IR", "IS", "IT",  "JA",  "JE",  "JM",  "JO",  "JP",  "KA",  "KE",  "KG",  "KH",  "KI",
+    "KM", "KN", "KP", "KR",  "KW",  "KY",  "KZ",  "LA",  "LB",  "LC",  "LF",  "LI",  "LK",  "LR",
+    "LS", "LT", "LU", "LV",  "LY",  "MA",  "MC",  "MD",  "ME",  "MF",  "MG",  "MH",  "MK",  "ML",
+    "MM", "MN", "MO", "MP",  "MQ",  "MR",  "MS",  "MT",  "MU",  "MV",  "MW",  "MX",  "MY",  "MZ",
+    "NA", "NC", "NE", "NF",  "NG",  "NI",  "NL",  "NO",  "NP",  "NR",  "NU",  "NZ",  "OM",  "PA",
+    "PE", "PF", "PG", "PH",  "PI",  "PK",  "PL",  "PM",  "PN",  "PR",  "PS",  "PT",  "PW",  "PY",
+    "QA", "RA", "RB", "RC",  "RE",  "RH",  "RI",  "RL",  "RM",  "RN",  "RO",  "RP",  "RS",  "RU",
+    "RW", "RZ", "SA", "SB",  "SC",  "SD",  "SE",  "SF",  "SG",  "SH",  "SI",  "SJ",  "SK",  "SL",
+    "SM", "SN", "SO", "SQ",  "SR",  "SS",  "ST",  "SU",  "SV",  "SX",  "SY",  "SZ",  "TA",  "TC",
+    "TD", "TF", "TG", "TH",  "TJ",  "TK",  "TL",  "TM",  "TN",  "TO",  "TP",  "TR",  "TT",  "TV",
+    "TW", "TZ", "UA", "UG",  "UK",  "UM",  "US",  "UY",  "UZ",  "VA",  "VC",  "VE",  "VG",  "VI",
+    "VN", "VU", "WA", "WF",  "WG",  "WL",  "WO",  "WS",  "WV",  "YE",  "YT",  "YU",  "YV",  "ZA",
+    "ZM", "ZR", "ZW", "GAY", "LGG", "LSB", "TRN", "BIS", "MLM", "NBY", "ENG", "WAL", "SCT", "NIR",
 };
 
 int get_country_index(const char *code, int width)
@@ -273,12 +261,29 @@ int parse_bout_str(const char *payload, rank_t *r)
         return 0;
     char title[32] = "";
     int dropped = 0;
-    void *const dst[] = {&r->net_id, &r->qi, &r->rank, &r->streak, &r->value3, &r->achievements,
-                         r->name, &r->value5, &r->value1, &r->value2, &r->value4, r->country_code,
-                         r->tag, &dropped, title, &r->ranking, &r->flags, &r->qi_gained,
-                         &r->kc_gained};
-    const int sizes[] = {0, 0, 0, 0, 0, 0, sizeof r->name, 0, 0, 0, 0, sizeof r->country_code,
-                         sizeof r->tag, 0, sizeof title, 0, 0, 0, 0};
+    void *const dst[] = {&r->net_id,       &r->qi,          &r->rank,      &r->streak,   &r->value3,
+                         &r->achievements, r->name,         &r->value5,    &r->value1,   &r->value2,
+                         &r->value4,       r->country_code, r->tag,        &dropped,     title,
+                         &r->ranking,      &r->flags,       &r->qi_gained, &r->kc_gained};
+    const int sizes[] = {0,
+                         0,
+                         0,
+                         0,
+                         0,
+                         0,
+                         sizeof r->name,
+                         0,
+                         0,
+                         0,
+                         0,
+                         sizeof r->country_code,
+                         sizeof r->tag,
+                         0,
+                         sizeof title,
+                         0,
+                         0,
+                         0,
+                         0};
     int got = scan_fields(payload, "iiiiiisiiiissisiiii", dst, sizes, nullptr);
     set_title(r, title);
     settle_country(r, 3);
@@ -293,11 +298,12 @@ int parse_specinfo_str(const char *payload, rank_t *r)
     if (!payload)
         return 0;
     char title[32] = "";
-    void *const dst[] = {&r->net_id, &r->qi, &r->rank, &r->streak, &r->value3, &r->value1,
-                         &r->value2, &r->value4, r->country_code, r->tag, title, &r->ranking,
-                         &r->flags, &r->achievements, &r->qi_gained, &r->kc_gained};
-    const int sizes[] = {0, 0, 0, 0, 0, 0, 0, 0, sizeof r->country_code, sizeof r->tag,
-                         sizeof title, 0, 0, 0, 0, 0};
+    void *const dst[] = {&r->net_id,      &r->qi,           &r->rank,      &r->streak,
+                         &r->value3,      &r->value1,       &r->value2,    &r->value4,
+                         r->country_code, r->tag,           title,         &r->ranking,
+                         &r->flags,       &r->achievements, &r->qi_gained, &r->kc_gained};
+    const int sizes[] = {
+        0, 0, 0, 0, 0, 0, 0, 0, sizeof r->country_code, sizeof r->tag, sizeof title, 0, 0, 0, 0, 0};
     int got = scan_fields(payload, "iiiiiiiisssiiiii", dst, sizes, nullptr);
     set_title(r, title);
     settle_country(r, 2);
@@ -407,8 +413,7 @@ void set_bout(int row, const rank_t *r)
     b->net_id = r->net_id;
     make_bout_caption(r, b->caption, sizeof b->caption);
     strcpy(b->rank.streak_text, ".");
-    get_achievement_str(r->achievements, sizeof b->rank.achievement_mark,
-                        b->rank.achievement_mark);
+    get_achievement_str(r->achievements, sizeof b->rank.achievement_mark, b->rank.achievement_mark);
     if (r->net_id == gs->net_id && gs->net_id != 0)
         gs->own_seen = 1;
     if (row < 2) {

@@ -25,8 +25,9 @@ int parse_shout_str(const char *payload, shout_t *s, int time)
 const char *get_shout_str(const char *text, const shout_t *s)
 {
     static char line[256];
-    int len = snprintf(line, sizeof line, "SHOUT 0;%.1f %.1f %.1f %.1f %.1f %1.f 0 0 0 ", s->point[0],
-                       s->point[1], s->point[2], s->direction[0], s->direction[1], s->direction[2]);
+    int len =
+        snprintf(line, sizeof line, "SHOUT 0;%.1f %.1f %.1f %.1f %.1f %1.f 0 0 0 ", s->point[0],
+                 s->point[1], s->point[2], s->direction[0], s->direction[1], s->direction[2]);
     if (len < 0 || len >= (int)sizeof line - 1)
         len = (int)sizeof line - 2;
     // The text is one line: it ends at a line break.

@@ -52,7 +52,7 @@ static bool keep_live_state(double (*rows)[N], const double (*read)[N], const ch
 }
 
 #define LIVE_TEXT_HANDLER(name, parse, field, bit, line)                                           \
-    void name(int, int n, const char *payload)                                              \
+    void name(int, int n, const char *payload)                                                     \
     {                                                                                              \
         player_t *p = match_slot(n, true);                                                         \
         if (!p || !payload)                                                                        \
@@ -67,7 +67,7 @@ static bool keep_live_state(double (*rows)[N], const double (*read)[N], const ch
 // The block comes straight from the socket buffer: copied to aligned words
 // first, its count already checked by the reader.
 #define LIVE_BLOCK_HANDLER(name, unpack, field, bit, line)                                         \
-    void name(int, int n, const char *payload)                                              \
+    void name(int, int n, const char *payload)                                                     \
     {                                                                                              \
         player_t *p = match_slot(n, true);                                                         \
         if (!p || !payload)                                                                        \
@@ -258,14 +258,14 @@ void cmd_net_batch(int, int n, const char *payload)
         p->batch = value;
 }
 
-
 void cmd_net_grab(int, int n, const char *payload)
 {
     player_t *p = match_slot(n, true);
     int a = 0, b = 0, hand = -1, d = 0;
     double pos[3] = {0, 0, 0};
     if (!p || !payload ||
-        sscanf(payload, "%i %i %i %i %lf %lf %lf", &a, &b, &hand, &d, &pos[0], &pos[1], &pos[2]) < 3)
+        sscanf(payload, "%i %i %i %i %lf %lf %lf", &a, &b, &hand, &d, &pos[0], &pos[1], &pos[2]) <
+            3)
         return;
     proto_grab_t *g = get_live_grab(n, hand);
     if (!g)

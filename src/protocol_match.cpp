@@ -260,8 +260,8 @@ void cmd_net_lost(int, int n, const char *payload)
 {
     int player = -1, value = 0;
     float point[3] = {0, 0, 0};
-    if (!payload || sscanf(payload, "%i %i %f %f %f", &player, &value, &point[0], &point[1],
-                           &point[2]) < 2)
+    if (!payload ||
+        sscanf(payload, "%i %i %f %f %f", &player, &value, &point[0], &point[1], &point[2]) < 2)
         return;
     set_lost(player, n, value, point);
 }

@@ -349,7 +349,8 @@ void cmd_net_playerstats(int, int, const char *payload)
     float rating = 0;
     if (!payload)
         return;
-    int got = sscanf(payload, "%i %f %i %i %i %i", &rank, &rating, &wins, &losses, &money, &ranking);
+    int got =
+        sscanf(payload, "%i %f %i %i %i %i", &rank, &rating, &wins, &losses, &money, &ranking);
     if (got < 4)
         return;
     {

@@ -54,8 +54,9 @@ TEST(RoomRecords, BeltsRanksMarksAndStreaks)
         int belt;
         int to_next;
     } cases[] = {
-        {19999, "Master", 4, 1},   {20000, "Custom", 3, 30000}, {0, "White", 20, 20},
-        {1000000, "Elite", 0, 0},  {-1, "", 20, 0},             {519, "Brown", 15, 481},
+        {19999, "Master", 4, 1}, {20000, "Custom", 3, 30000},
+        {0, "White", 20, 20},    {1000000, "Elite", 0, 0},
+        {-1, "", 20, 0},         {519, "Brown", 15, 481},
     };
     for (auto &c : cases) {
         EXPECT_STREQ(get_rank_name(c.qi), c.name) << c.qi;
@@ -84,8 +85,8 @@ TEST(RoomRecords, CodecsKeepToTheirBuffersAndRanges)
     // Over-long words are cut at their buffers; the BOUT country matches
     // three characters, the SPECINFO country two.
     std::string longname(400, 'n'), longtag(60, 't');
-    std::string bout = "7 519 3 2 0 1 " + longname + " 0 0 0 0 eng " + longtag +
-                       " 0 Grand_Master 5 1 12 34";
+    std::string bout =
+        "7 519 3 2 0 1 " + longname + " 0 0 0 0 eng " + longtag + " 0 Grand_Master 5 1 12 34";
     parse_bout_str(bout.c_str(), &r);
     EXPECT_EQ(r.net_id, 7);
     EXPECT_EQ(strlen(r.name), 255u);
@@ -391,8 +392,7 @@ TEST_F(ServerLines, ScriptsAndConsoleGetOnlyWhatTheyMay)
 // ---- Against the game peer
 
 // Runs the client's frame step until done() or the seconds pass.
-template <typename F>
-bool frames_until(F done, double seconds)
+template <typename F> bool frames_until(F done, double seconds)
 {
     for (int i = 0; i < seconds * 500; i++) {
         simLoop(0);
@@ -455,8 +455,7 @@ int play_one_turn(int port, const std::string &out, const char *user, int joint,
 }
 
 // Forks the two clients and waits for both (at most a minute).
-template <typename F>
-void run_two(F client, int *status)
+template <typename F> void run_two(F client, int *status)
 {
     pid_t pids[2];
     for (int i = 0; i < 2; i++) {
@@ -598,7 +597,7 @@ TEST_F(TwoClients, StateLinesSetBothClientsToTheSameBodies)
     EXPECT_TRUE(a == b);
     // The bodies are where the lines put them (text and blocks alike).
     const double *v = reinterpret_cast<const double *>(a.data());
-    EXPECT_NEAR(v[0], 0.0, 1e-6);                          // player 0, body 0, x
+    EXPECT_NEAR(v[0], 0.0, 1e-6);                            // player 0, body 0, x
     EXPECT_NEAR(v[NUM_BODIES * 13 + 13 * 2 + 0], 1.2, 1e-6); // player 1, body 2, x
 }
 
@@ -679,7 +678,6 @@ TEST_F(TwoClients, ForwardFallsBackWhenTheNewServerCannotBeReached)
         status);
     EXPECT_EQ(status[0], 0);
 }
-
 
 TEST_F(TwoClients, ForwardMovesToAKnownSecondServer)
 {
