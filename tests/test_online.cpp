@@ -845,3 +845,23 @@ TEST_F(ServerLines, TutorialRunsAHundredMatchFrames)
     EXPECT_EQ(get_gamerules()->matchframes, 100);
     EXPECT_EQ(get_gamestate()->game_type, 0);
 }
+
+TEST_F(ClientLines, KeepAliveEveryTwentySecondsAndLostContactWhenItFails)
+{
+    gamestate_t *gs = get_gamestate();
+    int tick = gs->frame_tick, next = gs->next_ping;
+    gs->frame_tick = 25000;
+    gs->next_ping = 0;
+    checkNetworkTraffic();
+    EXPECT_EQ(gs->next_ping, 45000);
+    EXPECT_EQ(received("PING\n"), "PING\n");
+    // A keep-alive that cannot be written is lost contact: the queue goes.
+    net.quit();
+    get_bout(0)->net_id = 4;
+    gs->frame_tick = 50000;
+    checkNetworkTraffic();
+    EXPECT_EQ(get_bout(0)->net_id, 0);
+    EXPECT_EQ(gs->next_ping, 70000);
+    gs->frame_tick = tick;
+    gs->next_ping = next;
+}
