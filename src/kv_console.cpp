@@ -1,10 +1,6 @@
 #include "kv_console.h"
 
 #include <cstdio>
-
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -182,18 +178,14 @@ void api_connect(const char *arg)
     if (!arg || sscanf(arg, "%255s %i %255s", host, &port, ignored) < 1)
         return;
     matchmake_client_disconnect();
-    struct addrinfo hints = {}, *res = nullptr;
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    if (getaddrinfo(host, nullptr, &hints, &res) != 0 || !res) {
+    // A name is looked up by the connection off the frame loop; only a
+    // text that cannot be a host is refused here.
+    if (strpbrk(host, ":/\\\"") || (int)strlen(host) > 200) {
         chat(va("Error: invalid url %s", host));
         chat("Usage: /connect <url port>");
         return;
     }
-    char ip[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &((struct sockaddr_in *)res->ai_addr)->sin_addr, ip, sizeof ip);
-    freeaddrinfo(res);
-    net_connect(va("%s:%i", ip, port));
+    net_connect(va("%s:%i", host, port));
 }
 
 void api_reconnect(const char *)

@@ -7,9 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <memory>
 #include <string>
+#include <thread>
 #include <strings.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -135,6 +139,8 @@ void Network::close_socket(bool say_quit)
     socket_fd = 0;
     is_up = 0;
     connecting = false;
+    // A lookup still running finishes on its own thread and is dropped.
+    resolving.reset();
     in_pending.clear();
     out_pending.clear();
 }
@@ -166,18 +172,41 @@ int Network::begin_connect(const char *address, int timeout)
         n_strncpyz(host, address, sizeof host);
         port = DEFAULT_GAME_PORT;
     }
-    struct addrinfo hints = {}, *res = nullptr;
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    int rc = getaddrinfo(host, nullptr, &hints, &res);
-    if (rc != 0 || !res) {
-        set_error(rc == EAI_SYSTEM ? strerror(errno) : gai_strerror(rc));
+    connect_deadline = timeout > 0 ? now_seconds() + timeout : 0;
+    struct sockaddr_in sa = {};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons((uint16_t)port);
+    if (inet_pton(AF_INET, host, &sa.sin_addr) == 1)
+        return start_socket(sa);
+    // A name is looked up on a thread of its own: a slow name server never
+    // holds the frame loop. The connect goes on in poll_connect.
+    auto r = std::make_shared<Resolve>();
+    r->host = host;
+    try {
+        std::thread([r] {
+            struct addrinfo hints = {}, *res = nullptr;
+            hints.ai_family = AF_INET;
+            hints.ai_socktype = SOCK_STREAM;
+            int rc = getaddrinfo(r->host.c_str(), nullptr, &hints, &res);
+            if (rc == 0 && res)
+                memcpy(&r->sa, res->ai_addr, sizeof r->sa);
+            else
+                r->error = rc == EAI_SYSTEM ? strerror(errno) : gai_strerror(rc);
+            if (res)
+                freeaddrinfo(res);
+            r->done.store(1, std::memory_order_release);
+        }).detach();
+    } catch (const std::exception &) {
+        set_error("name lookup could not start");
         return -1;
     }
-    struct sockaddr_in sa;
-    memcpy(&sa, res->ai_addr, sizeof sa);
-    freeaddrinfo(res);
-    sa.sin_port = htons((uint16_t)port);
+    resolving = r;
+    connecting = true;
+    return 0;
+}
+
+int Network::start_socket(struct sockaddr_in sa)
+{
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         set_error(strerror(errno));
@@ -192,6 +221,7 @@ int Network::begin_connect(const char *address, int timeout)
     }
     socket_fd = fd;
     if (connect(fd, (struct sockaddr *)&sa, sizeof sa) == 0) {
+        connecting = false;
         is_up = 1;
         return 0;
     }
@@ -201,7 +231,6 @@ int Network::begin_connect(const char *address, int timeout)
         return -1;
     }
     connecting = true;
-    connect_deadline = timeout > 0 ? now_seconds() + timeout : 0;
     return 0;
 }
 
@@ -211,6 +240,29 @@ int Network::poll_connect()
         return 0;
     if (!connecting)
         return -1;
+    if (resolving) {
+        if (!resolving->done.load(std::memory_order_acquire)) {
+            if (connect_deadline > 0 && now_seconds() >= connect_deadline) {
+                set_error("connection timeout");
+                close_socket(false);
+                return -1;
+            }
+            return 1;
+        }
+        std::shared_ptr<Resolve> r = resolving;
+        resolving.reset();
+        if (!r->error.empty()) {
+            set_error(r->error.c_str());
+            close_socket(false);
+            return -1;
+        }
+        struct sockaddr_in sa = r->sa;
+        sa.sin_port = htons((uint16_t)port);
+        if (start_socket(sa) < 0)
+            return -1;
+        if (is_up)
+            return 0;
+    }
     struct pollfd p = {socket_fd, POLLOUT, 0};
     int r = poll(&p, 1, 0);
     if (r < 0 && errno != EINTR) {
@@ -252,7 +304,10 @@ int Network::init(const char *address, int timeout)
         if (r != 1)
             return r;
         struct pollfd p = {socket_fd, POLLOUT, 0};
-        poll(&p, 1, 50);
+        if (socket_fd > 0)
+            poll(&p, 1, 50);
+        else
+            usleep(5000);
     }
 }
 

@@ -1,8 +1,12 @@
 // The connection to a game server.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
+
+#include <netinet/in.h>
 
 // Size of the buffer fetch_buf fills; a message needing more is malformed.
 constexpr size_t NET_BUF_SIZE = 4096;
@@ -67,6 +71,16 @@ class Network
     std::string out_pending;
     double message_began = 0;
 
+    // A host name being looked up off the frame loop.
+    struct Resolve {
+        std::string host;
+        struct sockaddr_in sa = {};
+        std::string error;
+        std::atomic<int> done{0};
+    };
+    std::shared_ptr<Resolve> resolving;
+
+    int start_socket(struct sockaddr_in sa);
     void close_socket(bool say_quit);
     void lost(const char *why);
     bool flush_output();

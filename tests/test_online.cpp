@@ -865,3 +865,27 @@ TEST_F(ClientLines, KeepAliveEveryTwentySecondsAndLostContactWhenItFails)
     gs->frame_tick = tick;
     gs->next_ping = next;
 }
+
+TEST_F(ClientLines, HostNamesAreLookedUpWithoutWaiting)
+{
+    Network other;
+    ASSERT_EQ(other.begin_connect(("localhost:" + std::to_string(peer->port())).c_str(), 30), 0);
+    EXPECT_TRUE(other.is_connecting());
+    int r = 1;
+    for (int i = 0; i < 2000 && r == 1; i++) {
+        r = other.poll_connect();
+        usleep(2000);
+    }
+    EXPECT_EQ(r, 0) << other.get_error();
+    EXPECT_TRUE(other.is_connected());
+    // A name nobody knows fails in the poll with the resolver's reason.
+    Network none;
+    ASSERT_EQ(none.begin_connect("no-such-host.invalid:20184", 30), 0);
+    r = 1;
+    for (int i = 0; i < 5000 && r == 1; i++) {
+        r = none.poll_connect();
+        usleep(2000);
+    }
+    EXPECT_EQ(r, -1);
+    EXPECT_STRNE(none.get_error(), "");
+}
