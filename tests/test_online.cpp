@@ -889,3 +889,21 @@ TEST_F(ClientLines, HostNamesAreLookedUpWithoutWaiting)
     EXPECT_EQ(r, -1);
     EXPECT_STRNE(none.get_error(), "");
 }
+
+TEST_F(ServerLines, SizeLinesNeverLeaveABodyWithoutMass)
+{
+    // Every body to its second size set: sets the figure leaves empty keep
+    // the shape, and healing the figures on a rewind still finds masses.
+    for (int b = 0; b < NUM_BODIES; b++)
+        line("SIZE 0;" + std::to_string(b) + " 1 " + std::to_string(b) + " 1\n");
+    for (int b = 0; b < NUM_BODIES; b++) {
+        dGeomID g = get_player(0)->body_geoms[b];
+        if (dGeomGetClass(g) == dBoxClass) {
+            dVector3 l;
+            dGeomBoxGetLengths(g, l);
+            EXPECT_GT(l[0] * l[1] * l[2], 0) << b;
+        }
+    }
+    rewind_match(0);
+    EXPECT_GT(get_player(0)->mass, 0);
+}
