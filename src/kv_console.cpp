@@ -11,6 +11,7 @@
 #include "drawstuff.h"
 #include "font.h"
 #include "game.h"
+#include "history.h"
 #include "gui/truetypefont.h"
 #include "kv_chat.h"
 #include "kv_draw.h"
@@ -18,6 +19,7 @@
 #include "kv_localize.h"
 #include "kv_matchmake.h"
 #include "kv_network.h"
+#include "kv_sound.h"
 #include "load_mod.h"
 #include "matchmake_client.h"
 #include "lua_wrapper.h"
@@ -107,7 +109,6 @@ int read_words(const char *text, char (*words)[256], int max)
 // ---- The room, server, chat, account, download, item, shop, buddy and
 // script commands: accepted, with nothing done yet.
 
-void api_emote(const char *) {}
 void api_shout(const char *) {}
 void api_add_buddy(const char *) {}
 void api_remove_buddy(const char *) {}
@@ -136,10 +137,31 @@ void api_multi_buy_item(const char *) {}
 
 // ---- Connection and room commands
 
+// A typed argument for a line to the server: it ends at a line break.
+std::string one_line_arg(const char *text)
+{
+    std::string s = text ? text : "";
+    s.resize(s.find_first_of("\r\n") == std::string::npos ? s.size() : s.find_first_of("\r\n"));
+    return s;
+}
+
 void api_spec(const char *)
 {
     net_send_spec();
     chat("joining spectators");
+}
+
+void api_emote(const char *arg)
+{
+    if (online()) {
+        send_line(va("emote %s\n", one_line_arg(arg).c_str()));
+        return;
+    }
+    char text[33];
+    n_strncpyz(text, arg ? arg : "", sizeof text);
+    int player = get_gamestate()->selected_player;
+    set_emote(player >= 0 ? player : 0, text, 10);
+    play_shout();
 }
 
 void api_enter(const char *)

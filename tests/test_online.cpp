@@ -907,3 +907,18 @@ TEST_F(ServerLines, SizeLinesNeverLeaveABodyWithoutMass)
     rewind_match(0);
     EXPECT_GT(get_player(0)->mass, 0);
 }
+
+TEST_F(ClientLines, EmoteShowsOfflineAndGoesToTheServerOnline)
+{
+    gamestate_t *gs = get_gamestate();
+    int type = gs->game_type, selected = gs->selected_player;
+    gs->game_type = 0;
+    gs->selected_player = -1;
+    parse_api_cmd("emote hi");
+    EXPECT_STREQ(get_player(0)->emote, "hi");
+    gs->game_type = 1;
+    parse_api_cmd("emote wave");
+    EXPECT_EQ(received("emote wave\n"), "emote wave\n");
+    gs->game_type = type;
+    gs->selected_player = selected;
+}
