@@ -577,6 +577,10 @@ void net_poll_connect()
     if (r == 0) {
         push_chat_message(va("Connected to %s", last_connected_ip), 4);
         forward_fallback[0] = 0;
+        // A local game begun while the connection was under way gives way
+        // to the server's: its lines are read only in a server-type game.
+        if (get_gamestate()->game_type != 1)
+            new_game(1, 0, &cfg_game_rules, 0);
         return;
     }
     connect_failed(last_connected_ip);
