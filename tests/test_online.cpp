@@ -922,3 +922,38 @@ TEST_F(ClientLines, EmoteShowsOfflineAndGoesToTheServerOnline)
     gs->game_type = type;
     gs->selected_player = selected;
 }
+
+TEST_F(ServerLines, LiveGhostGrabsFramesAndOpeners)
+{
+    options[OPT_REALTIMEGHOST].value = 0;
+    std::string ghost = " 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 0 42\n";
+    get_gamestate()->own_player = 0;
+    memset(get_player(1)->realtime_states, 0, sizeof get_player(1)->realtime_states);
+    int own_frame = get_player(0)->realtime_mussle_frame;
+    line("RTGHOST 2;" + ghost); // only players 0 and 1 send one
+    line("RTGHOST 0;" + ghost); // this client's own
+    EXPECT_EQ(get_player(0)->realtime_mussle_frame, own_frame);
+    line("RTGHOST 1;" + ghost);
+    EXPECT_EQ(get_player(1)->realtime_mussle_frame, 42);
+
+    line("GRAB 1;3 4 1 5 0.5 1.5 2.5\n");
+    ASSERT_NE(get_live_grab(1, 1), nullptr);
+    EXPECT_EQ(get_live_grab(1, 1)->set, 1);
+    EXPECT_DOUBLE_EQ(get_live_grab(1, 1)->pos[2], 2.5);
+    // A point the engine cannot take leaves the record.
+    line("GRAB 1;3 4 0 5 nan 1 1\n");
+    EXPECT_EQ(get_live_grab(1, 0)->set, 0);
+    EXPECT_EQ(get_live_grab(1, 7), nullptr);
+
+    line("FRAME 77;12.5 30 4 8\n");
+    EXPECT_EQ(proto_current_frame, 77);
+    EXPECT_FLOAT_EQ(get_player(1)->injury, 30);
+    EXPECT_FLOAT_EQ(get_player(1)->score, 8);
+    line("FRAME 78;inf 1\n");
+    EXPECT_FLOAT_EQ(get_player(0)->injury, 12.5f);
+
+    line("OPENER 1;hook 1 2 3 4 5 6 7 8 jab a quick left\n");
+    EXPECT_STREQ(get_player(1)->openers.name, "hook");
+    EXPECT_STREQ(get_player(1)->openers.text, "a quick left");
+    EXPECT_EQ(get_player(1)->openers.values[7], 5);
+}
