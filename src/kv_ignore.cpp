@@ -3,8 +3,8 @@
 void ignore_import() {}
 void ignore_export() {}
 
-// The ignore list itself comes with the chat's sender test; until then it
-// stays empty and nobody is ignored.
+// The ignore list comes with the social lists; until then it stays empty
+// and nobody is ignored.
 void ignore_add(const char *name)
 {
     (void)name;
@@ -18,5 +18,11 @@ void ignore_remove(const char *name)
 bool ignore_ismember(const char *name)
 {
     (void)name;
+    return false;
+}
+
+bool ignore_message(const char *text)
+{
+    (void)text;
     return false;
 }

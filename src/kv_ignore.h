@@ -8,3 +8,5 @@ void ignore_export();
 void ignore_add(const char *name);
 void ignore_remove(const char *name);
 bool ignore_ismember(const char *name);
+// True when the chat text comes from an ignored player.
+bool ignore_message(const char *text);

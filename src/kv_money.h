@@ -1,4 +1,4 @@
-// The KavoCredits balance of the local account.
+// The local account's balance as the game server's MONEY line gives it.
 #pragma once
 
 #include <cstdint>
@@ -11,3 +11,5 @@ struct money_t {
 };
 
 money_t *get_moneys();
+// "%i %i %i" into values 1, 2 and 3, valid 1; the scan count.
+int parse_money_str(const char *payload, money_t *m);

@@ -3,10 +3,9 @@
 #include "string_util.h"
 #include "struct.h"
 
-// The game-server handlers that fill these arrive with the network: until
-// then no RPG values are pending and no disconnection happened.
-static char disconnect_message[256];
+static char disconnect_message[256] = "Not Connected";
 static rpg_t rpg_deferred[MAX_FIGHTERS];
+static clan_war_t clan_wars[2];
 
 void set_disconnect_message(const char *text)
 {
@@ -26,10 +25,13 @@ rpg_t *get_rpg_deferred(int player)
     return &rpg_deferred[player];
 }
 
-// No clan war until the game server announces one.
-static clan_war_t clan_wars[2];
-
 clan_war_t *get_clan_war(int index)
 {
     return index == 0 || index == 1 ? &clan_wars[index] : nullptr;
+}
+
+void clear_clan_war()
+{
+    clan_wars[0].active = 0;
+    clan_wars[1].active = 0;
 }

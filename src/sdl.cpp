@@ -202,12 +202,17 @@ Browser *get_browser()
 {
     return browser;
 }
+// Made on first use, so that server lines find them before start-up too.
 Spectator *get_spectator()
 {
+    if (!spectator)
+        spectator = new Spectator[8];
     return spectator;
 }
 Spectator *get_users()
 {
+    if (!users)
+        users = new Spectator();
     return users;
 }
 game_rules_t *get_cfg_game_rules()
@@ -483,6 +488,7 @@ int mainx(int argc, char **argv)
     open_user_configuration();
     load_web_hosts(config);
     load_main_site(config);
+    load_game_hosts(config);
     trace_step("apply_memsize");
     apply_memsize();
 
@@ -497,8 +503,8 @@ int mainx(int argc, char **argv)
     network = new Network();
     lobby_init(network);
     hairs = new Hair[4];
-    spectator = new Spectator[8];
-    users = new Spectator();
+    get_spectator();
+    get_users();
 
     downloader_init();
     purchase_init();

@@ -164,6 +164,8 @@ void simLoop(int pause)
     if (get_game_display() != 0)
         scroll_menu(&menu_check);
 
+    // A connection under way finishes here, never waiting.
+    net_poll_connect();
     bool online = gs->game_type == 1 && network && network->is_connected();
     if (online) {
         trace_step("checkNetworkTraffic");
