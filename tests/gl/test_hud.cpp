@@ -240,6 +240,28 @@ TEST_F(HudTest, OpensOnceIntoTheTopContainerAndClosesCleanly)
     EXPECT_EQ(top->count(), 0u);
 }
 
+TEST_F(HudTest, HighDpiDoublesTheOffsets)
+{
+    const float saved_dpi = dpiScale;
+    delete hud;
+    dpiScale = 2.0f;
+    hud = new Hud(top);
+    hud->open();
+    EXPECT_EQ(hud->getHintLabel()->getY(), H - 72);
+    EXPECT_EQ(hud->getScoreLabel(0)->getX(), -20);
+    EXPECT_EQ(hud->getPlayerListArea()->getX(), W - 500 - 8);
+    EXPECT_EQ(hud->getPlayerListArea()->getY(), 288);
+    int bx, by;
+    hud->getBuyButton()->getAbsolutePosition(bx, by);
+    EXPECT_EQ(bx, 10);
+    EXPECT_EQ(by, H - 64 + 6 + 10);
+    EXPECT_EQ(hud->getBuyButton()->getWidth(), 40);
+    hud->close();
+    delete hud;
+    dpiScale = saved_dpi;
+    hud = new Hud(top);
+}
+
 TEST_F(HudTest, OfflineFrozenMatchShowsScoresNamesAndTheNextStep)
 {
     hud->open();
