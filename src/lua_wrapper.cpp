@@ -285,11 +285,10 @@ static int host_dofile(lua_State *L)
     return lua_gettop(L) - base;
 }
 
-static int host_loadstring(lua_State *L)
+// loadstring's and load's results for the text s: the chunk, or nil and
+// the message.
+static int load_source(lua_State *L, const char *s, size_t len, const char *chunkname)
 {
-    size_t len;
-    const char *s = luaL_checklstring(L, 1, &len);
-    const char *chunkname = luaL_optstring(L, 2, s);
     if (is_bytecode(s, len)) {
         lua_pushnil(L);
         lua_pushstring(L, "precompiled chunks are not accepted");
@@ -301,6 +300,14 @@ static int host_loadstring(lua_State *L)
         return 2;
     }
     return 1;
+}
+
+static int host_loadstring(lua_State *L)
+{
+    size_t len;
+    const char *s = luaL_checklstring(L, 1, &len);
+    const char *chunkname = luaL_optstring(L, 2, s);
+    return load_source(L, s, len, chunkname);
 }
 
 static int host_load(lua_State *L)
@@ -322,17 +329,7 @@ static int host_load(lua_State *L)
     }
     size_t len;
     const char *s = lua_tolstring(L, 3, &len);
-    if (is_bytecode(s, len)) {
-        lua_pushnil(L);
-        lua_pushstring(L, "precompiled chunks are not accepted");
-        return 2;
-    }
-    if (luaL_loadbuffer(L, s, len, chunkname) != 0) {
-        lua_pushnil(L);
-        lua_insert(L, -2);
-        return 2;
-    }
-    return 1;
+    return load_source(L, s, len, chunkname);
 }
 
 // require's file searcher: data/script/<name>.lua, source only.
