@@ -158,6 +158,61 @@ trigger_t *cur_trigger()
     return nullptr;
 }
 
+// Copies n values into a field of the selection, scaled.
+template <class T> void put(T *field, const double *v, int n, double scale = 1)
+{
+    for (int i = 0; i < n; i++)
+        field[i] = (T)(v[i] * scale);
+}
+
+// The kind of row a keyword has no field in.
+struct no_field_t {
+};
+const no_field_t no_field{};
+
+template <class R, class F, class V> bool store(R *row, F R::*field, V v)
+{
+    row->*field = (F)v;
+    return true;
+}
+template <class R, class V> bool store(R *, no_field_t, V)
+{
+    return false;
+}
+
+// Stores one value in the field a keyword names in the selected body,
+// joint or object; a section whose rows have no such field refuses the
+// line with refusal.
+template <class B, class J, class O, class V>
+int set_selected(V v, B body, J joint, O obj, const char *refusal)
+{
+    if (no_selection())
+        return 0;
+    if ((target == T_BODY && store(cur_body(), body, v)) ||
+        (target == T_JOINT && store(cur_joint(), joint, v)) ||
+        (target == T_ENVOBJ && store(cur_obj(), obj, v)))
+        return 0;
+    log_print("%s", refusal);
+    return 1;
+}
+
+// Sets the trigger that pick finds for the selection; a section without
+// one refuses the line with refusal (a format taking the section's number),
+// quietly when there is none.
+template <class F> int set_trigger(trigger_t *(*pick)(), const char *refusal, F set)
+{
+    if (no_selection())
+        return 0;
+    trigger_t *t = pick();
+    if (!t) {
+        if (refusal)
+            log_print(refusal, target);
+        return 1;
+    }
+    set(t);
+    return 0;
+}
+
 // ---- Section and selection keywords
 
 void clear_selection()
@@ -173,65 +228,39 @@ int open_section(int code)
     return 0;
 }
 
-int mod_cmd_world(const char *)
+// world, gamerule, blood, hold, relax, hold_active, relax_active.
+template <int section> int mod_cmd_open(const char *)
 {
-    return open_section(T_WORLD);
-}
-int mod_cmd_gamerule(const char *)
-{
-    return open_section(T_GAMERULE);
-}
-int mod_cmd_blood(const char *)
-{
-    return open_section(T_BLOOD);
-}
-int mod_cmd_hold(const char *)
-{
-    return open_section(T_HOLD);
-}
-int mod_cmd_hold_active(const char *)
-{
-    return open_section(T_HOLD_ACTIVE);
-}
-int mod_cmd_relax(const char *)
-{
-    return open_section(T_RELAX);
-}
-int mod_cmd_relax_active(const char *)
-{
-    return open_section(T_RELAX_ACTIVE);
+    return open_section(section);
 }
 int mod_cmd_none(const char *)
 {
     return 0;
 }
 
-int mod_cmd_body(const char *param)
+// Selects row (of kind, named by param) in index and clears the other
+// selection; an unknown name leaves nothing selected.
+int select_row(int row, const char *kind, const char *param, int *index, int *other, int section)
 {
-    int row = get_body_index(param);
     if (row < 0) {
-        log_print("no such body %s\n", param);
-        body_index = -1;
+        log_print("no such %s %s\n", kind, param);
+        *index = -1;
         return 1;
     }
-    body_index = row;
-    joint_index = -1;
-    target = T_BODY;
+    *index = row;
+    *other = -1;
+    target = section;
     return 0;
+}
+
+int mod_cmd_body(const char *param)
+{
+    return select_row(get_body_index(param), "body", param, &body_index, &joint_index, T_BODY);
 }
 
 int mod_cmd_joint(const char *param)
 {
-    int row = get_joint_index(param);
-    if (row < 0) {
-        log_print("no such joint %s\n", param);
-        joint_index = -1;
-        return 1;
-    }
-    joint_index = row;
-    body_index = -1;
-    target = T_JOINT;
-    return 0;
+    return select_row(get_joint_index(param), "joint", param, &joint_index, &body_index, T_JOINT);
 }
 
 int mod_cmd_player(const char *param)
@@ -345,22 +374,18 @@ int mod_cmd_pos(const char *param)
         return 0;
     switch (target) {
     case T_BODY:
-        for (int i = 0; i < 3; i++)
-            cur_body()->pos[i] = (float)v[i];
+        put(cur_body()->pos, v, 3);
         changed_player_obj = 1;
         return 0;
     case T_JOINT:
-        for (int i = 0; i < 3; i++)
-            cur_joint()->pos[i] = (float)v[i];
+        put(cur_joint()->pos, v, 3);
         changed_player_obj = 1;
         return 0;
     case T_ENVOBJ:
-        for (int i = 0; i < 3; i++)
-            cur_obj()->pos[i] = v[i];
+        put(cur_obj()->pos, v, 3);
         return 0;
     case T_ENVJOINT:
-        for (int i = 0; i < 3; i++)
-            cur_objjoint()->pos[i] = (float)v[i];
+        put(cur_objjoint()->pos, v, 3);
         return 0;
     }
     log_print("pos statement out of context\n");
@@ -375,21 +400,19 @@ int mod_cmd_rot(const char *param)
     if (no_selection())
         return 0;
     if (target == T_BODY) {
-        for (int i = 0; i < 3; i++)
-            cur_body()->rot[i] = (float)(v[i] * DEG2RAD);
+        put(cur_body()->rot, v, 3, DEG2RAD);
         return 0;
     }
     if (target == T_ENVOBJ) {
-        for (int i = 0; i < 3; i++)
-            cur_obj()->rot[i] = v[i] * DEG2RAD;
+        put(cur_obj()->rot, v, 3, DEG2RAD);
         return 0;
     }
     log_print("rotate statement out of context\n");
     return 1;
 }
 
-// Checks sides against the shape they size; 0 when acceptable.
-int check_sides(const double *v, int shape, bool body)
+// A negative size is refused whatever the shape.
+int refuse_negative(const double *v)
 {
     for (int i = 0; i < 3; i++) {
         if (v[i] < 0) {
@@ -397,6 +420,14 @@ int check_sides(const double *v, int shape, bool body)
             return 1;
         }
     }
+    return 0;
+}
+
+// Checks sides against the shape they size; 0 when acceptable.
+int check_sides(const double *v, int shape, bool body)
+{
+    if (refuse_negative(v))
+        return 1;
     if (shape == SHAPE_CCYLINDER && !(v[0] > 0 && v[1] > 0)) {
         log_print("invalid cylinder body size\n");
         return 1;
@@ -414,68 +445,61 @@ int check_sides(const double *v, int shape, bool body)
     return 0;
 }
 
+// sides and alt_sides: up to three sizes, at least min_args of them.
+int read_sides(const char *param, int min_args, const char *keyword, double *v)
+{
+    if (read_floats(param, 3, v) < min_args) {
+        log_print("not enough arguments to %s\n", keyword);
+        return 1;
+    }
+    return refuse_nonfinite(v, 3);
+}
+
+// The size checks come first whatever the section.
+int sides_out_of_context(const double *v, const char *keyword)
+{
+    if (refuse_negative(v))
+        return 1;
+    log_print("%s statement out of context\n", keyword);
+    return 1;
+}
+
 int mod_cmd_sides(const char *param)
 {
     double v[3] = {0, 0, 0};
-    if (read_floats(param, 3, v) < 1) {
-        log_print("not enough arguments to sides\n");
-        return 1;
-    }
-    if (refuse_nonfinite(v, 3))
+    if (read_sides(param, 1, "sides", v))
         return 1;
     if (no_selection())
         return 0;
     if (target == T_BODY) {
         if (check_sides(v, cur_body()->shape, true))
             return 1;
-        for (int i = 0; i < 3; i++)
-            cur_body()->sides[i] = (float)v[i];
+        put(cur_body()->sides, v, 3);
         return 0;
     }
     if (target == T_ENVOBJ) {
         if (check_sides(v, cur_obj()->shape, true))
             return 1;
-        for (int i = 0; i < 3; i++)
-            cur_obj()->sides[i] = v[i];
+        put(cur_obj()->sides, v, 3);
         return 0;
     }
-    // The size checks come first whatever the section.
-    for (int i = 0; i < 3; i++) {
-        if (v[i] < 0) {
-            log_print("arguments negative\n");
-            return 1;
-        }
-    }
-    log_print("sides statement out of context\n");
-    return 1;
+    return sides_out_of_context(v, "sides");
 }
 
 int mod_cmd_alt_sides(const char *param)
 {
     double v[3] = {0, 0, 0};
-    if (read_floats(param, 3, v) < 2) {
-        log_print("not enough arguments to alt_sides\n");
-        return 1;
-    }
-    if (refuse_nonfinite(v, 3))
+    if (read_sides(param, 2, "alt_sides", v))
         return 1;
     if (no_selection())
         return 0;
     if (target == T_BODY) {
         if (check_sides(v, cur_body()->shape, false))
             return 1;
-        for (int i = 0; i < 3; i++)
-            cur_body()->grip_sides[i] = (float)v[i];
+        put(cur_body()->grip_sides, v, 3);
         return 0;
     }
-    for (int i = 0; i < 3; i++) {
-        if (v[i] < 0) {
-            log_print("arguments negative\n");
-            return 1;
-        }
-    }
-    log_print("alt_sides statement out of context\n");
-    return 1;
+    return sides_out_of_context(v, "alt_sides");
 }
 
 int mod_cmd_radius(const char *param)
@@ -520,18 +544,8 @@ int mod_cmd_shape(const char *param)
         log_print("No such shape (%s)\n", param);
         return 1;
     }
-    if (no_selection())
-        return 0;
-    if (target == T_BODY) {
-        cur_body()->shape = s;
-        return 0;
-    }
-    if (target == T_ENVOBJ) {
-        cur_obj()->shape = (uint8_t)s;
-        return 0;
-    }
-    log_print("shape statement out of context\n");
-    return 1;
+    return set_selected(s, &body_t::shape, no_field, &envObj_data_t::shape,
+                        "shape statement out of context\n");
 }
 
 int mod_cmd_material(const char *param)
@@ -545,43 +559,14 @@ int mod_cmd_material(const char *param)
         log_print("Unknown material (%s)\n", param);
         return 1;
     }
-    if (no_selection())
-        return 0;
-    if (target == T_BODY) {
-        cur_body()->material = m;
-        return 0;
-    }
-    if (target == T_JOINT) {
-        cur_joint()->material = m;
-        return 0;
-    }
-    if (target == T_ENVOBJ) {
-        cur_obj()->material = m;
-        return 0;
-    }
-    log_print("material statement out of context\n");
-    return 1;
+    return set_selected(m, &body_t::material, &joint_t::material, &envObj_data_t::material,
+                        "material statement out of context\n");
 }
 
 int mod_cmd_flag(const char *param)
 {
-    int f = atoi(param);
-    if (no_selection())
-        return 0;
-    if (target == T_BODY) {
-        cur_body()->flag = f;
-        return 0;
-    }
-    if (target == T_JOINT) {
-        cur_joint()->flag = f;
-        return 0;
-    }
-    if (target == T_ENVOBJ) {
-        cur_obj()->flag = f;
-        return 0;
-    }
-    log_print("flag statement out of context\n");
-    return 1;
+    return set_selected(atoi(param), &body_t::flag, &joint_t::flag, &envObj_data_t::flag,
+                        "flag statement out of context\n");
 }
 
 int mod_cmd_color(const char *param)
@@ -595,21 +580,17 @@ int mod_cmd_color(const char *param)
         return 0;
     switch (target) {
     case T_BODY:
-        for (int i = 0; i < 3; i++)
-            cur_body()->color[i] = (float)v[i];
+        put(cur_body()->color, v, 3);
         return 0;
     case T_JOINT:
-        for (int i = 0; i < 3; i++)
-            cur_joint()->color[i] = (float)v[i];
+        put(cur_joint()->color, v, 3);
         return 0;
     case T_ENVOBJ:
-        for (int i = 0; i < 4; i++)
-            cur_obj()->color[i] = (float)v[i];
+        put(cur_obj()->color, v, 4);
         return 0;
     case T_WORLD:
         for (int c = 0; c < 20; c++)
-            for (int i = 0; i < 3; i++)
-                mod_world.color_scheme[c][i] = (float)v[i];
+            put(mod_world.color_scheme[c], v, 3);
         return 0;
     case T_BLOOD:
     case T_HOLD:
@@ -670,8 +651,7 @@ int mod_cmd_force(const char *param)
         log_print("force statement out of context\n");
         return 1;
     }
-    for (int i = 0; i < 3; i++)
-        f[i] = (float)v[i];
+    put(f, v, 3);
     return 0;
 }
 
@@ -705,8 +685,7 @@ int mod_cmd_thrust(const char *param)
         return 1;
     }
     *tf = frames;
-    for (int i = 0; i < 3; i++)
-        t[i] = (float)v[i];
+    put(t, v, 3);
     return 0;
 }
 
@@ -728,8 +707,7 @@ int mod_cmd_range(const char *param)
         log_print("range statement out of context\n");
         return 1;
     }
-    r[0] = (float)v[0];
-    r[1] = (float)v[1];
+    put(r, v, 2);
     return 0;
 }
 
@@ -784,8 +762,7 @@ int mod_cmd_axis(const char *param)
         log_print("invalid axis (\"%s\")\n", param);
         return 1;
     }
-    for (int i = 0; i < 3; i++)
-        a[i] = (float)v[i];
+    put(a, v, 3);
     return 0;
 }
 
@@ -857,22 +834,8 @@ int mod_cmd_hardness(const char *param)
     if (std::isnan(h))
         h = 0;
     h = h < 0 ? 0 : h > 10 ? 10 : h;
-    if (no_selection())
-        return 0;
-    if (target == T_BODY) {
-        cur_body()->hardness = (float)h;
-        return 0;
-    }
-    if (target == T_JOINT) {
-        cur_joint()->hardness = (float)h;
-        return 0;
-    }
-    if (target == T_ENVOBJ) {
-        cur_obj()->hardness = h;
-        return 0;
-    }
-    log_print("Unexpected hardness command\n");
-    return 1;
+    return set_selected(h, &body_t::hardness, &joint_t::hardness, &envObj_data_t::hardness,
+                        "Unexpected hardness command\n");
 }
 
 int mod_cmd_use_model(const char *param)
@@ -904,91 +867,47 @@ int mod_cmd_model_name(const char *param)
 int mod_cmd_dm_threshold(const char *param)
 {
     int n = atoi(param);
-    if (no_selection())
-        return 0;
-    if (target != T_JOINT) {
-        log_print("dm_threshold statement out of context\n");
-        return 1;
-    }
     if (n < 0)
         n = (changed_version && mod_version >= 13) ? -1 : 0;
-    cur_joint()->dm_threshold = n;
-    return 0;
+    return set_selected(n, no_field, &joint_t::dm_threshold, no_field,
+                        "dm_threshold statement out of context\n");
 }
 
 int mod_cmd_point_hit(const char *param)
 {
-    int n = atoi(param);
-    if (no_selection())
-        return 0;
-    if (target == T_BODY) {
-        cur_body()->point_hit = n;
-        return 0;
-    }
-    if (target == T_JOINT) {
-        cur_joint()->point_hit = n;
-        return 0;
-    }
-    log_print("point_hit statement out of context\n");
-    return 1;
+    return set_selected(atoi(param), &body_t::point_hit, &joint_t::point_hit, no_field,
+                        "point_hit statement out of context\n");
 }
 
 int mod_cmd_point_dm(const char *param)
 {
-    int n = atoi(param);
-    if (no_selection())
-        return 0;
-    if (target != T_JOINT) {
-        log_print("point_dm statement out of context\n");
-        return 1;
-    }
-    cur_joint()->point_dm = n;
-    return 0;
+    return set_selected(atoi(param), no_field, &joint_t::point_dm, no_field,
+                        "point_dm statement out of context\n");
 }
 
 // ---- Triggers
 
 int mod_cmd_trig_id(const char *param)
 {
-    if (no_selection())
-        return 0;
-    trigger_t *t = cur_trigger();
-    if (!t) {
-        log_print("target %i doesn't support triggers\n", target);
-        return 1;
-    }
-    t->trig_id = atoi(param);
-    memset(t->trig_color, 0, sizeof t->trig_color);
-    t->trig_color_set = 0;
-    t->color_active = 0;
-    t->sound_played = 0;
-    return 0;
+    return set_trigger(cur_trigger, "target %i doesn't support triggers\n", [&](trigger_t *t) {
+        t->trig_id = atoi(param);
+        memset(t->trig_color, 0, sizeof t->trig_color);
+        t->trig_color_set = 0;
+        t->color_active = 0;
+        t->sound_played = 0;
+    });
 }
 
 int mod_cmd_trig_mask(const char *param)
 {
-    if (no_selection())
-        return 0;
-    trigger_t *t = cur_trigger();
-    if (!t) {
-        log_print("target doesn't support triggers %i\n", target);
-        return 1;
-    }
-    t->trig_mask = atoi(param);
-    return 0;
+    return set_trigger(cur_trigger, "target doesn't support triggers %i\n",
+                       [&](trigger_t *t) { t->trig_mask = atoi(param); });
 }
 
 int mod_cmd_trig_action(const char *param)
 {
-    if (no_selection())
-        return 0;
-    trigger_t *t = cur_trigger();
-    if (!t) {
-        log_print("target %i doesn't support triggers\n", target);
-        return 1;
-    }
-    t->trig_action = atoi(param);
-    return 0;
+    return set_trigger(cur_trigger, "target %i doesn't support triggers\n",
+                       [&](trigger_t *t) { t->trig_action = atoi(param); });
 }
 
 int mod_cmd_trig_color(const char *param)
@@ -998,30 +917,19 @@ int mod_cmd_trig_color(const char *param)
         log_print("not enough arguments to color\n");
         return 1;
     }
-    if (no_selection())
-        return 0;
-    trigger_t *t = cur_trigger();
-    if (!t)
-        return 1;
-    for (int i = 0; i < 4; i++)
-        t->trig_color[i] = (float)v[i];
-    t->trig_color_set = 1;
-    t->color_active = 0;
-    return 0;
+    return set_trigger(cur_trigger, nullptr, [&](trigger_t *t) {
+        put(t->trig_color, v, 4);
+        t->trig_color_set = 1;
+        t->color_active = 0;
+    });
 }
 
 int mod_cmd_trig_sound(const char *param)
 {
-    if (no_selection())
-        return 0;
-    trigger_t *t = cur_trigger();
-    if (!t) {
-        log_print("target %i doesn't support sounds\n", target);
-        return 1;
-    }
-    t->trig_sound = (int8_t)(atoi(param) & 0xff);
-    t->sound_played = 0;
-    return 0;
+    return set_trigger(cur_trigger, "target %i doesn't support sounds\n", [&](trigger_t *t) {
+        t->trig_sound = (int8_t)(atoi(param) & 0xff);
+        t->sound_played = 0;
+    });
 }
 
 trigger_t *score_trigger()
@@ -1033,28 +941,14 @@ trigger_t *score_trigger()
 
 int mod_cmd_trig_score(const char *param)
 {
-    if (no_selection())
-        return 0;
-    trigger_t *t = score_trigger();
-    if (!t) {
-        log_print("target %i doesn't support score\n", target);
-        return 1;
-    }
-    t->trig_score = atoi(param);
-    return 0;
+    return set_trigger(score_trigger, "target %i doesn't support score\n",
+                       [&](trigger_t *t) { t->trig_score = atoi(param); });
 }
 
 int mod_cmd_trig_score_once(const char *param)
 {
-    if (no_selection())
-        return 0;
-    trigger_t *t = score_trigger();
-    if (!t) {
-        log_print("target %i doesn't support score\n", target);
-        return 1;
-    }
-    t->trig_score_once = atoi(param) != 0 ? 1 : 0;
-    return 0;
+    return set_trigger(score_trigger, "target %i doesn't support score\n",
+                       [&](trigger_t *t) { t->trig_score_once = atoi(param) != 0 ? 1 : 0; });
 }
 
 struct mod_cmd_t {
@@ -1067,7 +961,7 @@ struct mod_cmd_t {
 const mod_cmd_t mod_cmds[] = {
     {"joint", mod_cmd_joint, 0x1, 1},
     {"body", mod_cmd_body, 0x1, 1},
-    {"world", mod_cmd_world, 0x1, 0},
+    {"world", mod_cmd_open<T_WORLD>, 0x1, 0},
     {"gravity", mod_cmd_gravity, 0x1, 1},
     {"friction", mod_cmd_friction, 0x18, 1},
     {"bounce", mod_cmd_bounce, 0x10, 1},
@@ -1087,15 +981,15 @@ const mod_cmd_t mod_cmds[] = {
     {"visible", mod_cmd_visible, 0x14, 1},
     {"force", mod_cmd_force, 0x14, 1},
     {"thrust", mod_cmd_thrust, 0x14, 1},
-    {"blood", mod_cmd_blood, 0x1, 0},
+    {"blood", mod_cmd_open<T_BLOOD>, 0x1, 0},
     {"rot", mod_cmd_rot, 0x16, 1},
     {"axis", mod_cmd_axis, 0x2, 1},
-    {"hold", mod_cmd_hold, 0x1, 0},
-    {"relax", mod_cmd_relax, 0x1, 0},
-    {"hold_active", mod_cmd_hold_active, 0x1, 0},
-    {"relax_active", mod_cmd_relax_active, 0x1, 0},
+    {"hold", mod_cmd_open<T_HOLD>, 0x1, 0},
+    {"relax", mod_cmd_open<T_RELAX>, 0x1, 0},
+    {"hold_active", mod_cmd_open<T_HOLD_ACTIVE>, 0x1, 0},
+    {"relax_active", mod_cmd_open<T_RELAX_ACTIVE>, 0x1, 0},
     {"player", mod_cmd_player, 0x1, 1},
-    {"gamerule", mod_cmd_gamerule, 0x1, 0},
+    {"gamerule", mod_cmd_open<T_GAMERULE>, 0x1, 0},
     {"env_obj", mod_cmd_env_obj, 0x1, 1},
     {"mass", mod_cmd_mass, 0x10, 1},
     {"density", mod_cmd_density, 0x4, 1},

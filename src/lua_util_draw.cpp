@@ -57,6 +57,14 @@ static unsigned short *decode(const char *utf8, size_t len)
     return utf82unicode(text_units, utf8, (int)len, 4096);
 }
 
+// The string at idx, decoded.
+static unsigned short *text_arg(lua_State *L, int idx)
+{
+    size_t len;
+    const char *s = luaL_checklstring(L, idx, &len);
+    return decode(s, len);
+}
+
 static float dpi_number(lua_State *L, int idx)
 {
     float v = (float)luaL_checknumber(L, idx);
@@ -139,10 +147,9 @@ static int draw_text(lua_State *L)
     if (lua_gettop(L) < 3)
         print_debug(L, "Usage: draw_text(string text, number pos_x, number pos_y [, integer "
                        "font_type])");
-    size_t len;
-    const char *s = luaL_checklstring(L, 1, &len);
+    unsigned short *text = text_arg(L, 1);
     const float x = dpi_number(L, 2), y = dpi_number(L, 3);
-    dsPrint2D(font_arg(L, 4), x, y, 1, decode(s, len));
+    dsPrint2D(font_arg(L, 4), x, y, 1, text);
     return 0;
 }
 
@@ -151,10 +158,9 @@ static int draw_right_text(lua_State *L)
     if (lua_gettop(L) < 3)
         print_debug(L, "Usage: draw_right_text(string text, number pos_x, number pos_y [, "
                        "integer font_type])");
-    size_t len;
-    const char *s = luaL_checklstring(L, 1, &len);
+    unsigned short *text = text_arg(L, 1);
     const float x = dpi_number(L, 2), y = dpi_number(L, 3);
-    dsRightPrint(font_arg(L, 4), x, y, 1, decode(s, len));
+    dsRightPrint(font_arg(L, 4), x, y, 1, text);
     return 0;
 }
 
@@ -163,10 +169,9 @@ static int draw_centered_text_api(lua_State *L)
     if (lua_gettop(L) < 2)
         print_debug(L, "Usage: draw_centered_text(string text, number pos_y [, integer "
                        "font_type])");
-    size_t len;
-    const char *s = luaL_checklstring(L, 1, &len);
+    unsigned short *text = text_arg(L, 1);
     const float y = dpi_number(L, 2);
-    draw_centered_text(decode(s, len), y, font_arg(L, 3));
+    draw_centered_text(text, y, font_arg(L, 3));
     return 0;
 }
 
@@ -175,14 +180,13 @@ static int draw_text_angle_scale(lua_State *L)
     if (lua_gettop(L) < 5)
         print_debug(L, "Usage: draw_text_angle_scale(string text, number pos_x, number pos_y, "
                        "number angle, number scale [, integer font_type])");
-    size_t len;
-    const char *s = luaL_checklstring(L, 1, &len);
+    unsigned short *text = text_arg(L, 1);
     const float x = dpi_number(L, 2), y = dpi_number(L, 3);
     const float angle = (float)luaL_checknumber(L, 4);
     float scale = (float)luaL_checknumber(L, 5);
     if (scale <= 0)
         scale = 1;
-    dsPrint2DRotateScale(font_arg(L, 6), x, y, scale, decode(s, len), angle);
+    dsPrint2DRotateScale(font_arg(L, 6), x, y, scale, text, angle);
     return 0;
 }
 
@@ -191,13 +195,11 @@ static int draw_boxed_text_api(lua_State *L)
     if (lua_gettop(L) < 6)
         print_debug(L, "Usage: draw_boxed_text(string text, number pos_x, number pos_y, number "
                        "box_width, number box_height, number line_height[, integer font_type])");
-    size_t len;
-    const char *s = luaL_checklstring(L, 1, &len);
+    unsigned short *text = text_arg(L, 1);
     float v[5];
     for (int k = 0; k < 5; k++)
         v[k] = dpi_number(L, 2 + k);
-    draw_boxed_text(decode(s, len), font_arg(L, 7), (int)v[0], (int)v[1], (int)v[2], (int)v[3],
-                    (int)v[4]);
+    draw_boxed_text(text, font_arg(L, 7), (int)v[0], (int)v[1], (int)v[2], (int)v[3], (int)v[4]);
     return 0;
 }
 
@@ -292,6 +294,41 @@ static void read_point(lua_State *L, int first, double *p)
         p[k] = luaL_checknumber(L, first + k);
 }
 
+// The rotation of a shape call at first: a rotation table for the _m
+// forms, else three Euler angles when the call has them, else none.
+static void shape_rotation(lua_State *L, int first, bool table, dMatrix3 R)
+{
+    if (table) {
+        table_rotation(L, first, R);
+        return;
+    }
+    dRSetIdentity(R);
+    if (lua_gettop(L) >= first + 2)
+        euler_rotation(L, first, R);
+}
+
+// What a sphere, box or capsule call gives: the position, its sizes (a
+// radius; three sides; a length and a radius), the rotation and the texture.
+struct ShapeArgs {
+    double pos[3];
+    double size[3];
+    dMatrix3 R;
+    Texture2 *tex;
+    int mode;
+};
+
+// The arguments of a shape call with nsize sizes after the position;
+// false when a texture id names no texture: then nothing is drawn.
+static bool read_shape(lua_State *L, int nsize, bool table, ShapeArgs *a)
+{
+    read_point(L, 1, a->pos);
+    for (int k = 0; k < nsize; k++)
+        a->size[k] = luaL_checknumber(L, 4 + k);
+    const int rot = 4 + nsize;
+    shape_rotation(L, rot, table, a->R);
+    return shape_texture(L, table ? rot + 1 : rot + 3, &a->tex, &a->mode);
+}
+
 static void sphere(const double *pos, const dMatrix3 R, float radius, int mode, Texture2 *tex)
 {
     if (in_viewport())
@@ -321,6 +358,14 @@ static void capsule(const double *pos, const dMatrix3 R, float length, float rad
                                  false, lua_effect);
 }
 
+static int sphere_call(lua_State *L, bool table)
+{
+    ShapeArgs a;
+    if (read_shape(L, 1, table, &a))
+        sphere(a.pos, a.R, (float)a.size[0], a.mode, a.tex);
+    return 0;
+}
+
 static int draw_sphere(lua_State *L)
 {
     const int n = lua_gettop(L);
@@ -328,18 +373,7 @@ static int draw_sphere(lua_State *L)
         print_debug(L, "Usage: draw_sphere( number pos_x, number pos_y, number pos_z, number "
                        "radius [, number rotation_x, rotation_y, rotation_z, integer "
                        "texture_id])");
-    double pos[3];
-    read_point(L, 1, pos);
-    const float radius = (float)luaL_checknumber(L, 4);
-    dMatrix3 R;
-    dRSetIdentity(R);
-    if (n >= 7)
-        euler_rotation(L, 5, R);
-    Texture2 *tex;
-    int mode;
-    if (shape_texture(L, 8, &tex, &mode))
-        sphere(pos, R, radius, mode, tex);
-    return 0;
+    return sphere_call(L, false);
 }
 
 static int draw_sphere_m(lua_State *L)
@@ -348,15 +382,14 @@ static int draw_sphere_m(lua_State *L)
     if (n < 4 || n > 6)
         print_debug(L, "Usage: draw_sphere_m( number pos_x, number pos_y, number pos_z, number "
                        "radius, table matrix_rot [, integer texture_id])");
-    double pos[3];
-    read_point(L, 1, pos);
-    const float radius = (float)luaL_checknumber(L, 4);
-    dMatrix3 R;
-    table_rotation(L, 5, R);
-    Texture2 *tex;
-    int mode;
-    if (shape_texture(L, 6, &tex, &mode))
-        sphere(pos, R, radius, mode, tex);
+    return sphere_call(L, true);
+}
+
+static int box_call(lua_State *L, bool table)
+{
+    ShapeArgs a;
+    if (read_shape(L, 3, table, &a))
+        box(a.pos, a.R, a.size, a.mode, a.tex);
     return 0;
 }
 
@@ -367,18 +400,7 @@ static int draw_box(lua_State *L)
         print_debug(L, "Usage: draw_box( number pos_x, number pos_y, number pos_z, number "
                        "size_x, number size_y, number size_z, number rotation_x, rotation_y, "
                        "rotation_z [, integer texture_id])");
-    double pos[3], sides[3];
-    read_point(L, 1, pos);
-    read_point(L, 4, sides);
-    dMatrix3 R;
-    dRSetIdentity(R);
-    if (n >= 9)
-        euler_rotation(L, 7, R);
-    Texture2 *tex;
-    int mode;
-    if (shape_texture(L, 10, &tex, &mode))
-        box(pos, R, sides, mode, tex);
-    return 0;
+    return box_call(L, false);
 }
 
 static int draw_box_m(lua_State *L)
@@ -388,15 +410,14 @@ static int draw_box_m(lua_State *L)
         print_debug(L, "Usage: draw_box_m( number pos_x, number pos_y, number pos_z, number "
                        "size_x, number size_y, number size_z, table matrix_rot [, integer "
                        "texture_id])");
-    double pos[3], sides[3];
-    read_point(L, 1, pos);
-    read_point(L, 4, sides);
-    dMatrix3 R;
-    table_rotation(L, 7, R);
-    Texture2 *tex;
-    int mode;
-    if (shape_texture(L, 8, &tex, &mode))
-        box(pos, R, sides, mode, tex);
+    return box_call(L, true);
+}
+
+static int capsule_call(lua_State *L, bool table)
+{
+    ShapeArgs a;
+    if (read_shape(L, 2, table, &a))
+        capsule(a.pos, a.R, (float)a.size[0], (float)a.size[1], a.mode, a.tex);
     return 0;
 }
 
@@ -407,19 +428,7 @@ static int draw_capsule(lua_State *L)
         print_debug(L, "Usage: draw_capsule( number pos_x, number pos_y, number pos_z, number "
                        "height, number radius, number rotation_x, rotation_y, rotation_z [, "
                        "integer texture_id])");
-    double pos[3];
-    read_point(L, 1, pos);
-    const float length = (float)luaL_checknumber(L, 4);
-    const float radius = (float)luaL_checknumber(L, 5);
-    dMatrix3 R;
-    dRSetIdentity(R);
-    if (n >= 8)
-        euler_rotation(L, 6, R);
-    Texture2 *tex;
-    int mode;
-    if (shape_texture(L, 9, &tex, &mode))
-        capsule(pos, R, length, radius, mode, tex);
-    return 0;
+    return capsule_call(L, false);
 }
 
 static int draw_capsule_m(lua_State *L)
@@ -428,17 +437,7 @@ static int draw_capsule_m(lua_State *L)
     if (n < 5 || n > 7)
         print_debug(L, "Usage: draw_capsule_m( number pos_x, number pos_y, number pos_z, number "
                        "height, number radius, table matrix_rot [, integer texture_id])");
-    double pos[3];
-    read_point(L, 1, pos);
-    const float length = (float)luaL_checknumber(L, 4);
-    const float radius = (float)luaL_checknumber(L, 5);
-    dMatrix3 R;
-    table_rotation(L, 6, R);
-    Texture2 *tex;
-    int mode;
-    if (shape_texture(L, 7, &tex, &mode))
-        capsule(pos, R, length, radius, mode, tex);
-    return 0;
+    return capsule_call(L, true);
 }
 
 static void model(int id, const double *pos, const dMatrix3 R, const double *scale)
@@ -454,6 +453,20 @@ static bool model_slot(int id)
     return id >= 0 && id < 128;
 }
 
+// The slots are a fixed table: other ids draw nothing.
+static int obj_call(lua_State *L, bool table)
+{
+    const int id = luaL_checkinteger(L, 1);
+    double pos[3], scale[3];
+    read_point(L, 2, pos);
+    read_point(L, 5, scale);
+    dMatrix3 R;
+    shape_rotation(L, 8, table, R);
+    if (model_slot(id))
+        model(id, pos, R, scale);
+    return 0;
+}
+
 static int draw_obj(lua_State *L)
 {
     const int n = lua_gettop(L);
@@ -461,18 +474,7 @@ static int draw_obj(lua_State *L)
         print_debug(L, "Usage: draw_obj(integer objId, number pos_x, number pos_y, number "
                        "pos_z, number size_x, number size_y, number size_z, number rotation_x, "
                        "rotation_y, rotation_z)");
-    const int id = luaL_checkinteger(L, 1);
-    double pos[3], scale[3];
-    read_point(L, 2, pos);
-    read_point(L, 5, scale);
-    dMatrix3 R;
-    dRSetIdentity(R);
-    if (n == 10)
-        euler_rotation(L, 8, R);
-    // The slots are a fixed table: other ids draw nothing.
-    if (model_slot(id))
-        model(id, pos, R, scale);
-    return 0;
+    return obj_call(L, false);
 }
 
 static int draw_obj_m(lua_State *L)
@@ -481,15 +483,7 @@ static int draw_obj_m(lua_State *L)
     if (n != 7 && n != 8)
         print_debug(L, "Usage: draw_obj_m(integer objId, number pos_x, number pos_y, number "
                        "pos_z, number size_x, number size_y, number size_z, table matrix_rot");
-    const int id = luaL_checkinteger(L, 1);
-    double pos[3], scale[3];
-    read_point(L, 2, pos);
-    read_point(L, 5, scale);
-    dMatrix3 R;
-    table_rotation(L, 8, R);
-    if (model_slot(id))
-        model(id, pos, R, scale);
-    return 0;
+    return obj_call(L, true);
 }
 
 static void read_pointf(lua_State *L, int first, float *p)

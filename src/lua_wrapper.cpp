@@ -285,11 +285,10 @@ static int host_dofile(lua_State *L)
     return lua_gettop(L) - base;
 }
 
-static int host_loadstring(lua_State *L)
+// loadstring's and load's results for the text s: the chunk, or nil and
+// the message.
+static int load_source(lua_State *L, const char *s, size_t len, const char *chunkname)
 {
-    size_t len;
-    const char *s = luaL_checklstring(L, 1, &len);
-    const char *chunkname = luaL_optstring(L, 2, s);
     if (is_bytecode(s, len)) {
         lua_pushnil(L);
         lua_pushstring(L, "precompiled chunks are not accepted");
@@ -301,6 +300,14 @@ static int host_loadstring(lua_State *L)
         return 2;
     }
     return 1;
+}
+
+static int host_loadstring(lua_State *L)
+{
+    size_t len;
+    const char *s = luaL_checklstring(L, 1, &len);
+    const char *chunkname = luaL_optstring(L, 2, s);
+    return load_source(L, s, len, chunkname);
 }
 
 static int host_load(lua_State *L)
@@ -322,17 +329,7 @@ static int host_load(lua_State *L)
     }
     size_t len;
     const char *s = lua_tolstring(L, 3, &len);
-    if (is_bytecode(s, len)) {
-        lua_pushnil(L);
-        lua_pushstring(L, "precompiled chunks are not accepted");
-        return 2;
-    }
-    if (luaL_loadbuffer(L, s, len, chunkname) != 0) {
-        lua_pushnil(L);
-        lua_insert(L, -2);
-        return 2;
-    }
-    return 1;
+    return load_source(L, s, len, chunkname);
 }
 
 // require's file searcher: data/script/<name>.lua, source only.
@@ -793,25 +790,40 @@ static int call_hook(lua_State *L, int nargs, bool own_handler)
     return status;
 }
 
+static void push_arg(lua_State *L, int v)
+{
+    lua_pushinteger(L, v);
+}
+
+static void push_arg(lua_State *L, const char *v)
+{
+    lua_pushstring(L, v ? v : "");
+}
+
+template <class... A> int DIRodAvoruvo::fire_with(int slot, A... args)
+{
+    if (!push_hook(slot))
+        return 0;
+    (push_arg(L, args), ...);
+    return call_hook(L, (int)sizeof...(args), own_handler);
+}
+
 int DIRodAvoruvo::fire(int slot)
 {
-    if (!push_hook(slot))
-        return 0;
-    return call_hook(L, 0, own_handler);
+    return fire_with(slot);
 }
 
-int DIRodAvoruvo::fire_int(int slot, int a)
+int DIRodAvoruvo::fire(int slot, int a)
+{
+    return fire_with(slot, a);
+}
+
+template <class... A> int DIRodAvoruvo::fire_for_result(int slot, A... args)
 {
     if (!push_hook(slot))
         return 0;
-    lua_pushinteger(L, a);
-    return call_hook(L, 1, own_handler);
-}
-
-// The pushed hook and its nargs values: its first result as an integer
-// (0 for a failed call and for values without a number).
-int DIRodAvoruvo::fire_result(int nargs)
-{
+    (push_arg(L, args), ...);
+    const int nargs = (int)sizeof...(args);
     const int own = own_handler ? 1 : 0;
     const int handler = own ? lua_gettop(L) - nargs - 1 : 1;
     if (lua_pcall(L, nargs, 1, handler) != 0) {
@@ -824,52 +836,14 @@ int DIRodAvoruvo::fire_result(int nargs)
     return r;
 }
 
-int DIRodAvoruvo::new_game_callback()
-{
-    return fire(HOOK_NEW_GAME);
-}
-int DIRodAvoruvo::new_mp_game_callback()
-{
-    return fire(HOOK_NEW_MP_GAME);
-}
-int DIRodAvoruvo::enter_frame_callback()
-{
-    return fire(HOOK_ENTER_FRAME);
-}
-int DIRodAvoruvo::end_game_callback(int end_type)
-{
-    return fire_int(HOOK_END_GAME, end_type);
-}
-int DIRodAvoruvo::leave_game_callback()
-{
-    return fire(HOOK_LEAVE_GAME);
-}
-int DIRodAvoruvo::enter_freeze_callback()
-{
-    return fire(HOOK_ENTER_FREEZE);
-}
-int DIRodAvoruvo::exit_freeze_callback()
-{
-    return fire(HOOK_EXIT_FREEZE);
-}
-int DIRodAvoruvo::match_begin_callback()
-{
-    return fire(HOOK_MATCH_BEGIN);
-}
-
 int DIRodAvoruvo::command_callback(const char *line)
 {
-    if (!push_hook(HOOK_COMMAND))
-        return 0;
-    lua_pushstring(L, line ? line : "");
-    return fire_result(1);
+    return fire_for_result(HOOK_COMMAND, line);
 }
 
 int DIRodAvoruvo::camera_callback()
 {
-    if (!push_hook(HOOK_CAMERA))
-        return 0;
-    return fire_result(0);
+    return fire_for_result(HOOK_CAMERA);
 }
 
 int DIRodAvoruvo::console_callback(const unsigned short *text, int type, int tab)
@@ -883,29 +857,17 @@ int DIRodAvoruvo::console_callback(const unsigned short *text, int type, int tab
     console_text[0] = 0;
     if (units > 0)
         utf162char(console_text, text, units);
-    push_hook(HOOK_CONSOLE);
-    lua_pushstring(L, console_text);
-    lua_pushinteger(L, type);
-    lua_pushinteger(L, tab);
-    return fire_result(3);
+    return fire_for_result(HOOK_CONSOLE, (const char *)console_text, type, tab);
 }
 
 int DIRodAvoruvo::key_event_callback(int key, int down, int scancode)
 {
-    if (!push_hook(down ? HOOK_KEY_DOWN : HOOK_KEY_UP))
-        return 0;
-    lua_pushinteger(L, key);
-    lua_pushinteger(L, scancode);
-    return fire_result(2);
+    return fire_for_result(down ? HOOK_KEY_DOWN : HOOK_KEY_UP, key, scancode);
 }
 
 int DIRodAvoruvo::key_hold_event_callback(int key, int scancode)
 {
-    if (!push_hook(HOOK_KEY_HOLD))
-        return 0;
-    lua_pushinteger(L, key);
-    lua_pushinteger(L, scancode);
-    return fire_result(2);
+    return fire_for_result(HOOK_KEY_HOLD, key, scancode);
 }
 
 // Window positions become script pixels while "highdpi" is on.
@@ -919,103 +881,31 @@ static void to_script_pixels(int *x, int *y)
 
 int DIRodAvoruvo::mouse_button_event_callback(int button, int down, int x, int y)
 {
-    if (!push_hook(down ? HOOK_MOUSE_BUTTON_DOWN : HOOK_MOUSE_BUTTON_UP))
-        return 0;
     // Wheel amounts (buttons 4 and 5) are not positions.
     if (button >= 1 && button <= 3)
         to_script_pixels(&x, &y);
-    lua_pushinteger(L, button);
-    lua_pushinteger(L, x);
-    lua_pushinteger(L, y);
-    return fire_result(3);
+    return fire_for_result(down ? HOOK_MOUSE_BUTTON_DOWN : HOOK_MOUSE_BUTTON_UP, button, x, y);
 }
 
 int DIRodAvoruvo::mouse_move_callback(int x, int y)
 {
-    if (!push_hook(HOOK_MOUSE_MOVE))
-        return 0;
     to_script_pixels(&x, &y);
-    lua_pushinteger(L, x);
-    lua_pushinteger(L, y);
-    return fire_result(2);
-}
-
-int DIRodAvoruvo::bout_mouse_down_callback(int row)
-{
-    return fire_int(HOOK_BOUT_MOUSE_DOWN, row);
-}
-int DIRodAvoruvo::bout_mouse_up_callback(int row)
-{
-    return fire_int(HOOK_BOUT_MOUSE_UP, row);
-}
-int DIRodAvoruvo::bout_mouse_over_callback(int row)
-{
-    return fire_int(HOOK_BOUT_MOUSE_OVER, row);
-}
-int DIRodAvoruvo::bout_mouse_outside_callback(int row)
-{
-    return fire_int(HOOK_BOUT_MOUSE_OUTSIDE, row);
-}
-int DIRodAvoruvo::spec_mouse_down_callback(int row)
-{
-    return fire_int(HOOK_SPEC_MOUSE_DOWN, row);
-}
-int DIRodAvoruvo::spec_mouse_up_callback(int row)
-{
-    return fire_int(HOOK_SPEC_MOUSE_UP, row);
-}
-int DIRodAvoruvo::spec_mouse_over_callback(int row)
-{
-    return fire_int(HOOK_SPEC_MOUSE_OVER, row);
-}
-int DIRodAvoruvo::spec_mouse_outside_callback(int row)
-{
-    return fire_int(HOOK_SPEC_MOUSE_OUTSIDE, row);
-}
-int DIRodAvoruvo::player_select_callback(int player)
-{
-    return fire_int(HOOK_PLAYER_SELECT, player);
+    return fire_for_result(HOOK_MOUSE_MOVE, x, y);
 }
 
 int DIRodAvoruvo::joint_select_callback(int player, int joint)
 {
-    if (!push_hook(HOOK_JOINT_SELECT))
-        return 0;
-    lua_pushinteger(L, player);
-    lua_pushinteger(L, joint);
-    return call_hook(L, 2, own_handler);
+    return fire_with(HOOK_JOINT_SELECT, player, joint);
 }
 
 int DIRodAvoruvo::body_select_callback(int player, int body)
 {
-    if (!push_hook(HOOK_BODY_SELECT))
-        return 0;
-    lua_pushinteger(L, player);
-    lua_pushinteger(L, body);
-    return call_hook(L, 2, own_handler);
+    return fire_with(HOOK_BODY_SELECT, player, body);
 }
 
 int DIRodAvoruvo::spec_select_player_callback(int player, int body, int joint)
 {
-    if (!push_hook(HOOK_SPEC_SELECT_PLAYER))
-        return 0;
-    lua_pushinteger(L, player);
-    lua_pushinteger(L, body);
-    lua_pushinteger(L, joint);
-    return call_hook(L, 3, own_handler);
-}
-
-int DIRodAvoruvo::draw2d_callback()
-{
-    return fire(HOOK_DRAW2D);
-}
-int DIRodAvoruvo::draw3d_callback()
-{
-    return fire(HOOK_DRAW3D);
-}
-int DIRodAvoruvo::post_draw3d_callback()
-{
-    return fire(HOOK_POST_DRAW3D);
+    return fire_with(HOOK_SPEC_SELECT_PLAYER, player, body, joint);
 }
 
 int DIRodAvoruvo::draw_viewport_callback()
@@ -1038,53 +928,19 @@ int DIRodAvoruvo::pre_draw_callback()
     return fire(HOOK_PRE_DRAW);
 }
 
-int DIRodAvoruvo::new_game_mp_callback()
-{
-    return fire(HOOK_NEW_GAME_MP);
-}
-int DIRodAvoruvo::network_complete_callback()
-{
-    return fire(HOOK_NETWORK_COMPLETE);
-}
-int DIRodAvoruvo::network_error_callback()
-{
-    return fire(HOOK_NETWORK_ERROR);
-}
-int DIRodAvoruvo::play_callback()
-{
-    return fire(HOOK_PLAY);
-}
-
 int DIRodAvoruvo::trigger_callback(int player1, int player2, int index1, int index2)
 {
-    if (!push_hook(HOOK_MOD_TRIGGER))
-        return 0;
-    lua_pushinteger(L, player1);
-    lua_pushinteger(L, player2);
-    lua_pushinteger(L, index1);
-    lua_pushinteger(L, index2);
-    return call_hook(L, 4, own_handler);
-}
-
-int DIRodAvoruvo::unload_callback()
-{
-    return fire(HOOK_UNLOAD);
+    return fire_with(HOOK_MOD_TRIGGER, player1, player2, index1, index2);
 }
 
 int DIRodAvoruvo::downloader_complete_callback(const char *name)
 {
-    if (!push_hook(HOOK_DOWNLOADER_COMPLETE))
-        return 0;
-    lua_pushstring(L, name ? name : "");
-    return call_hook(L, 1, own_handler);
+    return fire_with(HOOK_DOWNLOADER_COMPLETE, name);
 }
 
 int DIRodAvoruvo::filebrowser_select_callback(const char *path)
 {
-    if (!push_hook(HOOK_FILEBROWSER_SELECT))
-        return 0;
-    lua_pushstring(L, path ? path : "");
-    return call_hook(L, 1, own_handler);
+    return fire_with(HOOK_FILEBROWSER_SELECT, path);
 }
 
 // ---- Queues
@@ -1097,15 +953,21 @@ void DIRodAvoruvo::queue_downloader_complete_callback(const std::string &name)
 
 // The entries leave the queue under the lock and reach the scripts after
 // it, newest first: a hook may take the lock itself (get_downloads).
-void DIRodAvoruvo::downloader_async_callback()
+template <class F> static void drain(std::mutex &mutex, std::vector<std::string> &queue, F fire_one)
 {
     std::vector<std::string> taken;
     {
-        std::lock_guard<std::mutex> lock(download_done_mutex);
-        taken.swap(download_done_queue);
+        std::lock_guard<std::mutex> lock(mutex);
+        taken.swap(queue);
     }
     for (size_t i = taken.size(); i-- > 0;)
-        downloader_complete_callback(taken[i].c_str());
+        fire_one(taken[i].c_str());
+}
+
+void DIRodAvoruvo::downloader_async_callback()
+{
+    drain(download_done_mutex, download_done_queue,
+          [this](const char *name) { downloader_complete_callback(name); });
 }
 
 void DIRodAvoruvo::queue_filebrowser_select_callback(const std::string &path)
@@ -1116,12 +978,6 @@ void DIRodAvoruvo::queue_filebrowser_select_callback(const std::string &path)
 
 void DIRodAvoruvo::filebrowser_async_callback()
 {
-    std::vector<std::string> taken;
-    {
-        std::lock_guard<std::mutex> lock(file_select_mutex);
-        taken.swap(file_select_queue);
-    }
-    for (size_t i = taken.size(); i-- > 0;)
-        filebrowser_select_callback(taken[i].c_str());
+    drain(file_select_mutex, file_select_queue,
+          [this](const char *path) { filebrowser_select_callback(path); });
 }
-

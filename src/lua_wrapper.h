@@ -107,14 +107,14 @@ class DIRodAvoruvo
 
     // ---- Hook firing: 0 (or the call's status) when no function is set;
     // the methods that read a result return it as an integer.
-    int new_game_callback();
-    int new_mp_game_callback();
-    int enter_frame_callback();
-    int end_game_callback(int end_type);
-    int leave_game_callback();
-    int enter_freeze_callback();
-    int exit_freeze_callback();
-    int match_begin_callback();
+    int new_game_callback() { return fire(HOOK_NEW_GAME); }
+    int new_mp_game_callback() { return fire(HOOK_NEW_MP_GAME); }
+    int enter_frame_callback() { return fire(HOOK_ENTER_FRAME); }
+    int end_game_callback(int end_type) { return fire(HOOK_END_GAME, end_type); }
+    int leave_game_callback() { return fire(HOOK_LEAVE_GAME); }
+    int enter_freeze_callback() { return fire(HOOK_ENTER_FREEZE); }
+    int exit_freeze_callback() { return fire(HOOK_EXIT_FREEZE); }
+    int match_begin_callback() { return fire(HOOK_MATCH_BEGIN); }
     int command_callback(const char *line);
     int camera_callback();
     // The chat line as UTF-16; non-zero drops it.
@@ -123,29 +123,29 @@ class DIRodAvoruvo
     int key_hold_event_callback(int key, int scancode);
     int mouse_button_event_callback(int button, int down, int x, int y);
     int mouse_move_callback(int x, int y);
-    int bout_mouse_down_callback(int row);
-    int bout_mouse_up_callback(int row);
-    int bout_mouse_over_callback(int row);
-    int bout_mouse_outside_callback(int row);
-    int spec_mouse_down_callback(int row);
-    int spec_mouse_up_callback(int row);
-    int spec_mouse_over_callback(int row);
-    int spec_mouse_outside_callback(int row);
-    int player_select_callback(int player);
+    int bout_mouse_down_callback(int row) { return fire(HOOK_BOUT_MOUSE_DOWN, row); }
+    int bout_mouse_up_callback(int row) { return fire(HOOK_BOUT_MOUSE_UP, row); }
+    int bout_mouse_over_callback(int row) { return fire(HOOK_BOUT_MOUSE_OVER, row); }
+    int bout_mouse_outside_callback(int row) { return fire(HOOK_BOUT_MOUSE_OUTSIDE, row); }
+    int spec_mouse_down_callback(int row) { return fire(HOOK_SPEC_MOUSE_DOWN, row); }
+    int spec_mouse_up_callback(int row) { return fire(HOOK_SPEC_MOUSE_UP, row); }
+    int spec_mouse_over_callback(int row) { return fire(HOOK_SPEC_MOUSE_OVER, row); }
+    int spec_mouse_outside_callback(int row) { return fire(HOOK_SPEC_MOUSE_OUTSIDE, row); }
+    int player_select_callback(int player) { return fire(HOOK_PLAYER_SELECT, player); }
     int joint_select_callback(int player, int joint);
     int body_select_callback(int player, int body);
     int spec_select_player_callback(int player, int body, int joint);
-    int draw2d_callback();
-    int draw3d_callback();
-    int post_draw3d_callback();
+    int draw2d_callback() { return fire(HOOK_DRAW2D); }
+    int draw3d_callback() { return fire(HOOK_DRAW3D); }
+    int post_draw3d_callback() { return fire(HOOK_POST_DRAW3D); }
     int draw_viewport_callback();
     int pre_draw_callback();
-    int new_game_mp_callback();
-    int network_complete_callback();
-    int network_error_callback();
-    int play_callback();
+    int new_game_mp_callback() { return fire(HOOK_NEW_GAME_MP); }
+    int network_complete_callback() { return fire(HOOK_NETWORK_COMPLETE); }
+    int network_error_callback() { return fire(HOOK_NETWORK_ERROR); }
+    int play_callback() { return fire(HOOK_PLAY); }
     int trigger_callback(int player1, int player2, int index1, int index2);
-    int unload_callback();
+    int unload_callback() { return fire(HOOK_UNLOAD); }
     int downloader_complete_callback(const char *name);
     int filebrowser_select_callback(const char *path);
 
@@ -160,9 +160,13 @@ class DIRodAvoruvo
   private:
     // Pushes the slot's function; false (nothing pushed) when none is set.
     bool push_hook(int slot);
+    // Calls the slot's function with the values; the call's status.
     int fire(int slot);
-    int fire_int(int slot, int a);
-    int fire_result(int nargs);
+    int fire(int slot, int a);
+    template <class... A> int fire_with(int slot, A... args);
+    // The same, for a hook whose result counts: its first result as an
+    // integer (0 for a failed call and for values without a number).
+    template <class... A> int fire_for_result(int slot, A... args);
     int load(const char *line, bool full);
 
     lua_State *L;

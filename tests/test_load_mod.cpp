@@ -183,6 +183,53 @@ TEST_F(WorldFileTest, LineCases)
          "mass statement out of context\nflag statement out of context\n", nullptr},
         {"trigger in the world section", "world\ntrig_id 1\ntrig_mask 1\n",
          "target 3 doesn't support triggers\ntarget doesn't support triggers 3\n", nullptr},
+        {"each value in its section",
+         "body chest\nmaterial steel\nflag 2\npoint_hit 5\nhardness 3\nshape box\n"
+         "joint neck\nmaterial steel\nflag 4\npoint_hit 6\npoint_dm 7\nhardness 2\n"
+         "env_obj 1\nmaterial flesh\nflag 1\nshape sphere\n",
+         "",
+         [&](world_t *w) {
+             EXPECT_EQ(body0(w, 2)->material, 1);
+             EXPECT_EQ(body0(w, 2)->flag, 2);
+             EXPECT_EQ(body0(w, 2)->point_hit, 5);
+             EXPECT_FLOAT_EQ(body0(w, 2)->hardness, 3.0f);
+             EXPECT_EQ(body0(w, 2)->shape, SHAPE_BOX);
+             EXPECT_EQ(joint0(w, 0)->material, 1);
+             EXPECT_EQ(joint0(w, 0)->flag, 4);
+             EXPECT_EQ(joint0(w, 0)->point_hit, 6);
+             EXPECT_EQ(joint0(w, 0)->point_dm, 7);
+             EXPECT_FLOAT_EQ(joint0(w, 0)->hardness, 2.0f);
+             EXPECT_EQ(obj(w, 0)->material, 0);
+             EXPECT_EQ(obj(w, 0)->flag, 1);
+             EXPECT_EQ(obj(w, 0)->shape, SHAPE_SPHERE);
+         }},
+        {"sections without the value",
+         "joint neck\nshape box\nbody head\npoint_dm 1\nenv_obj 1\npoint_hit 1\nworld\n"
+         "hardness 1\ndm_threshold 5\nalt_sides 1 1\nsides -1 1 1\n",
+         "shape statement out of context\npoint_dm statement out of context\n"
+         "point_hit statement out of context\nUnexpected hardness command\n"
+         "dm_threshold statement out of context\nalt_sides statement out of context\n"
+         "arguments negative\n",
+         nullptr},
+        {"score and sound triggers",
+         "env_obj 1\ntrig_score 3\nworld\ntrig_sound 2\ntrig_action 1\nbody head\n"
+         "trig_score 4\ntrig_score_once 2\ntrig_sound 5\n",
+         "target 9 doesn't support score\ntarget 3 doesn't support sounds\n"
+         "target 3 doesn't support triggers\n",
+         [&](world_t *w) {
+             EXPECT_EQ(obj(w, 0)->trigger.trig_score, 0);
+             EXPECT_EQ(body0(w, 0)->trigger.trig_score, 4);
+             EXPECT_EQ(body0(w, 0)->trigger.trig_score_once, 1);
+             EXPECT_EQ(body0(w, 0)->trigger.trig_sound, 5);
+         }},
+        {"the figure sections take a colour quietly",
+         "world\ncolor 0 0 1\nblood\ncolor 1 0 0\nhold\ncolor 1 0 0\nhold_active\n"
+         "color 1 0 0\nrelax\ncolor 1 0 0\nrelax_active\ncolor 1 0 0\nflag 1\n",
+         "flag statement out of context\n",
+         [](world_t *w) {
+             EXPECT_FLOAT_EQ(w->color_scheme[5][0], 0.0f);
+             EXPECT_FLOAT_EQ(w->color_scheme[5][2], 1.0f);
+         }},
         {"a rule line and the world friction", "gamerule\n matchframes 777\n friction 50\n", "",
          [](world_t *w) {
              EXPECT_EQ(mod_game_rules.matchframes, 777);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -496,6 +497,75 @@ TEST_F(ScriptHostTest, ADrawEffectLastsUntilTheNextViewportPass)
     EXPECT_EQ(global_number("RAN"), 1);
     EXPECT_EQ(lua_effect, nullptr);
     EXPECT_FALSE(host->get_in_viewport());
+}
+
+TEST_F(ScriptHostTest, EachHookReachesItsEventWithItsValues)
+{
+    struct Case {
+        int slot;
+        std::function<int()> fire;
+        const char *args;
+        int result; // the hooks that read one pass the script's 7 on
+    };
+    DIRodAvoruvo *h = host;
+    const unsigned short line[] = {'h', 'i', 0};
+    const Case cases[] = {
+        {HOOK_NEW_GAME, [=] { return h->new_game_callback(); }, "", 0},
+        {HOOK_NEW_MP_GAME, [=] { return h->new_mp_game_callback(); }, "", 0},
+        {HOOK_ENTER_FRAME, [=] { return h->enter_frame_callback(); }, "", 0},
+        {HOOK_END_GAME, [=] { return h->end_game_callback(3); }, "3", 0},
+        {HOOK_LEAVE_GAME, [=] { return h->leave_game_callback(); }, "", 0},
+        {HOOK_ENTER_FREEZE, [=] { return h->enter_freeze_callback(); }, "", 0},
+        {HOOK_EXIT_FREEZE, [=] { return h->exit_freeze_callback(); }, "", 0},
+        {HOOK_MATCH_BEGIN, [=] { return h->match_begin_callback(); }, "", 0},
+        {HOOK_COMMAND, [=] { return h->command_callback("say hi"); }, "say hi", 7},
+        {HOOK_CAMERA, [=] { return h->camera_callback(); }, "", 7},
+        {HOOK_CONSOLE, [=, &line] { return h->console_callback(line, 2, 1); }, "hi 2 1", 7},
+        {HOOK_KEY_DOWN, [=] { return h->key_event_callback(97, 1, 4); }, "97 4", 7},
+        {HOOK_KEY_UP, [=] { return h->key_event_callback(98, 0, 5); }, "98 5", 7},
+        {HOOK_KEY_HOLD, [=] { return h->key_hold_event_callback(99, 6); }, "99 6", 7},
+        {HOOK_MOUSE_BUTTON_DOWN, [=] { return h->mouse_button_event_callback(1, 1, 10, 20); },
+         "1 10 20", 7},
+        {HOOK_MOUSE_BUTTON_UP, [=] { return h->mouse_button_event_callback(5, 0, 0, -1); },
+         "5 0 -1", 7},
+        {HOOK_MOUSE_MOVE, [=] { return h->mouse_move_callback(3, 4); }, "3 4", 7},
+        {HOOK_BOUT_MOUSE_DOWN, [=] { return h->bout_mouse_down_callback(2); }, "2", 0},
+        {HOOK_BOUT_MOUSE_UP, [=] { return h->bout_mouse_up_callback(3); }, "3", 0},
+        {HOOK_BOUT_MOUSE_OVER, [=] { return h->bout_mouse_over_callback(4); }, "4", 0},
+        {HOOK_BOUT_MOUSE_OUTSIDE, [=] { return h->bout_mouse_outside_callback(5); }, "5", 0},
+        {HOOK_SPEC_MOUSE_DOWN, [=] { return h->spec_mouse_down_callback(6); }, "6", 0},
+        {HOOK_SPEC_MOUSE_UP, [=] { return h->spec_mouse_up_callback(7); }, "7", 0},
+        {HOOK_SPEC_MOUSE_OVER, [=] { return h->spec_mouse_over_callback(8); }, "8", 0},
+        {HOOK_SPEC_MOUSE_OUTSIDE, [=] { return h->spec_mouse_outside_callback(9); }, "9", 0},
+        {HOOK_PLAYER_SELECT, [=] { return h->player_select_callback(1); }, "1", 0},
+        {HOOK_JOINT_SELECT, [=] { return h->joint_select_callback(1, 5); }, "1 5", 0},
+        {HOOK_BODY_SELECT, [=] { return h->body_select_callback(0, 3); }, "0 3", 0},
+        {HOOK_SPEC_SELECT_PLAYER, [=] { return h->spec_select_player_callback(1, 2, 3); }, "1 2 3",
+         0},
+        {HOOK_DRAW2D, [=] { return h->draw2d_callback(); }, "", 0},
+        {HOOK_DRAW3D, [=] { return h->draw3d_callback(); }, "", 0},
+        {HOOK_POST_DRAW3D, [=] { return h->post_draw3d_callback(); }, "", 0},
+        {HOOK_NEW_GAME_MP, [=] { return h->new_game_mp_callback(); }, "", 0},
+        {HOOK_NETWORK_COMPLETE, [=] { return h->network_complete_callback(); }, "", 0},
+        {HOOK_NETWORK_ERROR, [=] { return h->network_error_callback(); }, "", 0},
+        {HOOK_PLAY, [=] { return h->play_callback(); }, "", 0},
+        {HOOK_MOD_TRIGGER, [=] { return h->trigger_callback(0, 1, 2, 3); }, "0 1 2 3", 0},
+        {HOOK_UNLOAD, [=] { return h->unload_callback(); }, "", 0},
+        {HOOK_DOWNLOADER_COMPLETE, [=] { return h->downloader_complete_callback("a.kvm"); },
+         "a.kvm", 0},
+        {HOOK_FILEBROWSER_SELECT, [=] { return h->filebrowser_select_callback(nullptr); }, "", 0},
+    };
+    const int saved_highdpi = options[OPT_HIGHDPI].value;
+    options[OPT_HIGHDPI].value = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(KV_HOOK_NAMES[c.slot]);
+        ASSERT_EQ(run(std::string("ARGS = nil set_event_hook('") + KV_HOOK_NAMES[c.slot] +
+                      "', function(...) ARGS = table.concat({...}, ' ') return 7 end)"),
+                  0);
+        EXPECT_EQ(c.fire(), c.result);
+        EXPECT_EQ(global_string("ARGS"), c.args);
+    }
+    options[OPT_HIGHDPI].value = saved_highdpi;
 }
 
 TEST_F(ScriptHostTest, FiringLeavesTheStackAsItWas)

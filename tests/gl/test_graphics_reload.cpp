@@ -7,17 +7,14 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "options.h"
 #include "platform.h"
+#include "program_run.h"
 #include "sdl.h"
-#include "test_util.h"
 
 namespace
 {
@@ -126,44 +123,10 @@ void observe(const char *step)
         dsQuit();
 }
 
-Uint32 nudge(Uint32 interval, void *)
-{
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = SDL_USEREVENT;
-    SDL_PushEvent(&e);
-    return interval;
-}
-Uint32 give_up(Uint32, void *)
-{
-    dsQuit();
-    return 0;
-}
-
 TEST(GraphicsReload, AppliesTheRequestedSizeInPlaceAndOnAFullRestart)
 {
-    kvtest::TempDir res, xdg;
-    std::string copy = "cp -r '" KV_TEST_RESOURCES "/.' '" + res.path() + "'";
-    ASSERT_EQ(system(copy.c_str()), 0);
-    setenv("KAVOSLAM_ROOT", res.path().c_str(), 1);
-    setenv("XDG_DATA_HOME", xdg.path().c_str(), 1);
-    kvtest::ChangeDir keep(".");
-
-    lifecycle_trace = observe;
-    char arg0[] = "kavoslam", arg1[] = "-width", arg2[] = "640", arg3[] = "-height", arg4[] = "400";
-    char *argv[] = {arg0, arg1, arg2, arg3, arg4, nullptr};
-    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER), 0);
-    SDL_TimerID timer1 = SDL_AddTimer(100, nudge, nullptr);
-    SDL_TimerID timer2 = SDL_AddTimer(90000, give_up, nullptr);
-    fflush(stderr);
-    int saved_stderr = dup(2);
-    EXPECT_EQ(mainx(5, argv), 0);
-    fflush(stderr);
-    dup2(saved_stderr, 2);
-    close(saved_stderr);
-    SDL_RemoveTimer(timer1);
-    SDL_RemoveTimer(timer2);
-    lifecycle_trace = nullptr;
+    kvtest::ProgramRun program;
+    ASSERT_NO_FATAL_FAILURE(program.run(observe, 100, 90000));
 
     ASSERT_EQ(seen.size(), steps.size()) << "the frame loop stopped early";
     auto at = [](const char *name) {

@@ -6,15 +6,14 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
-#include <unistd.h>
 
 #include "options.h"
+#include "program_run.h"
 #include "screenshot.h"
 #include "sdl.h"
 #include "test_util.h"
@@ -39,22 +38,6 @@ void observe(const char *step)
         dsWriteScreenshots();
         dsQuit();
     }
-}
-
-// Nothing may keep the run from ending: a late quit and a nudge for the
-// first drawn frame, which waits for an event.
-Uint32 nudge(Uint32 interval, void *)
-{
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = SDL_USEREVENT;
-    SDL_PushEvent(&e);
-    return interval;
-}
-Uint32 give_up(Uint32, void *)
-{
-    dsQuit();
-    return 0;
 }
 
 // The steps of names in the order they were recorded, each taken at its
@@ -88,30 +71,9 @@ std::vector<std::string> screenshots(const std::string &folder)
 
 TEST(Lifecycle, StartsRunsAndShutsDownInItsOrder)
 {
-    kvtest::TempDir res, xdg;
-    std::string copy = "cp -r '" KV_TEST_RESOURCES "/.' '" + res.path() + "'";
-    ASSERT_EQ(system(copy.c_str()), 0);
-    setenv("KAVOSLAM_ROOT", res.path().c_str(), 1);
-    setenv("XDG_DATA_HOME", xdg.path().c_str(), 1);
-    kvtest::ChangeDir keep(".");
-
-    lifecycle_trace = observe;
-    char arg0[] = "kavoslam", arg1[] = "-width", arg2[] = "640", arg3[] = "-height", arg4[] = "400";
-    char *argv[] = {arg0, arg1, arg2, arg3, arg4, nullptr};
-    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER), 0);
-    SDL_TimerID timer1 = SDL_AddTimer(200, nudge, nullptr);
-    SDL_TimerID timer2 = SDL_AddTimer(60000, give_up, nullptr);
-    // The program sends standard error to its log file; later tests and
-    // the sanitizers' reports write to this process's own again.
-    fflush(stderr);
-    int saved_stderr = dup(2);
-    EXPECT_EQ(mainx(5, argv), 0);
-    fflush(stderr);
-    dup2(saved_stderr, 2);
-    close(saved_stderr);
-    SDL_RemoveTimer(timer1);
-    SDL_RemoveTimer(timer2);
-    lifecycle_trace = nullptr;
+    kvtest::ProgramRun program;
+    ASSERT_NO_FATAL_FAILURE(program.run(observe, 200, 60000));
+    const kvtest::TempDir &res = program.res, &xdg = program.xdg;
 
     ASSERT_EQ(frames_drawn, 3) << "the frame loop did not draw";
     std::string missing;

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include <ode/ode.h>
 
 #include "camera.h"
 #include "drawstuff.h"
@@ -136,6 +140,80 @@ TEST_F(ScriptDrawTest, Draw3dSphereShowsWhereTheCameraLooks)
     load("set_event_hook('draw3d', nil)");
     frame(scene);
     EXPECT_LT(pixel(W / 2, H / 2).b, 20) << pixel(W / 2, H / 2);
+}
+
+// The rotation table of the _m forms for the Euler angles (degrees) of
+// the other forms.
+std::string rotation_table(double x, double y, double z)
+{
+    const double k = M_PI / 180.0;
+    dMatrix3 R;
+    dRFromEulerAngles(R, x * k, y * k, z * k);
+    std::string t = "{";
+    for (int i = 0; i < 12; i++) {
+        char item[48];
+        snprintf(item, sizeof item, "%sr%d = %.17g", i ? ", " : "", i, R[i]);
+        t += item;
+    }
+    return t + "}";
+}
+
+TEST_F(ScriptDrawTest, ShapeCallsReadTheirSizesRotationAndTexture)
+{
+    auto picture = [this](const std::string &call) {
+        const float eye[3] = {5, 0, 1}, target[3] = {0, 0, 1};
+        for (int i = 0; i < 3; i++) {
+            lookfrom[i] = eye[i];
+            lookat[i] = target[i];
+        }
+        load("set_event_hook('draw3d', function() set_color(0, 0, 1, 1) " + call + " end)");
+        frame([this]() {
+            render->BeginAll();
+            host->draw3d_callback();
+            render->EndAll();
+        });
+        std::vector<unsigned char> px(W * H * 4);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    auto drawn = [](const std::vector<unsigned char> &px) {
+        int n = 0;
+        for (size_t i = 0; i < px.size(); i += 4)
+            n += px[i] + px[i + 1] + px[i + 2] > 30;
+        return n;
+    };
+    // The first frame loads the renderer's textures, which shade the
+    // shapes from then on: every picture compared comes after it.
+    picture("");
+    const std::string T = rotation_table(30, 20, 10);
+    struct Case {
+        const char *name;
+        std::string euler, table, other;
+    };
+    const Case cases[] = {
+        {"box", "draw_box(0, 0, 1, 0.2, 1.2, 0.4, 30, 20, 10)",
+         "draw_box_m(0, 0, 1, 0.2, 1.2, 0.4, " + T + ")",
+         "draw_box(0, 0, 1, 0.2, 1.2, 0.4, 10, 20, 30)"},
+        {"capsule", "draw_capsule(0, 0, 1, 1.0, 0.2, 30, 20, 10)",
+         "draw_capsule_m(0, 0, 1, 1.0, 0.2, " + T + ")",
+         "draw_capsule(0, 0, 1, 1.0, 0.2, 10, 20, 30)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<unsigned char> euler = picture(c.euler);
+        EXPECT_GT(drawn(euler), 100);
+        EXPECT_TRUE(euler == picture(c.table)) << "the two forms drew different pictures";
+        EXPECT_FALSE(euler == picture(c.other)) << "the rotation was not read";
+    }
+    // A texture id that names no texture draws nothing, in either form.
+    for (const std::string &call :
+         {std::string("draw_box(0, 0, 1, 0.2, 1.2, 0.4, 30, 20, 10, 9999)"),
+          "draw_box_m(0, 0, 1, 0.2, 1.2, 0.4, " + T + ", 9999)",
+          std::string("draw_capsule(0, 0, 1, 1.0, 0.2, 30, 20, 10, 9999)"),
+          "draw_capsule_m(0, 0, 1, 1.0, 0.2, " + T + ", 9999)"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(drawn(picture(call)), 0);
+    }
 }
 
 } // namespace
