@@ -14,3 +14,22 @@ int get_belt_id(int qi)
     (void)qi;
     return 0;
 }
+
+// The room's queue places and the belt table come with the room records;
+// until then the local client is not queued and no belt has a name.
+int get_bout_queue_number()
+{
+    return -1;
+}
+
+const char *get_rank_name(int qi)
+{
+    (void)qi;
+    return "";
+}
+
+int get_levels_to_next_rank(int qi)
+{
+    (void)qi;
+    return 0;
+}

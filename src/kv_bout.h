@@ -37,3 +37,9 @@ int get_bout_player();
 
 // The belt index for a Qi value.
 int get_belt_id(int qi);
+
+// The local client's place in the room queue, -1 when not queued.
+int get_bout_queue_number();
+// The belt name for a Qi value, and the Qi missing to the next belt.
+const char *get_rank_name(int qi);
+int get_levels_to_next_rank(int qi);

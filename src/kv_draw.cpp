@@ -1461,10 +1461,6 @@ void set_lua_cursor_override(int) {}
 void draw_shout() {}
 void draw_comicfx() {}
 void draw_chats(int, int, bool) {}
-void draw_boxed_text(unsigned short *, int, int, int, int, int, int) {}
-int cur_color_text = 0;
-void colorset_menus() {}
-void colorset_nomenus() {}
 
 int damagerec[8];
 void center_print(worldstate_t *, int, int, int, const char *, const char *, const char *, char,
