@@ -32,14 +32,21 @@ struct rank_t {
     int32_t bpxp_gained;
 };
 
+struct bout_t;
+struct worldstate_t;
+struct gamestate_t;
+
 // Index of the room's fighter row that is the local client, -1 when none.
 int get_bout_player();
+
+// The local client's place in the room queue, -1 when not queued.
+extern int bout_queue_number;
+int get_bout_queue_number();
+// Whether the local client is one of the match's fighters in the room.
+bool is_bout_fighter(bout_t *bouts, worldstate_t *ws, gamestate_t *gs);
 
 // The belt index for a Qi value.
 int get_belt_id(int qi);
 
-// The local client's place in the room queue, -1 when not queued.
-int get_bout_queue_number();
-// The belt name for a Qi value, and the Qi missing to the next belt.
-const char *get_rank_name(int qi);
+// The Qi missing from qi to the next belt.
 int get_levels_to_next_rank(int qi);

@@ -453,6 +453,63 @@ TEST(EndOfMatchTexts, ByEndType)
     players[1] = saved1;
 }
 
+TEST(EndOfMatchTexts, OnlineRewardsAndStreaks)
+{
+    worldstate_t saved = *get_worldstate();
+    gamestate_t saved_gs = *get_gamestate();
+    net_gameinfo_t saved_info = *get_net_gameinfo();
+    player_t saved0 = players[0], saved1 = players[1];
+    strcpy(players[0].name, "A");
+    strcpy(players[1].name, "B");
+    players[0].net_id = 11;
+    players[1].net_id = 22;
+    worldstate_t *w = get_worldstate();
+    w->num_players = 2;
+    w->end_type = 0;
+    for (int i = 0; i < MAX_FIGHTERS; i++)
+        w->winners[i] = w->losers[i] = -1;
+    w->winners[0] = 0;
+    w->losers[1] = 1;
+    gamestate_t *gs = get_gamestate();
+    gs->game_type = 1;
+    gs->num_bouts = 2;
+    net_gameinfo_t *info = get_net_gameinfo();
+    rank_t &won = info->winner_rows[0].rank;
+    won.kc_gained = 5;
+    won.qi_gained = 3;
+    won.bpxp_gained = 0;
+    won.streak = 2;
+    rank_t &lost = info->loser_rows[1].rank;
+    lost.qi_gained = 0;
+    lost.kc_gained = 9;
+
+    // Seen by a spectator: the winner's rewards; no one waits, so no streak.
+    gs->net_id = 99;
+    end_texts_t t;
+    ASSERT_TRUE(end_of_match_texts(w, &t));
+    EXPECT_EQ(t.lines[0], "A  WINS !");
+    EXPECT_EQ(t.lines[1].rfind("+5 KC, +3 Qi, ", 0), 0u) << t.lines[1];
+    EXPECT_NE(t.lines[1].find("qi to"), std::string::npos);
+    EXPECT_EQ(t.lines[2], "");
+    // Players waiting in the room: the winner's streak + 1 comes second.
+    gs->num_bouts = 3;
+    ASSERT_TRUE(end_of_match_texts(w, &t));
+    EXPECT_EQ(t.lines[1], "STREAK 3");
+    EXPECT_EQ(t.lines[2].rfind("+5 KC, ", 0), 0u) << t.lines[2];
+    // The local loser sees its own record: no KC, and 0 Qi gives no prefix.
+    gs->net_id = 22;
+    gs->num_bouts = 2;
+    ASSERT_TRUE(end_of_match_texts(w, &t));
+    EXPECT_EQ(t.lines[1].find("KC"), std::string::npos) << t.lines[1];
+    EXPECT_EQ(t.lines[1].find("+"), std::string::npos) << t.lines[1];
+
+    *get_worldstate() = saved;
+    *get_gamestate() = saved_gs;
+    *get_net_gameinfo() = saved_info;
+    players[0] = saved0;
+    players[1] = saved1;
+}
+
 TEST_F(MenuWindows, PostGameShowsItsImageOnlyForALostMatch)
 {
     PostGame pg(coregui->top);

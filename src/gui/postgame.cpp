@@ -12,6 +12,7 @@
 #include "gui/kvuiimage.h"
 #include "gui/posttutorial.h"
 #include "gui/truetypefont.h"
+#include "kv_belt.h"
 #include "kv_bout.h"
 #include "kv_console.h"
 #include "kv_displays_gui.h"
@@ -77,8 +78,9 @@ static std::string rewards_line(const worldstate_t *ws, const std::vector<int> &
         snprintf(prefix + strlen(prefix), sizeof prefix - strlen(prefix), "+%i BP XP, ", bp);
     const int missing = get_levels_to_next_rank(r->qi);
     char line[256];
+    float colour[4];
     snprintf(line, sizeof line, "%s%i %s %s Belt", prefix, missing, getText(76),
-             get_rank_name(missing + r->qi + 1));
+             get_rank_color(missing + r->qi + 1, colour));
     return line;
 }
 
