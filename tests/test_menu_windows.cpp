@@ -29,6 +29,7 @@
 #include "kv_displays_gui.h"
 #include "kv_draw.h"
 #include "kv_draw_util.h"
+#include "kv_network.h"
 #include "match_fixture.h"
 #include "options.h"
 #include "rules.h"
@@ -174,6 +175,9 @@ class GameRulesWindow : public MenuWindows
         get_gamestate()->game_type = 0;
         saved_replay_mode = get_gamestate()->replay_mode;
         get_gamestate()->replay_mode = 0;
+        // A first match in the built-in world: later new games keep the
+        // configured rules (a change of world would reset them).
+        new_client_game();
         rules = coregui->gamerules;
     }
     void TearDown() override
@@ -211,11 +215,11 @@ TEST_F(GameRulesWindow, OfflineCommitSetsTheConfiguredRules)
     rules->getField(mf)->setText("900");
     rules->getCheck(grip)->setSelected(false);
     EXPECT_TRUE(rules->getNewGame()->isSelected());
-    rules->getNewGame()->setSelected(false);
     rules->commit();
     EXPECT_FALSE(rules->isVisible());
     EXPECT_EQ(cfg_game_rules.matchframes, 900);
     EXPECT_STREQ(get_game_rule("grip", 0, &cfg_game_rules), "0");
+    EXPECT_EQ(get_gamerules()->matchframes, 900) << "the new game takes the changed rules";
 }
 
 TEST_F(GameRulesWindow, ReopeningShowsTheCurrentRulesAndCancelChangesNothing)
