@@ -396,6 +396,26 @@ TEST_F(OptionsWindow, AdvancedOkKeepsTheEffectsSetting)
     EXPECT_EQ(value(32), "1");
 }
 
+TEST_F(OptionsWindow, RecaptioningLinesUpButtonsAndControls)
+{
+    ::Setup *s = coregui->setup;
+    s->localizeText();
+    gcn::Button *adv = s->getAdvancedButton(), *cancel = s->getCancelButton(),
+                *ok = s->getOkButton();
+    EXPECT_EQ(adv->getWidth(), ok->getWidth());
+    EXPECT_EQ(cancel->getWidth(), ok->getWidth());
+    for (gcn::Button *b : {adv, cancel, ok})
+        EXPECT_EQ(b->getY(), 575);
+    EXPECT_EQ(adv->getX(), 0);
+    EXPECT_GT(cancel->getX(), adv->getX() + adv->getWidth());
+    EXPECT_GT(ok->getX(), cancel->getX() + cancel->getWidth());
+    const int ww = s->getWindow()->getWidth();
+    EXPECT_EQ(s->getField(1)->getX(), ww - s->getField(1)->getWidth() - 4);
+    EXPECT_EQ(s->getSlider(3)->getX(), ww - s->getSlider(3)->getWidth() - 4);
+    EXPECT_EQ(s->getWindow()->getCaption(), "Options");
+    EXPECT_FALSE(s->isAdvanced()) << "the view is kept";
+}
+
 TEST_F(OptionsWindow, TypedLanguageOutsideTheLanguageListIsRefused)
 {
     open_display(12);
