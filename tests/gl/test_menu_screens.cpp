@@ -18,6 +18,8 @@
 #include "kv_draw_util.h"
 #include "options.h"
 #include "render.h"
+#include "kv_draw.h"
+#include "palette.h"
 #include "texture.h"
 #include "tga.h"
 #include "sdl.h"
@@ -105,6 +107,73 @@ TEST_F(MenuScreens, ClassicArtworkStandsAroundTheScreenCentre)
     const kvtest::Pixel inside = at(468 + 128, 135 + 200), outside = at(50, 650);
     EXPECT_GT(inside.r, 150) << inside;
     EXPECT_TRUE(near(outside, 0, 0, 0, 4)) << outside;
+}
+
+// Whether any pixel of the rectangle is brighter than level.
+bool lit(int x0, int y0, int x1, int y1, int level = 60)
+{
+    std::vector<unsigned char> px((size_t)W * H * 4);
+    glFinish();
+    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) {
+            const unsigned char *p = &px[((size_t)(H - 1 - y) * W + x) * 4];
+            if (p[0] > level || p[1] > level || p[2] > level)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(MenuScreens, AboutScreenPrintsItsHeaderListAndFooter)
+{
+    ASSERT_EQ(dsInitFont(), 0);
+    // The light texts of play, on the cleared black frame.
+    colorset_nomenus();
+    Go2d();
+    draw_about();
+    Exit2d();
+    EXPECT_TRUE(lit(400, 25, 880, 75)) << "header";
+    EXPECT_TRUE(lit(200, 150, 1080, 180)) << "first about line";
+    EXPECT_TRUE(lit(200, 230, 1080, 260)) << "third about line";
+    EXPECT_FALSE(lit(0, 600, 150, 680)) << "nothing at the left";
+    // The footer has no shadow and text row 0 is dark: on a white frame.
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Go2d();
+    draw_about();
+    Exit2d();
+    bool dark = false;
+    for (int x = 300; x < 980 && !dark; x += 2)
+        for (int y = 690; y < 718 && !dark; y += 2)
+            dark = at(x, y).r < 100;
+    EXPECT_TRUE(dark) << "footer";
+    dsKillFont();
+}
+
+TEST_F(MenuScreens, BoxedTextPrintsOnlyTheLinesThatFit)
+{
+    ASSERT_EQ(dsInitFont(), 0);
+    unsigned short text[64];
+    const char *words = "several words that need more than one line";
+    int n = 0;
+    for (const char *p = words; *p; p++)
+        text[n++] = (unsigned char)*p;
+    text[n] = 0;
+    const int font = KV_FONTS->slot[MEDIUM];
+    Go2d();
+    set_color(1);
+    // A line height above the box's height: no line fits.
+    draw_boxed_text(text, font, 100, 100, 200, 20, 30);
+    Exit2d();
+    EXPECT_FALSE(lit(90, 90, 400, 200));
+    Go2d();
+    set_color(1);
+    draw_boxed_text(text, font, 100, 300, 200, 200, 30);
+    Exit2d();
+    EXPECT_TRUE(lit(100, 300, 310, 330)) << "first line";
+    EXPECT_TRUE(lit(100, 330, 310, 360)) << "second line";
+    EXPECT_FALSE(lit(320, 300, 700, 500)) << "nothing past the box's width";
+    dsKillFont();
 }
 
 } // namespace
