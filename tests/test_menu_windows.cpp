@@ -365,6 +365,10 @@ TEST_F(OptionsWindow, ChatToggleKeyTakesAnyKeyButEscape)
         EXPECT_STREQ(::Setup::convertToString(k.key), k.name);
         EXPECT_EQ(::Setup::convertToSDL(k.key), k.sdl) << k.name;
     }
+    // Reopened, the field names the stored code.
+    s->action(act(s->getOkButton(), "ok"));
+    open_display(12);
+    EXPECT_EQ(f->getText(), "F1");
 }
 
 TEST_F(OptionsWindow, VolumeSlidersApplyAtOnceAndCancelRestoresThem)

@@ -533,6 +533,23 @@ int Setup::convertToSDL(int key)
     return key;
 }
 
+// The name of a stored SDL key code: the key table's name of the key that
+// stores it, the character of a printable code, else SDL's own name (the
+// codes of special keys lie far above one byte).
+static std::string stored_key_name(int code)
+{
+    for (int key : {(int)gcn::Key::TAB, (int)gcn::Key::ENTER, (int)gcn::Key::SPACE})
+        if (Setup::convertToSDL(key) == code)
+            return Setup::convertToString(key);
+    for (int key = gcn::Key::LEFT_ALT; key <= gcn::Key::DOWN; key++)
+        if (Setup::convertToSDL(key) == code)
+            return Setup::convertToString(key);
+    if (code > 32 && code < 127)
+        return std::string(1, (char)code);
+    const char *name = SDL_GetKeyName(code);
+    return name && *name ? name : "";
+}
+
 void Setup::populate()
 {
     for (int r = 0; r < NUM_SETUPS; r++) {
@@ -543,7 +560,7 @@ void Setup::populate()
             continue;
         switch (setups[r].kind) {
         case 0:
-            fields[r]->setText(convertToString(atoi(value)));
+            fields[r]->setText(stored_key_name(atoi(value)));
             break;
         case 1:
             // Every box from its value at every opening: a tick left from
