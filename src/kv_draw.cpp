@@ -1418,14 +1418,6 @@ void draw_camera_keyframes(worldstate_t *ws)
     dsUnPrepareBloodDrawing();
 }
 
-// The text-colour row of greyed-out texts.
-int cur_color_text_disabled = 0;
-
-int multi_game_is_on()
-{
-    return get_gamestate()->game_type == 1 && net_is_connected() ? 1 : 0;
-}
-
 // The first loaded ground texture of the four players, multiplied onto the
 // floor at the dojo's centre.
 void draw_ground_texture()
@@ -1447,7 +1439,3 @@ void draw_ground_texture()
 
 void draw_player_items(bool, bool) {}
 void draw_comicfx() {}
-void draw_boxed_text(unsigned short *, int, int, int, int, int, int) {}
-int cur_color_text = 0;
-void colorset_menus() {}
-void colorset_nomenus() {}

@@ -1565,6 +1565,8 @@ void dsPlatformSimLoop(dsFunctions *fns)
 
 int changeLanguage(const char *name)
 {
+    if (!localization)
+        return 1;
     localization->defaultLocale();
     if (localization->open(va("data/language/%s.txt", name)) == 0) {
         if (coregui)
@@ -1587,14 +1589,17 @@ int changeLanguageDeferred(const char *path)
 
 void defaultLanguage()
 {
+    if (!localization)
+        return;
     localization->defaultLocale();
     if (coregui)
         coregui->localizeText();
 }
 
+// Before the text table exists the built-in English is in use.
 const char *getCurrentLocale()
 {
-    return localization->getLocale();
+    return localization ? localization->getLocale() : "";
 }
 const char *getCurrentLocaleFile()
 {

@@ -165,11 +165,26 @@ def postgamebg():
     return gradient(256, 256, (20, 20, 28, 200), (50, 50, 64, 200))
 
 
-@texture("data/textures/loginsplash.tga", 512, 256)
+# The login backdrop's picture, drawn at the bottom left over a sky
+# gradient made at run time: clear above, the dojo floor below, a post at
+# each side of it. 1024 rows: the screen's height at scale 1.
+@texture("data/textures/loginsplash.tga", 1024, 1024)
 def loginsplash():
-    rows = gradient(512, 256, (120, 150, 200, 255), (240, 240, 245, 255))
-    for y in range(180, 256):
-        rows[y] = [(200, 190, 170, 255)] * 512  # the dojo floor
+    clear = (0, 0, 0, 0)
+    post = (90, 60, 40, 255)
+    rows = []
+    for y in range(1024):
+        if y < 800:
+            row = [clear] * 1024
+            if y >= 420:
+                for x0 in (120, 880):
+                    row[x0:x0 + 24] = [post] * 24
+        elif y < 812:
+            row = [(150, 130, 100, 255)] * 1024  # the floor's front edge
+        else:
+            t = (y - 812) / 211.0
+            row = [(clamp8(200 - 40 * t), clamp8(190 - 40 * t), clamp8(170 - 40 * t), 255)] * 1024
+        rows.append(row)
     return rows
 
 
@@ -300,6 +315,24 @@ def bar_middle():
 
 
 # ==== Menus and windows
+
+# The splat beside a lost match's post-game text: dark red drops, so that
+# it reads on the light panel.
+@texture("data/textures/postgame_splatt.tga", 128, 128)
+def postgame_splatt():
+    rnd = rng_for("postgame_splatt")
+    blobs = [(64 + rnd.uniform(-34, 34), 64 + rnd.uniform(-34, 34), rnd.uniform(6, 22))
+             for _ in range(12)]
+    rows = []
+    for y in range(128):
+        row = []
+        for x in range(128):
+            a = 0.0
+            for bx, by, br in blobs:
+                a = max(a, min(1.0, (br - math.hypot(x - bx, y - by)) / 1.5 + 0.5))
+            row.append((150, 10, 10, clamp8(230 * a)))
+        rows.append(row)
+    return rows
 
 
 # ==== Account windows

@@ -1,36 +1,84 @@
-// End of match presentation: result texts, the turn alert and the
-// post-game windows.
+// End of match presentation: the result texts, the turn alert, the
+// post-game window that the server can ask for, and the glue that the
+// network and script code call to show and hide these windows.
 #pragma once
 
-struct worldstate_t;
-namespace gcn
-{
-class Container;
-}
+#include <string>
 
-// The end-of-match window of the HUD.
-class PostGame
+#include <guichan/actionlistener.hpp>
+#include <guichan/focuslistener.hpp>
+#include <guichan/widgets/container.hpp>
+#include <guichan/widgets/label.hpp>
+#include <guichan/widgets/window.hpp>
+
+struct worldstate_t;
+class KVButton;
+class KVUiImage;
+class TrueTypeFont;
+
+// The turn alert at the start of a match, and its end.
+void game_alert_effect();
+void game_alert_effect_stop();
+// The end of a match: sounds, then the result texts with the camera on the
+// winner.
+void game_end_effect(worldstate_t *ws);
+void game_end_zoom(worldstate_t *ws);
+// The result texts without camera change, once the server's rewards came.
+void game_end_no_zoom(worldstate_t *ws);
+
+// The result texts of a match that is over: false when the end type shows
+// none; colour is the palette row they print in, zoom the player the
+// camera turns to.
+struct end_texts_t {
+    std::string lines[3];
+    int colour;
+    int zoom;
+};
+bool end_of_match_texts(const worldstate_t *ws, end_texts_t *out);
+
+void show_post_game(const char *text);
+void close_post_game();
+// Has the HUD show or hide the matchmaking panel.
+void show_match_maker(bool show);
+void start_free_play();
+void on_matchmake_started();
+void open_post_tutorial();
+void close_post_tutorial();
+void post_tutorial_alpha(float alpha);
+
+// The post-game panel over the match, owned by the in-game HUD.
+class PostGame : public gcn::Window, public gcn::ActionListener, public gcn::FocusListener
 {
   public:
-    explicit PostGame(gcn::Container *top);
-    ~PostGame();
+    explicit PostGame(gcn::Container *parent);
+    ~PostGame() override;
     PostGame(const PostGame &) = delete;
     PostGame &operator=(const PostGame &) = delete;
 
+    void action(const gcn::ActionEvent &event) override;
+
     void open();
     void close();
-    void setMessage(const char *text);
     bool isVisible();
+    void setMessage(const char *text);
     void localizeText();
-};
 
-// The turn alert at the start of a match.
-void game_alert_effect();
-// The end of a match: result text, sounds and windows.
-void game_end_effect(worldstate_t *ws);
-// The camera zoom onto the end of the match.
-void game_end_zoom(worldstate_t *ws);
-// Stops the end-of-match alert.
-void game_alert_effect_stop();
-// Has the HUD show or hide the matchmaking panel.
-void show_match_maker(bool show);
+    gcn::Window *getPanel() { return panel; }
+    gcn::Label *getLabel(int n) { return labels[n]; }
+    KVButton *getMatchmakeButton() { return matchmake_button; }
+    KVButton *getCloseButton() { return close_button; }
+    KVUiImage *getImage() { return image; }
+
+  private:
+    void centre_panel();
+
+    gcn::Container *parent;
+    gcn::Label *labels[3];
+    KVButton *matchmake_button;
+    KVButton *close_button;
+    gcn::Window *panel;
+    TrueTypeFont *button_font;
+    TrueTypeFont *label_font;
+    KVUiImage *image;
+    bool visible;
+};

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The scripted main menu in the running program: the script draws its
-# panel in the draw2d pass, a click on "Free Play" reaches its mouse hook,
-# which opens menu 1, and no script error is written. The run loads the
-# menu script the way opening the main menu does (an additive load of
-# system/menu_main.lua, here from the copy's startup.lua), and records the
-# menus the script opens.
+# The first start, offline, opens the login display on its backdrop (the
+# sky gradient and the dojo splash at the bottom left, fitted to the
+# screen's height). Escape returns to play; Escape again opens the main
+# menu, which with "newmenu" on runs system/menu_main.lua: the screenshot
+# shows the script's panel. A click on "Free Play" reaches the script's
+# mouse hook, which opens menu 1, and a new match starts. No script error
+# is written.
 source "$(dirname "$0")/lib.bash"
 if [ -z "${KV_SCRIPTED_MENU_X:-}" ]; then
     export KV_SCRIPTED_MENU_X=1
@@ -17,19 +18,23 @@ r="$work/menu/res"
 [ -f "$r/data/script/system/menu_main.lua" ] || fail "system/menu_main.lua is not shipped"
 cat >> "$r/data/script/startup.lua" <<'LUA'
 
--- Test fixture: once per run, record every open_menu call and show the menu.
-if not E2E_MENU_LOADED then
-    E2E_MENU_LOADED = true
+-- Test fixture: record every open_menu call and every new match.
+if not E2E_MENU_RECORDING then
+    E2E_MENU_RECORDING = true
+    local function note(text)
+        local f = io.open("e2e_menus.txt", "a")
+        f:write(text, "\n")
+        f:close()
+    end
     local open = open_menu
     open_menu = function(n)
-        local f = io.open("e2e_menus.txt", "a")
-        f:write(tostring(n), "\n")
-        f:close()
+        note("menu " .. tostring(n))
         return open(n)
     end
-    dofile("system/menu_main.lua")
+    add_hook("new_game", "e2e_record", function() note("new game") end)
 end
 LUA
+events="$r/data/script/e2e_menus.txt"
 
 # The colour at x, y (from the top) of a BMP screenshot, as "r g b".
 bmp_pixel() {
@@ -46,6 +51,24 @@ print(r, g, b)
 PY
 }
 
+# F5 saves a screenshot; prints the path of the new one.
+screenshot() {
+    local before
+    before=$(ls "$r"/screenshots/*.bmp 2>/dev/null | wc -l || true)
+    xdotool key F5
+    for _ in $(seq 1 40); do
+        local now
+        now=$(ls "$r"/screenshots/*.bmp 2>/dev/null | wc -l || true)
+        if [ "$now" -gt "$before" ]; then
+            sleep 0.3
+            ls -t "$r"/screenshots/*.bmp | head -n 1
+            return
+        fi
+        sleep 0.25
+    done
+    fail "F5 saved no screenshot"
+}
+
 launch menu
 win=$(find_window)
 for _ in $(seq 1 120); do
@@ -54,23 +77,32 @@ for _ in $(seq 1 120); do
 done
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 sleep 1
-# The first start shows the login display; Escape returns to play, where
-# the scripts draw.
+
+# The login display's backdrop on 1280 x 720: the splash scaled by
+# 720 / 1024 from y 0, its floor across the bottom left, a post at x 84..101
+# from y 296; to its right and above the floor the sky gradient.
+shot=$(screenshot)
+read -r fr fg fb < <(bmp_pixel "$shot" 360 700)
+[ "$fr" -gt 140 ] && [ "$fb" -lt "$fr" ] || fail "no dojo floor at 360,700: $fr $fg $fb"
+read -r pr pg pb < <(bmp_pixel "$shot" 92 350)
+[ "$pr" -lt 120 ] && [ "$pr" -gt 60 ] && [ "$pb" -lt 70 ] || fail "no post at 92,350: $pr $pg $pb"
+read -r sr sg sb < <(bmp_pixel "$shot" 1200 700)
+[ "$sb" -gt "$sr" ] && [ "$sb" -gt 150 ] || fail "no sky gradient at 1200,700: $sr $sg $sb"
+
+# Escape returns to play; Escape again opens the scripted menu.
 xdotool key Escape
 sleep 1
+! grep -q "^menu" "$events" 2>/dev/null || fail "a menu opened before the menu key: $(cat "$events")"
+# The start's own new game is behind us: only Free Play's counts.
+rm -f "$events"
+xdotool key Escape
+sleep 1.5
 
 # The "Free Play" button: the first of the panel, x 60..300, y 170..210.
-xdotool key F5
-shot=""
-for _ in $(seq 1 40); do
-    shot=$(ls "$r"/screenshots/*.bmp 2>/dev/null | head -n 1 || true)
-    [ -n "$shot" ] && break
-    sleep 0.25
-done
-[ -n "$shot" ] || fail "F5 saved no screenshot"
-read -r pr pg pb < <(bmp_pixel "$shot" 280 190)
-[ "$pr" -gt 140 ] && [ "$pg" -lt 90 ] && [ "$pb" -lt 80 ] ||
-    fail "no menu button at 280,190: $pr $pg $pb"
+shot=$(screenshot)
+read -r br bg bb < <(bmp_pixel "$shot" 280 190)
+[ "$br" -gt 140 ] && [ "$bg" -lt 90 ] && [ "$bb" -lt 80 ] ||
+    fail "no menu button at 280,190: $br $bg $bb"
 read -r qr qg qb < <(bmp_pixel "$shot" 50 120)
 [ "$qr" -lt 60 ] && [ "$qg" -lt 60 ] && [ "$qb" -lt 70 ] ||
     fail "no menu panel at 50,120: $qr $qg $qb"
@@ -79,11 +111,12 @@ xdotool mousemove --window "$win" 280 190
 sleep 0.3
 xdotool click 1
 for _ in $(seq 1 40); do
-    [ -s "$r/data/script/e2e_menus.txt" ] && break
+    grep -q "new game" "$events" 2>/dev/null && break
     sleep 0.25
 done
-[ "$(head -n 1 "$r/data/script/e2e_menus.txt" 2>/dev/null)" = "1" ] ||
-    fail "the click on Free Play did not open menu 1: $(cat "$r/data/script/e2e_menus.txt" 2>/dev/null)"
+[ "$(head -n 1 "$events" 2>/dev/null)" = "menu 1" ] ||
+    fail "the click on Free Play did not open menu 1: $(cat "$events" 2>/dev/null)"
+grep -q "new game" "$events" || fail "Free Play started no match: $(cat "$events")"
 stop_run
 ! grep -q "Lua script error" "$r/stderr.txt" || fail "script errors: $(grep 'Lua script error' "$r/stderr.txt")"
 echo "scripted_menu: ok"

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# With "newmenu" 0 in the player's custom.cfg the menu key opens the
+# classic panels: the start shows the login display on its backdrop,
+# Escape returns to play and Escape again opens the main panel over its
+# artwork. Setup, Options, the "High" preset and OK store the high column
+# of the presets, which the shutdown writes to custom.cfg.
+source "$(dirname "$0")/lib.bash"
+if [ -z "${KV_CLASSIC_MENU_X:-}" ]; then
+    export KV_CLASSIC_MENU_X=1
+    run_under_xvfb "$@"
+fi
+make_work
+
+fresh_copy classic
+r="$work/classic/res"
+cfg="$work/classic/xdg/Kavoslam/custom.cfg"
+mkdir -p "$(dirname "$cfg")"
+cat > "$cfg" <<'CFG'
+newmenu "0"
+width "1280"
+height "720"
+framerate "30"
+particles "0"
+trails "0"
+hair "0"
+obj "0"
+raytracing "1"
+CFG
+
+bmp_pixel() {
+    python3 - "$@" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+x, y = int(sys.argv[2]), int(sys.argv[3])
+offset, = struct.unpack_from("<I", data, 10)
+width, height, _, bpp = struct.unpack_from("<iiHH", data, 18)
+row = (width * (bpp // 8) + 3) // 4 * 4
+line = y if height < 0 else abs(height) - 1 - y
+b, g, r = data[offset + line * row + x * (bpp // 8):][:3]
+print(r, g, b)
+PY
+}
+
+screenshot() {
+    local before
+    before=$(ls "$r"/screenshots/*.bmp 2>/dev/null | wc -l || true)
+    xdotool key F5
+    for _ in $(seq 1 40); do
+        local now
+        now=$(ls "$r"/screenshots/*.bmp 2>/dev/null | wc -l || true)
+        if [ "$now" -gt "$before" ]; then
+            sleep 0.3
+            ls -t "$r"/screenshots/*.bmp | head -n 1
+            return
+        fi
+        sleep 0.25
+    done
+    fail "F5 saved no screenshot"
+}
+
+click() {
+    xdotool mousemove --window "$win" "$1" "$2"
+    sleep 0.3
+    xdotool click 1
+    sleep 0.8
+}
+
+launch classic
+win=$(find_window)
+for _ in $(seq 1 120); do
+    case "$(xdotool getwindowname "$win" 2>/dev/null || true)" in "KAVOSLAM 5.55 fps:"*) break ;; esac
+    sleep 0.25
+done
+xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+sleep 1
+
+# The login display: the splash at 720 / 1024 from y 0, its floor at the
+# bottom left, the sky gradient to its right.
+shot=$(screenshot)
+read -r fr fg fb < <(bmp_pixel "$shot" 360 700)
+[ "$fr" -gt 140 ] && [ "$fb" -lt "$fr" ] || fail "no dojo floor at 360,700: $fr $fg $fb"
+read -r sr sg sb < <(bmp_pixel "$shot" 1200 700)
+[ "$sb" -gt "$sr" ] && [ "$sb" -gt 150 ] || fail "no sky gradient at 1200,700: $sr $sg $sb"
+
+xdotool key Escape
+sleep 1
+xdotool key Escape
+sleep 1.5
+# The main panel (350 x 450, centred: from 465,135) over the classic
+# artwork, whose light background image starts at 468,135.
+shot=$(screenshot)
+read -r ar ag ab < <(bmp_pixel "$shot" 472 300)
+[ "$ar" -gt 150 ] && [ "$ag" -gt 150 ] || fail "no menu artwork at 472,300: $ar $ag $ab"
+
+# Buttons at x 70 from y 190 in the panel, 29 pixels apart: Setup is the
+# fifth; in the setup panel Options is the first.
+click 600 454
+click 600 338
+# The options window, centred from y 10: the "High" preset, then OK.
+click 480 346
+click 705 633
+sleep 0.5
+stop_run
+
+for kv in 'framerate "60"' 'particles "1"' 'trails "1"' 'hair "1"' 'obj "1"' 'raytracing "0"'; do
+    grep -q "^$kv\$" "$cfg" || fail "custom.cfg has no $kv: $(grep -E '^(framerate|particles|trails|hair|obj|raytracing) ' "$cfg" | tr '\n' ' ')"
+done
+echo "classic_menu: ok"
