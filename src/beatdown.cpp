@@ -264,6 +264,12 @@ void set_body_sides(int player, int body, bool grip)
     if (!def)
         return;
     const float *s = grip ? def->grip_sides : def->sides;
+    // A set the definition leaves empty keeps the shape: a body without
+    // size has no mass, and the engine refuses it.
+    int used = def->shape == SHAPE_SPHERE ? 1 : def->shape == SHAPE_CCYLINDER ? 2 : 3;
+    for (int k = 0; k < used; k++)
+        if (!(s[k] > 0))
+            return;
     dGeomID g = p->body_geoms[body];
     switch (def->shape) {
     case SHAPE_SPHERE:

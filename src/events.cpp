@@ -8,6 +8,7 @@
 #include "drawstuff.h"
 #include "game.h"
 #include "gui/coregui.h"
+#include "gui/gcnx/sdlinput.hpp"
 #include "kv_chat.h"
 #include "kv_displays_gui.h"
 #include "kv_game_camera.h"
@@ -19,6 +20,7 @@
 #include "textinput.h"
 
 int mod_state = 0;
+int cursor_type = 0;
 int do_motion = 1;
 int wasd_key = 0;
 SDL_Cursor *cursors[3] = {nullptr, nullptr, nullptr};
@@ -344,7 +346,14 @@ void handle_event(const SDL_Event &event, dsFunctions *fns)
             options[OPT_FULLSCREEN].value ^= 1;
             dsResolutionDeferred(options[OPT_WIDTH].value, options[OPT_HEIGHT].value);
         } else if (fns->command) {
+            const int display_before = game_display;
             fns->command(k.sym, k.scancode, k.mod, 0);
+            // A key that opened a window ("t", "f", "/") was typed too:
+            // its text waits in the GUI's queue and must not land in the
+            // field the window focuses.
+            if (coregui && game_display != display_before && game_display != 0)
+                while (!coregui->getInput()->isTextQueueEmpty())
+                    coregui->getInput()->dequeueTextInput();
         }
         break;
     }

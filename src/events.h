@@ -10,6 +10,8 @@ struct dsFunctions;
 // 0 normal; 1 the mouse is held to turn the camera; 2 the world editor
 // holds the mouse.
 extern int mod_state;
+// The cursor type the input handling chose while a display is open.
+extern int cursor_type;
 extern int do_motion;
 // The camera movement keys held (set by the key handling).
 extern int wasd_key;

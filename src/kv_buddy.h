@@ -3,3 +3,6 @@
 
 void buddy_init();
 void buddy_deinit();
+
+// Adds a buddy: 0 added, 2 already on the list.
+int buddy_add(char *name, int last_seen_time, int qi, int raw, int no_check);

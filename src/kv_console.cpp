@@ -1,4 +1,5 @@
 #include "kv_console.h"
+#include "kv_login.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "drawstuff.h"
 #include "font.h"
 #include "game.h"
+#include "history.h"
 #include "gui/truetypefont.h"
 #include "kv_chat.h"
 #include "kv_draw.h"
@@ -18,7 +20,9 @@
 #include "kv_localize.h"
 #include "kv_matchmake.h"
 #include "kv_network.h"
+#include "kv_sound.h"
 #include "load_mod.h"
+#include "matchmake_client.h"
 #include "lua_wrapper.h"
 #include "music.h"
 #include "options.h"
@@ -106,10 +110,7 @@ int read_words(const char *text, char (*words)[256], int max)
 // ---- The room, server, chat, account, download, item, shop, buddy and
 // script commands: accepted, with nothing done yet.
 
-void api_emote(const char *) {}
 void api_shout(const char *) {}
-void api_spec(const char *) {}
-void api_enter(const char *) {}
 void api_add_buddy(const char *) {}
 void api_remove_buddy(const char *) {}
 void api_list_buddy(const char *) {}
@@ -119,28 +120,154 @@ void api_dir_list(const char *) {}
 void api_refresh(const char *) {}
 void api_search(const char *) {}
 void api_download(const char *) {}
-void api_join(const char *) {}
-void api_pass(const char *) {}
-void api_login(const char *) {}
-void api_rememberme(const char *) {}
-void api_forgetme(const char *) {}
+void api_rememberme(const char *)
+{
+    // The typed account when both parts were typed, else the running one.
+    if (get_temp_nick()[0] && get_temp_password()[0]) {
+        set_username(get_temp_nick());
+        set_password(get_temp_password());
+    }
+    store_login_info_s(get_master_nick(), get_master_password(), true);
+    console_print("Your account is remembered!", 4);
+}
+void api_forgetme(const char *)
+{
+    store_login_info_s("", "", false);
+    console_print("Your account is forgotten! Next time you launch the game you'll need to log in "
+                  "again.",
+                  4);
+}
 void api_history(const char *) {}
 void api_closetab(const char *) {}
 void api_addtab(const char *) {}
-void api_whisper_cmd(const char *) {}
-void api_connect(const char *) {}
-void api_reconnect(const char *) {}
 void api_load_player(const char *) {}
 void api_load_gui(const char *) {}
 void api_load_flame(const char *) {}
 void api_cache_flames(const char *) {}
 void api_refresh_shop(const char *) {}
-void api_lobby(const char *) {}
-void api_gameserver(const char *) {}
 void api_matchmake(const char *) {}
 void api_inventory(const char *) {}
 void api_buy_item(const char *) {}
 void api_multi_buy_item(const char *) {}
+
+// ---- Connection and room commands
+
+// A typed argument for a line to the server: it ends at a line break.
+std::string one_line_arg(const char *text)
+{
+    std::string s = text ? text : "";
+    s.resize(s.find_first_of("\r\n") == std::string::npos ? s.size() : s.find_first_of("\r\n"));
+    return s;
+}
+
+void api_spec(const char *)
+{
+    net_send_spec();
+    chat("joining spectators");
+}
+
+void api_emote(const char *arg)
+{
+    if (online()) {
+        send_line(va("emote %s\n", one_line_arg(arg).c_str()));
+        return;
+    }
+    char text[33];
+    n_strncpyz(text, arg ? arg : "", sizeof text);
+    int player = get_gamestate()->selected_player;
+    set_emote(player >= 0 ? player : 0, text, 10);
+    play_shout();
+}
+
+void api_enter(const char *)
+{
+    net_send_enter();
+}
+
+void api_pass(const char *arg)
+{
+    net_send_pass(arg ? arg : "");
+}
+
+void api_join(const char *arg)
+{
+    net_connect_lobby(arg ? arg : "");
+}
+
+// The player name, then the rest of the line after the blanks that follow.
+void api_whisper_cmd(const char *arg)
+{
+    const char *p = skip_blanks(arg ? arg : "");
+    char name[32] = "";
+    int len = 0;
+    while (p[len] && p[len] != ' ' && p[len] != '\t')
+        len++;
+    n_strncpyz(name, std::string(p, (size_t)len).c_str(), sizeof name);
+    char text[256];
+    n_strncpyz(text, skip_blanks(p + len), sizeof text);
+    net_send_whisper(name, text);
+}
+
+void api_connect(const char *arg)
+{
+    char host[256] = "", ignored[256] = "";
+    int port = 22000;
+    if (!arg || sscanf(arg, "%255s %i %255s", host, &port, ignored) < 1)
+        return;
+    matchmake_client_disconnect();
+    // A name is looked up by the connection off the frame loop; only a
+    // text that cannot be a host is refused here.
+    if (strpbrk(host, ":/\\\"") || (int)strlen(host) > 200) {
+        chat(va("Error: invalid url %s", host));
+        chat("Usage: /connect <url port>");
+        return;
+    }
+    net_connect(va("%s:%i", host, port));
+}
+
+void api_reconnect(const char *)
+{
+    matchmake_client_disconnect();
+    char address[256];
+    n_strncpyz(address, net_last_connected(), sizeof address);
+    if (address[0])
+        net_connect(address);
+}
+
+// The lobby and game-server lists hold one entry: the configured game
+// host with the service's port.
+void service_list(const char *arg, const char *command, const char *what, int port)
+{
+    char words[8][256];
+    int n = read_words(arg, words, 8);
+    if (n == 0) {
+        chat(va("Usage: /%s help - show commands", command));
+        return;
+    }
+    const char *entry = va("* %s ip=%s port=%i status=%i", net_game_host(), net_game_host(),
+                           port, net_is_connected() ? 1 : 0);
+    if (strcmp(words[0], "help") == 0) {
+        chat(va("/%s scan - scan %s", command, what));
+        chat(va("/%s use <index> - use %s", command, command));
+        chat(va("/%s list - list %s", command, what));
+    } else if (strcmp(words[0], "use") == 0) {
+        if (atoi(words[1]) != 0)
+            chat("invalid index");
+        chat(entry);
+    } else if (strcmp(words[0], "scan") == 0 || strcmp(words[0], "list") == 0) {
+        chat(entry);
+    }
+}
+
+void api_lobby(const char *arg)
+{
+    service_list(arg, "lobby", "lobbies", 22001);
+}
+
+void api_gameserver(const char *arg)
+{
+    service_list(arg, "gameserver", "game servers", KV_GAME_PORT);
+}
 
 // ---- Echo, help and the dummy rows
 
@@ -873,6 +1000,9 @@ void api_remove_hooks(const char *arg)
 
 } // namespace
 
+// The slash command that logs in; built with the online match.
+void api_login(const char *) {}
+
 const api_cmd_t apis[] = {
     {"clear", "cl", "- Clears the chat", api_clear_chat, 0, 3, 0},
     {"chatlines", "chl", "<number>", api_chatlines, 1, 3, 0},
@@ -1313,7 +1443,8 @@ void api_load_replay(const char *name)
         chat(va("Unable to open replay/%s", name));
         return;
     }
-    load_replay_cache(va("replay/%s", name), options[OPT_REPLAYCACHE].value == 2,
+    // The cache loader puts "replay/" in front itself.
+    load_replay_cache(name, options[OPT_REPLAYCACHE].value == 2,
                       strchr(name, '/') != nullptr, false);
 }
 
@@ -1449,4 +1580,76 @@ void api_load_script(const char *line)
 void api_load_script2(const char *line)
 {
     load_script_reporting(line, "Error loading script2: %.255s");
+}
+
+// The room operations send their lines to the game server, which comes with
+// the room commands; until then they send nothing.
+void api_stats(const char *text)
+{
+    (void)text;
+}
+
+void api_whisper(const char *text)
+{
+    (void)text;
+}
+
+void api_mute(const char *text)
+{
+    (void)text;
+}
+
+void api_unmute(const char *text)
+{
+    (void)text;
+}
+
+void api_kick(const char *text)
+{
+    (void)text;
+}
+
+void api_fspec(const char *text)
+{
+    (void)text;
+}
+
+void api_fenter(const char *text)
+{
+    (void)text;
+}
+
+void api_spec_all(const char *text)
+{
+    (void)text;
+}
+
+void api_nudge_up(const char *text)
+{
+    (void)text;
+}
+
+void api_nudge_down(const char *text)
+{
+    (void)text;
+}
+
+void api_scramble(const char *text)
+{
+    (void)text;
+}
+
+void api_op(const char *text)
+{
+    (void)text;
+}
+
+void api_deop(const char *text)
+{
+    (void)text;
+}
+
+void api_fknock(const char *text)
+{
+    (void)text;
 }

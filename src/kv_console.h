@@ -65,5 +65,24 @@ void api_quit();
 // Load a script (with its arguments) beside the running ones, after the
 // leave-game hook; a failure is reported in the chat. The first is the
 // Scripts window's and the tutorial screens' form.
+// /login <user> <password>
+void api_login(const char *line);
 void api_load_script(const char *line);
 void api_load_script2(const char *line);
+
+// The room operations of the player pop-up menu, each on a player's name
+// (api_whisper: "<name> <message>"; api_scramble: any text).
+void api_stats(const char *text);
+void api_whisper(const char *text);
+void api_mute(const char *text);
+void api_unmute(const char *text);
+void api_kick(const char *text);
+void api_fspec(const char *text);
+void api_fenter(const char *text);
+void api_spec_all(const char *text);
+void api_nudge_up(const char *text);
+void api_nudge_down(const char *text);
+void api_scramble(const char *text);
+void api_op(const char *text);
+void api_deop(const char *text);
+void api_fknock(const char *text);

@@ -720,6 +720,20 @@ void disp_chat_commit()
     dsEnableMotion();
 }
 
+void disp_close_tab(int tab)
+{
+    set_chat_tabid(tab, -1);
+    set_chat_tab_type(tab, 0);
+    set_chat_tab_caption(tab, "");
+    if (!coregui)
+        return;
+    coregui->closeTab(tab);
+    if (coregui->getNumTabs() > 0) {
+        set_chat_tab(0);
+        coregui->selectTab(0);
+    }
+}
+
 static bool has_ascii(const unsigned short *text, const char *pattern)
 {
     for (int i = 0; text[i]; i++) {

@@ -117,6 +117,9 @@ void disp_chat_set(const char *text);
 void disp_tab_alert(int tab);
 void hide_chat_tab();
 void disp_chat_commit();
+// Clears chat tab `tab` in the chat store and hides it; the first tab
+// becomes current while tabs remain.
+void disp_close_tab(int tab);
 // Opens the address in the selected chat message: 1 when no message is
 // selected, else 0.
 int disp_chat_click();

@@ -1418,6 +1418,14 @@ void draw_camera_keyframes(worldstate_t *ws)
     dsUnPrepareBloodDrawing();
 }
 
+// The text-colour row of greyed-out texts.
+int cur_color_text_disabled = 0;
+
+int multi_game_is_on()
+{
+    return get_gamestate()->game_type == 1 && net_is_connected() ? 1 : 0;
+}
+
 // The first loaded ground texture of the four players, multiplied onto the
 // floor at the dojo's centre.
 void draw_ground_texture()
@@ -1438,21 +1446,6 @@ void draw_ground_texture()
 // they draw and change nothing.
 
 void draw_player_items(bool, bool) {}
-// Of the HUD pass only the scripts' part runs yet: their draw2d hook in
-// the 2D bracket, whether or not the HUD option is on.
-void draw_hud(worldstate_t *, game_rules_t *, net_gameinfo_t *)
-{
-    DIRodAvoruvo *lw = get_lua_wrapper();
-    if (!lw || hooks[HOOK_DRAW2D] == -2)
-        return;
-    Go2d();
-    lw->draw2d_callback();
-    Exit2d();
-}
-void draw_head_avatar() {}
-void draw_booster() {}
-void update_mouse_cursor() {}
-void set_lua_cursor_override(int) {}
 void draw_comicfx() {}
 void draw_boxed_text(unsigned short *, int, int, int, int, int, int) {}
 int cur_color_text = 0;

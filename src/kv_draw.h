@@ -104,6 +104,16 @@ void draw_booster();
 void update_mouse_cursor();
 // The cursor a script asks for; -1 clears the request.
 void set_lua_cursor_override(int type);
+// The script's cursor request of this frame, -1 for none.
+extern int lua_cursor_deferred;
+// The cursor type update_mouse_cursor sets: 0 arrow, 1 hand, 2 forbidden.
+int hud_cursor_type();
+// Pieces of the HUD pass.
+void draw_custom_text();
+void draw_icon();
+void draw_clan_icon();
+void draw_debug(worldstate_t *ws);
+void draw_network(worldstate_t *ws);
 void draw_ground_texture();
 void draw_shout();
 void draw_comicfx();
@@ -115,6 +125,9 @@ void draw_boxed_text(unsigned short *text, int font, int x, int y, int width, in
 // The gamecolors row the texts of the match are drawn in; the colour sets
 // below choose it.
 extern int cur_color_text;
+extern int cur_color_text_disabled;
+// 1 while a match on a game server runs over a live connection.
+int multi_game_is_on();
 void colorset_menus();
 void colorset_nomenus();
 

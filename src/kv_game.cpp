@@ -53,6 +53,7 @@ int num_history = 4096;
 int num_cache = 4198;
 int times_replayed = 0;
 int prev_motor_param[4][20];
+unsigned char no_avatar = 0;
 
 const char *players_names[8] = {"kavo",   "uke",   "nage", "sensei",
                                 "zerodo", "ukeko", "nage", "sensei"};

@@ -15,6 +15,8 @@ extern int num_cache;
 extern int times_replayed;
 // Per fighter and joint the joint state at the last committed turn.
 extern int prev_motor_param[4][20];
+// Set for network games whose players show no avatars, icons or boosters.
+extern unsigned char no_avatar;
 extern const char *players_names[8];
 extern const char *player4_names[13];
 

@@ -4,3 +4,9 @@ void lobby_init(Network *network)
 {
     (void)network;
 }
+
+int lobby_join_room(const char *room)
+{
+    (void)room;
+    return 1;
+}

@@ -7,7 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <memory>
+#include <string>
+#include <thread>
+#include <strings.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -16,6 +22,16 @@
 #include <unistd.h>
 
 #include "beatdown.h"
+#include "config.h"
+#include "kv_lobby.h"
+#include "kv_spectator.h"
+#include "downloader.h"
+#include "kv_displays_gui.h"
+#include "kv_money.h"
+#include "network.h"
+#include "player_customs.h"
+#include "util.h"
+#include "matchmake_client.h"
 #include "camera_keyframe.h"
 #include "drawstuff.h"
 #include "kv_chat.h"
@@ -31,7 +47,6 @@
 #include "struct.h"
 
 // The game host before any connection; no real host is configured here.
-static const char DEFAULT_GAME_HOST[] = "127.0.0.1";
 static const int DEFAULT_GAME_PORT = 20184;
 // A message begun and not finished within this many seconds is lost contact.
 static const double MESSAGE_LIMIT = 30.0;
@@ -108,7 +123,7 @@ void Network::get_host(char *buf, size_t size) const
     if (host[0])
         snprintf(buf, size, "%s:%i", host, port);
     else
-        snprintf(buf, size, "%s:%i", DEFAULT_GAME_HOST, DEFAULT_GAME_PORT);
+        snprintf(buf, size, "%s:%i", net_game_host(), DEFAULT_GAME_PORT);
 }
 
 void Network::close_socket(bool say_quit)
@@ -124,6 +139,8 @@ void Network::close_socket(bool say_quit)
     socket_fd = 0;
     is_up = 0;
     connecting = false;
+    // A lookup still running finishes on its own thread and is dropped.
+    resolving.reset();
     in_pending.clear();
     out_pending.clear();
 }
@@ -155,18 +172,41 @@ int Network::begin_connect(const char *address, int timeout)
         n_strncpyz(host, address, sizeof host);
         port = DEFAULT_GAME_PORT;
     }
-    struct addrinfo hints = {}, *res = nullptr;
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    int rc = getaddrinfo(host, nullptr, &hints, &res);
-    if (rc != 0 || !res) {
-        set_error(rc == EAI_SYSTEM ? strerror(errno) : gai_strerror(rc));
+    connect_deadline = timeout > 0 ? now_seconds() + timeout : 0;
+    struct sockaddr_in sa = {};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons((uint16_t)port);
+    if (inet_pton(AF_INET, host, &sa.sin_addr) == 1)
+        return start_socket(sa);
+    // A name is looked up on a thread of its own: a slow name server never
+    // holds the frame loop. The connect goes on in poll_connect.
+    auto r = std::make_shared<Resolve>();
+    r->host = host;
+    try {
+        std::thread([r] {
+            struct addrinfo hints = {}, *res = nullptr;
+            hints.ai_family = AF_INET;
+            hints.ai_socktype = SOCK_STREAM;
+            int rc = getaddrinfo(r->host.c_str(), nullptr, &hints, &res);
+            if (rc == 0 && res)
+                memcpy(&r->sa, res->ai_addr, sizeof r->sa);
+            else
+                r->error = rc == EAI_SYSTEM ? strerror(errno) : gai_strerror(rc);
+            if (res)
+                freeaddrinfo(res);
+            r->done.store(1, std::memory_order_release);
+        }).detach();
+    } catch (const std::exception &) {
+        set_error("name lookup could not start");
         return -1;
     }
-    struct sockaddr_in sa;
-    memcpy(&sa, res->ai_addr, sizeof sa);
-    freeaddrinfo(res);
-    sa.sin_port = htons((uint16_t)port);
+    resolving = r;
+    connecting = true;
+    return 0;
+}
+
+int Network::start_socket(struct sockaddr_in sa)
+{
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         set_error(strerror(errno));
@@ -181,6 +221,7 @@ int Network::begin_connect(const char *address, int timeout)
     }
     socket_fd = fd;
     if (connect(fd, (struct sockaddr *)&sa, sizeof sa) == 0) {
+        connecting = false;
         is_up = 1;
         return 0;
     }
@@ -190,7 +231,6 @@ int Network::begin_connect(const char *address, int timeout)
         return -1;
     }
     connecting = true;
-    connect_deadline = timeout > 0 ? now_seconds() + timeout : 0;
     return 0;
 }
 
@@ -200,6 +240,29 @@ int Network::poll_connect()
         return 0;
     if (!connecting)
         return -1;
+    if (resolving) {
+        if (!resolving->done.load(std::memory_order_acquire)) {
+            if (connect_deadline > 0 && now_seconds() >= connect_deadline) {
+                set_error("connection timeout");
+                close_socket(false);
+                return -1;
+            }
+            return 1;
+        }
+        std::shared_ptr<Resolve> r = resolving;
+        resolving.reset();
+        if (!r->error.empty()) {
+            set_error(r->error.c_str());
+            close_socket(false);
+            return -1;
+        }
+        struct sockaddr_in sa = r->sa;
+        sa.sin_port = htons((uint16_t)port);
+        if (start_socket(sa) < 0)
+            return -1;
+        if (is_up)
+            return 0;
+    }
     struct pollfd p = {socket_fd, POLLOUT, 0};
     int r = poll(&p, 1, 0);
     if (r < 0 && errno != EINTR) {
@@ -241,7 +304,10 @@ int Network::init(const char *address, int timeout)
         if (r != 1)
             return r;
         struct pollfd p = {socket_fd, POLLOUT, 0};
-        poll(&p, 1, 50);
+        if (socket_fd > 0)
+            poll(&p, 1, 50);
+        else
+            usleep(5000);
     }
 }
 
@@ -351,10 +417,235 @@ int net_is_connected()
     return network && network->is_connected();
 }
 
-void net_close()
+// ---- Settings
+
+static char game_host[256] = "127.0.0.1";
+static char update_site[256] = "";
+
+const char *net_game_host()
+{
+    return game_host;
+}
+
+const char *net_update_site()
+{
+    return update_site;
+}
+
+// A host name is one word: no blank, no line break.
+static bool plain_word(const char *text)
+{
+    return text && text[0] && !strpbrk(text, " \t\r\n");
+}
+
+void set_game_hosts(const char *host, const char *site)
+{
+    if (host && plain_word(host))
+        n_strncpyz(game_host, host, sizeof game_host);
+    if (site && (!site[0] || plain_word(site)))
+        n_strncpyz(update_site, site, sizeof update_site);
+}
+
+void load_game_hosts(Config *cfg)
+{
+    char host[CONFIG_FIELD] = "", site[CONFIG_FIELD] = "";
+    if (!cfg)
+        return;
+    if (cfg->getKey("gamehost", host, sizeof host) == 0)
+        set_game_hosts(host, nullptr);
+    if (cfg->getKey("updatesite", site, sizeof site) == 0)
+        set_game_hosts(nullptr, site);
+}
+
+// ---- Online match flow
+
+static char last_connected_ip[256];
+static char join_room_name[256];
+// Where a FORWARD goes back to when its new server cannot be reached.
+static char forward_fallback[256];
+// A connection begun by net_connect and not yet reported.
+static bool connect_pending;
+
+const char *net_last_connected()
+{
+    return last_connected_ip;
+}
+
+const char *net_join_room_name()
+{
+    return join_room_name;
+}
+
+void set_net_id(int id)
+{
+    get_gamestate()->net_id = id;
+}
+
+void net_get_host(char *buf, size_t size)
 {
     if (network)
+        network->get_host(buf, size);
+    else
+        snprintf(buf, size, "%s:%i", game_host, KV_GAME_PORT);
+}
+
+// The host part of "host:port".
+static std::string host_of(const char *address)
+{
+    const char *colon = strchr(address, ':');
+    return colon ? std::string(address, (size_t)(colon - address)) : std::string(address);
+}
+
+bool net_forward_allowed(const char *address)
+{
+    if (!address || !plain_word(address))
+        return false;
+    std::string host = host_of(address);
+    char current[300];
+    net_get_host(current, sizeof current);
+    const std::string known[3] = {host_of(current), game_host, host_of(last_connected_ip)};
+    for (const std::string &k : known)
+        if (!k.empty() && strcasecmp(k.c_str(), host.c_str()) == 0)
+            return true;
+    return false;
+}
+
+static void clear_room()
+{
+    clear_bouts();
+    if (Spectator *users = get_users())
+        users->clear();
+    get_gamestate()->num_users = 0;
+}
+
+// The connection and the room state dropped, a local server-type game.
+static void reset_for_connect()
+{
+    matchmake_client_disconnect();
+    connect_pending = false;
+    if (network)
         network->quit();
+    clear_room();
+    clear_custom_deferred();
+    new_game(1, 0, &cfg_game_rules, 0);
+}
+
+static void connect_failed(const char *address)
+{
+    push_chat_message(va("Failed to connect to %s %s", address, network ? network->get_error() : ""), 4);
+}
+
+int net_connect(const char *address)
+{
+    if (!address)
+        return 1;
+    set_room_name("game");
+    n_strncpyz(last_connected_ip, address, sizeof last_connected_ip);
+    reset_for_connect();
+    set_whisper_nick("");
+    forward_fallback[0] = 0;
+    if (!network || network->begin_connect(address, 30) < 0) {
+        connect_failed(address);
+        return 1;
+    }
+    // A connection that completed at once is reported by the next poll.
+    connect_pending = true;
+    return 0;
+}
+
+void net_connect_forward(const char *address, const char *previous)
+{
+    char back[256];
+    n_strncpyz(back, previous ? previous : "", sizeof back);
+    // Any failure goes back, whether at once or once the connect ends.
+    if (net_connect(address) != 0) {
+        if (back[0])
+            net_connect(back);
+        return;
+    }
+    n_strncpyz(forward_fallback, back, sizeof forward_fallback);
+}
+
+void net_poll_connect()
+{
+    if (!connect_pending || !network)
+        return;
+    int r = network->poll_connect();
+    if (r == 1)
+        return;
+    connect_pending = false;
+    if (r == 0) {
+        push_chat_message(va("Connected to %s", last_connected_ip), 4);
+        forward_fallback[0] = 0;
+        // A local game begun while the connection was under way gives way
+        // to the server's: its lines are read only in a server-type game.
+        if (get_gamestate()->game_type != 1)
+            new_game(1, 0, &cfg_game_rules, 0);
+        return;
+    }
+    connect_failed(last_connected_ip);
+    if (forward_fallback[0]) {
+        char back[256];
+        n_strncpyz(back, forward_fallback, sizeof back);
+        forward_fallback[0] = 0;
+        net_connect(back);
+    }
+}
+
+void net_close()
+{
+    matchmake_client_disconnect();
+    connect_pending = false;
+    if (network)
+        network->quit();
+    clear_room();
+}
+
+int net_connect_lobby(const char *room)
+{
+    reset_for_connect();
+    if (lobby_join_room(room ? room : "") != 0) {
+        push_chat_message(va("Failed to connect to lobbies %s", network ? network->get_error() : ""), 4);
+        return 1;
+    }
+    n_strncpyz(join_room_name, room ? room : "", sizeof join_room_name);
+    return 0;
+}
+
+void new_game_multi()
+{
+    gamestate_t *gs = get_gamestate();
+    if (DIRodAvoruvo *lw = get_lua_wrapper())
+        lw->leave_game_callback();
+    if (render)
+        dsClearBloodStains();
+    clear_custom_deferred();
+    clear_bouts();
+    memset(prev_motor_param, 0, sizeof prev_motor_param);
+    for (int i = 0; i < MAX_FIGHTERS; i++)
+        set_player_name(i, players_names[i]);
+    // A multiplayer set-up counts the server's new games afresh.
+    gs->server_newgames = 0;
+    new_game(1, 0, &game_multi_rules, 0);
+    gs->welcome_shown = 0;
+    if (DIRodAvoruvo *lw = get_lua_wrapper())
+        lw->new_mp_game_callback();
+    camera_keyframe_clear();
+}
+
+void set_player_names()
+{
+    int n = get_worldstate()->num_players;
+    if (n < 2)
+        return;
+    for (int i = 1; i < n && i < MAX_PLAYERS; i++) {
+        player_t *p = get_player(i);
+        if (strcmp(p->name, players_names[i]) != 0) {
+            n_strncpyz(p->name, players_names[i], sizeof p->name);
+            char clan[32];
+            split_nick_lower(p->name, sizeof p->nick, clan, p->nick);
+        }
+    }
 }
 // One pending flag for the game-server stream: set by a "P_" header, the
 // next call to the dispatcher brings its block.
@@ -388,17 +679,42 @@ void checkNetworkTraffic()
 
 void on_downloader_complete(int reload, int notification, int flames, int shop)
 {
-    (void)reload;
     (void)notification;
-    (void)flames;
     (void)shop;
+    if (reload != 0) {
+        reload_customs(true, get_gamestate()->game_type != 1);
+        player_load_gui();
+        if (reload == 2)
+            player_load_sounds_local();
+    }
+    // The deferred flames come with the flame browser's console command.
+    (void)flames;
 }
 
 void on_purchase_complete(int type, const char *text, int value)
 {
-    (void)type;
-    (void)text;
-    (void)value;
+    fprintf(stderr, "Purchase: type=%i %s\n", type, text ? text : "");
+    if (type == 2)
+        return;
+    disp_confirm_close();
+    if (type == 1) {
+        disp_confirm_show(1001, "", text ? text : "", false);
+    } else if (type == 3) {
+        const char *name = get_master_nick_clean();
+        if (!name || !name[0] || !path_is_safe(name, true))
+            return;
+        downloader_fetch_me(name);
+        get_moneys()->value1 = value;
+        std::string path = std::string("custom/") + name + "/item.dat";
+        custom_t *scratch = new custom_t;
+        // An item file that cannot be read is never overwritten.
+        if (load_customs(path, scratch) != 1 || !file_exists(path.c_str())) {
+            mkdir_ifneeded(path.c_str());
+            save_customs(path, scratch);
+        }
+        delete scratch;
+        disp_confirm_show(1000, "", text ? text : "", false);
+    }
 }
 
 void net_error()
@@ -439,8 +755,7 @@ void net_send_events(int player, int batch)
     send_line(line);
 }
 
-// The shop windows and the clan-war entries that a local game also resets
-// come with their own features.
+// The shop windows that a local game also closes come with the shop.
 void new_client_game()
 {
     gamestate_t *gs = get_gamestate();
@@ -455,6 +770,7 @@ void new_client_game()
     clear_custom_deferred();
     memset(prev_motor_param, 0, sizeof prev_motor_param);
     gs->num_bouts = 0;
+    clear_clan_war();
     set_name_heads(cfg_game_rules.numplayers);
     new_game(0, 0, &cfg_game_rules, 0);
     for (int i = 1; i < get_worldstate()->num_players && i < MAX_FIGHTERS; i++)
@@ -464,8 +780,40 @@ void new_client_game()
         lw->new_game_callback();
 }
 
-// Tutorials come with the scripted game set-ups; until then nothing runs.
 void new_tutorial(const char *script)
 {
-    (void)script;
+    DIRodAvoruvo *lw = get_lua_wrapper();
+    if (lw) {
+        lw->leave_game_callback();
+        lw->new_game_callback();
+        lw->parse_file(script ? script : "");
+    }
+    clear_chats();
+    clear_custom_deferred();
+    if (render)
+        dsClearBloodStains();
+    new_game(0, 0, &cfg_game_rules, 0);
+    for (int i = 1; i < get_worldstate()->num_players && i < MAX_FIGHTERS; i++)
+        set_all_mussle_state(i, JOINT_STATE_HOLD);
+    set_game_rule("matchframes", "100", get_gamerules());
+    if (lw)
+        lw->new_game_callback();
+}
+
+void new_client_mod()
+{
+    gamestate_t *gs = get_gamestate();
+    gs->replay_mode = 0;
+    if (DIRodAvoruvo *lw = get_lua_wrapper())
+        lw->leave_game_callback();
+    arrangePlayersInTeams(&cfg_game_rules);
+    clear_custom_deferred();
+    gs->num_bouts = 0;
+    set_name_heads(get_worldstate()->num_players);
+    new_game_mod(0, 0, &cfg_game_rules, 0);
+    for (int i = 1; i < get_worldstate()->num_players && i < MAX_FIGHTERS; i++)
+        set_all_mussle_state(i, JOINT_STATE_HOLD);
+    if (DIRodAvoruvo *lw = get_lua_wrapper())
+        lw->new_game_callback();
+    camera_keyframe_clear();
 }

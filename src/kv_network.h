@@ -1,11 +1,15 @@
 // The connection to a game server.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
 
+#include <netinet/in.h>
+
 // Size of the buffer fetch_buf fills; a message needing more is malformed.
-enum { NET_BUF_SIZE = 4096 };
+constexpr size_t NET_BUF_SIZE = 4096;
 
 // Cuts one message off the front of data: a text line with its newline, or
 // a "P_" header, its NUL, a block of N little-endian words (the count word
@@ -67,17 +71,111 @@ class Network
     std::string out_pending;
     double message_began = 0;
 
+    // A host name being looked up off the frame loop.
+    struct Resolve {
+        std::string host;
+        struct sockaddr_in sa = {};
+        std::string error;
+        std::atomic<int> done{0};
+    };
+    std::shared_ptr<Resolve> resolving;
+
+    int start_socket(struct sockaddr_in sa);
     void close_socket(bool say_quit);
     void lost(const char *why);
     bool flush_output();
 };
 
+class Config;
+
+// ---- Settings: the game host (game server 20184, matchmaking 22002 and
+// rewards 22223 on it) and the site the wrong-version notice names. No
+// real host is configured by default.
+#define KV_GAME_PORT 20184
+#define KV_MATCHMAKE_PORT 22002
+const char *net_game_host();
+const char *net_update_site();
+void set_game_hosts(const char *game_host, const char *update_site);
+// "gamehost" and "updatesite" of a settings file.
+void load_game_hosts(Config *config);
+
+// ---- Online match flow
+
 // Non-zero while the game-server connection is up.
 int net_is_connected();
+// Connects the game connection to a room ("host:port"); the old connection
+// and the room state are dropped first and a local server-type game
+// starts. The connection completes off the frame loop (net_poll_connect):
+// 0 when it is under way, 1 when it failed at once ("Failed to connect to
+// %s %s").
+int net_connect(const char *address);
+// FORWARD: connects to address; should that fail at any point, connects
+// back to previous.
+void net_connect_forward(const char *address, const char *previous);
+// Whether a server may move this client to address: only the current
+// host, the configured game host and the last address connected to.
+bool net_forward_allowed(const char *address);
+// Finishes a pending connection; the main loop calls it every frame.
+void net_poll_connect();
+// Leaves the game server: matchmaking disconnected, the connection quit,
+// the room's queue and user list cleared.
 void net_close();
+// Joins a room through the lobby service: 0 joined, 1 failed ("Failed to
+// connect to lobbies %s").
+int net_connect_lobby(const char *room);
+// The current address, "host:port".
+void net_get_host(char *buf, size_t size);
+// The address of the last connection attempt (the console's reconnect).
+const char *net_last_connected();
+const char *net_join_room_name();
+// The server's id of this client.
+void set_net_id(int id);
 // Reads and applies the game server's messages.
 void checkNetworkTraffic();
+// The multiplayer game the login sequence sets up.
+void new_game_multi();
+// Names players 1 and up by their slots' default names.
+void set_player_names();
 
+// ---- Lines to the game server
+
+// The login that answers the server's greeting: the mlogin line, the
+// statistics and TUTORIAL lines, VERSION, then the multiplayer game.
+void net_send_game_server_login();
+// The line as given, only when connected: the write's result, or -1.
+long net_send_buf(int unused, const char *line);
+void net_send_nick(const char *nick);
+void net_refresh_login();
+void net_send_login(const char *user, const char *password);
+void net_send_join();
+void net_send_enter();
+void net_send_spec();
+void net_send_spec_all();
+void net_send_pass(const char *password);
+void net_send_statistics();
+void net_send_version();
+void net_send_nudge_up(const char *name);
+void net_send_nudge_down(const char *name);
+void net_send_nudge(const char *name);
+void net_send_fspec(const char *name);
+void net_send_fenter(const char *name);
+void net_send_fknock(const char *name);
+void net_send_lockdown();
+void net_send_reset();
+void net_send_knockout();
+void net_send_scramble();
+void net_send_mute(const char *name);
+void net_send_unmute(const char *name);
+void net_send_kick(const char *name);
+void net_send_whisper(const char *nick, const char *text);
+void net_send_center_print(const char *text);
+void net_send_rpg(const char *text);
+void net_steam_addfriend(const char *text);
+void net_send_matchmake(const char *text);
+void matchmake_console_log(const char *text);
+// Queues for matchmaking: connects the matchmaking client when needed,
+// then sends the search.
+void net_matchmake_update();
 
 // The game's handlers of finished downloads and purchases.
 void on_downloader_complete(int reload, int notification, int flames, int shop);
@@ -91,5 +189,7 @@ void net_send_events(int player, int batch);
 void net_error();
 // Back to a local game with the configured rules.
 void new_client_game();
+// Back to a local game in the world file in use.
+void new_client_mod();
 // Runs a tutorial script and starts a new game for it.
 void new_tutorial(const char *script);

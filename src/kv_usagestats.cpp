@@ -8,6 +8,15 @@
 #include "sdl.h"
 
 std::vector<KVUsageEvent *> usageStats;
+// The events live as long as the program; their records go with it.
+static struct UsageStatsRelease {
+    ~UsageStatsRelease()
+    {
+        for (KVUsageEvent *e : usageStats)
+            delete e;
+        usageStats.clear();
+    }
+} usage_stats_release;
 
 void set_usage_event(const char *name)
 {

@@ -8,3 +8,20 @@ bool matchmake_client_is_connected()
 {
     return false;
 }
+void matchmake_client_connect(const char *hostport, const char *name, const char *password, int tab)
+{
+    (void)hostport;
+    (void)name;
+    (void)password;
+    (void)tab;
+}
+void matchmake_client_disconnect() {}
+int matchmake_client_send(const char *text)
+{
+    (void)text;
+    return -1;
+}
+int matchmake_client_send_matchmake()
+{
+    return -1;
+}

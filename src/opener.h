@@ -15,3 +15,7 @@ struct opener_t {
 // "h" (3) or "r" per joint, then "+" (grip 1) or "-" for the left and the
 // right hand. Writes at most size bytes, always terminated.
 void joint_to_input(const int *states, int left_grip, int right_grip, char *out, int size);
+// An OPENER payload "name v1 .. v8 word text" into record (the fifth
+// number stored last; name and word at most 31 characters, text 63).
+// Returns the scan count.
+int parse_opener_str(const char *payload, opener_t *record);

@@ -18,3 +18,11 @@ void newgame_customs(int game_type, int from_replay)
     (void)from_replay;
 }
 void reload_env_models() {}
+
+// A player slot taking a new player: the items of that name are fetched
+// and loaded with the item loaders; until they exist nothing loads.
+void player_load(int player, const char *name)
+{
+    (void)player;
+    (void)name;
+}

@@ -13,3 +13,5 @@ void player_load_sounds_local();
 void newgame_customs(int game_type, int from_replay);
 // Reloads the world's model and the models of the environment objects.
 void reload_env_models();
+// Gives the slot a new player: that name's items are fetched and loaded.
+void player_load(int player, const char *name);

@@ -19,6 +19,7 @@
 #include "kv_game.h"
 #include "kv_rpg.h"
 #include "network.h"
+#include "protocol_handlers.h"
 #include "options.h"
 #include "render.h"
 #include "rules.h"
@@ -30,107 +31,12 @@
 int proto_history_index = 0;
 int proto_current_frame = 0;
 
-// ---- Live, browser handlers: the network arrives later
+// ---- Browser handlers: the server browser arrives later
 
-// The game-server connection and the server browser are not built yet: a
-// live or browser line changes nothing until then.
+// The server browser is not built yet: a browser line changes nothing
+// until then.
 #define NET_HANDLER(name)                                                                          \
     static void name(int, int, const char *) {}
-
-NET_HANDLER(cmd_net_rtghost)
-NET_HANDLER(cmd_net_newgame)
-NET_HANDLER(cmd_net_newrules)
-NET_HANDLER(cmd_net_run)
-NET_HANDLER(cmd_net_teams)
-NET_HANDLER(cmd_net_engage)
-NET_HANDLER(cmd_net_win)
-NET_HANDLER(cmd_net_win2)
-NET_HANDLER(cmd_net_id)
-NET_HANDLER(cmd_net_connect)
-NET_HANDLER(cmd_net_bout)
-NET_HANDLER(cmd_net_specs)
-NET_HANDLER(cmd_net_users)
-NET_HANDLER(cmd_net_say)
-NET_HANDLER(cmd_net_whisper)
-NET_HANDLER(cmd_net_centerprint)
-NET_HANDLER(cmd_net_grab)
-NET_HANDLER(cmd_net_size)
-NET_HANDLER(cmd_net_ready)
-NET_HANDLER(cmd_net_game)
-NET_HANDLER(cmd_net_lost)
-NET_HANDLER(cmd_net_bodcol)
-NET_HANDLER(cmd_net_gradcol1)
-NET_HANDLER(cmd_net_gradcol2)
-NET_HANDLER(cmd_net_jforce)
-NET_HANDLER(cmd_net_jrelax)
-NET_HANDLER(cmd_net_jreplay)
-NET_HANDLER(cmd_net_trailcol)
-NET_HANDLER(cmd_net_item)
-NET_HANDLER(cmd_net_decal)
-NET_HANDLER(cmd_net_text)
-NET_HANDLER(cmd_net_sig)
-NET_HANDLER(cmd_net_belt)
-NET_HANDLER(cmd_net_gender)
-NET_HANDLER(cmd_net_beltname)
-NET_HANDLER(cmd_net_ghost)
-NET_HANDLER(cmd_net_money)
-NET_HANDLER(cmd_net_texbody)
-NET_HANDLER(cmd_net_bmapbody)
-NET_HANDLER(cmd_net_texjoint)
-NET_HANDLER(cmd_net_bmapjoint)
-NET_HANDLER(cmd_net_textrail)
-NET_HANDLER(cmd_net_texground)
-NET_HANDLER(cmd_net_texflame)
-NET_HANDLER(cmd_net_texdq)
-NET_HANDLER(cmd_net_clan)
-NET_HANDLER(cmd_net_comicfx)
-NET_HANDLER(cmd_net_ugc)
-NET_HANDLER(cmd_net_echo)
-NET_HANDLER(cmd_net_kavoslam)
-NET_HANDLER(cmd_net_server)
-NET_HANDLER(cmd_net_disconnect)
-NET_HANDLER(cmd_net_disconnected)
-NET_HANDLER(cmd_net_postgame)
-NET_HANDLER(cmd_net_kick)
-NET_HANDLER(cmd_net_frame)
-NET_HANDLER(cmd_net_info)
-NET_HANDLER(cmd_net_clients)
-NET_HANDLER(cmd_net_forward)
-NET_HANDLER(cmd_net_join)
-NET_HANDLER(cmd_net_emote)
-NET_HANDLER(cmd_net_bet)
-NET_HANDLER(cmd_net_shout)
-NET_HANDLER(cmd_net_opener)
-NET_HANDLER(cmd_net_pause)
-NET_HANDLER(cmd_net_unpause)
-NET_HANDLER(cmd_net_flame)
-NET_HANDLER(cmd_net_hair)
-NET_HANDLER(cmd_net_obj)
-NET_HANDLER(cmd_net_objfloor)
-NET_HANDLER(cmd_net_objjoint)
-NET_HANDLER(cmd_net_effect)
-NET_HANDLER(cmd_net_objbelt)
-NET_HANDLER(cmd_net_objflag)
-NET_HANDLER(cmd_net_objusergroup)
-NET_HANDLER(cmd_net_p_env)
-NET_HANDLER(cmd_net_announce)
-NET_HANDLER(cmd_net_rpg_strength)
-NET_HANDLER(cmd_net_rpg_speed)
-NET_HANDLER(cmd_net_rpg_dm_thresh)
-NET_HANDLER(cmd_net_rpg)
-NET_HANDLER(cmd_net_kavolobby)
-NET_HANDLER(cmd_net_tex)
-NET_HANDLER(cmd_net_specstate)
-NET_HANDLER(cmd_net_specinfo)
-NET_HANDLER(cmd_net_steam)
-NET_HANDLER(cmd_net_addfriend)
-NET_HANDLER(cmd_net_steamids)
-NET_HANDLER(cmd_net_matchmake_streak)
-NET_HANDLER(cmd_net_playerstats)
-NET_HANDLER(cmd_net_quest)
-NET_HANDLER(cmd_net_clanwar)
-NET_HANDLER(cmd_net_timestamp)
-NET_HANDLER(cmd_net_earned)
 
 NET_HANDLER(cmd_browser_newgame)
 NET_HANDLER(cmd_browser_kavoslam)
@@ -173,14 +79,14 @@ static const char *clean_payload(const char *payload, char *buf, int size)
 }
 
 // Rules that TEAMS and ENGAGE collect for the NEWGAME line after them.
-static game_rules_t *collecting_rules()
+game_rules_t *collecting_rules()
 {
     if (!protocol_game_rules)
         protocol_game_rules = (game_rules_t *)calloc(1, sizeof(game_rules_t));
     return protocol_game_rules;
 }
 
-static void free_collecting_rules()
+void free_collecting_rules()
 {
     free(protocol_game_rules);
     protocol_game_rules = nullptr;
@@ -406,249 +312,6 @@ bool body_state_acceptable(const double *values, int count)
         if (!std::isfinite(values[i]) || std::fabs(values[i]) > MAX_BODY_STATE_VALUE)
             return false;
     return true;
-}
-
-// ---- Live body-state and turn-input lines
-
-// 1024 batch rows: a spare int, 4 left grips, 4 right grips, 4 x 20 joints.
-static int mussle_batch[1024][89];
-
-int *get_mussle_batch_row(int batch)
-{
-    if (batch < 0 || batch >= 1024)
-        return nullptr;
-    return mussle_batch[batch];
-}
-
-// The figure of slot n of the match, or null: state lines name a slot
-// below the match's players, turn input any fighter slot.
-static player_t *match_slot(int n, bool in_match)
-{
-    if (n < 0 || n >= MAX_FIGHTERS)
-        return nullptr;
-    if (in_match && n >= get_worldstate()->num_players)
-        return nullptr;
-    return get_player(n);
-}
-
-// A body-state line read into a copy: one value the engine cannot step
-// refuses the whole line and the figure keeps what it had.
-template <size_t N>
-static bool keep_live_state(double (*rows)[N], const double (*read)[N], const char *line)
-{
-    if (!body_state_acceptable(&read[0][0], NUM_BODIES * (int)N)) {
-        fprintf(stderr, "Refused %s line: a value out of bounds\n", line);
-        return false;
-    }
-    memcpy(rows, read, sizeof(double) * NUM_BODIES * N);
-    return true;
-}
-
-#define LIVE_TEXT_HANDLER(name, parse, field, bit, line)                                           \
-    static void name(int, int n, const char *payload)                                              \
-    {                                                                                              \
-        player_t *p = match_slot(n, true);                                                         \
-        if (!p || !payload)                                                                        \
-            return;                                                                                \
-        std::remove_reference_t<decltype(p->field[0])> read[NUM_BODIES];                           \
-        memcpy(read, p->field, sizeof read);                                                       \
-        parse(payload, NUM_BODIES, read);                                                          \
-        if (keep_live_state(p->field, read, line))                                                 \
-            p->net_state_mask |= bit;                                                              \
-    }
-
-// The block comes straight from the socket buffer: copied to aligned words
-// first, its count already checked by the reader.
-#define LIVE_BLOCK_HANDLER(name, unpack, field, bit, line)                                         \
-    static void name(int, int n, const char *payload)                                              \
-    {                                                                                              \
-        player_t *p = match_slot(n, true);                                                         \
-        if (!p || !payload)                                                                        \
-            return;                                                                                \
-        int words[1 + NUM_BODIES * 4] = {};                                                        \
-        int32_t count;                                                                             \
-        memcpy(&count, payload, 4);                                                                \
-        if (count < 1)                                                                             \
-            return;                                                                                \
-        int take = count < (int)(sizeof words / 4) ? count : (int)(sizeof words / 4);              \
-        memcpy(words, payload, 4 * (size_t)take);                                                  \
-        words[0] = take;                                                                           \
-        std::remove_reference_t<decltype(p->field[0])> read[NUM_BODIES];                           \
-        memcpy(read, p->field, sizeof read);                                                       \
-        unpack(words, read);                                                                       \
-        if (keep_live_state(p->field, read, line))                                                 \
-            p->net_state_mask |= bit;                                                              \
-    }
-
-LIVE_TEXT_HANDLER(cmd_net_pos, parse_doubles3, net_pos, NET_STATE_POS, "POS")
-LIVE_TEXT_HANDLER(cmd_net_qat, parse_doubles4, net_qat, NET_STATE_QAT, "QAT")
-LIVE_TEXT_HANDLER(cmd_net_linvel, parse_doubles3, net_linvel, NET_STATE_LINVEL, "LINVEL")
-LIVE_TEXT_HANDLER(cmd_net_angvel, parse_doubles3, net_angvel, NET_STATE_ANGVEL, "ANGVEL")
-LIVE_BLOCK_HANDLER(cmd_net_p_pos, unpack_intArr3, net_pos, NET_STATE_POS, "P_POS")
-LIVE_BLOCK_HANDLER(cmd_net_p_qat, unpack_intArr4, net_qat, NET_STATE_QAT, "P_QAT")
-LIVE_BLOCK_HANDLER(cmd_net_p_linvel, unpack_intArr3, net_linvel, NET_STATE_LINVEL, "P_LINVEL")
-LIVE_BLOCK_HANDLER(cmd_net_p_angvel, unpack_intArr3, net_angvel, NET_STATE_ANGVEL, "P_ANGVEL")
-
-static void live_hinges(int n, const char *payload, double *field, int param, int bit)
-{
-    player_t *p = match_slot(n, true);
-    if (!p || !payload)
-        return;
-    double read[NUM_JOINTS];
-    memcpy(read, field, sizeof read);
-    parse_doubles(payload, NUM_JOINTS, read);
-    if (!body_state_acceptable(read, NUM_JOINTS)) {
-        fprintf(stderr, "Refused hinge line: a value out of bounds\n");
-        return;
-    }
-    memcpy(field, read, sizeof read);
-    for (int j = 0; j < NUM_JOINTS; j++)
-        if (p->hinges[j])
-            dJointSetHingeParam(p->hinges[j], param, field[j]);
-    p->net_state_mask |= bit;
-}
-
-static void cmd_net_hinge_fmax(int, int n, const char *payload)
-{
-    if (player_t *p = match_slot(n, true))
-        live_hinges(n, payload, p->net_hinge_fmax, dParamFMax, NET_STATE_HINGE_FMAX);
-}
-
-static void cmd_net_hinge_vel(int, int n, const char *payload)
-{
-    if (player_t *p = match_slot(n, true))
-        live_hinges(n, payload, p->net_hinge_vel, dParamVel, NET_STATE_HINGE_VEL);
-}
-
-static void cmd_net_world(int, int, const char *)
-{
-    get_worldstate()->state_mask |= 0x11f;
-}
-
-static void live_joint_marks(int n, const char *payload, int status, int bit)
-{
-    player_t *p = match_slot(n, true);
-    if (!p)
-        return;
-    int joints[NUM_JOINTS];
-    int count = payload ? parse_int(payload, NUM_JOINTS, joints) : 0;
-    for (int i = 0; i < count; i++)
-        if (joints[i] >= 0 && joints[i] < NUM_JOINTS)
-            p->joint_info[joints[i]].status = status;
-    p->net_state_mask |= bit;
-}
-
-static void cmd_net_crush(int, int n, const char *payload)
-{
-    live_joint_marks(n, payload, 1, NET_STATE_JOINT_EVENTS);
-}
-
-static void cmd_net_fract(int, int n, const char *payload)
-{
-    live_joint_marks(n, payload, 2, NET_STATE_FRACTURES);
-}
-
-static void live_joint_event(int n, const char *payload, int status)
-{
-    player_t *p = match_slot(n, true);
-    int value = 0, joint = -1;
-    if (!p || !payload || sscanf(payload, "%i %i", &value, &joint) != 2)
-        return;
-    if (joint < 0 || joint >= NUM_JOINTS)
-        return;
-    p->joint_info[joint].status = status;
-    p->joint_info[joint].status_frame = value;
-}
-
-static void cmd_net_break(int, int n, const char *payload)
-{
-    live_joint_event(n, payload, 1);
-}
-
-static void cmd_net_discl(int, int n, const char *payload)
-{
-    live_joint_event(n, payload, 2);
-}
-
-int cmd_op_grip(int player, const char *payload)
-{
-    player_t *p = match_slot(player, false);
-    if (!p || !payload)
-        return -1;
-    return sscanf(payload, "%i %i", &p->grips[0], &p->grips[1]);
-}
-
-int cmd_op_batch_grip(int player, int batch, const char *payload)
-{
-    int *row = get_mussle_batch_row(batch);
-    if (!row || player < 0 || player >= MAX_FIGHTERS || !payload)
-        return -1;
-    return sscanf(payload, "%i %i", &row[1 + player], &row[5 + player]);
-}
-
-void cmd_op_joint(int player, const char *payload)
-{
-    player_t *p = match_slot(player, false);
-    if (!p || !payload)
-        return;
-    int pairs[NUM_JOINTS][2];
-    int count = parse_int2(payload, NUM_JOINTS, pairs);
-    for (int i = 0; i < count; i++) {
-        int j = pairs[i][0];
-        if (j >= 0 && j < NUM_JOINTS && p->joint_info[j].status == 0)
-            p->joint_states[j] = pairs[i][1];
-    }
-}
-
-void cmd_op_batch_joint(int player, int batch, const char *payload)
-{
-    int *row = get_mussle_batch_row(batch);
-    if (!row || player < 0 || player >= MAX_FIGHTERS || !payload)
-        return;
-    int pairs[NUM_JOINTS][2];
-    int count = parse_int2(payload, NUM_JOINTS, pairs);
-    for (int i = 0; i < count; i++) {
-        int j = pairs[i][0];
-        if (j >= 0 && j < NUM_JOINTS)
-            row[9 + player * NUM_JOINTS + j] = pairs[i][1];
-    }
-}
-
-static void cmd_net_grip(int, int n, const char *payload)
-{
-    cmd_op_grip(n, payload);
-}
-
-static void cmd_net_b_grip(int, int n, const char *payload)
-{
-    if (player_t *p = match_slot(n, false))
-        cmd_op_batch_grip(n, p->batch, payload);
-}
-
-static void cmd_net_joint(int, int n, const char *payload)
-{
-    if (!match_slot(n, false))
-        return;
-    cmd_op_joint(n, payload);
-    set_player_state(n, 1);
-}
-
-static void cmd_net_b_joint(int, int n, const char *payload)
-{
-    if (player_t *p = match_slot(n, false))
-        cmd_op_batch_joint(n, p->batch, payload);
-}
-
-static void cmd_net_batch(int, int n, const char *payload)
-{
-    player_t *p = match_slot(n, false);
-    if (!p || !payload)
-        return;
-    int value = atoi(payload);
-    if (value == -1)
-        set_player_state(n, 1);
-    else
-        p->batch = value;
 }
 
 // Keeps a body-state line read into a copy of the record's rows: a line
@@ -965,78 +628,78 @@ const proto_cmd_t cmds[NUM_PROTO_CMDS + 1] = {
     LIVE("OPENER", cmd_net_opener, PROTO_OTHER),
     LIVE("PAUSE", cmd_net_pause, PROTO_OTHER),
     LIVE("UNPAUSE", cmd_net_unpause, PROTO_OTHER),
-    LIVE("FLAME0", cmd_net_flame, PROTO_OTHER),
-    LIVE("FLAME1", cmd_net_flame, PROTO_OTHER),
-    LIVE("FLAME2", cmd_net_flame, PROTO_OTHER),
-    LIVE("FLAME3", cmd_net_flame, PROTO_OTHER),
-    LIVE("FLAME4", cmd_net_flame, PROTO_OTHER),
-    LIVE("HAIR0", cmd_net_hair, PROTO_OTHER),
-    LIVE("HAIR1", cmd_net_hair, PROTO_OTHER),
-    LIVE("HAIR2", cmd_net_hair, PROTO_OTHER),
-    LIVE("HAIR3", cmd_net_hair, PROTO_OTHER),
-    LIVE("HAIR4", cmd_net_hair, PROTO_OTHER),
-    LIVE("HAIR5", cmd_net_hair, PROTO_OTHER),
-    LIVE("HAIR6", cmd_net_hair, PROTO_OTHER),
-    LIVE("HAIR7", cmd_net_hair, PROTO_OTHER),
-    LIVE("HAIR8", cmd_net_hair, PROTO_OTHER),
-    LIVE("HAIR9", cmd_net_hair, PROTO_OTHER),
-    LIVE("HAIR10", cmd_net_hair, PROTO_OTHER),
-    LIVE("HAIR11", cmd_net_hair, PROTO_OTHER),
-    LIVE("HAIR12", cmd_net_hair, PROTO_OTHER),
-    LIVE("HAIR13", cmd_net_hair, PROTO_OTHER),
-    LIVE("HAIR14", cmd_net_hair, PROTO_OTHER),
-    LIVE("HAIR15", cmd_net_hair, PROTO_OTHER),
-    LIVE("OBJ0", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJ1", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJ2", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJ3", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJ4", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJ5", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJ6", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJ7", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJ8", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJ9", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJ10", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJ11", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJ12", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJ13", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJ14", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJ15", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJ16", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJ17", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJ18", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJ19", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJ20", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJ21", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJ22", cmd_net_obj, PROTO_OTHER),
-    LIVE("OBJFLOOR0", cmd_net_objfloor, PROTO_OTHER),
-    LIVE("OBJFLOOR1", cmd_net_objfloor, PROTO_OTHER),
-    LIVE("OBJFLOOR2", cmd_net_objfloor, PROTO_OTHER),
-    LIVE("OBJFLOOR3", cmd_net_objfloor, PROTO_OTHER),
-    LIVE("OBJJOINT0", cmd_net_objjoint, PROTO_OTHER),
-    LIVE("OBJJOINT1", cmd_net_objjoint, PROTO_OTHER),
-    LIVE("OBJJOINT2", cmd_net_objjoint, PROTO_OTHER),
-    LIVE("OBJJOINT3", cmd_net_objjoint, PROTO_OTHER),
-    LIVE("OBJJOINT4", cmd_net_objjoint, PROTO_OTHER),
-    LIVE("OBJJOINT5", cmd_net_objjoint, PROTO_OTHER),
-    LIVE("OBJJOINT6", cmd_net_objjoint, PROTO_OTHER),
-    LIVE("OBJJOINT7", cmd_net_objjoint, PROTO_OTHER),
-    LIVE("OBJJOINT8", cmd_net_objjoint, PROTO_OTHER),
-    LIVE("OBJJOINT9", cmd_net_objjoint, PROTO_OTHER),
-    LIVE("OBJJOINT10", cmd_net_objjoint, PROTO_OTHER),
-    LIVE("OBJJOINT11", cmd_net_objjoint, PROTO_OTHER),
-    LIVE("OBJJOINT12", cmd_net_objjoint, PROTO_OTHER),
-    LIVE("OBJJOINT13", cmd_net_objjoint, PROTO_OTHER),
-    LIVE("OBJJOINT14", cmd_net_objjoint, PROTO_OTHER),
-    LIVE("OBJJOINT15", cmd_net_objjoint, PROTO_OTHER),
-    LIVE("OBJJOINT16", cmd_net_objjoint, PROTO_OTHER),
-    LIVE("OBJJOINT17", cmd_net_objjoint, PROTO_OTHER),
-    LIVE("OBJJOINT18", cmd_net_objjoint, PROTO_OTHER),
-    LIVE("OBJJOINT19", cmd_net_objjoint, PROTO_OTHER),
-    LIVE("EFFECT0", cmd_net_effect, PROTO_OTHER),
-    LIVE("EFFECT1", cmd_net_effect, PROTO_OTHER),
-    LIVE("EFFECT2", cmd_net_effect, PROTO_OTHER),
-    LIVE("EFFECT3", cmd_net_effect, PROTO_OTHER),
+    LIVE("FLAME0", cmd_net_flame0, PROTO_OTHER),
+    LIVE("FLAME1", cmd_net_flame1, PROTO_OTHER),
+    LIVE("FLAME2", cmd_net_flame2, PROTO_OTHER),
+    LIVE("FLAME3", cmd_net_flame3, PROTO_OTHER),
+    LIVE("FLAME4", cmd_net_flame4, PROTO_OTHER),
+    LIVE("HAIR0", cmd_net_hair0, PROTO_OTHER),
+    LIVE("HAIR1", cmd_net_hair1, PROTO_OTHER),
+    LIVE("HAIR2", cmd_net_hair2, PROTO_OTHER),
+    LIVE("HAIR3", cmd_net_hair3, PROTO_OTHER),
+    LIVE("HAIR4", cmd_net_hair4, PROTO_OTHER),
+    LIVE("HAIR5", cmd_net_hair5, PROTO_OTHER),
+    LIVE("HAIR6", cmd_net_hair6, PROTO_OTHER),
+    LIVE("HAIR7", cmd_net_hair7, PROTO_OTHER),
+    LIVE("HAIR8", cmd_net_hair8, PROTO_OTHER),
+    LIVE("HAIR9", cmd_net_hair9, PROTO_OTHER),
+    LIVE("HAIR10", cmd_net_hair10, PROTO_OTHER),
+    LIVE("HAIR11", cmd_net_hair11, PROTO_OTHER),
+    LIVE("HAIR12", cmd_net_hair12, PROTO_OTHER),
+    LIVE("HAIR13", cmd_net_hair13, PROTO_OTHER),
+    LIVE("HAIR14", cmd_net_hair14, PROTO_OTHER),
+    LIVE("HAIR15", cmd_net_hair15, PROTO_OTHER),
+    LIVE("OBJ0", cmd_net_obj0, PROTO_OTHER),
+    LIVE("OBJ1", cmd_net_obj1, PROTO_OTHER),
+    LIVE("OBJ2", cmd_net_obj2, PROTO_OTHER),
+    LIVE("OBJ3", cmd_net_obj3, PROTO_OTHER),
+    LIVE("OBJ4", cmd_net_obj4, PROTO_OTHER),
+    LIVE("OBJ5", cmd_net_obj5, PROTO_OTHER),
+    LIVE("OBJ6", cmd_net_obj6, PROTO_OTHER),
+    LIVE("OBJ7", cmd_net_obj7, PROTO_OTHER),
+    LIVE("OBJ8", cmd_net_obj8, PROTO_OTHER),
+    LIVE("OBJ9", cmd_net_obj9, PROTO_OTHER),
+    LIVE("OBJ10", cmd_net_obj10, PROTO_OTHER),
+    LIVE("OBJ11", cmd_net_obj11, PROTO_OTHER),
+    LIVE("OBJ12", cmd_net_obj12, PROTO_OTHER),
+    LIVE("OBJ13", cmd_net_obj13, PROTO_OTHER),
+    LIVE("OBJ14", cmd_net_obj14, PROTO_OTHER),
+    LIVE("OBJ15", cmd_net_obj15, PROTO_OTHER),
+    LIVE("OBJ16", cmd_net_obj16, PROTO_OTHER),
+    LIVE("OBJ17", cmd_net_obj17, PROTO_OTHER),
+    LIVE("OBJ18", cmd_net_obj18, PROTO_OTHER),
+    LIVE("OBJ19", cmd_net_obj19, PROTO_OTHER),
+    LIVE("OBJ20", cmd_net_obj20, PROTO_OTHER),
+    LIVE("OBJ21", cmd_net_obj21, PROTO_OTHER),
+    LIVE("OBJ22", cmd_net_obj22, PROTO_OTHER),
+    LIVE("OBJFLOOR0", cmd_net_objfloor0, PROTO_OTHER),
+    LIVE("OBJFLOOR1", cmd_net_objfloor1, PROTO_OTHER),
+    LIVE("OBJFLOOR2", cmd_net_objfloor2, PROTO_OTHER),
+    LIVE("OBJFLOOR3", cmd_net_objfloor3, PROTO_OTHER),
+    LIVE("OBJJOINT0", cmd_net_objjoint0, PROTO_OTHER),
+    LIVE("OBJJOINT1", cmd_net_objjoint1, PROTO_OTHER),
+    LIVE("OBJJOINT2", cmd_net_objjoint2, PROTO_OTHER),
+    LIVE("OBJJOINT3", cmd_net_objjoint3, PROTO_OTHER),
+    LIVE("OBJJOINT4", cmd_net_objjoint4, PROTO_OTHER),
+    LIVE("OBJJOINT5", cmd_net_objjoint5, PROTO_OTHER),
+    LIVE("OBJJOINT6", cmd_net_objjoint6, PROTO_OTHER),
+    LIVE("OBJJOINT7", cmd_net_objjoint7, PROTO_OTHER),
+    LIVE("OBJJOINT8", cmd_net_objjoint8, PROTO_OTHER),
+    LIVE("OBJJOINT9", cmd_net_objjoint9, PROTO_OTHER),
+    LIVE("OBJJOINT10", cmd_net_objjoint10, PROTO_OTHER),
+    LIVE("OBJJOINT11", cmd_net_objjoint11, PROTO_OTHER),
+    LIVE("OBJJOINT12", cmd_net_objjoint12, PROTO_OTHER),
+    LIVE("OBJJOINT13", cmd_net_objjoint13, PROTO_OTHER),
+    LIVE("OBJJOINT14", cmd_net_objjoint14, PROTO_OTHER),
+    LIVE("OBJJOINT15", cmd_net_objjoint15, PROTO_OTHER),
+    LIVE("OBJJOINT16", cmd_net_objjoint16, PROTO_OTHER),
+    LIVE("OBJJOINT17", cmd_net_objjoint17, PROTO_OTHER),
+    LIVE("OBJJOINT18", cmd_net_objjoint18, PROTO_OTHER),
+    LIVE("OBJJOINT19", cmd_net_objjoint19, PROTO_OTHER),
+    LIVE("EFFECT0", cmd_net_effect0, PROTO_OTHER),
+    LIVE("EFFECT1", cmd_net_effect1, PROTO_OTHER),
+    LIVE("EFFECT2", cmd_net_effect2, PROTO_OTHER),
+    LIVE("EFFECT3", cmd_net_effect3, PROTO_OTHER),
     LIVE("OBJBELT", cmd_net_objbelt, PROTO_OTHER),
     LIVE("OBJFLAG", cmd_net_objflag, PROTO_OTHER),
     LIVE("OBJUSERGROUP", cmd_net_objusergroup, PROTO_OTHER),

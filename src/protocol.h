@@ -102,3 +102,12 @@ struct proto_grab_t {
 // The grab records replay GRAB lines filled: player 0..3, hand 0..1; null
 // for any other index.
 proto_grab_t *get_replay_grab(int player, int hand);
+
+// The grab records live GRAB lines filled: player 0..3, hand 0..1; null
+// for any other index.
+proto_grab_t *get_live_grab(int player, int hand);
+
+// The match's rewards from an EARNED line that came before its result:
+// applied once when the end of the match is shown; "" when none waits.
+void cmd_net_earned_cached();
+const char *get_earned_cached();

@@ -13,7 +13,9 @@
 #define KV_VERSION "5.55"
 #define KV_BUILD "220701"
 // The game host, whose rewards service listens on KV_REWARD_PORT.
-#define KV_GAME_HOST "localhost"
+// (a setting: "gamehost" in the settings files)
+#define KV_GAME_HOST net_game_host()
+const char *net_game_host();
 #define KV_REWARD_PORT 22223
 
 struct game_rules_t;

@@ -1,4 +1,5 @@
 #include "simloop.h"
+#include "kv_login.h"
 
 #include <cmath>
 
@@ -157,9 +158,14 @@ void simLoop(int pause)
     trace_step("dsLoadAsyncGraphics");
     dsLoadAsyncGraphics();
 
+    // Completions of account checks (not one of the traced frame steps).
+    login_poll();
+
     if (get_game_display() != 0)
         scroll_menu(&menu_check);
 
+    // A connection under way finishes here, never waiting.
+    net_poll_connect();
     bool online = gs->game_type == 1 && network && network->is_connected();
     if (online) {
         trace_step("checkNetworkTraffic");

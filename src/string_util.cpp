@@ -546,3 +546,17 @@ int SDL_RWgetc(SDL_RWops *rw)
         return -1;
     return c;
 }
+
+size_t utf8_fit(const char *text, size_t max)
+{
+    if (!text)
+        return 0;
+    size_t n = strnlen(text, max + 1);
+    if (n <= max)
+        return n;
+    n = max;
+    // Back over continuation bytes to the start of the cut character.
+    while (n > 0 && ((unsigned char)text[n] & 0xC0) == 0x80)
+        n--;
+    return n;
+}

@@ -142,3 +142,9 @@ bool is_uchar_duvozeda_unicode_safe(unsigned short unit);
 // The next byte of the stream as 0..255, or -1 at the end of the stream
 // (or when the read fails).
 int SDL_RWgetc(SDL_RWops *rw);
+
+// ---- UTF-8 cuts
+
+// The length of the longest prefix of text that holds at most max bytes
+// and does not end inside a UTF-8 character.
+size_t utf8_fit(const char *text, size_t max);

@@ -279,6 +279,7 @@ struct player_t {
     opener_t openers;
     float limb_fade[NUM_LIMBS];
     double emote_screen_pos[3]; // window position of the emote, for the HUD
+    int32_t ready_mark;         // the server said the player is ready
 };
 
 // Bits of net_state_mask and state_mask.
@@ -359,6 +360,11 @@ struct gamestate_t {
     int32_t turn_timeout;
     int32_t server_newgames;
     int32_t frame_tick;
+    // The room: users listed, queue rows of the list being received, and
+    // whether the own net id is in that list (in_queue: in the committed one).
+    int32_t num_users;
+    int32_t rows_received;
+    int32_t own_seen;
 };
 
 // One row of the room's queue; it starts with the nick text.

@@ -18,7 +18,7 @@ static texteditevent_t texteditevent;
 // Commands whose arguments are secrets (the account password, a room
 // password). history.log is plain text and the console lists it, so only
 // the command word of such a line is kept.
-static const char *const secret_commands[] = {"login", "lo", "pass", "pa"};
+static const char *const secret_commands[] = {"login", "lo", "pass", "pa", "passwd"};
 
 static bool drop_secret(const char *line, char *out, int size)
 {

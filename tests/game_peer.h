@@ -10,11 +10,13 @@ namespace kvtest {
 
 class GamePeer {
 public:
-    // Plays the JSON steps of script_json on every connection.
-    GamePeer(const std::string &dir, const std::string &script_json)
+    // Plays the JSON steps of script_json on every connection; with game
+    // set, the JSON object configures a room that speaks the game.
+    GamePeer(const std::string &dir, const std::string &script_json, bool game = false)
         : log_(dir + "/game_peer" + std::to_string(counter()++) + ".log"),
           steps_(write_steps(log_ + ".steps.json", script_json)),
-          process_("tests/peers/game_peer.py", {"--script", steps_, "--log", log_})
+          process_("tests/peers/game_peer.py",
+                   {game ? "--game" : "--script", steps_, "--log", log_})
     {
     }
 

@@ -249,7 +249,7 @@ TEST(Network, WritesNeverWaitForAPeerThatDoesNotRead)
 TEST(NetworkTraffic, ReadsTwoMessagesEveryThirdFrameAndPings)
 {
     TempDir dir;
-    GamePeer peer(dir.path(), R"([{"send": "KAVOSLAM 31;\nID 3;\nNEWGAME 0;\n"}, {"sleep": 20}])");
+    GamePeer peer(dir.path(), R"([{"send": "CONNECT 0;\nID 3;\nDISCONNECTED 0;bye\n"}, {"sleep": 20}])");
     ASSERT_GT(peer.port(), 0);
     Network net;
     ASSERT_EQ(net.init(peer.address().c_str(), 30), 0) << net.get_error();
@@ -266,7 +266,7 @@ TEST(NetworkTraffic, ReadsTwoMessagesEveryThirdFrameAndPings)
     // Only the third line is left for the next reading frame.
     char buf[NET_BUF_SIZE];
     EXPECT_EQ(fetch_one(net, buf, nullptr), 0);
-    EXPECT_STREQ(buf, "NEWGAME 0;\n");
+    EXPECT_STREQ(buf, "DISCONNECTED 0;bye\n");
     EXPECT_EQ(peer.received(), "");
 
     // The keep-alive is due once the tick passes the next-ping time.

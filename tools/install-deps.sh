@@ -16,8 +16,10 @@ PACKAGES=(
   libtinyobjloader-dev libutfcpp-dev libmd-dev
   libgtest-dev libgmock-dev libbenchmark-dev libvorbis-dev
   xvfb xauth xdotool libgl1-mesa-dri libglx-mesa0
+  imagemagick
   fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
   ca-certificates openssl python3
+  libsecret-1-dev gnome-keyring libsecret-tools dbus
 )
 
 if [ "${1:-}" = "--list" ]; then

@@ -558,7 +558,8 @@ int CoreGui::addTab(const char *caption)
 
 int CoreGui::addMainTab(const char *caption)
 {
-    return chatinput->addMainTab(caption);
+    chatinput->addMainTab(caption);
+    return 0;
 }
 
 void CoreGui::closeTab(int tab)

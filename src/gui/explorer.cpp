@@ -1,19 +1,194 @@
 #include "gui/explorer.h"
 
-Explorer::Explorer(gcn::Container *top)
+#include <cstring>
+
+#include <guichan/font.hpp>
+#include <guichan/graphics.hpp>
+
+#include "font.h"
+#include "gui/coregui.h"
+#include "gui/gcnx/textfield.hpp"
+#include "gui/truetypefont.h"
+#include "kv_localize.h"
+
+KVDirListBox::KVDirListBox() {}
+
+KVDirListBox::~KVDirListBox() {}
+
+void KVDirListBox::draw(gcn::Graphics *graphics)
 {
-    (void)top;
+    if (!mListModel)
+        return;
+    graphics->setFont(getFont());
+    FileListModel *files = dynamic_cast<FileListModel *>(mListModel);
+    TrueTypeFont *ttf = dynamic_cast<TrueTypeFont *>(getFont());
+    const int rh = (int)getRowHeight();
+    const int elements = mListModel->getNumberOfElements();
+    if (rh <= 0 || elements <= 0)
+        return;
+    int rows = graphics->getCurrentClipArea().height / rh + 1;
+    if (rows > elements)
+        rows = elements;
+    const int first = getY() < 0 ? -(getY() / rh) : 0;
+    const int fh = getFont()->getHeight();
+    for (int i = first; i < first + rows && i < elements; i++) {
+        const int top = i * rh;
+        if (i == mSelected) {
+            graphics->setColor(getSelectionColor());
+            graphics->fillRectangle(gcn::Rectangle(0, top, getWidth(), rh));
+            graphics->setColor(getForegroundColor());
+        }
+        const int y = rh > fh ? top + rh / 2 - fh / 2 : top;
+        if (files && files->isDir(i)) {
+            gcn::Color saved = ttf ? ttf->getColor() : gcn::Color();
+            if (ttf)
+                ttf->setColor(gcn::Color(50, 150, 0, saved.a));
+            graphics->drawText(mListModel->getElementAt(i) + "/", 1, y);
+            if (ttf)
+                ttf->setColor(saved);
+        } else {
+            graphics->drawText(mListModel->getElementAt(i), 1, y);
+        }
+    }
 }
 
-Explorer::~Explorer() {}
+static int font_slot(int slot)
+{
+    return KV_FONTS ? KV_FONTS->slot[slot] : slot;
+}
 
-void Explorer::open() {}
+Explorer::Explorer(gcn::Container *parent_) : parent(parent_), visible(false)
+{
+    const float s = dpiScale;
+    font = new TrueTypeFont(font_slot(MEDIUM));
+    font->setColor(gcn::Color(0, 0, 0, 255));
 
-void Explorer::close() {}
+    closeButton = new gcn::Button("Close");
+    closeButton->setFont(font);
+    closeButton->adjustSize();
+    closeButton->setBaseColor(gcn::Color(255, 255, 255, 255));
+    loadButton = new gcn::Button("Load");
+    loadButton->setFont(font);
+    loadButton->adjustSize();
+    loadButton->setBaseColor(gcn::Color(255, 255, 255, 255));
+    loadButton->setWidth(closeButton->getWidth());
+    loadButton->setActionEventId("load");
+    closeButton->setActionEventId("close");
+
+    model = new FileListModel(3);
+
+    listBox = new KVDirListBox();
+    listBox->setWidth((int)(250 * s));
+    listBox->setActionEventId("listBox");
+    listBox->setId("listBox");
+    listBox->setListModel(model);
+    listBox->setWrappingEnabled(true);
+
+    scrollArea = new KVScrollArea(listBox);
+    scrollArea->setHorizontalScrollPolicy(gcn::ScrollArea::SHOW_NEVER);
+    scrollArea->setVerticalScrollPolicy(gcn::ScrollArea::SHOW_ALWAYS);
+    scrollArea->setWidth((int)(250 * s));
+    scrollArea->setHeight((int)(400 * s));
+    scrollArea->setFrameSize(1);
+    scrollArea->setY(10);
+    scrollArea->setScrollbarWidth((int)(12 * s));
+
+    searchField = new gcn::TypedTextField("");
+    searchField->setBaseColor(gcn::Color(255, 255, 255, 160));
+    searchField->setBackgroundColor(gcn::Color(255, 255, 255, 160));
+    searchField->setId("search");
+    searchField->setWidth((int)(250 * s));
+
+    searchLabel = new gcn::Label("Type here");
+    searchLabel->setEnabled(false);
+
+    window = new gcn::Window("Explorer");
+    window->setFont(font);
+    window->setTitleBarHeight((int)(30 * s));
+    window->setBaseColor(gcn::Color(255, 255, 255, 250));
+
+    const int H = scrollArea->getHeight(), F = searchField->getHeight();
+    window->add(scrollArea, scrollArea->getX(), scrollArea->getY());
+    window->add(searchLabel, (int)(2 * s), (int)(12 * s) + H);
+    window->add(searchField, 0, (int)(10 * s) + H);
+    window->add(closeButton, (int)(240 * s) - 2 * closeButton->getWidth(), (int)(20 * s) + H + F);
+    window->add(loadButton, (int)(250 * s) - loadButton->getWidth(), (int)(20 * s) + H + F);
+    window->resizeToContent();
+
+    listX = scrollArea->getX();
+    listY = scrollArea->getY();
+    memset(folder, 0, sizeof folder);
+}
+
+// The top container may be gone already; each dying widget leaves its
+// own container.
+Explorer::~Explorer()
+{
+    delete searchLabel;
+    delete searchField;
+    listBox->setListModel(nullptr);
+    delete model;
+    delete listBox;
+    delete scrollArea;
+    delete loadButton;
+    delete closeButton;
+    delete font;
+    delete window;
+}
+
+void Explorer::open(std::string caption)
+{
+    if (!visible) {
+        visible = true;
+        const int H = scrollArea->getHeight();
+        searchLabel->setPosition(2, H + 12);
+        searchField->setPosition(0, H + 10);
+        if (parent)
+            parent->add(window, 5, 5);
+        listBox->setSelected(0);
+        if (listBox->_getFocusHandler())
+            listBox->requestFocus();
+        window->setMovable(true);
+    }
+    window->setCaption(caption);
+}
+
+void Explorer::close()
+{
+    if (!visible)
+        return;
+    visible = false;
+    window->setFrameSize(1);
+    window->setPadding(2);
+    searchField->setText("");
+    listBox->setWidth(250);
+    scrollArea->setDimension(gcn::Rectangle(listX, listY, 250, 400));
+    const int H = scrollArea->getHeight(), F = searchField->getHeight();
+    closeButton->setPosition(240 - 2 * closeButton->getWidth(), H + F + 20);
+    loadButton->setPosition(250 - loadButton->getWidth(), H + F + 20);
+    searchLabel->setPosition(2, H + 12);
+    searchField->setPosition(0, H + 10);
+    window->resizeToContent();
+    if (parent)
+        parent->remove(window);
+}
+
+void Explorer::updateLoadButton()
+{
+    loadButton->setCaption(model->isDir(listBox->getSelected()) ? getString(141) : getString(140));
+}
 
 bool Explorer::isVisible()
 {
-    return false;
+    return visible;
 }
 
-void Explorer::localizeText() {}
+void Explorer::localizeText()
+{
+    closeButton->setCaption(getString(74));
+    loadButton->setCaption(getString(140));
+    closeButton->adjustSize();
+    loadButton->adjustSize();
+    searchLabel->setCaption(getString(143));
+    searchLabel->adjustSize();
+}

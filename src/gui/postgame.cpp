@@ -25,3 +25,28 @@ void show_match_maker(bool show)
     if (coregui)
         coregui->showMatchmaker(show);
 }
+
+// The end-of-match window comes with the end-of-match presentation; until
+// then it stays hidden and keeps no message.
+PostGame::PostGame(gcn::Container *top)
+{
+    (void)top;
+}
+
+PostGame::~PostGame() {}
+
+void PostGame::open() {}
+
+void PostGame::close() {}
+
+void PostGame::setMessage(const char *text)
+{
+    (void)text;
+}
+
+bool PostGame::isVisible()
+{
+    return false;
+}
+
+void PostGame::localizeText() {}

@@ -3,6 +3,26 @@
 #pragma once
 
 struct worldstate_t;
+namespace gcn
+{
+class Container;
+}
+
+// The end-of-match window of the HUD.
+class PostGame
+{
+  public:
+    explicit PostGame(gcn::Container *top);
+    ~PostGame();
+    PostGame(const PostGame &) = delete;
+    PostGame &operator=(const PostGame &) = delete;
+
+    void open();
+    void close();
+    void setMessage(const char *text);
+    bool isVisible();
+    void localizeText();
+};
 
 // The turn alert at the start of a match.
 void game_alert_effect();

@@ -1,22 +1,459 @@
 #include "gui/replays.h"
 
-Replays::Replays(gcn::Container *top, Explorer *explorer)
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include <guichan/key.hpp>
+
+#include "dirfiles.h"
+#include "drawstuff.h"
+#include "gui/explorer.h"
+#include "gui/gcnx/textfield.hpp"
+#include "gui/gcnx/textlisteners.hpp"
+#include "gui/truetypefont.h"
+#include "hair.h"
+#include "kv_chat.h"
+#include "kv_console.h"
+#include "kv_displays_gui.h"
+#include "kv_game.h"
+#include "kv_game_camera.h"
+#include "kv_localize.h"
+#include "options.h"
+#include "player_cache.h"
+#include "render.h"
+#include "replay_play.h"
+#include "rules.h"
+#include "sdl.h"
+#include "sdl_sound.h"
+#include "string_util.h"
+#include "struct.h"
+#include "beatdown.h"
+#include "util.h"
+
+// The replay folder's directory list.
+static const int REPLAY_LIST = 0;
+
+static gcn::Button *make_button(const char *caption, const char *id, gcn::Font *font,
+                                gcn::ActionListener *listener)
 {
-    (void)top;
-    (void)explorer;
+    gcn::Button *b = new gcn::Button(caption);
+    b->setActionEventId(id);
+    b->setFont(font);
+    b->setBaseColor(gcn::Color(255, 255, 255, 255));
+    b->adjustSize();
+    b->addActionListener(listener);
+    return b;
 }
 
-Replays::~Replays() {}
+Replays::Replays(gcn::Container *container_, Explorer *explorer_)
+    : container(container_), explorer(explorer_), detachPending(false)
+{
+    gcn::Font *font = explorer->font;
+    quick_load = make_button("Quick Load", "quick load", font, this);
+    delete_button = make_button("Delete", "delete", font, this);
+    rename_button = make_button("Rename", "rename", font, this);
+    rename_field = new gcn::TypedTextField("");
+    rename_field->setWidth(200);
+    rename_field->setBaseColor(gcn::Color(255, 255, 255, 160));
+    rename_field->setBackgroundColor(gcn::Color(255, 255, 255, 160));
+    rename_field->addKeyListener(this);
+    gcn::addTextListener(rename_field, this);
+    rename_hint = new gcn::Label("Enter New Replay Name");
+    rename_hint->setFont(font);
+    rename_hint->adjustSize();
 
-void Replays::open() {}
+    confirmation = new gcn::Window("Delete Replay?");
+    confirmation->setFont(font);
+    confirmation->setSize(240, 100);
+    confirmation->setTitleBarHeight(30);
+    confirmation->setMovable(false);
+    confirmation->setBaseColor(gcn::Color(255, 255, 255, 200));
+    cancel_button = make_button("Cancel", "cancel", font, this);
+    ok_button = make_button("Ok", "ok", font, this);
+    confirmation->add(cancel_button, 0, 24);
+    confirmation->add(ok_button, 240 - ok_button->getWidth(), 24);
+    confirmation->setVisible(false);
+}
 
-void Replays::close() {}
+Replays::~Replays()
+{
+    gcn::removeTextListener(rename_field, this);
+    delete cancel_button;
+    delete ok_button;
+    delete confirmation;
+    delete rename_hint;
+    delete rename_field;
+    delete rename_button;
+    delete delete_button;
+    delete quick_load;
+}
+
+void Replays::layout()
+{
+    const int W = options[OPT_WIDTH].value, H = options[OPT_HEIGHT].value;
+    gcn::Window *panel = explorer->window;
+    panel->setSize(W - 100, H);
+    panel->setFrameSize(0);
+    panel->setPadding(0);
+    explorer->listBox->setWidth(W - 100);
+    explorer->scrollArea->setSize(W - 100, H - 120);
+    // The search row goes under the taller list, where the picker puts it
+    // when it opens.
+    const int list_h = explorer->scrollArea->getHeight();
+    explorer->searchLabel->setPosition(2, list_h + 12);
+    explorer->searchField->setPosition(0, list_h + 10);
+
+    const int y = explorer->scrollArea->getHeight() + 12;
+    gcn::Button *load = explorer->loadButton, *close = explorer->closeButton;
+    load->setPosition(W - load->getWidth() - 100, y);
+    close->setPosition(load->getX() - 20 - close->getWidth(), y);
+    const bool cache = options[OPT_REPLAYCACHE].value != 0;
+    quick_load->setVisible(cache);
+    quick_load->setPosition(close->getX() - 20 - quick_load->getWidth(), y);
+    const int beside = cache ? quick_load->getX() : close->getX();
+    delete_button->setPosition(beside - 20 - delete_button->getWidth(), y);
+
+    // Rename, its hint and its field left of a button at (x, row).
+    auto place_rename = [this](int x, int row) {
+        rename_button->setPosition(x - 20 - rename_button->getWidth(), row);
+        rename_hint->setPosition(rename_button->getX() - 16 - rename_hint->getWidth(), row);
+        rename_field->setPosition(rename_button->getX() - 20 - rename_field->getWidth(), row - 2);
+    };
+    place_rename(delete_button->getX(), y);
+
+    gcn::TextField *search = explorer->searchField;
+    const int search_end = search->getX() + search->getWidth();
+    const int row2 = y + load->getHeight();
+    if (delete_button->getX() < search_end) {
+        delete_button->setPosition(W - delete_button->getWidth() - 100, row2);
+        place_rename(delete_button->getX(), row2);
+    } else if (rename_field->getX() < search_end) {
+        place_rename(W - 100 + 20, row2);
+    }
+
+    panel->add(quick_load);
+    panel->add(delete_button);
+    // The hint under the field: clicks on it reach the field.
+    panel->add(rename_hint);
+    panel->add(rename_field);
+    panel->add(rename_button);
+    panel->add(confirmation);
+    rename_hint->setVisible(rename_field->getText().empty());
+    confirmation->setVisible(false);
+}
+
+void Replays::open()
+{
+    if (explorer->isVisible())
+        return;
+    memset(explorer->folder, 0, sizeof explorer->folder);
+    explorer->closeButton->addActionListener(this);
+    explorer->loadButton->addActionListener(this);
+    explorer->listBox->addActionListener(this);
+    explorer->listBox->addKeyListener(this);
+    explorer->listBox->addMouseListener(this);
+    explorer->searchField->addKeyListener(this);
+    gcn::addTextListener(explorer->searchField, this);
+
+    explorer->model->setDirectory(REPLAY_LIST);
+    refresh_dir_list(REPLAY_LIST, explorer->folder, true);
+    explorer->open(getString(11));
+    layout();
+    const int W = options[OPT_WIDTH].value, H = options[OPT_HEIGHT].value;
+    gcn::Window *panel = explorer->window;
+    panel->setPosition((W - panel->getWidth()) / 2, 0);
+    panel->setMovable(false);
+    confirmation->setPosition(W / 2 - confirmation->getWidth() / 2 - panel->getX(),
+                              H / 2 - confirmation->getHeight() / 2 - panel->getY());
+    explorer->updateLoadButton();
+}
+
+void Replays::close()
+{
+    if (!explorer->isVisible())
+        return;
+    detachPending = true;
+    gcn::Window *panel = explorer->window;
+    panel->remove(quick_load);
+    panel->remove(delete_button);
+    panel->remove(rename_field);
+    panel->remove(rename_hint);
+    panel->remove(rename_button);
+    panel->remove(confirmation);
+    explorer->close();
+}
 
 bool Replays::isVisible()
 {
-    return false;
+    return explorer->isVisible();
 }
 
-void Replays::localizeText() {}
+void Replays::removeListener()
+{
+    if (!detachPending)
+        return;
+    explorer->closeButton->removeActionListener(this);
+    explorer->loadButton->removeActionListener(this);
+    explorer->listBox->removeActionListener(this);
+    explorer->listBox->removeKeyListener(this);
+    explorer->listBox->removeMouseListener(this);
+    explorer->searchField->removeKeyListener(this);
+    gcn::removeTextListener(explorer->searchField, this);
+    detachPending = false;
+}
 
-void Replays::removeListener() {}
+std::string Replays::selectedName()
+{
+    return explorer->model->getElementAt(explorer->listBox->getSelected());
+}
+
+bool Replays::selectedIsReplay()
+{
+    return !explorer->model->isDir(explorer->listBox->getSelected()) &&
+           selectedName().find(".rpl") != std::string::npos;
+}
+
+bool Replays::pathOf(const char *prefix, const char *name, char *out, int size)
+{
+    int n;
+    if (explorer->folder[0])
+        n = snprintf(out, size, "%s%s/%s", prefix, explorer->folder, name);
+    else
+        n = snprintf(out, size, "%s%s", prefix, name);
+    return n >= 0 && n < size;
+}
+
+void Replays::relist()
+{
+    refresh_dir_list(REPLAY_LIST, explorer->folder, true);
+}
+
+void Replays::toTop()
+{
+    explorer->scrollArea->setVerticalScrollAmount(0);
+    explorer->listBox->setSelected(0);
+}
+
+void Replays::commit()
+{
+    const int row = explorer->listBox->getSelected();
+    const std::string name = selectedName();
+    if (explorer->model->isDir(row)) {
+        if (name == "..")
+            memset(explorer->folder, 0, sizeof explorer->folder);
+        else
+            n_strncpyz(explorer->folder, name.c_str(), sizeof explorer->folder);
+        relist();
+        explorer->listBox->setSelected(0);
+    } else if (name.find(".rpl") != std::string::npos) {
+        relist();
+        if (options[OPT_REPLAYCACHE].value)
+            loadReplay();
+        else
+            quickLoadReplay();
+        disp_replay_close();
+    }
+    explorer->searchField->setText("");
+    explorer->model->searchFile("", explorer->folder);
+    toTop();
+    explorer->searchLabel->setVisible(true);
+}
+
+void Replays::loadReplay()
+{
+    char path[256];
+    if (!pathOf("", selectedName().c_str(), path, sizeof path))
+        return;
+    worldstate_t *ws = get_worldstate();
+    if (ws->game_paused) {
+        set_prev_replay_speed();
+        un_pause_game();
+    }
+    const double speed = get_replay_speed();
+    set_replay_speed(1.0);
+    get_gamestate()->replay_mode = 1;
+    api_load_replay(path);
+    init_camera(ws, 0);
+    if (get_num_history() >= get_gamerules()->matchframes) {
+        reset_hair();
+        const int volume = options[OPT_SOUNDVOLUME].value;
+        dsSetVolume(0);
+        // Step the whole replay once so that the replay cache holds it. A
+        // match that never ends (a script may switch the end of match
+        // off) or a world that stops moving must not hold the frame loop.
+        const int limit = get_gamerules()->matchframes + 101;
+        for (int n = 0; n < limit; n++) {
+            const int before = ws->match_frame;
+            step_game(0);
+            fade_out_limb_damage(ws);
+            if (hairs)
+                for (int i = 0; i < MAX_FIGHTERS; i++)
+                    hairs[i].step(false);
+            if (render)
+                dsClearStainVertex();
+            if (ws->match_frame == 0 || ws->match_frame == before)
+                break;
+        }
+        dsSetVolume(volume);
+    }
+    set_replay_speed(speed);
+}
+
+void Replays::quickLoadReplay()
+{
+    const std::string name = selectedName();
+    char path[256];
+    if (name.find(".rpl") == std::string::npos || !pathOf("", name.c_str(), path, sizeof path))
+        return;
+    get_gamestate()->replay_mode = 1;
+    api_load_replay(path);
+    init_camera(get_worldstate(), 0);
+}
+
+void Replays::deleteReplay()
+{
+    if (!selectedIsReplay())
+        return;
+    char path[512];
+    if (!pathOf("replay/", selectedName().c_str(), path, sizeof path))
+        return;
+    if (::remove(path) != 0)
+        push_chat_message(va("unable to delete %s", path), 4);
+    relist();
+    refresh_auto_replay_list();
+}
+
+void Replays::renameReplay(const char *typed)
+{
+    if (!typed || !selectedIsReplay())
+        return;
+    char name[256];
+    n_strncpyz(name, typed, sizeof name);
+    if (!strstr(name, ".rpl") && strlen(name) + 4 < sizeof name)
+        strcat(name, ".rpl");
+    // A typed name stays one file of the current folder and never
+    // replaces another replay.
+    if (!path_is_safe(name, true) || has_control_char(name)) {
+        push_chat_message("unable to rename replay: give a file name without folders", 4);
+        return;
+    }
+    char from[512], to[512];
+    if (!pathOf("replay/", selectedName().c_str(), from, sizeof from) ||
+        !pathOf("replay/", name, to, sizeof to))
+        return;
+    if (file_exists(to)) {
+        push_chat_message(va("unable to rename replay: %s exists already", name), 4);
+        return;
+    }
+    if (::rename(from, to) != 0)
+        push_chat_message(va("unable to rename %s", from), 4);
+    relist();
+    refresh_auto_replay_list();
+}
+
+void Replays::action(const gcn::ActionEvent &event)
+{
+    const std::string &id = event.getId();
+    if (id == "close") {
+        disp_replay_close();
+        return;
+    }
+    gcn::ListModel *lm = explorer->listBox->getListModel();
+    if (!lm || lm->getNumberOfElements() <= 0)
+        return;
+    if (id == "listBox") {
+        if (explorer->listBox->isDoubleClicked())
+            commit();
+    } else if (id == "load") {
+        commit();
+    } else if (id == "quick load") {
+        quickLoadReplay();
+        disp_replay_close();
+    } else if (id == "delete") {
+        if (selectedIsReplay()) {
+            confirmation->setVisible(true);
+            confirmation->requestMoveToTop();
+        }
+        return;
+    } else if (id == "ok") {
+        deleteReplay();
+    } else if (id == "rename") {
+        if (!rename_field->getText().empty())
+            renameReplay(rename_field->getText().c_str());
+    }
+    confirmation->setVisible(false);
+    explorer->updateLoadButton();
+    explorer->searchLabel->setVisible(explorer->searchField->getText().empty());
+}
+
+void Replays::keyPressed(gcn::KeyEvent &event)
+{
+    const int key = event.getKey().getValue();
+    if (key == gcn::Key::ENTER) {
+        commit();
+    } else if (explorer->searchField->isFocused()) {
+        if (event.getSource() && event.getSource()->getId() == "search" &&
+            key == gcn::Key::BACKSPACE) {
+            explorer->model->searchFile(explorer->searchField->getText().c_str(), explorer->folder);
+            toTop();
+            explorer->searchLabel->setVisible(false);
+        }
+    } else if (!rename_field->isFocused()) {
+        const int row = explorer->model->trickle(key, explorer->listBox->getSelected());
+        if (row != -1)
+            explorer->listBox->setSelected(row);
+    }
+    explorer->updateLoadButton();
+}
+
+void Replays::keyReleased(gcn::KeyEvent &event)
+{
+    if (event.getSource() == rename_field)
+        rename_hint->setVisible(rename_field->getText().empty());
+}
+
+void Replays::textPressed(gcn::TextEvent &event)
+{
+    if (event.getSource() == rename_field) {
+        rename_hint->setVisible(rename_field->getText().empty());
+        return;
+    }
+    if (!event.getSource() || event.getSource()->getId() != "search")
+        return;
+    const std::string text = explorer->searchField->getText();
+    if (text.size() < 2)
+        explorer->model->searchFile(text.c_str(), explorer->folder);
+    else
+        explorer->model->searchResult(text.c_str(), explorer->folder);
+    toTop();
+    explorer->searchLabel->setVisible(text.empty());
+    explorer->updateLoadButton();
+}
+
+void Replays::mouseWheelMovedUp(gcn::MouseEvent &event)
+{
+    (void)event;
+    explorer->updateLoadButton();
+}
+
+void Replays::mouseWheelMovedDown(gcn::MouseEvent &event)
+{
+    (void)event;
+    explorer->updateLoadButton();
+}
+
+void Replays::localizeText()
+{
+    explorer->window->setCaption(getString(11));
+    quick_load->setCaption(getString(144));
+    delete_button->setCaption(getString(188));
+    rename_button->setCaption(getString(189));
+    cancel_button->setCaption(getString(25));
+    ok_button->setCaption(getString(26));
+    rename_hint->setCaption(getString(191));
+    for (gcn::Button *b : {quick_load, delete_button, rename_button, cancel_button, ok_button})
+        b->adjustSize();
+    rename_hint->adjustSize();
+    explorer->localizeText();
+}

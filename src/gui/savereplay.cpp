@@ -1,19 +1,133 @@
 #include "gui/savereplay.h"
 
-SaveReplay::SaveReplay(gcn::Container *top)
+#include <cstdio>
+
+#include "font.h"
+#include "gui/gcnx/textfield.hpp"
+#include "gui/truetypefont.h"
+#include "kv_chat.h"
+#include "kv_console.h"
+#include "kv_displays_gui.h"
+#include "kv_localize.h"
+#include "options.h"
+#include "string_util.h"
+#include "util.h"
+
+static int font_slot(int slot)
 {
-    (void)top;
+    return KV_FONTS ? KV_FONTS->slot[slot] : slot;
 }
 
-SaveReplay::~SaveReplay() {}
+SaveReplay::SaveReplay(gcn::Container *container_) : container(container_), visible(false)
+{
+    const gcn::Color white(255, 255, 255, 255), red(172, 0, 0, 255);
+    small_font = new TrueTypeFont(font_slot(SMALL));
+    small_font->setColor(white);
+    medium_font = new TrueTypeFont(font_slot(MEDIUM));
+    medium_font->setColor(white);
 
-void SaveReplay::open() {}
+    panel = new gcn::Window("Save Replay");
+    panel->setFont(medium_font);
+    panel->setBaseColor(gcn::Color(172, 0, 0, 250));
 
-void SaveReplay::close() {}
+    name_field = new gcn::TypedTextField("");
+    name_field->setFont(small_font);
+    name_field->setWidth(160);
+    name_field->setBackgroundColor(gcn::Color(24, 24, 24, 255));
+    name_field->setForegroundColor(white);
+
+    label = new gcn::Label("Filename");
+    label->setFont(medium_font);
+    label->adjustSize();
+
+    cancel_button = new gcn::Button("cancel");
+    save_button = new gcn::Button("save");
+    for (gcn::Button *b : {cancel_button, save_button}) {
+        b->setActionEventId(b->getCaption());
+        b->setBaseColor(red);
+        b->setFont(medium_font);
+        b->adjustSize();
+        b->addActionListener(this);
+    }
+    save_button->setWidth(cancel_button->getWidth());
+
+    panel->add(label, 0, 20);
+    panel->add(name_field, 120, 20);
+    panel->add(cancel_button, 180 - cancel_button->getWidth(), 80);
+    panel->add(save_button, 200, 80);
+    panel->resizeToContent();
+}
+
+SaveReplay::~SaveReplay()
+{
+    delete cancel_button;
+    delete save_button;
+    delete label;
+    delete name_field;
+    delete panel;
+    delete medium_font;
+    delete small_font;
+}
+
+void SaveReplay::open()
+{
+    if (visible)
+        return;
+    const int W = options[OPT_WIDTH].value;
+    if (container)
+        container->add(panel, W / 2 - panel->getWidth() / 2, 200);
+    if (name_field->_getFocusHandler())
+        name_field->requestFocus();
+    visible = true;
+}
+
+void SaveReplay::close()
+{
+    if (!visible)
+        return;
+    if (container)
+        container->remove(panel);
+    visible = false;
+}
 
 bool SaveReplay::isVisible()
 {
-    return false;
+    return visible;
 }
 
-void SaveReplay::localizeText() {}
+void SaveReplay::commit()
+{
+    char name[256];
+    n_strncpyz(name, name_field->getText().c_str(), sizeof name);
+    if (!name[0])
+        return;
+    // The name is one file of "my replays", and an existing replay is
+    // never written over from this window.
+    if (!path_is_safe(name, true) || has_control_char(name)) {
+        push_chat_message("unable to save replay: give a file name without folders", 4);
+        return;
+    }
+    char path[512];
+    snprintf(path, sizeof path, "replay/my replays/%s.rpl", name);
+    if (file_exists(path)) {
+        push_chat_message(va("unable to save replay: %s exists already", path), 4);
+        return;
+    }
+    api_save_replay(name);
+    disp_save_close();
+}
+
+void SaveReplay::action(const gcn::ActionEvent &event)
+{
+    if (event.getId() == "cancel")
+        disp_save_close();
+    else if (event.getId() == "save")
+        commit();
+}
+
+void SaveReplay::localizeText()
+{
+    cancel_button->setCaption(getString(25));
+    save_button->setCaption(getString(208));
+    panel->setCaption(getString(209));
+}

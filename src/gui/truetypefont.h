@@ -50,6 +50,7 @@ class TrueTypeFont : public gcn::Font
     void setGlyphSpacing(int spacing) { glyph_spacing = spacing; }
     int getGlyphSpacing() const { return glyph_spacing; }
     int getFontId() const { return font_id; }
+    void setFontId(int id) { font_id = id; }
 
   private:
     int font_id;

@@ -126,6 +126,9 @@ sleep 0.2
 xdotool key z
 sleep 0.2
 turn
+# A turn's frames draw slower than the frozen frames the wait was measured
+# on: let the first turn end, or the key lands while it still runs.
+sleep 1
 # Second turn: the hovered joint contracts again from the keyboard.
 xdotool key z
 sleep 0.2

@@ -1,0 +1,183 @@
+// The frame step online must cost what it costs offline: a server that
+// stopped in the middle of a line, or a connection still waiting on a
+// server whose queue is full, may not slow the frames down. Three runs of
+// the same frame step (no connection, a silent peer after half a line, a
+// connect pending on a full backlog) and their ratios to the first.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "beatdown.h"
+#include "kv_game.h"
+#include "kv_network.h"
+#include "rules.h"
+#include "sdl.h"
+#include "simloop.h"
+#include "struct.h"
+#include "world.h"
+
+namespace
+{
+
+double per_frame[3];
+// A match long enough for the frames measured between two restarts.
+const int MATCH_FRAMES = 1000;
+game_rules_t bench_rules;
+
+void ensure_world()
+{
+    static bool built = false;
+    if (built)
+        return;
+    built = true;
+    set_num_history(MATCH_FRAMES + 64);
+    init_world();
+    strcpy(cur_mod, "classic");
+    init_game_rules(0, &cfg_game_rules);
+    init_game_rules(1, &game_multi_rules);
+    cfg_game_rules.matchframes = MATCH_FRAMES;
+    init_game_rules(1, &bench_rules);
+    bench_rules.numplayers = 2;
+    bench_rules.matchframes = MATCH_FRAMES;
+    network = new Network();
+}
+
+// A server match in its turn: every frame steps the world, as while the
+// players watch a turn run.
+void restart_match()
+{
+    new_game(1, 0, &bench_rules, 0);
+    run_frame(MATCH_FRAMES - 10);
+}
+
+// A listening socket on 127.0.0.1 at a port the system picks.
+int listen_local(int backlog, int *port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, (struct sockaddr *)&a, sizeof a);
+    listen(fd, backlog);
+    socklen_t len = sizeof a;
+    getsockname(fd, (struct sockaddr *)&a, &len);
+    *port = ntohs(a.sin_port);
+    return fd;
+}
+
+// Frames until the connection is up (or a few seconds passed).
+void settle(bool want_up)
+{
+    for (int i = 0; i < 3000 && net_is_connected() != (want_up ? 1 : 0); i++) {
+        simLoop(0);
+        usleep(1000);
+    }
+}
+
+void run_frames(benchmark::State &state, int slot)
+{
+    using clock = std::chrono::steady_clock;
+    long frames = 0;
+    double total = 0;
+    restart_match();
+    for (auto _ : state) {
+        worldstate_t *w = get_worldstate();
+        if (w->turn_frame <= 2 || w->game_over || w->match_frame >= MATCH_FRAMES - 20) {
+            state.PauseTiming();
+            restart_match();
+            state.ResumeTiming();
+        }
+        auto t0 = clock::now();
+        simLoop(0);
+        total += std::chrono::duration<double, std::nano>(clock::now() - t0).count();
+        frames++;
+    }
+    per_frame[slot] = frames ? total / frames : 0;
+    state.counters["ns_per_frame"] = per_frame[slot];
+}
+
+void BM_frame_unconnected(benchmark::State &state)
+{
+    ensure_world();
+    net_close();
+    get_gamestate()->game_type = 1;
+    run_frames(state, 0);
+}
+
+void BM_frame_silent_peer(benchmark::State &state)
+{
+    ensure_world();
+    int port;
+    int lfd = listen_local(4, &port);
+    char address[64];
+    snprintf(address, sizeof address, "127.0.0.1:%i", port);
+    net_connect(address);
+    int peer = accept(lfd, nullptr, nullptr);
+    settle(true);
+    // Half a line, then nothing more: the reader keeps it and waits.
+    const char half[] = "SAY 0;this line never ends";
+    send(peer, half, sizeof half - 1, 0);
+    get_gamestate()->game_type = 1;
+    run_frames(state, 1);
+    if (!net_is_connected())
+        state.SkipWithError("the silent peer's connection was lost");
+    net_close();
+    close(peer);
+    close(lfd);
+}
+
+void BM_frame_connect_pending(benchmark::State &state)
+{
+    ensure_world();
+    int port;
+    int lfd = listen_local(0, &port);
+    struct sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons((uint16_t)port);
+    // Connections nobody accepts fill the queue; the next one waits.
+    std::vector<int> fillers;
+    for (int i = 0; i < 8; i++) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        connect(fd, (struct sockaddr *)&a, sizeof a);
+        fillers.push_back(fd);
+    }
+    char address[64];
+    snprintf(address, sizeof address, "127.0.0.1:%i", port);
+    net_connect(address);
+    get_gamestate()->game_type = 1;
+    run_frames(state, 2);
+    if (!network->is_connecting())
+        state.SkipWithError("the connection did not stay pending");
+    net_close();
+    for (int fd : fillers)
+        close(fd);
+    close(lfd);
+}
+
+BENCHMARK(BM_frame_unconnected)->MinTime(1.0);
+BENCHMARK(BM_frame_silent_peer)->MinTime(1.0);
+BENCHMARK(BM_frame_connect_pending)->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    if (per_frame[0] > 0) {
+        printf("silent peer / unconnected: %.3f\n", per_frame[1] / per_frame[0]);
+        printf("connect pending / unconnected: %.3f\n", per_frame[2] / per_frame[0]);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,264 @@
+// The client's lines to the game server.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "kv_chat.h"
+#include "dirfiles.h"
+#include "kv_mlogin.h"
+#include "kv_network.h"
+#include "kv_usagestats.h"
+#include "matchmake_client.h"
+#include "options.h"
+#include "sdl.h"
+#include "string_util.h"
+#include "struct.h"
+#include "util.h"
+
+namespace
+{
+
+// A failed write: the lost-contact path.
+void send(const char *line)
+{
+    if (!network || network->send_buf(line) == -1)
+        net_error();
+}
+
+// An argument for a line: one line only, a CR or LF ends it, so that a
+// name or a text can never add a line of its own.
+std::string arg(const char *text)
+{
+    std::string s = text ? text : "";
+    size_t end = s.find_first_of("\r\n");
+    if (end != std::string::npos)
+        s.resize(end);
+    return s;
+}
+
+void send_word(const char *format, const char *text)
+{
+    char line[1024];
+    snprintf(line, sizeof line, format, arg(text).c_str());
+    send(line);
+}
+
+} // namespace
+
+long net_send_buf(int, const char *line)
+{
+    if (!net_is_connected() || !line)
+        return -1;
+    return network->send_buf(line);
+}
+
+void net_send_nick(const char *nick)
+{
+    char clean[256];
+    n_strncpyz(clean, arg(nick).c_str(), sizeof clean);
+    stripUnwantedChars(clean);
+    set_username(clean[0] ? clean : "Unnamed");
+    send_word("NICK %s\n", get_master_nick());
+}
+
+void net_send_login(const char *user, const char *password)
+{
+    if (!net_is_connected())
+        return;
+    // The line carries only digests; it is never printed.
+    send(get_mlogin_str(arg(user).c_str(), password ? password : ""));
+}
+
+void net_refresh_login()
+{
+    net_send_login(get_master_nick(), get_master_password());
+}
+
+void net_send_join()
+{
+    if (net_is_connected())
+        send_word("join %s\n", net_join_room_name());
+}
+
+void net_send_enter()
+{
+    send("ENTER\n");
+}
+
+void net_send_spec()
+{
+    send("SPEC\n");
+}
+
+void net_send_spec_all()
+{
+    send("specall\n");
+}
+
+void net_send_pass(const char *password)
+{
+    send_word("pass %s\n", password);
+}
+
+void net_send_statistics()
+{
+    const char *path = kvdata("data/stats.dat", 0);
+    if (FILE *f = fopen(path, "r")) {
+        char line[2048];
+        bool sent_all = true;
+        while (fgets(line, sizeof line, f)) {
+            if (!network || network->send_buf(line) == -1) {
+                net_error();
+                sent_all = false;
+                break;
+            }
+        }
+        fclose(f);
+        // A file not sent whole is kept for the next login.
+        if (sent_all)
+            remove(path);
+    }
+    char line[256];
+    snprintf(line, sizeof line, "TUTORIAL 0;%s %i\n", arg(get_master_nick()).c_str(),
+             options[OPT_BEGINNER].value);
+    send(line);
+}
+
+void net_send_version()
+{
+    char line[64];
+    snprintf(line, sizeof line, "VERSION 0;%i %s\n", 2, KV_VERSION);
+    send(line);
+}
+
+void net_send_nudge_up(const char *name)
+{
+    send_word("nudgeup %s\n", name);
+}
+
+void net_send_nudge_down(const char *name)
+{
+    send_word("nudgedown %s\n", name);
+}
+
+void net_send_nudge(const char *name)
+{
+    send_word("nudge %s\n", name);
+}
+
+void net_send_fspec(const char *name)
+{
+    send_word("fspec %s\n", name);
+}
+
+void net_send_fenter(const char *name)
+{
+    send_word("fenter %s\n", name);
+}
+
+void net_send_fknock(const char *name)
+{
+    send_word("fknock %s\n", name);
+}
+
+void net_send_lockdown()
+{
+    send("lockdown\n");
+}
+
+void net_send_reset()
+{
+    send("reset\n");
+}
+
+void net_send_knockout()
+{
+    send("knockout\n");
+}
+
+void net_send_scramble()
+{
+    send("scramble\n");
+}
+
+void net_send_mute(const char *name)
+{
+    send_word("mute %s\n", name);
+}
+
+void net_send_unmute(const char *name)
+{
+    send_word("unmute %s\n", name);
+}
+
+void net_send_kick(const char *name)
+{
+    send_word("kick %s\n", name);
+}
+
+void net_send_whisper(const char *nick, const char *text)
+{
+    char who[32];
+    n_strncpyz(who, arg(nick).c_str(), sizeof who);
+    set_whisper_nick(who);
+    char line[512];
+    snprintf(line, sizeof line - 1, "whisper %s %s", who, arg(text).c_str());
+    strcat(line, "\n");
+    send(line);
+}
+
+void net_send_center_print(const char *text)
+{
+    send_word("centerprint %s\n", text);
+}
+
+void net_send_rpg(const char *text)
+{
+    send_word("rpg %s\n", text);
+}
+
+void net_steam_addfriend(const char *text)
+{
+    send_word("steamfriend %s\n", text);
+}
+
+void net_send_matchmake(const char *text)
+{
+    matchmake_client_send(text);
+}
+
+void matchmake_console_log(const char *) {}
+
+void net_matchmake_update()
+{
+    if (!matchmake_client_is_connected()) {
+        int tab = chat_tab_exist("Matchmake Lobby");
+        if (tab < 0)
+            tab = chat_add_tab(-2, "Matchmake Lobby");
+        if (tab < 0) {
+            if (!options[OPT_MATCHMAKECHAT].value)
+                push_chat_message(main_tab, "Connecting to Matchmake Lobby..", 0);
+            return;
+        }
+        set_chat_tab_type(tab, 5);
+        char hostport[300];
+        snprintf(hostport, sizeof hostport, "%s:%i", net_game_host(), KV_MATCHMAKE_PORT);
+        matchmake_client_connect(hostport, get_master_nick(), get_master_password(), tab);
+        if (!options[OPT_MATCHMAKECHAT].value) {
+            set_chat_tabid(tab, -1);
+            set_chat_tab_type(tab, 0);
+            set_chat_tab_caption(tab, "");
+        }
+    }
+    if (matchmake_client_is_connected())
+        matchmake_client_send_matchmake();
+}
+
+void net_send_game_server_login()
+{
+    net_refresh_login();
+    net_send_statistics();
+    net_send_version();
+    new_game_multi();
+    set_usage_event("mpjoin");
+}

@@ -1,0 +1,959 @@
+// Online play: the room records, the game server's lines applied to the
+// client, the login and the lines the client sends, and whole matches of
+// two client processes against the local game peer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "config.h"
+#include "game_peer.h"
+#include "kv_bout.h"
+#include "kv_chat.h"
+#include "kv_console.h"
+#include "kv_money.h"
+#include "kv_network.h"
+#include "kv_rpg.h"
+#include "kv_spectator.h"
+#include "lua_host_fixture.h"
+#include "lua_wrapper.h"
+#include "match_fixture.h"
+#include "network.h"
+#include "opener.h"
+#include "options.h"
+#include "protocol.h"
+#include "replay.h"
+#include "rules.h"
+#include "sdl.h"
+#include "simloop.h"
+#include "string_util.h"
+#include "test_util.h"
+#include "unicode.h"
+#include "util.h"
+
+using kvtest::GamePeer;
+using kvtest::TempDir;
+
+namespace
+{
+
+// ---- Room records
+
+TEST(RoomRecords, BeltsRanksMarksAndStreaks)
+{
+    struct {
+        int qi;
+        const char *name;
+        int belt;
+        int to_next;
+    } cases[] = {
+        {19999, "Master", 4, 1}, {20000, "Custom", 3, 30000},
+        {0, "White", 20, 20},    {1000000, "Elite", 0, 0},
+        {-1, "", 20, 0},         {519, "Brown", 15, 481},
+    };
+    for (auto &c : cases) {
+        EXPECT_STREQ(get_rank_name(c.qi), c.name) << c.qi;
+        EXPECT_EQ(get_belt_id(c.qi), c.belt) << c.qi;
+        EXPECT_EQ(get_levels_to_next_rank(c.qi), c.to_next) << c.qi;
+    }
+    float rgba[4];
+    EXPECT_STREQ(get_rank_color(-5, rgba), "White");
+    EXPECT_EQ(get_belt_level(14), 1000);
+
+    char mark[8];
+    get_achievement_str(0x801, sizeof mark, mark);
+    EXPECT_STREQ(mark, "?");
+    get_achievement_str(0, sizeof mark, mark);
+    EXPECT_STREQ(mark, " ");
+    EXPECT_EQ(get_achievement_id(0x801), 12);
+    EXPECT_STREQ(get_streak_line(3), "***");
+    EXPECT_STREQ(get_streak_line(0), "");
+    EXPECT_STREQ(get_streak_line(16), "MANY");
+}
+
+TEST(RoomRecords, CodecsKeepToTheirBuffersAndRanges)
+{
+    rank_t r;
+    memset(&r, 0, sizeof r);
+    // Over-long words are cut at their buffers; the BOUT country matches
+    // three characters, the SPECINFO country two.
+    std::string longname(400, 'n'), longtag(60, 't');
+    std::string bout =
+        "7 519 3 2 0 1 " + longname + " 0 0 0 0 eng " + longtag + " 0 Grand_Master 5 1 12 34";
+    parse_bout_str(bout.c_str(), &r);
+    EXPECT_EQ(r.net_id, 7);
+    EXPECT_EQ(strlen(r.name), 255u);
+    EXPECT_EQ(strlen(r.tag), 31u);
+    EXPECT_STREQ(r.country_code, "ENG");
+    EXPECT_STREQ(get_country_code(r.country_index), "ENG");
+    EXPECT_STREQ(r.title, "Grand Master");
+    EXPECT_EQ(r.ranking, 5);
+    EXPECT_EQ(r.kc_gained, 34);
+    parse_specinfo_str("8 20 1 0 0 0 0 0 ENG tag title -1 0 0 0 0", &r);
+    EXPECT_STREQ(get_country_code(r.country_index), "EN");
+    EXPECT_STREQ(r.title, ""); // unranked: no title
+
+    rpg_t rpg;
+    memset(&rpg, 0, sizeof rpg);
+    parse_rpg_str("250 150 300 400 2000 300", &rpg);
+    EXPECT_EQ(rpg.speed, 0);
+    EXPECT_EQ(rpg.endurance, 150);
+    EXPECT_EQ(rpg.strength, 0);
+    EXPECT_EQ(rpg.x, 0);
+    EXPECT_EQ(rpg.y, 0);
+    EXPECT_EQ(rpg.z, 300);
+
+    opener_t o;
+    memset(&o, 0, sizeof o);
+    std::string opener = std::string(50, 'a') + " 1 2 3 4 5 6 7 8 word " + std::string(100, 'x');
+    EXPECT_EQ(parse_opener_str(opener.c_str(), &o), 11);
+    EXPECT_EQ(strlen(o.name), 31u);
+    EXPECT_EQ(strlen(o.text), 63u);
+    const int stored[8] = {1, 2, 3, 4, 6, 7, 8, 5};
+    for (int i = 0; i < 8; i++)
+        EXPECT_EQ(o.values[i], stored[i]) << i;
+
+    int states[20];
+    for (int &s : states)
+        s = 4;
+    char text[23];
+    joint_to_input(states, 1, 1, text, sizeof text);
+    EXPECT_EQ(std::string(text), std::string(20, 'r') + "++");
+}
+
+// ---- The server's lines applied
+
+class ServerLines : public kvtest::BuiltInWorldTest
+{
+  protected:
+    void SetUp() override
+    {
+        BuiltInWorldTest::SetUp();
+        kvtest::start_default_game(2);
+        pending = 0;
+        saved_gs = *get_gamestate();
+        get_gamestate()->net_id = 5;
+        // The chat reaches its store through the scripting host.
+        std::string cmd = "mkdir -p '" + home.file("data/script/system") + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        kvtest::write_file(home.file("data/script/startup.lua"),
+                           kvtest::read_file(KV_SOURCE_DIR "/resources/data/script/startup.lua"));
+        cd = new kvtest::ChangeDir(home.path());
+        host = new DIRodAvoruvo();
+        init_chat();
+        clear_chats();
+        saved_network = network;
+        network = nullptr;
+    }
+    void TearDown() override
+    {
+        network = saved_network;
+        delete host;
+        delete cd;
+        *get_gamestate() = saved_gs;
+        clear_bouts();
+        BuiltInWorldTest::TearDown();
+    }
+    void line(const std::string &text) { parse_cmd_type(1, text.c_str(), &pending); }
+    // The newest line of chat tab `tab`, as UTF-8.
+    static std::string last_chat(int tab)
+    {
+        const chat_tab_t &t = chat_tabs[tab];
+        if (t.last < 0)
+            return "";
+        char out[1024];
+        utf162char(out, chats[tab][t.last % CHAT_LINES].text, sizeof out);
+        return out;
+    }
+    static int last_type(int tab)
+    {
+        const chat_tab_t &t = chat_tabs[tab];
+        return t.last < 0 ? -1 : chats[tab][t.last % CHAT_LINES].type;
+    }
+    char pending;
+    gamestate_t saved_gs;
+    Network *saved_network;
+    TempDir home;
+    kvtest::ChangeDir *cd = nullptr;
+    DIRodAvoruvo *host = nullptr;
+};
+
+TEST_F(ServerLines, QueueListsCommitAtTheirEndRow)
+{
+    for (int i = 0; i < 4; i++)
+        line("BOUT " + std::to_string(i) + ";" + std::to_string(i + 4) + " " +
+             std::to_string(i * 1000) + " 2 0 0 0 name" + std::to_string(i) +
+             " 0 0 0 0 US tag 0 title 3 0 0 0\n");
+    // Until the end row the committed list is the old one.
+    EXPECT_EQ(get_gamestate()->num_bouts, 0);
+    line("MATCHMAKE_STREAK 2;***\n");
+    line("BOUT 4;-1 0 0 0 0 0 x 0 0 0 0 0 0 0 0 -1 0 0 0\n");
+    EXPECT_EQ(get_gamestate()->num_bouts, 4);
+    EXPECT_STREQ(get_bout(1)->name, "name1");
+    EXPECT_STREQ(get_bout(1)->caption, "Black BELT, RANK 2");
+    EXPECT_STREQ(get_bout(2)->rank.streak_text, "***");
+    EXPECT_EQ(get_gamestate()->in_queue, 1); // net id 5 is row 1
+    EXPECT_EQ(get_bout_queue_number(), 0);
+    EXPECT_EQ(get_bout_player(), 1);
+    // A new row 0 with net id -1 empties the list at once.
+    line("BOUT 0;-1 0 0 0 0 0 x 0 0 0 0 0 0 0 0 -1 0 0 0\n");
+    EXPECT_EQ(get_gamestate()->num_bouts, 0);
+    EXPECT_EQ(get_bout(1)->net_id, 0);
+    // Rows past the queue's 32 change nothing.
+    line("BOUT 40;9 0 0 0 0 0 far 0 0 0 0 US tag 0 t 0 0 0 0\n");
+    EXPECT_EQ(get_tmp_bouts()[40].net_id, 0);
+}
+
+TEST_F(ServerLines, UsersSpectatorsAndStatistics)
+{
+    std::string first, second;
+    for (int i = 0; i < 20; i++)
+        first += "u" + std::to_string(i) + "\t";
+    for (int i = 0; i < 15; i++)
+        second += "v" + std::to_string(i) + "\t";
+    line("USERS 0;" + first + "\n");
+    line("USERS 20;" + second + "\n");
+    EXPECT_EQ(get_gamestate()->num_users, 32);
+    EXPECT_STREQ(get_users()->names[31], "v11");
+    line("USERS 40;x\n"); // outside the list
+    EXPECT_EQ(get_gamestate()->num_users, 32);
+
+    line("SPECSTATE 0;3 alice\t2 bob\n");
+    EXPECT_EQ(get_gamestate()->num_specs, 2);
+    EXPECT_STREQ(get_spectator()->names[1], "bob");
+    EXPECT_EQ(get_spectator()->flags[0][1], 1);
+    EXPECT_EQ(get_spectator()->flags[1][0], 0);
+    line("SPECINFO 1;9 700 2 0 0 0 0 0 EN tag title 3 1 0x800 0 0\n");
+    EXPECT_EQ(get_spectator()->ranks[1].qi, 700);
+    EXPECT_STREQ(get_spectator()->ranks[1].achievement_mark, "?");
+
+    line("PLAYERSTATS 0;12 1500.5 3 4 77\n");
+    EXPECT_EQ(get_moneys()->value3, 77);
+    line("MATCHMAKE_STREAK 99;x\n"); // ignored row
+    line("CLANWAR 1;40 Wolves\n");
+    EXPECT_TRUE(get_clan_war(1)->active);
+    EXPECT_STREQ(get_clan_war(1)->name, "Wolves");
+    line("CLANWAR -1;\n");
+    EXPECT_FALSE(get_clan_war(1)->active);
+    line("BET 1;3 250\n");
+    EXPECT_EQ(get_player(1)->bet[1], 3);
+    EXPECT_EQ(get_player(1)->bet[0], 250);
+}
+
+TEST_F(ServerLines, ChatTypesWhispersAndEcho)
+{
+    options[OPT_PLAYERTEXT].value = 1;
+    line("SAY 0;welcome\n");
+    EXPECT_EQ(last_chat(main_tab), "welcome");
+    EXPECT_EQ(last_type(main_tab), 1);
+    line("SAY 5;^85me\n");
+    EXPECT_EQ(last_chat(main_tab), "^92me");
+    EXPECT_EQ(last_type(main_tab), 16);
+    line("SAY 3;you\n");
+    EXPECT_EQ(last_type(main_tab), 8);
+
+    // A two-character nick shows only the text.
+    line("WHISPER 3;5 *ab hello there\n");
+    EXPECT_EQ(last_chat(main_tab), "hello there");
+    EXPECT_EQ(last_type(main_tab), 32);
+
+    // A short echo payload has no character 1500 to read.
+    line("ECHO 0;AAAA\n");
+    EXPECT_EQ(last_chat(get_chat_tab()), "echo test failed\n");
+    std::string echo(1500, 'A');
+    line("ECHO 0;" + echo + "\n");
+    EXPECT_EQ(last_chat(get_chat_tab()), "echo test succeded");
+
+    line("DISCONNECTED 0;Server restarting\r\n");
+    // Only hosts this client knows may take its login.
+    EXPECT_FALSE(net_forward_allowed("evil.example:20184"));
+    EXPECT_TRUE(net_forward_allowed(va("%s:1", net_game_host())));
+    EXPECT_STREQ(get_disconnect_message(), "Server restarting");
+}
+
+TEST_F(ServerLines, ResultsEarningsAndTheGameLine)
+{
+    net_gameinfo_t *gi = get_net_gameinfo();
+    memset(gi, 0, sizeof *gi);
+    line("BOUT 0;5 100 1 0 0 0 me 0 0 0 0 US t 0 x 0 0 0 0\n");
+    line("BOUT 1;6 200 1 0 0 0 you 0 0 0 0 US t 0 x 0 0 0 0\n");
+    line("BOUT 2;-1 0 0 0 0 0 x 0 0 0 0 0 0 0 0 -1 0 0 0\n");
+
+    get_player(0)->injury = 12.7f;
+    line("GAME 3;10 20\n");
+    EXPECT_EQ(gi->score[1], 20);
+    EXPECT_EQ(gi->injury[0], 12); // list B: the injuries
+    EXPECT_EQ(gi->frame, 3);
+    EXPECT_EQ(get_worldstate()->state_mask & NET_STATE_GAMEINFO, NET_STATE_GAMEINFO);
+    line("GAME 4;10 20 30 40\n");
+    EXPECT_EQ(gi->injury[1], 40);
+
+    // Rewards before the result are kept for the end of the match.
+    worldstate_t *w = get_worldstate();
+    for (int i = 0; i < MAX_FIGHTERS; i++)
+        w->winners[i] = w->losers[i] = -1;
+    line("EARNED 0;300 150 9 3 25 7\n");
+    EXPECT_STREQ(get_earned_cached(), "300 150 9 3 25 7\n");
+
+    line("WIN 120;2 0 1 4 5 1.0 2.0 3.0 9\n");
+    EXPECT_EQ(gi->game_over, 1);
+    EXPECT_EQ(gi->game_over_frame, 120);
+    EXPECT_STREQ(gi->winner_rows[0].name, "me");
+    EXPECT_STREQ(gi->loser_rows[1].name, "you");
+    EXPECT_EQ(gi->winner_rows[1].net_id, -1);
+    // Type 2 marks the loser lost at that frame.
+    EXPECT_EQ(gi->lost_frame[1], 120);
+    EXPECT_EQ(gi->lost_value[1], 1);
+    EXPECT_EQ(get_player(1)->net_state_mask & NET_STATE_GAMEOVER, NET_STATE_GAMEOVER);
+
+    w->winners[0] = 0;
+    w->winners[1] = -1;
+    w->losers[0] = -1;
+    w->losers[1] = 1;
+    cmd_net_earned_cached();
+    EXPECT_STREQ(get_earned_cached(), "");
+    EXPECT_EQ(gi->winner_rows[0].rank.kc_gained, 25);
+    EXPECT_EQ(gi->winner_rows[0].rank.qi, 300);
+    // The loser row is not this client's: it keeps its Qi.
+    EXPECT_EQ(gi->loser_rows[1].rank.qi, 200);
+
+    // Winner and loser slots past the fighters name no row.
+    line("WIN 130;1 7 -3 0 0 0 0 0 0\n");
+    EXPECT_EQ(gi->winner_rows[0].net_id, -1);
+    EXPECT_EQ(gi->loser_rows[1].net_id, -1);
+}
+
+TEST_F(ServerLines, KickAndWrongVersionCloseTheConnection)
+{
+    TempDir dir;
+    GamePeer peer(dir.path(), R"([{"sleep": 20}])");
+    ASSERT_GT(peer.port(), 0);
+    Network net;
+    network = &net;
+    ASSERT_EQ(net.init(peer.address().c_str(), 30), 0);
+    line("KICK 0;You were kicked\n");
+    EXPECT_FALSE(net.is_connected());
+    EXPECT_STREQ(get_disconnect_message(), "You were kicked");
+    EXPECT_EQ(last_type(main_tab), 1);
+
+    ASSERT_EQ(net.init(peer.address().c_str(), 30), 0);
+    line("KAVOSLAM 32;\n");
+    EXPECT_FALSE(net.is_connected());
+    EXPECT_EQ(last_chat(main_tab).rfind("Wrong version.", 0), 0u);
+    EXPECT_EQ(last_type(main_tab), 4);
+    network = nullptr;
+}
+
+TEST_F(ServerLines, MoneyWritesTheOwnItemFileOnlyWhereItMay)
+{
+    set_username("Buyer");
+    line("MONEY 0;1200 3 4\n");
+    EXPECT_EQ(get_moneys()->value1, 1200);
+    EXPECT_EQ(get_moneys()->valid, 1);
+    // The file was missing: a new one is written.
+    EXPECT_TRUE(file_exists("custom/buyer/item.dat"));
+
+    // A name that is no single folder touches nothing.
+    set_username("..");
+    line("MONEY 0;1 2 3\n");
+    EXPECT_FALSE(file_exists("custom/item.dat"));
+    set_username("");
+}
+
+TEST_F(ServerLines, ScriptsAndConsoleGetOnlyWhatTheyMay)
+{
+    lua_State *L = host->getLuaState();
+    ASSERT_EQ(luaL_dostring(L, "function announce_callback(n, t) got_n = n got_t = t end"), 0);
+    line("ANNOUNCE 7;hello room\n");
+    lua_getglobal(L, "got_n");
+    EXPECT_EQ(lua_tointeger(L, -1), 7);
+    lua_pop(L, 1);
+    // A failing callback is reported and the line dropped.
+    ASSERT_EQ(luaL_dostring(L, "function announce_callback() error('no') end"), 0);
+    line("ANNOUNCE 1;x\n");
+
+    // RUN reaches only the console's commands for server lines.
+    int running = run;
+    run = 1;
+    line("RUN 0;quit\n");
+    EXPECT_EQ(run, 1);
+    line("RUN 0;echo from the server\n");
+    EXPECT_EQ(last_chat(get_chat_tab()), "from the server");
+    run = running;
+}
+
+// ---- Against the game peer
+
+// Runs the client's frame step until done() or the seconds pass.
+template <typename F> bool frames_until(F done, double seconds)
+{
+    for (int i = 0; i < seconds * 500; i++) {
+        simLoop(0);
+        if (done())
+            return true;
+        usleep(2000);
+    }
+    return false;
+}
+
+// The frame step of one client process: a built-in world, the settings of
+// a fresh start, the given account.
+void prepare_client(const char *user)
+{
+    set_num_history(512);
+    gamestate.replay_version = 13;
+    init_world();
+    init_game_rules(0, &cfg_game_rules);
+    init_game_rules(1, &game_multi_rules);
+    strcpy(cur_mod, "classic");
+    set_username(user);
+    set_password("secret");
+    if (!network)
+        network = new Network();
+}
+
+std::string to_bytes(const std::vector<double> &v)
+{
+    return std::string(reinterpret_cast<const char *>(v.data()), v.size() * sizeof(double));
+}
+
+// One client of the two-client match, run in a child process: logs in,
+// commits its joint when frozen with an opponent, and writes the bodies
+// once the turn has run. Exit status 0 when it got there.
+int play_one_turn(int port, const std::string &out, const char *user, int joint, int state,
+                  int grip)
+{
+    prepare_client(user);
+    net_connect(va("127.0.0.1:%i", port));
+    bool committed = false;
+    bool ok = frames_until(
+        [&] {
+            gamestate_t *gs = get_gamestate();
+            player_t *me = get_player(gs->own_player);
+            // The server's match has started: its NEWGAME came after the queue.
+            if (!committed && me && gs->server_newgames > 0 && gs->num_bouts >= 2 &&
+                ws->turn_frame == 0 && net_is_connected()) {
+                me->joint_states[joint] = state;
+                me->grips[0] = grip;
+                hit_button_step(0);
+                committed = me->turn_sent != 0;
+            }
+            return committed && ws->match_frame > 0 && ws->turn_frame == 0;
+        },
+        40);
+    if (!ok)
+        return 2;
+    kvtest::write_file(out, to_bytes(kvtest::body_state()));
+    return 0;
+}
+
+// Forks the two clients and waits for both (at most a minute).
+template <typename F> void run_two(F client, int *status)
+{
+    pid_t pids[2];
+    for (int i = 0; i < 2; i++) {
+        pids[i] = fork();
+        if (pids[i] == 0) {
+            alarm(60);
+            _exit(client(i));
+        }
+    }
+    for (int i = 0; i < 2; i++) {
+        int st = 0;
+        waitpid(pids[i], &st, 0);
+        status[i] = WIFEXITED(st) ? WEXITSTATUS(st) : 100 + WTERMSIG(st);
+    }
+}
+
+// The state lines of one turn as the server sends them: text lines for
+// player 0, binary blocks for player 1, both from the start placement.
+std::string state_lines()
+{
+    std::string out;
+    auto hex = [](const std::string &s) {
+        static const char *d = "0123456789abcdef";
+        std::string h;
+        for (unsigned char c : s) {
+            h += d[c >> 4];
+            h += d[c & 15];
+        }
+        return h;
+    };
+    auto block = [](const std::string &head, const std::vector<double> &values) {
+        std::string m = head;
+        m += '\0';
+        auto word = [&m](uint32_t w) {
+            for (int i = 0; i < 4; i++)
+                m += (char)((w >> (8 * i)) & 0xff);
+        };
+        word((uint32_t)values.size() + 1);
+        for (double v : values)
+            word((uint32_t)packDouble(v));
+        m += '\n';
+        return m;
+    };
+    for (int p = 0; p < 2; p++) {
+        std::vector<double> pos, qat, zero(NUM_BODIES * 3, 0.0);
+        for (int b = 0; b < NUM_BODIES; b++) {
+            pos.push_back(0.1 * b + p);
+            pos.push_back(0.5);
+            pos.push_back(1.0 + 0.05 * b);
+            qat.insert(qat.end(), {1.0, 0.0, 0.0, 0.0});
+        }
+        std::string n = std::to_string(p);
+        if (p == 0) {
+            std::string l = "POS 0;";
+            for (double v : pos)
+                l += va(" %.6f", v);
+            out += l + "\nQAT 0;";
+            for (double v : qat)
+                out += va(" %.1f", v);
+            out += "\nLINVEL 0;\nANGVEL 0;\n";
+        } else {
+            out += block("P_POS 1;", pos) + block("P_QAT 1;", qat) + block("P_LINVEL 1;", zero) +
+                   block("P_ANGVEL 1;", zero);
+        }
+        out += "CRUSH " + n + ";\nFRACT " + n + ";\n";
+    }
+    return hex(out);
+}
+
+class TwoClients : public ::testing::Test
+{
+  protected:
+    void SetUp() override { saved_cwd = getcwd(cwd, sizeof cwd) != nullptr; }
+    void TearDown() override
+    {
+        if (saved_cwd) {
+            EXPECT_EQ(chdir(cwd), 0);
+        }
+    }
+    char cwd[4096];
+    bool saved_cwd = false;
+};
+
+TEST_F(TwoClients, LogInAndSimulateTheRelayedTurnInStep)
+{
+    TempDir dir;
+    GamePeer peer(dir.path(), R"({"players": 2})", true);
+    ASSERT_GT(peer.port(), 0);
+    std::string out[2] = {dir.path() + "/a.bin", dir.path() + "/b.bin"};
+    int status[2];
+    run_two(
+        [&](int i) {
+            return i == 0 ? play_one_turn(peer.port(), out[0], "alice", 4, 1, 1)
+                          : play_one_turn(peer.port(), out[1], "bob", 7, 2, 0);
+        },
+        status);
+    ASSERT_EQ(status[0], 0);
+    ASSERT_EQ(status[1], 0);
+    std::string a = kvtest::read_file(out[0]), b = kvtest::read_file(out[1]);
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(a == b) << "the two clients' bodies differ after the turn";
+
+    // The peer logs what it relayed; on a busy machine its writes may lag.
+    std::string log;
+    for (int i = 0; i < 500 && log.find("JOINT 1;") == std::string::npos; i++) {
+        usleep(10000);
+        log = peer.received();
+    }
+    EXPECT_NE(log.find("mlogin alice "), std::string::npos);
+    EXPECT_NE(log.find("mlogin bob "), std::string::npos);
+    EXPECT_EQ(log.find("secret"), std::string::npos); // only its digest
+    EXPECT_NE(log.find("TUTORIAL 0;alice "), std::string::npos);
+    EXPECT_NE(log.find("VERSION 0;2 5.55\n"), std::string::npos);
+    // Slots follow the order of the logins: either client may be player 0.
+    EXPECT_NE(log.find(";1 0\nJOINT "), std::string::npos); // alice's grip, then her joint
+    EXPECT_NE(log.find("; 4 1\n"), std::string::npos);
+    EXPECT_NE(log.find("; 7 2\n"), std::string::npos);
+}
+
+TEST_F(TwoClients, StateLinesSetBothClientsToTheSameBodies)
+{
+    TempDir dir;
+    // The state holds at match frame 1, where the clients then stand.
+    GamePeer peer(dir.path(),
+                  "{\"players\": 2, \"game_frame\": 1, \"state_hex\": \"" + state_lines() + "\"}",
+                  true);
+    ASSERT_GT(peer.port(), 0);
+    std::string out[2] = {dir.path() + "/a.bin", dir.path() + "/b.bin"};
+    int status[2];
+    run_two(
+        [&](int i) {
+            return play_one_turn(peer.port(), out[i], i ? "bob" : "alice", 3 + i, 1 + i, 0);
+        },
+        status);
+    ASSERT_EQ(status[0], 0);
+    ASSERT_EQ(status[1], 0);
+    std::string a = kvtest::read_file(out[0]), b = kvtest::read_file(out[1]);
+    ASSERT_EQ(a.size(), (size_t)2 * NUM_BODIES * 13 * sizeof(double));
+    EXPECT_TRUE(a == b);
+    // The bodies are where the lines put them (text and blocks alike).
+    const double *v = reinterpret_cast<const double *>(a.data());
+    EXPECT_NEAR(v[0], 0.0, 1e-6);                            // player 0, body 0, x
+    EXPECT_NEAR(v[NUM_BODIES * 13 + 13 * 2 + 0], 1.2, 1e-6); // player 1, body 2, x
+}
+
+TEST_F(TwoClients, LostContactMidTurnKeepsTheMatchAndTheSettings)
+{
+    TempDir dir;
+    GamePeer peer(dir.path(), R"({"players": 2, "close_mid_turn": true})", true);
+    ASSERT_GT(peer.port(), 0);
+    int status[2];
+    run_two(
+        [&](int i) {
+            std::string home = dir.path() + "/c" + std::to_string(i);
+            mkdir(home.c_str(), 0755);
+            if (chdir(home.c_str()) != 0)
+                return 3;
+            prepare_client(i ? "bob" : "alice");
+            config = new Config();
+            // Kept off: a room may switch it off for a player of Qi 19 or more.
+            options[OPT_BEGINNER].value = 0;
+            save_configuration("before.cfg");
+            net_connect(va("127.0.0.1:%i", peer.port()));
+            bool committed = false;
+            bool lost = frames_until(
+                [&] {
+                    gamestate_t *gs = get_gamestate();
+                    player_t *me = get_player(gs->own_player);
+                    if (!committed && me && gs->server_newgames > 0 && gs->num_bouts >= 2 &&
+                        ws->turn_frame == 0 && net_is_connected()) {
+                        me->joint_states[2] = 1;
+                        hit_button_step(0);
+                        committed = me->turn_sent != 0;
+                    }
+                    return committed && !net_is_connected();
+                },
+                40);
+            if (!lost)
+                return 4;
+            // The game goes on offline for a while.
+            for (int k = 0; k < 30; k++)
+                simLoop(0);
+            mkdir("replay", 0755);
+            if (save_replay("replay/lost.rpl", true) != 0)
+                return 5;
+            if (file_load_history_check("replay/lost.rpl") != 0)
+                return 6;
+            save_configuration("after.cfg");
+            return kvtest::read_file("before.cfg") == kvtest::read_file("after.cfg") ? 0 : 7;
+        },
+        status);
+    EXPECT_EQ(status[0], 0);
+    EXPECT_EQ(status[1], 0);
+}
+
+TEST_F(TwoClients, ForwardFallsBackWhenTheNewServerCannotBeReached)
+{
+    TempDir dir;
+    // The forward names a port where nothing listens, on the same host.
+    GamePeer peer(dir.path(), R"({"players": 2, "forward": "127.0.0.1:1"})", true);
+    ASSERT_GT(peer.port(), 0);
+    int status[2];
+    run_two(
+        [&](int i) {
+            if (i == 1)
+                return 0;
+            prepare_client("alice");
+            net_connect(va("127.0.0.1:%i", peer.port()));
+            // Connected, forwarded, refused, and back with the first server:
+            // its second greeting gets a second login.
+            bool back = frames_until(
+                [&] {
+                    std::string log = peer.received();
+                    return log.find("mlogin alice") != log.rfind("mlogin alice") &&
+                           net_is_connected();
+                },
+                30);
+            return back ? 0 : 8;
+        },
+        status);
+    EXPECT_EQ(status[0], 0);
+}
+
+TEST_F(TwoClients, ForwardMovesToAKnownSecondServer)
+{
+    TempDir dir;
+    GamePeer second(dir.path(), R"({"players": 2})", true);
+    ASSERT_GT(second.port(), 0);
+    GamePeer first(dir.path(), "{\"players\": 2, \"forward\": \"" + second.address() + "\"}", true);
+    ASSERT_GT(first.port(), 0);
+    int status[2];
+    run_two(
+        [&](int i) {
+            if (i == 1)
+                return 0;
+            prepare_client("alice");
+            net_connect(va("127.0.0.1:%i", first.port()));
+            bool moved = frames_until(
+                [&] {
+                    return second.received().find("mlogin alice") != std::string::npos &&
+                           net_is_connected();
+                },
+                30);
+            return moved ? 0 : 9;
+        },
+        status);
+    EXPECT_EQ(status[0], 0);
+}
+
+TEST_F(TwoClients, AServerStalledMidLineNeverHoldsTheFrames)
+{
+    TempDir dir;
+    // After the login the server sends half a line and then nothing.
+    GamePeer peer(dir.path(), R"({"players": 2, "stall": "534159203b68616c66"})", true);
+    ASSERT_GT(peer.port(), 0);
+    int status[2];
+    run_two(
+        [&](int i) {
+            if (i == 1)
+                return 0;
+            prepare_client("alice");
+            net_connect(va("127.0.0.1:%i", peer.port()));
+            if (!frames_until([] { return get_gamestate()->net_id != 0; }, 20))
+                return 10;
+            // A second of frames: every one returns at once.
+            auto t0 = std::chrono::steady_clock::now();
+            int frames = 0;
+            while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1)) {
+                auto f0 = std::chrono::steady_clock::now();
+                simLoop(0);
+                if (std::chrono::steady_clock::now() - f0 > std::chrono::milliseconds(500))
+                    return 11;
+                frames++;
+            }
+            return frames > 50 && net_is_connected() ? 0 : 12;
+        },
+        status);
+    EXPECT_EQ(status[0], 0);
+}
+} // namespace
+
+// ---- The client's lines
+
+class ClientLines : public kvtest::BuiltInWorldTest
+{
+  protected:
+    void SetUp() override
+    {
+        BuiltInWorldTest::SetUp();
+        kvtest::start_default_game(2);
+        saved = network;
+        cd = new kvtest::ChangeDir(home.path());
+        peer = new GamePeer(home.path(), R"([{"sleep": 30}])");
+        ASSERT_GT(peer->port(), 0);
+        network = &net;
+        ASSERT_EQ(net.init(peer->address().c_str(), 30), 0);
+    }
+    void TearDown() override
+    {
+        network = saved;
+        delete peer;
+        delete cd;
+        BuiltInWorldTest::TearDown();
+    }
+    // What the peer has received once it holds `until`.
+    std::string received(const std::string &until)
+    {
+        std::string got;
+        for (int i = 0; i < 500 && got.find(until) == std::string::npos; i++) {
+            usleep(10000);
+            got = peer->received();
+        }
+        return got;
+    }
+    TempDir home;
+    kvtest::ChangeDir *cd = nullptr;
+    GamePeer *peer = nullptr;
+    Network net;
+    Network *saved = nullptr;
+};
+
+TEST_F(ClientLines, LinesAsTheServerReadsThem)
+{
+    net_send_nick("");
+    EXPECT_STREQ(get_master_nick(), "Unnamed");
+    // A player with no joint set sends an empty JOINT line.
+    memset(get_player(0)->joint_states, 0, sizeof get_player(0)->joint_states);
+    get_player(0)->grips[0] = get_player(0)->grips[1] = 0;
+    net_send_events(0, 0);
+    // Arguments are one line each: a line break cannot add a command.
+    net_send_kick("bob\nQUIT");
+    net_send_whisper("uke", "");
+    net_send_pass("");
+    std::string got = received("pass \n");
+    EXPECT_EQ(got, "NICK Unnamed\nGRIP 0;0 0\nJOINT 0;\nkick bob\nwhisper uke \npass \n");
+    EXPECT_STREQ(get_whisper_nick(), "uke");
+}
+
+TEST_F(ClientLines, StatisticsGoBeforeTheTutorialLineAndAreThenDeleted)
+{
+    mkdir("data", 0755);
+    kvtest::write_file("data/stats.dat", "STAT 0;1 2\nSTAT 0;3 4\n");
+    set_username("kavo");
+    options[OPT_BEGINNER].value = 1;
+    net_send_statistics();
+    std::string got = received("TUTORIAL");
+    EXPECT_EQ(got, "STAT 0;1 2\nSTAT 0;3 4\nTUTORIAL 0;kavo 1\n");
+    EXPECT_FALSE(file_exists("data/stats.dat"));
+    net_send_version();
+    EXPECT_NE(received("VERSION").find("VERSION 0;2 5.55\n"), std::string::npos);
+}
+
+TEST_F(ClientLines, WritesWithoutAConnectionAreLostContact)
+{
+    net.quit();
+    EXPECT_EQ(net_send_buf(0, "SAY 0;x\n"), -1);
+    clear_bouts();
+    get_bout(0)->net_id = 4;
+    // The whisper partner is kept even though the line cannot go out.
+    net_send_whisper("sensei", "hi");
+    EXPECT_STREQ(get_whisper_nick(), "sensei");
+    EXPECT_EQ(get_bout(0)->net_id, 0); // the lost-contact path empties the queue
+}
+
+TEST_F(ClientLines, ConsoleConnectTakesItsDefaultPortAndReconnects)
+{
+    parse_api_cmd("connect 127.0.0.1");
+    EXPECT_STREQ(net_last_connected(), "127.0.0.1:22000");
+    parse_api_cmd(("connect 127.0.0.1 " + std::to_string(peer->port())).c_str());
+    EXPECT_EQ(std::string(net_last_connected()), peer->address());
+    // The connection completes in the frame step, never in the command.
+    for (int i = 0; i < 500 && !net_is_connected(); i++) {
+        net_poll_connect();
+        usleep(2000);
+    }
+    EXPECT_TRUE(net_is_connected());
+    net_close();
+    EXPECT_FALSE(net_is_connected());
+    parse_api_cmd("reconnect");
+    EXPECT_EQ(std::string(net_last_connected()), peer->address());
+    net_close();
+}
+
+TEST_F(ServerLines, TutorialRunsAHundredMatchFrames)
+{
+    new_tutorial("tutorial/none.lua");
+    EXPECT_EQ(get_gamerules()->matchframes, 100);
+    EXPECT_EQ(get_gamestate()->game_type, 0);
+}
+
+TEST_F(ClientLines, KeepAliveEveryTwentySecondsAndLostContactWhenItFails)
+{
+    gamestate_t *gs = get_gamestate();
+    int tick = gs->frame_tick, next = gs->next_ping;
+    gs->frame_tick = 25000;
+    gs->next_ping = 0;
+    checkNetworkTraffic();
+    EXPECT_EQ(gs->next_ping, 45000);
+    EXPECT_EQ(received("PING\n"), "PING\n");
+    // A keep-alive that cannot be written is lost contact: the queue goes.
+    net.quit();
+    get_bout(0)->net_id = 4;
+    gs->frame_tick = 50000;
+    checkNetworkTraffic();
+    EXPECT_EQ(get_bout(0)->net_id, 0);
+    EXPECT_EQ(gs->next_ping, 70000);
+    gs->frame_tick = tick;
+    gs->next_ping = next;
+}
+
+TEST_F(ClientLines, HostNamesAreLookedUpWithoutWaiting)
+{
+    Network other;
+    ASSERT_EQ(other.begin_connect(("localhost:" + std::to_string(peer->port())).c_str(), 30), 0);
+    EXPECT_TRUE(other.is_connecting());
+    int r = 1;
+    for (int i = 0; i < 2000 && r == 1; i++) {
+        r = other.poll_connect();
+        usleep(2000);
+    }
+    EXPECT_EQ(r, 0) << other.get_error();
+    EXPECT_TRUE(other.is_connected());
+    // A name nobody knows fails in the poll with the resolver's reason.
+    Network none;
+    ASSERT_EQ(none.begin_connect("no-such-host.invalid:20184", 30), 0);
+    r = 1;
+    for (int i = 0; i < 5000 && r == 1; i++) {
+        r = none.poll_connect();
+        usleep(2000);
+    }
+    EXPECT_EQ(r, -1);
+    EXPECT_STRNE(none.get_error(), "");
+}
+
+TEST_F(ServerLines, SizeLinesNeverLeaveABodyWithoutMass)
+{
+    // Every body to its second size set: sets the figure leaves empty keep
+    // the shape, and healing the figures on a rewind still finds masses.
+    for (int b = 0; b < NUM_BODIES; b++)
+        line("SIZE 0;" + std::to_string(b) + " 1 " + std::to_string(b) + " 1\n");
+    for (int b = 0; b < NUM_BODIES; b++) {
+        dGeomID g = get_player(0)->body_geoms[b];
+        if (dGeomGetClass(g) == dBoxClass) {
+            dVector3 l;
+            dGeomBoxGetLengths(g, l);
+            EXPECT_GT(l[0] * l[1] * l[2], 0) << b;
+        }
+    }
+    rewind_match(0);
+    EXPECT_GT(get_player(0)->mass, 0);
+}
+
+TEST_F(ClientLines, EmoteShowsOfflineAndGoesToTheServerOnline)
+{
+    gamestate_t *gs = get_gamestate();
+    int type = gs->game_type, selected = gs->selected_player;
+    gs->game_type = 0;
+    gs->selected_player = -1;
+    parse_api_cmd("emote hi");
+    EXPECT_STREQ(get_player(0)->emote, "hi");
+    gs->game_type = 1;
+    parse_api_cmd("emote wave");
+    EXPECT_EQ(received("emote wave\n"), "emote wave\n");
+    gs->game_type = type;
+    gs->selected_player = selected;
+}
+
+TEST_F(ServerLines, LiveGhostGrabsFramesAndOpeners)
+{
+    options[OPT_REALTIMEGHOST].value = 0;
+    std::string ghost = " 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 0 42\n";
+    get_gamestate()->own_player = 0;
+    memset(get_player(1)->realtime_states, 0, sizeof get_player(1)->realtime_states);
+    int own_frame = get_player(0)->realtime_mussle_frame;
+    line("RTGHOST 2;" + ghost); // only players 0 and 1 send one
+    line("RTGHOST 0;" + ghost); // this client's own
+    EXPECT_EQ(get_player(0)->realtime_mussle_frame, own_frame);
+    line("RTGHOST 1;" + ghost);
+    EXPECT_EQ(get_player(1)->realtime_mussle_frame, 42);
+
+    line("GRAB 1;3 4 1 5 0.5 1.5 2.5\n");
+    ASSERT_NE(get_live_grab(1, 1), nullptr);
+    EXPECT_EQ(get_live_grab(1, 1)->set, 1);
+    EXPECT_DOUBLE_EQ(get_live_grab(1, 1)->pos[2], 2.5);
+    // A point the engine cannot take leaves the record.
+    line("GRAB 1;3 4 0 5 nan 1 1\n");
+    EXPECT_EQ(get_live_grab(1, 0)->set, 0);
+    EXPECT_EQ(get_live_grab(1, 7), nullptr);
+
+    line("FRAME 77;12.5 30 4 8\n");
+    EXPECT_EQ(proto_current_frame, 77);
+    EXPECT_FLOAT_EQ(get_player(1)->injury, 30);
+    EXPECT_FLOAT_EQ(get_player(1)->score, 8);
+    line("FRAME 78;inf 1\n");
+    EXPECT_FLOAT_EQ(get_player(0)->injury, 12.5f);
+
+    line("OPENER 1;hook 1 2 3 4 5 6 7 8 jab a quick left\n");
+    EXPECT_STREQ(get_player(1)->openers.name, "hook");
+    EXPECT_STREQ(get_player(1)->openers.text, "a quick left");
+    EXPECT_EQ(get_player(1)->openers.values[7], 5);
+}
