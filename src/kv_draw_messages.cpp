@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "font.h"
+#include "font_ttf.h"
 #include "game.h"
 #include "gui/coregui.h"
 #include "kv_math.h"
+#include "kv_shout.h"
 #include "options.h"
 #include "palette.h"
 #include "struct.h"
@@ -196,5 +198,21 @@ void draw_nametag()
     }
 }
 
-// Shouts draw once their ring exists.
-void draw_shout() {}
+void draw_shout()
+{
+    if (!options[OPT_SHOUT].value)
+        return;
+    const int t = now();
+    set_color_alpha(7, 0.8f);
+    for (const shout_t &s : shouts) {
+        if (s.time <= 0 || t - s.time < 0 || t - s.time > 4999)
+            continue;
+        char text[sizeof s.text + 1];
+        memcpy(text, s.text, sizeof s.text);
+        text[sizeof s.text] = 0;
+        // Pops up and settles: 1 + sin(20 s) exp(-4 s).
+        const float size = 1.0f + get_piong(s.time, 20.0f, 1.0f);
+        print_ttf_3d_bb(font_slot(MEDIUM), s.point[0], s.point[1], s.point[2], s.direction[0],
+                        s.direction[1], s.direction[2], size, text);
+    }
+}

@@ -12,12 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "camera.h"
+#include "drawstuff.h"
 #include "font.h"
 #include "gl_fixture.h"
 #include "gui/coregui.h"
 #include "kv_draw_hud_parts.h"
+#include "kv_shout.h"
 #include "options.h"
 #include "palette.h"
+#include "render.h"
 #include "struct.h"
 
 namespace
@@ -65,6 +69,13 @@ struct Shot {
     }
 };
 
+std::function<void()> scene_body;
+void scene_step(int)
+{
+    if (scene_body)
+        scene_body();
+}
+
 bool redish(const unsigned char *p)
 {
     return p[0] > 60 && p[1] < 25 && p[2] < 25;
@@ -86,7 +97,7 @@ class HudMessagesTest : public ::testing::Test
     void SetUp() override
     {
         saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_HIGHDPI, OPT_MESSAGE,
-                    OPT_INFO, OPT_EMOTE});
+                    OPT_INFO, OPT_EMOTE, OPT_SHOUT});
         ASSERT_NO_FATAL_FAILURE(kvtest::start_fixed_renderer(W, H));
         saved_dpi = dpiScale;
         dpiScale = 1.0f;
@@ -358,6 +369,66 @@ TEST_F(HudMessagesTest, NameTagShowsTwoSecondsFadesInTheThirdAndIsGone)
     EXPECT_NEAR(tag().peak, full.peak * 0.55, 15.0);
     p->nametag_tick = 100000 - 3000;
     EXPECT_TRUE(tag().empty());
+}
+
+TEST_F(HudMessagesTest, ShoutPopsUpAtItsPointAndIsGoneAfterFiveSeconds)
+{
+    const shout_t keep[NUM_SHOUTS] = {shouts[0], shouts[1], shouts[2], shouts[3]};
+    float eye[3], target[3];
+    for (int i = 0; i < 3; i++) {
+        eye[i] = lookfrom[i];
+        target[i] = lookat[i];
+    }
+    const float from[3] = {5, 0, 1}, at[3] = {0, 0, 1};
+    for (int i = 0; i < 3; i++) {
+        lookfrom[i] = from[i];
+        lookat[i] = at[i];
+    }
+    memset(shouts, 0, sizeof shouts);
+    shout_t &s = shouts[2];
+    s.point[2] = 1;
+    s.direction[1] = 1; // the text runs across the view
+    strcpy(s.text, "HELLO");
+    s.time = 100000;
+    // Dark text pixels on a white scene.
+    auto ink = [] {
+        scene_body = [] {
+            glClearColor(1, 1, 1, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            render->BeginAll();
+            draw_shout();
+            render->EndAll();
+        };
+        dsFunctions fns = {};
+        fns.step = scene_step;
+        dsDrawFrame(W, H, &fns, 0);
+        scene_body = nullptr;
+        return Shot().find([](const unsigned char *p) { return p[0] < 140 && p[2] < 140; });
+    };
+    options[OPT_SHOUT].value = 1;
+    tick(100000);
+    Box start = ink();
+    ASSERT_FALSE(start.empty());
+    // Near the middle of the view, where the camera looks at its point.
+    EXPECT_NEAR((start.x0 + start.x1) / 2.0, W / 2.0, W / 4.0);
+    EXPECT_NEAR((start.y0 + start.y1) / 2.0, H / 2.0, H / 4.0);
+    tick(100080); // 1 + sin(1.6) exp(-0.32): about 1.7 times the size
+    Box pop = ink();
+    EXPECT_GT(pop.x1 - pop.x0, (start.x1 - start.x0) * 3 / 2);
+    tick(104999);
+    EXPECT_FALSE(ink().empty());
+    tick(105000);
+    EXPECT_TRUE(ink().empty());
+    tick(100000);
+    options[OPT_SHOUT].value = 0;
+    EXPECT_TRUE(ink().empty());
+
+    for (int i = 0; i < NUM_SHOUTS; i++)
+        shouts[i] = keep[i];
+    for (int i = 0; i < 3; i++) {
+        lookfrom[i] = eye[i];
+        lookat[i] = target[i];
+    }
 }
 
 } // namespace
