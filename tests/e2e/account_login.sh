@@ -22,13 +22,20 @@ trap 'cleanup; for p in "$peer_pid" "$keyring_pid"; do [ -n "$p" ] && kill -9 "$
 # A keyring of the session's own, unlocked with a test password.
 export HOME="$work/home"
 mkdir -p "$HOME"
-eval "$(printf 'kv-test-keyring' | gnome-keyring-daemon --unlock --components=secrets)"
+eval "$(printf 'kv-test-keyring' | timeout 20 gnome-keyring-daemon --unlock --components=secrets)"
 keyring_pid=${GNOME_KEYRING_PID:-}
-for _ in $(seq 1 40); do
-    secret-tool store --label=probe kvprobe 1 <<< "x" 2>/dev/null && break
+# The unlock makes the "login" keyring the default collection; a store
+# before it exists would wait for a prompt that never comes, so every call
+# is bounded.
+for _ in $(seq 1 80); do
+    [ -f "$HOME/.local/share/keyrings/login.keyring" ] && break
     sleep 0.25
 done
-secret-tool lookup kvprobe 1 > /dev/null || fail "no secret service in the test session"
+for _ in $(seq 1 20); do
+    timeout 10 secret-tool store --label=probe kvprobe 1 <<< "x" 2>/dev/null && break
+    sleep 0.5
+done
+timeout 10 secret-tool lookup kvprobe 1 > /dev/null || fail "no secret service in the test session"
 
 here=$(cd "$(dirname "$0")" && pwd)
 digest=d4522c98f841dafc93e32223255f2646 # of Secret1a
@@ -152,7 +159,7 @@ store="$work/a/xdg/Kavoslam/kv_login.dat"
 [ "$(stat -c %a "$store")" = 600 ] || fail "kv_login.dat is $(stat -c %a "$store")"
 [ "$(python3 -c 'import sys; print(repr(open(sys.argv[1], "rb").read().decode("utf-16-le")))' "$store")" = "'user bob\\r\\n'" ] \
     || fail "kv_login.dat holds more than the user line"
-[ "$(secret-tool lookup store kv_login.dat user bob)" = Secret1a ] || fail "no password in the keyring"
+[ "$(timeout 10 secret-tool lookup store kv_login.dat user bob)" = Secret1a ] || fail "no password in the keyring"
 if grep -rlaF -e Secret1a -e "$digest" "$work/a/res" "$work/a/xdg" 2>/dev/null; then
     fail "the password or its digest is in a file"
 fi
@@ -212,5 +219,5 @@ grep -q '"body": "username=carol1&password=Secret1a"' "$work/peer.log" \
     || fail "the registration post: $(grep gen_account "$work/peer.log")"
 sleep 1
 stop_run
-[ "$(secret-tool lookup store kv_login.dat user carol1)" = Secret1a ] || fail "the new account is not remembered"
+[ "$(timeout 10 secret-tool lookup store kv_login.dat user carol1)" = Secret1a ] || fail "the new account is not remembered"
 echo "account_login: ok"
