@@ -764,7 +764,9 @@ int player_save_custom(int player)
 void player_load_custom_kc_userid()
 {
     char dir[64];
-    if (!custom_folder(get_master_nick_clean(), dir))
+    // No one logged in: no folder to read, nothing to report.
+    const char *nick = get_master_nick_clean();
+    if (!nick || !nick[0] || !custom_folder(nick, dir))
         return;
     custom_t scratch;
     memset(&scratch, 0, sizeof scratch);

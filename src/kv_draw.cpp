@@ -1459,7 +1459,6 @@ void draw_booster() {}
 void update_mouse_cursor() {}
 void set_lua_cursor_override(int) {}
 void draw_shout() {}
-void draw_comicfx() {}
 void draw_chats(int, int, bool) {}
 void draw_boxed_text(unsigned short *, int, int, int, int, int, int) {}
 int cur_color_text = 0;
