@@ -663,27 +663,28 @@ int load_customs(std::string path, custom_t *record)
     FILE *in = fopen(path.c_str(), "r");
     if (!in)
         return 1;
-    // The accepted lines go to a new file that then replaces the old one
-    // in one rename, so a crash half way never loses the player's items.
-    SaveFile out;
-    bool rewrite = out.open(path.c_str());
     int failed = 0;
+    std::string kept;
     char line[2048];
     while (fgets(line, sizeof line, in)) {
         if (parse_custom(line, record) == 0) {
-            if (rewrite)
-                fputs(line, out.fp());
+            kept += line;
         } else {
             fprintf(stderr, "load_customs failed to parse '%s' in file %s\n", line, path.c_str());
             failed++;
         }
     }
     fclose(in);
-    if (rewrite) {
-        if (out.commit())
-            return 0;
-        fprintf(stderr, "error renaming %s\n", path.c_str());
-    }
+    // A file that held only accepted lines would be written back as it
+    // stands: it is left alone, so that reading items never writes.
+    if (!failed)
+        return 0;
+    // The accepted lines go to a new file that then replaces the old one
+    // in one rename, so a crash half way never loses the player's items.
+    SaveFile out;
+    if (out.open(path.c_str()) && fputs(kept.c_str(), out.fp()) >= 0 && out.commit())
+        return 0;
+    fprintf(stderr, "error renaming %s\n", path.c_str());
     return failed;
 }
 

@@ -143,7 +143,9 @@ void TrailEmitter::update(int frames)
                 a = a - (1.00001 - a) * 0.5;
             else
                 a = a - (double)frames / lifetime;
-            c.a = (float)(a > 0 ? a : 0);
+            // Steps of 1/lifetime leave a few millionths of rounding where
+            // the edge should have faded out.
+            c.a = (float)(a > 1e-5 ? a : 0);
         }
         memcpy(&vertices[4 * num_drawn], seg.corners, sizeof seg.corners);
         num_drawn++;
