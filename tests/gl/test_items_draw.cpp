@@ -1,0 +1,261 @@
+// The item effects as they land in the window: limb trails behind the
+// figures, comic words at their places, and the comic pictures a group
+// shares.
+#include <GL/glew.h>
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "camera.h"
+#include "drawstuff.h"
+#include "drawstuff_slots.h"
+#include "gl_fixture.h"
+#include "kv_comicfx.h"
+#include "kv_custom.h"
+#include "kv_draw.h"
+#include "kv_game.h"
+#include "kv_game_camera.h"
+#include "options.h"
+#include "player_cache.h"
+#include "player_customs.h"
+#include "rules.h"
+#include "sdl.h"
+#include "string_util.h"
+#include "struct.h"
+#include "test_util.h"
+#include "texture.h"
+#include "tga.h"
+#include "tga_fixture.h"
+#include "trail_emitter.h"
+#include "world.h"
+#include "ZudiColor.h"
+
+namespace
+{
+
+const int W = 400, H = 300;
+using kvtest::Pixel;
+
+bool same(Pixel a, Pixel b, int tolerance = 3)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
+}
+
+std::function<void()> frame_body;
+void step(int)
+{
+    if (frame_body)
+        frame_body();
+}
+
+class ItemsDrawTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(gl.open("items drawing test", W, H, true));
+        saved_options.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_BUMPMAPPING,
+                            OPT_BODYTEXTURES, OPT_OBJ, OPT_BLOOD, OPT_PARTICLES, OPT_TRAILS,
+                            OPT_COMICFX, OPT_HAIR});
+        for (int id : {OPT_BUMPMAPPING, OPT_BODYTEXTURES, OPT_OBJ, OPT_BLOOD, OPT_PARTICLES,
+                       OPT_HAIR})
+            options[id].value = 0;
+        options[OPT_TRAILS].value = 1;
+        options[OPT_COMICFX].value = 1;
+        saved_sky = zudiColor;
+        zudiColor.background_color[0] = 0.2f;
+        zudiColor.background_color[1] = 0.8f;
+        zudiColor.background_color[2] = 0.3f;
+        ASSERT_NO_FATAL_FAILURE(kvtest::start_fixed_renderer(W, H));
+        saved_history = get_num_history();
+        set_num_history(64);
+        init_world();
+        game_rules_t rules;
+        memset(&rules, 0, sizeof rules);
+        init_game_rules(0, &rules);
+        rules.dojotype = 0;
+        rules.dojosize = 500;
+        n_strncpyz(cur_mod, rules.mod, sizeof cur_mod);
+        new_game(0, 0, &rules, 0);
+        join_customs_threads();
+        dsLoadAsyncGraphics();
+        for (int i = 0; i < MAX_PLAYERS; i++)
+            memset(&get_player(i)->custom, 0, sizeof(custom_t));
+        saved_gs = *get_gamestate();
+        camera_mode = 0;
+        clear_comicfx();
+        reset_trails();
+        for (TrailEmitter *t : trail_emitters)
+            t->enabled = false;
+    }
+    void TearDown() override
+    {
+        frame_body = nullptr;
+        clear_comicfx();
+        *get_gamestate() = saved_gs;
+        destroy_ode_world();
+        set_num_history(saved_history);
+        dsStopGraphics();
+        saved_options.restore();
+        zudiColor = saved_sky;
+        for (int i = 0; i < 3; i++)
+            lookat[i] = lookfrom[i] = 0.0f;
+        gl.close();
+    }
+
+    void frame(std::function<void()> draw)
+    {
+        for (int i = 0; i < 3; i++) {
+            lookfrom[i] = EYE[i];
+            lookat[i] = TARGET[i];
+        }
+        frame_body = std::move(draw);
+        dsFunctions fns = {};
+        fns.step = step;
+        dsDrawFrame(W, H, &fns, 0);
+        frame_body = nullptr;
+    }
+    void scene()
+    {
+        frame([]() { draw_all(&game_rules, &net_gameinfo); });
+    }
+    // Window position of p in the last frame's camera.
+    void window_point(const float *p, int *x, int *y)
+    {
+        frame([&]() {
+            double out[3];
+            dsScreenCoords(p[0], p[1], p[2], out);
+            *x = (int)out[0];
+            *y = (int)out[1];
+        });
+    }
+    static Pixel pixel(int x, int y) { return kvtest::window_pixel(x, y, H); }
+    static Pixel sky()
+    {
+        const float *c = zudiColor.background_color;
+        return {(int)(c[0] * 255 + 0.5f), (int)(c[1] * 255 + 0.5f), (int)(c[2] * 255 + 0.5f)};
+    }
+    // Pixels within r of (x, y) that differ from the sky.
+    static int marked(int x, int y, int r)
+    {
+        int n = 0;
+        for (int dy = -r; dy <= r; dy++)
+            for (int dx = -r; dx <= r; dx++)
+                n += !same(pixel(x + dx, y + dy), sky(), 12);
+        return n;
+    }
+
+    static constexpr float EYE[3] = {-6.0f, 0.0f, 4.0f};
+    static constexpr float TARGET[3] = {0.0f, 0.0f, 4.0f};
+    kvtest::GlWindow gl;
+    kvtest::SavedOptions saved_options;
+    ZudiColor saved_sky;
+    gamestate_t saved_gs;
+    int saved_history = 0;
+};
+
+// A ribbon swept in the sky in front of the camera, above the figures.
+TEST_F(ItemsDrawTest, ATrailShowsInItsColourWhileTheOptionIsOn)
+{
+    custom_t &c = get_player(0)->custom;
+    c.trail_colors[0] = 2; // red
+    player_load_trails(0);
+    TrailEmitter *t = trail_emitters[0];
+    ASSERT_TRUE(t->enabled);
+    for (int i = 0; i < 4; i++) {
+        const float a[3] = {0.0f, -0.6f + 0.4f * i, 4.4f}, b[3] = {0.0f, -0.6f + 0.4f * i, 3.6f};
+        t->addParticle(a, b, 1.0f);
+        t->update(1);
+    }
+    ASSERT_EQ(t->num_drawn, 3);
+    const float mid[3] = {0.0f, 0.0f, 4.1f};
+    int x, y;
+    window_point(mid, &x, &y);
+    y = H - 1 - y;
+    scene();
+    Pixel at = pixel(x, y);
+    EXPECT_FALSE(same(at, sky(), 12)) << at;
+    EXPECT_GT(at.r, sky().r + 40) << "red over the sky " << at;
+
+    options[OPT_TRAILS].value = 0;
+    scene();
+    EXPECT_TRUE(same(pixel(x, y), sky(), 3)) << pixel(x, y);
+
+    options[OPT_TRAILS].value = 1;
+    c.trail_colors[0] = 0;
+    player_load_trails(0);
+    scene();
+    EXPECT_TRUE(same(pixel(x, y), sky(), 3)) << "colour 0: no trail " << pixel(x, y);
+}
+
+TEST_F(ItemsDrawTest, AComicWordPopsAtItsPlaceWhileTheOptionIsOn)
+{
+    get_gamestate()->frame_tick = 5000;
+    custom_comicfx_t &owner = get_player(1)->custom.comicfx[12];
+    owner = {1, 2, 0}; // on, red text
+    comicfx_t &e = comicfxs[0];
+    e.id = 12;
+    n_strncpyz(e.word, "thwack", sizeof e.word);
+    e.position[0] = 0.0f;
+    e.position[1] = 0.0f;
+    e.position[2] = 4.0f;
+    e.time = 5000;
+    e.player = 0;
+    e.part = 5;
+    int x, y;
+    window_point(e.position, &x, &y);
+    y = H - 1 - y;
+    scene();
+    EXPECT_GT(marked(x, y, 30), 20) << "the word is drawn about " << x << "," << y;
+
+    owner.enabled = 0;
+    scene();
+    EXPECT_EQ(marked(x, y, 30), 0) << "the owner has the word off";
+    owner.enabled = 1;
+    get_gamestate()->frame_tick = 6000;
+    scene();
+    EXPECT_EQ(marked(x, y, 30), 0) << "a word older than 999 ticks";
+    get_gamestate()->frame_tick = 5000;
+    options[OPT_COMICFX].value = 0;
+    scene();
+    EXPECT_EQ(marked(x, y, 30), 0);
+}
+
+TEST_F(ItemsDrawTest, ComicPicturesOfAGroupShareOneTexture)
+{
+    kvtest::TempDir tmp;
+    // Texture names are lower-cased: a relative folder of our own.
+    kvtest::ChangeDir cd(tmp.path());
+    std::string dir = "pics";
+    std::filesystem::create_directories(dir);
+    // Group 2: rows 8 (its default), 11 and 12; only row 12's file exists.
+    kvtest::write_solid_tga(dir + "/body_hit2.tga", 2, 2, 255, 0, 0, 255);
+    custom_comicfx_t settings[COMICFX_ROWS];
+    for (custom_comicfx_t &s : settings)
+        s = {1, 5, 1};
+    EXPECT_EQ(dsLoadComicfxTexture(0, 8, dir.c_str(), settings), 0);
+    Texture2 *def = comicfx_textures[0][8];
+    EXPECT_TRUE(def->isLoaded());
+    EXPECT_FALSE(def->shared) << "the default slot holds the group's picture itself";
+    EXPECT_EQ(dsLoadComicfxTexture(0, 11, dir.c_str(), settings), 0);
+    EXPECT_TRUE(comicfx_textures[0][11]->shared);
+    EXPECT_EQ(comicfx_textures[0][11]->id, def->id);
+    // Group 5 has one row and no file.
+    EXPECT_EQ(dsLoadComicfxTexture(0, 15, dir.c_str(), settings), 1);
+    EXPECT_EQ(settings[15].color, 7);
+    EXPECT_EQ(settings[15].custom_texture, 0);
+    EXPECT_EQ(settings[11].color, 5) << "only the failed entry is marked";
+    const unsigned own = comicfx_textures[0][11]->own_id;
+    EXPECT_EQ(dsUnloadComicfxTexture(0, 11), 0);
+    EXPECT_EQ(comicfx_textures[0][11]->id, own) << "a borrowed texture is given back";
+    LoadQueuedTextures();
+}
+
+} // namespace
