@@ -258,4 +258,61 @@ TEST_F(ItemsDrawTest, ComicPicturesOfAGroupShareOneTexture)
     LoadQueuedTextures();
 }
 
+const char *CUBE = "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\n"
+                   "v -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+                   "f 1 3 2\nf 1 4 3\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\n"
+                   "f 4 7 3\nf 4 8 7\nf 1 5 8\nf 1 8 4\nf 2 3 7\nf 2 7 6\n";
+
+// Four players' items load twice over on the workers while the main
+// thread uploads and applies, as frames do; ThreadSanitizer runs this one
+// too (tools/tsan_items.sh).
+TEST_F(ItemsDrawTest, FourPlayersReloadedTwiceWhileTheFramesDrain)
+{
+    kvtest::TempDir tmp;
+    kvtest::ChangeDir cd(tmp.path());
+    const char *nicks[4] = {"kavo", "uke", "nage", "sensei"};
+    for (const char *folder : custom_path) {
+        std::filesystem::create_directories(folder);
+        kvtest::write_solid_tga(std::string(folder) + "/head.tga", 4, 4, 200, 150, 120, 255);
+    }
+    for (int p = 0; p < 4; p++) {
+        std::string dir = std::string("custom/") + nicks[p];
+        std::filesystem::create_directories(dir);
+        kvtest::write_file(dir + "/item.dat", std::string("#") + nicks[p] +
+                                                  " 0\nTRAILCOL 0;0 48 1 48 2 22 3 22\n"
+                                                  "COMICFX 0;1 3 1 1 3 1 1 3 1\n"
+                                                  "OBJ0 0;1 0 4 255 1 0 0 0 0\n");
+        kvtest::write_solid_tga(dir + "/trail_l_arm.tga", 4, 4, 255, 255, 255, 255);
+        kvtest::write_solid_tga(dir + "/pain1.tga", 4, 4, 255, 0, 0, 255);
+        kvtest::write_solid_tga(dir + "/icon.tga", 4, 4, 0, 0, 255, 255);
+        kvtest::write_file(dir + "/head.obj", CUBE);
+        kvtest::write_solid_tga(dir + "/head_obj.tga", 4, 4, 0, 255, 0, 255);
+        get_player(p)->name[0] = 0;
+        set_player_name(p, nicks[p]);
+    }
+    ws->num_players = 4;
+    for (int round = 0; round < 2; round++)
+        for (int p = 0; p < 4; p++) {
+            player_refresh_items(p);
+            dsLoadAsyncGraphics();
+        }
+    for (int i = 0; i < 200 && (texture_queue_size() || dsObjQueueSize()); i++)
+        dsLoadAsyncGraphics();
+    join_customs_threads();
+    dsLoadAsyncGraphics();
+    for (int p = 0; p < 4; p++) {
+        const custom_t &c = get_player(p)->custom;
+        EXPECT_EQ(c.has_icon, 1) << p;
+        EXPECT_EQ(c.objs[0].enabled, 1) << "the model loaded " << p;
+        EXPECT_EQ(c.comicfx[0].custom_texture, 1) << p;
+        EXPECT_TRUE(comicfx_textures[p][0]->isLoaded()) << p;
+        EXPECT_TRUE(comicfx_textures[p][1]->shared) << "the group's picture is shared " << p;
+        EXPECT_EQ(trail_emitters[p * 4]->texture, trail_textures[p * 4]) << "textured trail " << p;
+        EXPECT_TRUE(trail_emitters[p * 4 + 1]->enabled) << p;
+        EXPECT_EQ(trail_emitters[p * 4 + 1]->texture, nullptr) << "coloured trail " << p;
+        EXPECT_GT(get_player(p)->num_textures, 0) << "the head at least " << p;
+    }
+    ws->num_players = 2;
+}
+
 } // namespace
