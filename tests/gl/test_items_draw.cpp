@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "blood.h"
 #include "camera.h"
 #include "drawstuff.h"
 #include "drawstuff_slots.h"
@@ -63,7 +64,7 @@ class ItemsDrawTest : public ::testing::Test
         ASSERT_NO_FATAL_FAILURE(gl.open("items drawing test", W, H, true));
         saved_options.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_BUMPMAPPING,
                             OPT_BODYTEXTURES, OPT_OBJ, OPT_BLOOD, OPT_PARTICLES, OPT_TRAILS,
-                            OPT_COMICFX, OPT_HAIR});
+                            OPT_COMICFX, OPT_HAIR, OPT_FLUID});
         for (int id : {OPT_BUMPMAPPING, OPT_BODYTEXTURES, OPT_OBJ, OPT_BLOOD, OPT_PARTICLES,
                        OPT_HAIR})
             options[id].value = 0;
@@ -313,6 +314,52 @@ TEST_F(ItemsDrawTest, FourPlayersReloadedTwiceWhileTheFramesDrain)
         EXPECT_GT(get_player(p)->num_textures, 0) << "the head at least " << p;
     }
     ws->num_players = 2;
+}
+
+// Drops of a player with a blood colour item are drawn in that colour, a
+// player without one bleeds the default blood.
+TEST_F(ItemsDrawTest, DropsShowInTheirOwnersBloodColour)
+{
+    options[OPT_BLOOD].value = 1;
+    options[OPT_FLUID].value = 1;
+    get_player(0)->custom.blood_color = 4; // blue
+    wipe_blood();
+    auto drop = [](int player, const float *p, int i) {
+        const double pos[3] = {p[0], p[1] + 0.002 * i, p[2]}, dir[3] = {0, 0, 1};
+        player_bleed2(player, 0, pos, dir, 0.0, 2.0);
+    };
+    // Close to the eye: a drop is a few millimetres.
+    const float at[3] = {-5.0f, 0.0f, 4.0f};
+    for (int i = 0; i < 40; i++)
+        drop(0, at, i);
+    int x, y;
+    window_point(at, &x, &y);
+    y = H - 1 - y;
+    scene();
+    int blue = 0, red = 0;
+    for (int dy = -8; dy <= 8; dy++)
+        for (int dx = -8; dx <= 8; dx++) {
+            Pixel p = pixel(x + dx, y + dy);
+            blue += p.b > p.r + 60 && p.b > p.g + 40;
+            red += p.r > p.b + 60 && p.r > p.g + 60;
+        }
+    EXPECT_GT(blue, 0) << "player 0's drops in blue about " << x << "," << y;
+    EXPECT_EQ(red, 0);
+
+    wipe_blood();
+    for (int i = 0; i < 40; i++)
+        drop(1, at, i);
+    scene();
+    blue = red = 0;
+    for (int dy = -8; dy <= 8; dy++)
+        for (int dx = -8; dx <= 8; dx++) {
+            Pixel p = pixel(x + dx, y + dy);
+            blue += p.b > p.r + 60 && p.b > p.g + 40;
+            red += p.r > p.b + 60 && p.r > p.g + 60;
+        }
+    EXPECT_GT(red, 0) << "player 1 bleeds the default blood";
+    EXPECT_EQ(blue, 0);
+    wipe_blood();
 }
 
 } // namespace
