@@ -39,11 +39,10 @@ void ensure_file()
     custom_t rec;
     memset(&rec, 0, sizeof rec);
     // Every row is written; a few carry values so the readers have work.
-    const char *lines[] = {"ITEM 0;22 48 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 5 0\n",
-                           "TRAILCOL 0;0 48 1 48 2 22 3 22\n",
-                           "FLAME0 0; 0 100 90 0 1 240 120 20 255 0 255 40 10 255\n",
-                           "HAIR0 0; 1 8 0 0 0 10 5 30 10 4 30 20 50 10 0 50\n",
-                           "OBJ3 0;1 0 4 255 1 0 0 0 0\n"};
+    const char *lines[] = {
+        "ITEM 0;22 48 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 5 0\n", "TRAILCOL 0;0 48 1 48 2 22 3 22\n",
+        "FLAME0 0; 0 100 90 0 1 240 120 20 255 0 255 40 10 255\n",
+        "HAIR0 0; 1 8 0 0 0 10 5 30 10 4 30 20 50 10 0 50\n", "OBJ3 0;1 0 4 255 1 0 0 0 0\n"};
     for (const char *l : lines)
         parse_custom(l, &rec);
     if (save_customs(item_path, &rec) != 0)

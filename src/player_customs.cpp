@@ -34,8 +34,8 @@
 
 std::atomic<bool> customs_loading(false);
 
-const char *const custom_path[8] = {"custom/kavo",  "custom/zerodo",   "custom/uke",
-                                    "custom/ukeko", "custom/nage_",    "custom/nageko_",
+const char *const custom_path[8] = {"custom/kavo",     "custom/zerodo",    "custom/uke",
+                                    "custom/ukeko",    "custom/nage_",     "custom/nageko_",
                                     "custom/player4_", "custom/player4ko_"};
 
 namespace

@@ -23,9 +23,9 @@ static const trail_vertex_t WHITE_VERTEX = {1, 1, 1, 1, 0, 0, 0, 0, 0};
 
 TrailEmitter::TrailEmitter(int max, int life)
     : max_segments(0), num_drawn(0), lifetime(life), segments(nullptr), vertices(nullptr),
-      last_a(WHITE_VERTEX), last_b(WHITE_VERTEX), num_free(0), free_slots(nullptr),
-      moving(false), enabled(false), start_color{1, 1, 1, 1}, end_color{1, 1, 1, 1},
-      texture(nullptr), visible(true)
+      last_a(WHITE_VERTEX), last_b(WHITE_VERTEX), num_free(0), free_slots(nullptr), moving(false),
+      enabled(false), start_color{1, 1, 1, 1}, end_color{1, 1, 1, 1}, texture(nullptr),
+      visible(true)
 {
     init(max, life);
     reset();
@@ -286,8 +286,7 @@ void draw_trails()
 
 // ---- A player's trails from the item record
 
-void player_trail_setup(int player, const custom_t &record, const char *dir,
-                        trail_setup_t out[4])
+void player_trail_setup(int player, const custom_t &record, const char *dir, trail_setup_t out[4])
 {
     for (int k = 0; k < 4; k++) {
         trail_setup_t &s = out[k];

@@ -88,8 +88,7 @@ struct trail_setup_t {
 // Works out the four limb trails of a player from record, loading the
 // trail textures of dir through the texture queue (any thread). Writes no
 // trail: the result is applied with apply_trail_setup.
-void player_trail_setup(int player, const custom_t &record, const char *dir,
-                        trail_setup_t out[4]);
+void player_trail_setup(int player, const custom_t &record, const char *dir, trail_setup_t out[4]);
 // Main thread: gives the player's four trails these settings.
 void apply_trail_setup(int player, const trail_setup_t setup[4]);
 // Main thread: sets up the player's four trails from its own record.

@@ -128,8 +128,9 @@ TEST(TrailEmitter, FadesLinearlyWithColoursAndSuddenlyWithATexture)
     int zero_at = 0;
     for (int f = 1; f <= 40 && !zero_at; f++) {
         tex.update(1);
-        if (f == 20)
+        if (f == 20) {
             EXPECT_GT(tex.segments[0].corners[0].a, 0.9f);
+        }
         if (tex.segments[0].corners[0].a == 0)
             zero_at = f;
     }
@@ -198,7 +199,7 @@ class TrailsInAMatch : public kvtest::BuiltInWorldTest
 TEST_F(TrailsInAMatch, EnabledLimbsGrowRibbonsAndResetEmptiesThem)
 {
     kvtest::start_default_game(2);
-    trails[0]->enabled = true; // player 0's left arm
+    trails[0]->enabled = true;     // player 0's left arm
     trails[4 + 3]->enabled = true; // player 1's right leg
     player_t *p = get_player(0);
     for (int f = 0; f < 5; f++) {

@@ -65,8 +65,8 @@ class ItemsDrawTest : public ::testing::Test
         saved_options.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_BUMPMAPPING,
                             OPT_BODYTEXTURES, OPT_OBJ, OPT_BLOOD, OPT_PARTICLES, OPT_TRAILS,
                             OPT_COMICFX, OPT_HAIR, OPT_FLUID});
-        for (int id : {OPT_BUMPMAPPING, OPT_BODYTEXTURES, OPT_OBJ, OPT_BLOOD, OPT_PARTICLES,
-                       OPT_HAIR})
+        for (int id :
+             {OPT_BUMPMAPPING, OPT_BODYTEXTURES, OPT_OBJ, OPT_BLOOD, OPT_PARTICLES, OPT_HAIR})
             options[id].value = 0;
         options[OPT_TRAILS].value = 1;
         options[OPT_COMICFX].value = 1;
