@@ -56,6 +56,9 @@ TEST(FlameParams, DerivedValuesAndRawTruncation)
         {19, 50, 50, 1.5f},                  // emit_scale
         {43, 100, 100, 0.01f},               // gravitate_magnitude
         {51, 50, 50, 0.125f},                // sink_body_radius
+        {45, INFINITY, 0, 0.0f},             // out of every range: none
+        {45, NAN, 0, 0.0f},
+        {45, 3e12f, 1000000000, 1e8f},       // kept to what the raw int holds
     };
     for (const Case &k : cases) {
         custom_flame_t f{};
