@@ -314,12 +314,27 @@ static bool load_comicfx_file(Texture2 *t, int player, int entry, const char *di
     return t->loadTexture(dir, name, 0, player, -1);
 }
 
+// The skin job shares and gives back GL names on a worker while the main
+// thread may draw the picture: both sides hold the texture queue's lock.
 static void empty_comicfx(Texture2 *t)
 {
+    std::lock_guard<std::mutex> lock(tga_loader_mutex());
     if (t->shared)
         t->unloadSharedTexture();
     else
         t->unloadTexture();
+}
+
+static void borrow_comicfx(Texture2 *t, Texture2 *from)
+{
+    std::lock_guard<std::mutex> lock(tga_loader_mutex());
+    t->loadSharedTexture((int)from->id);
+}
+
+static bool lends(Texture2 *t)
+{
+    std::lock_guard<std::mutex> lock(tga_loader_mutex());
+    return loaded(t) && !t->shared;
 }
 
 int dsLoadComicfxTexture(int player, int entry, const char *dir, custom_comicfx_t *settings)
@@ -333,7 +348,7 @@ int dsLoadComicfxTexture(int player, int entry, const char *dir, custom_comicfx_
         for (int k = 0; k < entry; k++) {
             Texture2 *o = comicfx_textures[player][k];
             if (comicfx_all[k].group == group && comicfx_all[k].group_default && loaded(o)) {
-                t->loadSharedTexture((int)o->id);
+                borrow_comicfx(t, o);
                 return 0;
             }
         }
@@ -344,8 +359,8 @@ int dsLoadComicfxTexture(int player, int entry, const char *dir, custom_comicfx_
         if (k == entry || comicfx_all[k].group != group)
             continue;
         Texture2 *o = comicfx_textures[player][k];
-        if (loaded(o) && !o->shared) {
-            t->loadSharedTexture((int)o->id);
+        if (lends(o)) {
+            borrow_comicfx(t, o);
             return 0;
         }
         if (load_comicfx_file(t, player, k, dir))

@@ -1,6 +1,8 @@
 // Drawing the live comic words of the ring, after the scene.
 #include <GL/glew.h>
 
+#include <mutex>
+
 #include "camera.h"
 #include "drawstuff.h"
 #include "font_ttf.h"
@@ -12,6 +14,7 @@
 #include "palette.h"
 #include "struct.h"
 #include "texture.h"
+#include "tga.h"
 
 void draw_comicfx()
 {
@@ -31,6 +34,8 @@ void draw_comicfx()
         Texture2 *picture = comicfx_textures[owner][e.id];
         if (s.custom_texture == 1 && picture && picture->isLoaded()) {
             set_color_alpha(1, 0.8f);
+            // An item loader may be sharing this picture's GL name right now.
+            std::lock_guard<std::mutex> lock(tga_loader_mutex());
             picture->draw3d_scale(e.position[0], e.position[1], e.position[2], p + 0.65f);
             continue;
         }

@@ -227,6 +227,27 @@ TEST_F(ItemsDrawTest, AComicWordPopsAtItsPlaceWhileTheOptionIsOn)
     options[OPT_COMICFX].value = 0;
     scene();
     EXPECT_EQ(marked(x, y, 30), 0);
+
+    // Drawn as the owner's picture: a camera-facing square of it.
+    options[OPT_COMICFX].value = 1;
+    {
+        kvtest::TempDir tmp;
+        kvtest::ChangeDir cd(tmp.path());
+        std::filesystem::create_directories("pics");
+        kvtest::write_solid_tga("pics/body_hit2.tga", 4, 4, 0, 0, 255, 255);
+        ASSERT_EQ(dsLoadComicfxTexture(1, 12, "pics"), 0);
+        LoadQueuedTextures();
+    }
+    owner.custom_texture = 1;
+    scene();
+    int blue = 0;
+    for (int dy = -10; dy <= 10; dy++)
+        for (int dx = -10; dx <= 10; dx++) {
+            Pixel p = pixel(x + dx, y + dy);
+            blue += p.b > 150 && p.r < 100 && p.g < 100;
+        }
+    EXPECT_GT(blue, 100) << "the blue picture about " << x << "," << y;
+    dsUnloadComicfxTexture(1, 12);
 }
 
 TEST_F(ItemsDrawTest, ComicPicturesOfAGroupShareOneTexture)
