@@ -313,9 +313,13 @@ TEST_F(ItemsDrawTest, FourPlayersReloadedTwiceWhileTheFramesDrain)
         set_player_name(p, nicks[p]);
     }
     ws->num_players = 4;
+    comicfx_t &e = comicfxs[0];
+    e = {0, {0.0f, 0.0f, 4.0f}, "hup", get_gamestate()->frame_tick = 5000, 1, 0, 0};
     for (int round = 0; round < 2; round++)
         for (int p = 0; p < 4; p++) {
             player_refresh_items(p);
+            // Frames go on drawing the figures, trails and words meanwhile.
+            scene();
             dsLoadAsyncGraphics();
         }
     for (int i = 0; i < 200 && (texture_queue_size() || dsObjQueueSize()); i++)
