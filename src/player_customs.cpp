@@ -334,7 +334,9 @@ void apply_result(const job_result_t &r)
         return;
     }
     for (int e = 0; e < NUM_OBJ_ENTRIES; e++) {
-        if (r.obj_action[e] == OBJ_UNLOAD) {
+        // An object switched on since the job looked (a console command)
+        // keeps its model.
+        if (r.obj_action[e] == OBJ_UNLOAD && !obj_entry(rec, e)->enabled) {
             unload_obj(r.player, e);
         } else if (r.obj_action[e] == OBJ_CLEAR) {
             custom_obj_t *o = obj_entry(rec, e);
