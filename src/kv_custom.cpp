@@ -365,7 +365,8 @@ static void parse_obj(const char *payload, custom_obj_t *o, ObjForm form, custom
     o->enabled = v[0];
     if (o->enabled) {
         o->colorid = is_colour(v[1]) ? v[1] : 0;
-        o->alpha = v[2] / 255.0f;
+        // Alpha travels as 0..255; a number beyond that is opaque or clear.
+        o->alpha = (v[2] < 0 ? 0 : v[2] > 255 ? 255 : v[2]) / 255.0f;
         o->textured = v[3];
         o->dynamic = v[4];
         o->partless = v[5];
@@ -383,7 +384,9 @@ static void parse_obj(const char *payload, custom_obj_t *o, ObjForm form, custom
 
 static const char *write_obj(char *buf, const char *key, const custom_obj_t *o, ObjForm form)
 {
-    int a = (int)(o->alpha * 255);
+    // A record filled elsewhere (a console command) may hold any alpha.
+    float alpha = o->alpha >= 0 ? (o->alpha <= 1 ? o->alpha : 1) : 0;
+    int a = (int)(alpha * 255);
     int len = snprintf(buf, 1024, "%s; %i %i %i %i %i %i", key, o->enabled, o->colorid, a,
                        o->textured, o->dynamic, o->partless);
     if (form == OBJ_PLAIN)
