@@ -23,18 +23,18 @@ static double blood_contacts = 0;
 static int num_blood_contacts = 0;
 static float default_blood_color[3];
 
-// The item record carries no colours until the item readers arrive; 0
-// means "none" and selects the defaults.
+// The item record's blood and ground-impact colours; 0 means "none" and
+// selects the defaults.
 static int blood_color_item(int player)
 {
-    (void)player;
-    return 0;
+    player_t *p = get_player(player);
+    return p ? p->custom.blood_color : 0;
 }
 
 static int impact_color_item(int player)
 {
-    (void)player;
-    return 0;
+    player_t *p = get_player(player);
+    return p ? p->custom.impact_color : 0;
 }
 
 // The drawing facade needs a renderer; a headless match (tests, the

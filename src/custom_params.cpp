@@ -104,6 +104,14 @@ float set_flame(custom_flame_t *flame, int index, float x)
 {
     if (index < 0 || index >= FLAME_PARAMS)
         return 0;
+    // Item lines come from servers and replays: a number out of every
+    // range (or none, as "nan") would not fit the raw int.
+    if (!std::isfinite(x))
+        x = 0;
+    else if (x > 1e9f)
+        x = 1e9f;
+    else if (x < -1e9f)
+        x = -1e9f;
     float d;
     switch (index) {
     case 1: case 40: d = sq(x / 100); break;

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "drawstuff.h"
+#include "player_customs.h"
 
 #include "RenderBasic.h"
 #include "RenderShader.h"
@@ -102,6 +103,10 @@ void dsStopGraphics()
 {
     if (!render)
         return;
+    // Item loaders write into the slot objects this deletes, and their
+    // findings point at the trail textures that go with the renderer.
+    join_customs_threads();
+    clear_customs_results();
     // Queued jobs point into the slot objects this deletes.
     dsClearAsyncQueues();
     render->Stop();

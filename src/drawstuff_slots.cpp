@@ -11,12 +11,15 @@
 #include "drawstuff.h"
 #include "figure.h"
 #include "kv_bout.h"
+#include "kv_comicfx.h"
 #include "kv_custom.h"
 #include "md5sum.h"
 #include "options.h"
+#include "player_customs.h"
 #include "palette.h"
 #include "rules.h"
 #include "sdl.h"
+#include "sdl_sound.h"
 #include "string_util.h"
 #include "struct.h"
 #include "texture.h"
@@ -293,6 +296,89 @@ int dsLoadBodyGradient(int player, int body, float *colour1, float *colour2)
     return 0;
 }
 
+// ---- comic-effect pictures
+
+static Texture2 *comicfx_slot(int player, int entry)
+{
+    return valid_player(player) && in_range(entry, COMICFX_ROWS) ? comicfx_textures[player][entry]
+                                                                  : nullptr;
+}
+
+// The picture of an entry is named after its sound, without ".wav".
+static bool load_comicfx_file(Texture2 *t, int player, int entry, const char *dir)
+{
+    char name[64];
+    n_strncpyz(name, sound_effects[entry].file, sizeof name);
+    if (char *ext = strstr(name, ".wav"))
+        *ext = 0;
+    return t->loadTexture(dir, name, 0, player, -1);
+}
+
+// The skin job shares and gives back GL names on a worker while the main
+// thread may draw the picture: both sides hold the texture queue's lock.
+static void empty_comicfx(Texture2 *t)
+{
+    std::lock_guard<std::mutex> lock(tga_loader_mutex());
+    if (t->shared)
+        t->unloadSharedTexture();
+    else
+        t->unloadTexture();
+}
+
+static void borrow_comicfx(Texture2 *t, Texture2 *from)
+{
+    std::lock_guard<std::mutex> lock(tga_loader_mutex());
+    t->loadSharedTexture((int)from->id);
+}
+
+static bool lends(Texture2 *t)
+{
+    std::lock_guard<std::mutex> lock(tga_loader_mutex());
+    return loaded(t) && !t->shared;
+}
+
+int dsLoadComicfxTexture(int player, int entry, const char *dir, custom_comicfx_t *settings)
+{
+    Texture2 *t = comicfx_slot(player, entry);
+    if (!t || !dir)
+        return 1;
+    empty_comicfx(t);
+    const int group = comicfx_all[entry].group;
+    if (!comicfx_all[entry].group_default) {
+        for (int k = 0; k < entry; k++) {
+            Texture2 *o = comicfx_textures[player][k];
+            if (comicfx_all[k].group == group && comicfx_all[k].group_default && loaded(o)) {
+                borrow_comicfx(t, o);
+                return 0;
+            }
+        }
+    }
+    if (load_comicfx_file(t, player, entry, dir))
+        return 0;
+    for (int k = 0; k < COMICFX_ROWS; k++) {
+        if (k == entry || comicfx_all[k].group != group)
+            continue;
+        Texture2 *o = comicfx_textures[player][k];
+        if (lends(o)) {
+            borrow_comicfx(t, o);
+            return 0;
+        }
+        if (load_comicfx_file(t, player, k, dir))
+            return 0;
+    }
+    custom_comicfx_t *c = settings ? &settings[entry] : &get_player(player)->custom.comicfx[entry];
+    c->color = 7;
+    c->custom_texture = 0;
+    return 1;
+}
+
+int dsUnloadComicfxTexture(int player, int entry)
+{
+    if (Texture2 *t = comicfx_slot(player, entry))
+        empty_comicfx(t);
+    return 0;
+}
+
 // ---- item models from a given file
 
 static void empty_slot(TinyOBJ *model, Texture2 *texture, Texture2 *bump)
@@ -565,19 +651,41 @@ int frame_budget_ms()
 
 void dsPreloadObj(int player, int part, int kind)
 {
-    if (!valid_player(player) || kind < OBJ_KIND_BODY || kind > OBJ_KIND_FLAG)
+    if (!valid_player(player))
         return;
+    char nick[32];
+    n_strncpyz(nick, get_player(player)->nick, sizeof nick);
+    charsToLower(nick);
+    char dir[256];
+    if (!safe_name("player", nick, true) ||
+        snprintf(dir, sizeof dir, "custom/%s", nick) >= (int)sizeof dir)
+        return;
+    ObjData probe{};
+    probe.player = player;
+    probe.part = part;
+    probe.kind = kind;
+    if (kind < OBJ_KIND_BODY || kind > OBJ_KIND_FLAG || !fill_job(&probe))
+        return;
+    custom_obj_t *e = probe.item;
+    if (dsPreloadObjFrom(player, part, kind, dir, *e) != 0) {
+        e->enabled = 0;
+        e->textured = e->dynamic = e->partless = e->shading = 0;
+        e->alpha = 0.0f;
+    }
+}
+
+int dsPreloadObjFrom(int player, int part, int kind, const char *dir, const custom_obj_t &item)
+{
+    if (!valid_player(player) || kind < OBJ_KIND_BODY || kind > OBJ_KIND_FLAG || !dir)
+        return 1;
     ObjData *job = new ObjData();
     job->player = player;
     job->part = part;
     job->kind = kind;
-    char nick[32];
-    n_strncpyz(nick, get_player(player)->nick, sizeof nick);
-    charsToLower(nick);
-    if (!fill_job(job) || !job->model || !safe_name("player", nick, true) ||
-        snprintf(job->dir, sizeof job->dir, "custom/%s", nick) >= (int)sizeof job->dir) {
+    if (!fill_job(job) || !job->model ||
+        snprintf(job->dir, sizeof job->dir, "%s", dir) >= (int)sizeof job->dir) {
         delete job;
-        return;
+        return 1;
     }
     {
         std::lock_guard<std::mutex> lock(objLoader_mutex);
@@ -588,20 +696,15 @@ void dsPreloadObj(int player, int part, int kind)
     char path[600];
     snprintf(path, sizeof path, "%s/%s.obj", job->dir, job->name);
     std::vector<shape_t> shapes;
-    bool ok = obj_load(shapes, path, job->dir);
-    if (!ok) {
-        custom_obj_t *e = job->item;
-        e->enabled = 0;
-        e->textured = e->dynamic = e->partless = e->shading = 0;
-        e->alpha = 0.0f;
+    if (!obj_load(shapes, path, job->dir)) {
         delete job;
-        return;
+        return 1;
     }
     {
         std::lock_guard<std::mutex> lock(objLoader_mutex);
         job->model->shapes.swap(shapes);
     }
-    if (job->item->textured) {
+    if (item.textured) {
         char file[320];
         snprintf(file, sizeof file, "%s_obj", job->name);
         job->texture->loadTexture(job->dir, file, 0, player, -1);
@@ -611,6 +714,7 @@ void dsPreloadObj(int player, int part, int kind)
         }
     }
     dsQueueLoaderObj(job);
+    return 0;
 }
 
 void dsQueueLoaderObj(ObjData *job)
@@ -674,6 +778,7 @@ void dsLoadAsyncGraphics()
     dsLoadObjsAsync();
     dsLoadGradientsAsync();
     LoadQueuedTextures();
+    apply_customs_results();
 }
 
 void dsClearAsyncQueues()

@@ -5,6 +5,7 @@
 class TinyOBJ;
 class Texture2;
 struct custom_obj_t;
+struct custom_comicfx_t;
 
 // ---- player textures: 0 on success, 1 on failure
 int dsLoadBodyTexture(int player, int body, const char *dir);
@@ -23,6 +24,13 @@ int dsLoadDQTexture(int player, const char *dir, const char *name);
 void dsUnloadDQTexture(int player);
 int dsLoadBooster(int player, float *colour1, float *colour2);
 int dsLoadBodyGradient(int player, int body, float *colour1, float *colour2);
+// A comic-effect picture of dir, or one its group shares: 0 when the slot
+// has one, 1 when none could be had, which turns the entry's setting to
+// text in colour 7. settings (67 entries) is the record to mark; null
+// marks the player's own.
+int dsLoadComicfxTexture(int player, int entry, const char *dir,
+                         custom_comicfx_t *settings = nullptr);
+int dsUnloadComicfxTexture(int player, int entry);
 
 // ---- item models from a given file (console commands)
 int dsLoadBodyObjFile(int player, int body_slot, const char *path, int colorid, int alpha,
@@ -54,6 +62,10 @@ struct ObjData {
 
 // Worker: parses one item model of the player's folder and queues it.
 void dsPreloadObj(int player, int part, int kind);
+// The same from dir with the item entry as the job saw it; writes no item
+// record. 0 when the model is queued, 1 when it failed (the caller clears
+// the entry).
+int dsPreloadObjFrom(int player, int part, int kind, const char *dir, const custom_obj_t &item);
 void dsQueueLoaderObj(ObjData *job);
 void dsClearPlayerObjLoader(int player);
 // Main thread: hands queued models to the renderer, newest first.

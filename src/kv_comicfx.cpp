@@ -1,56 +1,233 @@
 #include "kv_comicfx.h"
 
-// The effects arrive with the item effects; until then the ring is empty
-// and no sound places a word.
-void clear_comicfx() {}
+#include <cstring>
 
-void add_comicfx_event_pain(int sound, int player, int frame, float value)
+#include "kv_custom.h"
+#include "options.h"
+#include "player_cache.h"
+#include "string_util.h"
+#include "struct.h"
+
+// The comic words: which sound of the match becomes a word, where it is
+// placed, and the ring of live words that the scene drawing shows.
+
+comicfx_t comicfxs[COMICFX_RING];
+int comicfxs_idx = 0;
+
+int comicfx_other(int player)
 {
-    (void)sound;
-    (void)player;
-    (void)frame;
-    (void)value;
+    return player == 0 ? 1 : 0;
 }
 
-void add_comicfx_event_hit(int sound, int player, int frame, float value)
+namespace
 {
-    (void)sound;
-    (void)player;
-    (void)frame;
-    (void)value;
+
+bool valid_row(int id)
+{
+    return id >= 0 && id < COMICFX_ROWS;
 }
 
-void add_comicfx_event_impact(int sound, int player, int frame, float value)
+bool gate(int id)
 {
-    (void)sound;
-    (void)player;
-    (void)frame;
-    (void)value;
+    return (options[OPT_COMICFX].value || options[OPT_REPLAYCACHE].value) && valid_row(id) &&
+           comicfx_all[id].comic >= 1;
 }
 
-void add_comicfx_event_head(int sound, int player, int frame, float value)
+const custom_comicfx_t &setting(int player, int id)
 {
-    (void)sound;
-    (void)player;
-    (void)frame;
-    (void)value;
+    return get_player(player)->custom.comicfx[id];
 }
 
-void add_comicfx_event_decap(int sound, int frame)
+bool enabled_for(int player, int id)
 {
-    (void)sound;
-    (void)frame;
+    return setting(player, id).enabled != 0;
 }
 
-void add_comicfx_event_dismember(int sound, int frame)
+bool fighter(int player)
 {
-    (void)sound;
-    (void)frame;
+    return player >= 0 && player < CACHE_PLAYERS && get_player(player)->body_ids[0];
+}
+
+bool body_position(int player, int body, float out[3])
+{
+    dBodyID b = get_player(player)->body_ids[body];
+    if (!b)
+        return false;
+    const dReal *p = dBodyGetPosition(b);
+    for (int k = 0; k < 3; k++)
+        out[k] = (float)p[k];
+    return true;
+}
+
+bool joint_position(int player, int joint, float out[3])
+{
+    dGeomID g = get_player(player)->joint_geoms[joint];
+    if (!g)
+        return false;
+    const dReal *p = dGeomGetPosition(g);
+    for (int k = 0; k < 3; k++)
+        out[k] = (float)p[k];
+    return true;
+}
+
+// Body part i (0..20) or joint i - 21.
+bool part_position(int player, int part, float out[3])
+{
+    return part <= 20 ? body_position(player, part, out) : joint_position(player, part - 21, out);
+}
+
+void write_entry(int id, int player, int part, int frame, const float pos[3])
+{
+    comicfx_t &e = comicfxs[comicfxs_idx];
+    e.id = id;
+    memcpy(e.position, pos, sizeof e.position);
+    n_strncpyz(e.word, comicfx_all[id].name, sizeof e.word);
+    e.time = get_gamestate()->frame_tick;
+    e.player = player;
+    e.part = part;
+    e.frame = frame;
+    save_player_comicfx(frame, player, comicfxs_idx, id, e.position);
+    comicfxs_idx = (comicfxs_idx + 1) % COMICFX_RING;
+}
+
+// A word on the same part of the same player within three frames that
+// stands for the same kind of blow, or a textured word that a new text
+// word of the owner would sit on, holds the new one back.
+bool repeat_blocked(int id, int player, int part, int frame)
+{
+    const int owner = comicfx_other(player);
+    for (const comicfx_t &e : comicfxs) {
+        if (e.part == -1 || !valid_row(e.id) || frame - e.frame > 3 ||
+            comicfx_all[e.id].group < 2 || e.part != part || e.player != player)
+            continue;
+        if (comicfx_all[e.id].group == comicfx_all[id].group)
+            return true;
+        if (setting(owner, id).custom_texture == 0 && setting(owner, e.id).custom_texture != 0)
+            return true;
+    }
+    return false;
+}
+
+// The hit or impact: the most affected part above 0 that is not held back.
+void event_limb(int id, int player, int frame, float (*values)[41])
+{
+    if (!gate(id) || !fighter(player) || !enabled_for(comicfx_other(player), id))
+        return;
+    int best = -1;
+    float best_value = 0;
+    for (int i = 1; i <= 40; i++) {
+        float v = values[player][i];
+        if (v > best_value && !repeat_blocked(id, player, i, frame)) {
+            best = i;
+            best_value = v;
+        }
+    }
+    float pos[3];
+    if (best < 0 || !part_position(player, best, pos))
+        return;
+    write_entry(id, player, best, frame, pos);
+}
+
+// Entries of the two fighters' stumps; only players 0 and 1 are looked at.
+void event_stumps(int id, int frame, int first, int last)
+{
+    for (int victim = 0; victim < 2; victim++) {
+        if (!fighter(victim) || !enabled_for(comicfx_other(victim), id))
+            continue;
+        for (int j = first; j <= last; j++) {
+            float pos[3];
+            if (comicfx_dismember[victim][j] && joint_position(victim, j, pos))
+                write_entry(id, victim, 21 + j, frame, pos);
+        }
+    }
+}
+
+} // namespace
+
+void clear_comicfx()
+{
+    memset(comicfxs, 0, sizeof comicfxs);
+    for (comicfx_t &e : comicfxs)
+        e.part = -1;
+    comicfxs_idx = 0;
+}
+
+// The ring starts empty, before the first game clears it.
+static const bool ring_cleared = (clear_comicfx(), true);
+
+void add_comicfx_event_hit(int id, int player, int frame, float)
+{
+    event_limb(id, player, frame, comicfx_limb_injury);
+}
+
+void add_comicfx_event_impact(int id, int player, int frame, float)
+{
+    event_limb(id, player, frame, comicfx_limb_impact);
+}
+
+void add_comicfx_event_head(int id, int player, int frame, float)
+{
+    if (!gate(id) || !fighter(player) || !enabled_for(comicfx_other(player), id))
+        return;
+    float pos[3];
+    if (repeat_blocked(id, player, 0, frame) || !body_position(player, 0, pos))
+        return;
+    write_entry(id, player, 0, frame, pos);
+}
+
+void add_comicfx_event_pain(int id, int player, int frame, float)
+{
+    if (!gate(id) || !fighter(player) || !enabled_for(player, id))
+        return;
+    for (const comicfx_t &e : comicfxs)
+        if (e.part != -1 && valid_row(e.id) && frame - e.frame <= 3 && e.player == player &&
+            comicfx_all[e.id].group <= 1)
+            return;
+    bool hurt = false;
+    for (int i = 0; i < 41 && !hurt; i++)
+        hurt = comicfx_limb_pain[player][i] > 0;
+    float pos[3];
+    if (!hurt || !body_position(player, 0, pos))
+        return;
+    write_entry(id, comicfx_other(player), 0, frame, pos);
+}
+
+void add_comicfx_event_dismember(int id, int frame)
+{
+    if (gate(id))
+        event_stumps(id, frame, 1, 19);
+    // The flags are the match's news of this frame: spent either way, so
+    // that a later word never goes to an old stump.
+    clear_player_dismember();
+}
+
+void add_comicfx_event_decap(int id, int frame)
+{
+    if (gate(id))
+        event_stumps(id, frame, 0, 0);
+    clear_player_decap();
 }
 
 void push_comicfx_cache(int frame)
 {
-    (void)frame;
+    if (!have_player_cache() || frame < 0 || frame >= get_num_cache())
+        return;
+    const player_cache_frame *f = get_player_cache_frame(frame);
+    if (!f)
+        return;
+    for (int k = 0; k < COMICFX_RING && k < CACHE_COMICFX; k++) {
+        const cache_comicfx_t &r = f->comicfx[k];
+        if (!r.used || !valid_row(r.value))
+            continue;
+        comicfx_t &e = comicfxs[k];
+        e.id = r.value;
+        n_strncpyz(e.word, comicfx_all[r.value].name, sizeof e.word);
+        e.time = get_gamestate()->frame_tick;
+        e.player = r.kind;
+        e.part = 0;
+        e.frame = frame;
+        memcpy(e.position, r.pos, sizeof e.position);
+    }
 }
 
 const comicfx_row_t comicfx_all[COMICFX_ROWS] = {

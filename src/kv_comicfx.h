@@ -16,6 +16,25 @@ void add_comicfx_event_dismember(int sound, int frame);
 // Shows the comic effects stored with a replay frame again.
 void push_comicfx_cache(int frame);
 
+// One live comic effect. time is the frame tick it was written at (0 in
+// an empty entry); the drawing and the gates use the settings of the
+// other player of player.
+struct comicfx_t {
+    int id; // row of comicfx_all
+    float position[3];
+    char word[32];
+    int time;
+    int player;
+    int part; // body part 0..20, 21 + joint; -1 in an empty entry
+    int frame;
+};
+enum { COMICFX_RING = 16 };
+extern comicfx_t comicfxs[COMICFX_RING];
+// The next entry to write.
+extern int comicfxs_idx;
+// The player whose settings show an effect recorded for player.
+int comicfx_other(int player);
+
 // One row of the comic-effect table: the row id equals the id of the match
 // sound of the same index.
 struct comicfx_row_t {

@@ -365,7 +365,8 @@ static void parse_obj(const char *payload, custom_obj_t *o, ObjForm form, custom
     o->enabled = v[0];
     if (o->enabled) {
         o->colorid = is_colour(v[1]) ? v[1] : 0;
-        o->alpha = v[2] / 255.0f;
+        // Alpha travels as 0..255; a number beyond that is opaque or clear.
+        o->alpha = (v[2] < 0 ? 0 : v[2] > 255 ? 255 : v[2]) / 255.0f;
         o->textured = v[3];
         o->dynamic = v[4];
         o->partless = v[5];
@@ -383,7 +384,9 @@ static void parse_obj(const char *payload, custom_obj_t *o, ObjForm form, custom
 
 static const char *write_obj(char *buf, const char *key, const custom_obj_t *o, ObjForm form)
 {
-    int a = (int)(o->alpha * 255);
+    // A record filled elsewhere (a console command) may hold any alpha.
+    float alpha = o->alpha >= 0 ? (o->alpha <= 1 ? o->alpha : 1) : 0;
+    int a = (int)(alpha * 255);
     int len = snprintf(buf, 1024, "%s; %i %i %i %i %i %i", key, o->enabled, o->colorid, a,
                        o->textured, o->dynamic, o->partless);
     if (form == OBJ_PLAIN)
@@ -663,27 +666,28 @@ int load_customs(std::string path, custom_t *record)
     FILE *in = fopen(path.c_str(), "r");
     if (!in)
         return 1;
-    // The accepted lines go to a new file that then replaces the old one
-    // in one rename, so a crash half way never loses the player's items.
-    SaveFile out;
-    bool rewrite = out.open(path.c_str());
     int failed = 0;
+    std::string kept;
     char line[2048];
     while (fgets(line, sizeof line, in)) {
         if (parse_custom(line, record) == 0) {
-            if (rewrite)
-                fputs(line, out.fp());
+            kept += line;
         } else {
             fprintf(stderr, "load_customs failed to parse '%s' in file %s\n", line, path.c_str());
             failed++;
         }
     }
     fclose(in);
-    if (rewrite) {
-        if (out.commit())
-            return 0;
-        fprintf(stderr, "error renaming %s\n", path.c_str());
-    }
+    // A file that held only accepted lines would be written back as it
+    // stands: it is left alone, so that reading items never writes.
+    if (!failed)
+        return 0;
+    // The accepted lines go to a new file that then replaces the old one
+    // in one rename, so a crash half way never loses the player's items.
+    SaveFile out;
+    if (out.open(path.c_str()) && fputs(kept.c_str(), out.fp()) >= 0 && out.commit())
+        return 0;
+    fprintf(stderr, "error renaming %s\n", path.c_str());
     return failed;
 }
 
@@ -764,7 +768,9 @@ int player_save_custom(int player)
 void player_load_custom_kc_userid()
 {
     char dir[64];
-    if (!custom_folder(get_master_nick_clean(), dir))
+    // No one logged in: no folder to read, nothing to report.
+    const char *nick = get_master_nick_clean();
+    if (!nick || !nick[0] || !custom_folder(nick, dir))
         return;
     custom_t scratch;
     memset(&scratch, 0, sizeof scratch);

@@ -1438,4 +1438,3 @@ void draw_ground_texture()
 // they draw and change nothing.
 
 void draw_player_items(bool, bool) {}
-void draw_comicfx() {}

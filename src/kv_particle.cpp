@@ -19,3 +19,9 @@ void particle_disable()
 {
     particle_system_disabled = 1;
 }
+
+// No flames are set up yet: a player's flame items show nothing.
+void player_load_particles(int player)
+{
+    (void)player;
+}

@@ -11,3 +11,5 @@ void particle_draw();
 extern int particle_system_disabled;
 void particle_enable();
 void particle_disable();
+// Sets up the flames of a player's item record (item-loader worker).
+void player_load_particles(int player);

@@ -7,6 +7,7 @@
 #include "kv_game.h"
 #include "match_fixture.h"
 #include "options.h"
+#include "palette.h"
 #include "rules.h"
 #include "struct.h"
 #include "world.h"
@@ -235,6 +236,33 @@ TEST_F(BloodTest, GroundImpactsMarkWhereAFighterTouched)
     EXPECT_EQ(g->frame, 0);
     EXPECT_EQ(g->fade, 0);
     ws->match_frame = 0;
+}
+
+TEST_F(BloodTest, DropsAndImpactsTakeTheOwnersItemColours)
+{
+    player_t *p = get_player(1);
+    const custom_t saved = p->custom;
+    p->custom.blood_color = 12;
+    p->custom.impact_color = 30;
+    player_bleed2(1, 30, ORIGIN, UP, 1.0, 1.0);
+    player_bleed2(0, 30, ORIGIN, UP, 1.0, 1.0);
+    float want[3];
+    get_color(12, want);
+    const blood_t *own = get_blood(0);
+    EXPECT_EQ(own->color_index, 12);
+    for (int k = 0; k < 3; k++)
+        EXPECT_FLOAT_EQ(own->color[k], want[k]);
+    EXPECT_EQ(get_blood(1)->color_index, 0) << "no item colour: the default blood";
+
+    ws->match_frame = 7;
+    set_player_ground_impact(ws, 1, p);
+    EXPECT_EQ(get_ground_impact(1)->color, 30);
+    p->custom.impact_color = 0;
+    set_player_ground_impact(ws, 1, p);
+    EXPECT_EQ(get_ground_impact(1)->color, p->color) << "0 falls back to the player's colour";
+    clear_ground_impact(1);
+    ws->match_frame = 0;
+    p->custom = saved;
 }
 
 } // namespace

@@ -583,7 +583,7 @@ TEST_F(Controls, MenuReturnsToThePreviousDisplay)
 
 TEST_F(Controls, TrailLifetimesComeBackOnlyWhenThePreviewSavedThem)
 {
-    TrailEmitter trails[4];
+    TrailEmitter trails[4] = {{8, 50}, {8, 50}, {8, 50}, {8, 50}};
     for (int i = 0; i < 4; i++) {
         trails[i].lifetime = 50;
         trail_emitters[i] = &trails[i];

@@ -56,6 +56,9 @@ TEST(FlameParams, DerivedValuesAndRawTruncation)
         {19, 50, 50, 1.5f},                  // emit_scale
         {43, 100, 100, 0.01f},               // gravitate_magnitude
         {51, 50, 50, 0.125f},                // sink_body_radius
+        {45, INFINITY, 0, 0.0f},             // out of every range: none
+        {45, NAN, 0, 0.0f},
+        {45, 3e12f, 1000000000, 1e8f},       // kept to what the raw int holds
     };
     for (const Case &k : cases) {
         custom_flame_t f{};
@@ -190,6 +193,13 @@ TEST(ItemLines, ObjectsHairEffectsTexts)
     EXPECT_EQ(r.c.obj_flag.extra, 4);
     EXPECT_EQ(r.c.obj_flag.shading, 5);
     EXPECT_EQ(r.c.obj_flag.extra2, 6);
+    // Alphas beyond 0..255 read as opaque or clear, and write so.
+    parse_obj4_str(" 1 3 2147483647 0 0 0 0", &r.c);
+    EXPECT_EQ(r.c.objs[4].alpha, 1.0f);
+    parse_obj5_str(" 1 3 -7 0 0 0 0", &r.c);
+    EXPECT_EQ(r.c.objs[5].alpha, 0.0f);
+    r.c.objs[6] = {1, 0, 0, 9e9f, 0, 0, 0, 0, 0};
+    EXPECT_STREQ(get_obj6_str(0, &r.c), "OBJ6 0; 1 0 255 0 0 0 0\n");
 
     parse_hair2_str("1", &r.c);
     EXPECT_EQ(r.c.hair_slots[2].enabled, 1);

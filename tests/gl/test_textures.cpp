@@ -26,6 +26,7 @@
 #include "TinyOBJ.h"
 #include "camera.h"
 #include "drawstuff.h"
+#include "player_customs.h"
 #include "drawstuff_slots.h"
 #include "gl_fixture.h"
 #include "kv_custom.h"
@@ -107,6 +108,9 @@ class TextureTest : public ::testing::Test
         rules.dojosize = 0;
         n_strncpyz(cur_mod, rules.mod, sizeof cur_mod);
         new_game(0, 0, &rules, 0);
+        // The new game's item loaders finish before the tests set items.
+        join_customs_threads();
+        dsLoadAsyncGraphics();
         for (int i = 0; i < MAX_PLAYERS; i++)
             memset(&get_player(i)->custom, 0, sizeof(custom_t));
         saved_gs = *get_gamestate();
