@@ -1438,11 +1438,10 @@ void draw_ground_texture()
     }
 }
 
-// ---- Later parts of the frame: the item pass, the HUD, centre messages,
-// chat lines and menu colours arrive with their own issues; until then
-// they draw and change nothing.
+// ---- Later parts of the frame: the HUD, centre messages, chat lines and
+// menu colours arrive with their own issues; until then they draw and
+// change nothing.
 
-void draw_player_items(bool, bool) {}
 // Of the HUD pass only the scripts' part runs yet: their draw2d hook in
 // the 2D bracket, whether or not the HUD option is on.
 void draw_hud(worldstate_t *, game_rules_t *, net_gameinfo_t *)
