@@ -286,10 +286,15 @@ int povshot(const char *path)
 {
     const char *resolved = path ? kvdata(path, 1) : nullptr;
     SaveFile out;
-    if (!pov_path_ok(resolved) || !out.open(resolved, "w")) {
+    if (!pov_path_ok(resolved)) {
         fprintf(stderr, "Unable to open %s\n", path ? path : "(null)");
-        if (resolved)
-            perror(resolved);
+        return 1;
+    }
+    if (!out.open(resolved, "w")) {
+        const int err = errno;
+        fprintf(stderr, "Unable to open %s\n", path);
+        errno = err;
+        perror(resolved);
         return 1;
     }
     fprintf(out.fp(), "#include \"glossy.inc\"\n");
