@@ -349,7 +349,9 @@ Frame segment_frame(const double P[3], const double Q[3], const double up[3])
     const double u = dot3(up, d);
     for (int i = 0; i < 3; i++)
         f.Y[i] = up[i] - u * d[i];
-    if (len3(f.Y) == 0.0) {
+    // Rounding leaves a trace of an up vector along the segment: below the
+    // tolerance it counts as parallel.
+    if (len3(f.Y) <= TOL * len3(up)) {
         // up along the segment: any axis across it serves.
         const double ax[3] = {fabs(d[0]) < 0.9 ? 1.0 : 0.0, fabs(d[0]) < 0.9 ? 0.0 : 1.0, 0.0};
         const double v = dot3(ax, d);
@@ -360,6 +362,11 @@ Frame segment_frame(const double P[3], const double Q[3], const double up[3])
     f.X[0] = f.Y[1] * f.Z[2] - f.Y[2] * f.Z[1];
     f.X[1] = f.Y[2] * f.Z[0] - f.Y[0] * f.Z[2];
     f.X[2] = f.Y[0] * f.Z[1] - f.Y[1] * f.Z[0];
+    norm3(f.X);
+    // Y again from Z and X: the frame stays orthonormal.
+    f.Y[0] = f.Z[1] * f.X[2] - f.Z[2] * f.X[1];
+    f.Y[1] = f.Z[2] * f.X[0] - f.Z[0] * f.X[2];
+    f.Y[2] = f.Z[0] * f.X[1] - f.Z[1] * f.X[0];
     return f;
 }
 
@@ -401,7 +408,12 @@ void walk(int ncp, double contour[][2], double cont_normal[][2], const double up
         for (int a = 0; a < 3; a++)
             up[a] -= u * d[a];
         if (len3(up) == 0.0) {
-            fprintf(stderr, "Extrusion: Warning: contour up vector parallel to tubing direction \n");
+            // A strand rooted straight above the head centre meets this
+            // every frame: one report in a thousand keeps stderr.txt small.
+            static unsigned parallel_count = 0;
+            if (parallel_count++ % 1000 == 0)
+                fprintf(stderr,
+                        "Extrusion: Warning: contour up vector parallel to tubing direction \n");
             for (int a = 0; a < 3; a++)
                 up[a] = d[a];
         }

@@ -677,3 +677,136 @@ TEST_F(PovTest, PovRayRendersASceneAndAnAnimationWithTheShippedMacros)
 }
 
 } // namespace
+
+// ---- Tube extrusion
+
+#include "hair_tube.h"
+
+namespace
+{
+
+// A hair strand's extrusion inputs as the renderers build them: n strand
+// points going up from a head at the origin, s slices.
+struct Strand {
+    int n, s;
+    double contour[11][2];
+    double path[12][3];
+    double xform[12][2][3];
+    double up[3] = {0, 0, 1};
+    Strand(int n_, int s_, double bend = 0.0) : n(n_), s(s_)
+    {
+        for (int k = 0; k < s; k++) {
+            contour[k][0] = cos(2 * M_PI * k / s);
+            contour[k][1] = sin(2 * M_PI * k / s);
+        }
+        contour[s][0] = contour[0][0];
+        contour[s][1] = contour[0][1];
+        for (int k = 0; k < n + 2; k++) {
+            const int j = k - 2;
+            path[k][0] = j < 0 ? 0.0 : bend * j * j;
+            path[k][1] = j < 0 ? 0.0 : 0.05 * j;
+            path[k][2] = j < 0 ? 0.0 : 0.2 + 0.1 * j;
+            const double r = 0.05;
+            double m[2][3] = {{r, 0, 0}, {0, r, 0}};
+            memcpy(xform[k], m, sizeof m);
+        }
+    }
+    int run(VERTEX *out, int capacity)
+    {
+        return extrusion_angle_join2(s + 1, contour, contour, up, n + 2, path, xform, out,
+                                     capacity);
+    }
+};
+
+TEST(TubeExtrusion, AStrandFillsItsVertexCountAndLeavesTheRestOfTheBuffer)
+{
+    struct Case {
+        int n, s, want;
+    } cases[] = {{10, 10, 648}, {2, 5, 60}, {5, 3, 6 * 4 * 4 + 6 * 2}};
+    for (const Case &c : cases) {
+        for (double bend : {0.0, 0.02}) {
+            std::vector<VERTEX> buf(714);
+            VERTEX sentinel;
+            memset(&sentinel, 0x5a, sizeof sentinel);
+            std::fill(buf.begin(), buf.end(), sentinel);
+            set_texture_mode(10);
+            Strand st(c.n, c.s, bend);
+            EXPECT_EQ(st.run(buf.data(), 714), c.want) << c.n << " " << c.s;
+            for (int i = c.want; i < 714; i++)
+                ASSERT_EQ(0, memcmp(&buf[i], &sentinel, sizeof sentinel)) << i;
+            // Every written normal has unit length.
+            for (int i = 0; i < c.want; i++) {
+                const VERTEX &v = buf[i];
+                ASSERT_NEAR(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz, 1.0f, 1e-3) << i;
+            }
+        }
+    }
+}
+
+TEST(TubeExtrusion, TheCapacityBoundsTheWritesAndBadInputsGiveNothing)
+{
+    std::vector<VERTEX> buf(700);
+    VERTEX sentinel;
+    memset(&sentinel, 0x33, sizeof sentinel);
+    std::fill(buf.begin(), buf.end(), sentinel);
+    Strand st(10, 10);
+    EXPECT_EQ(st.run(buf.data(), 100), 648);
+    for (int i = 100; i < 700; i++)
+        ASSERT_EQ(0, memcmp(&buf[i], &sentinel, sizeof sentinel)) << i;
+    EXPECT_EQ(st.run(nullptr, 0), 648);
+
+    // Fewer than four path points draw nothing.
+    Strand short_one(1, 5);
+    EXPECT_EQ(short_one.run(buf.data(), 700), 0);
+
+    // A mode beyond the table acts as mode 0: no coordinates.
+    EXPECT_EQ(set_texture_mode(200), 200);
+    Strand plain(3, 4);
+    ASSERT_GT(plain.run(buf.data(), 700), 0);
+    for (int i = 0; i < 6 * 2 * 5; i++)
+        ASSERT_TRUE(buf[i].u == 0.0f && buf[i].v == 0.0f) << i;
+    set_texture_mode(1);
+    plain.run(buf.data(), 700);
+    float vmax = 0;
+    for (int i = 0; i < 60; i++)
+        vmax = std::max(vmax, buf[i].v);
+    EXPECT_GT(vmax, 0.0f); // the path length runs along the tube
+    set_texture_mode(0);
+}
+
+TEST(TubeExtrusion, AnUpVectorAlongTheStrandIsReportedAndReplaced)
+{
+    Strand st(4, 5);
+    // A straight vertical strand from the head centre.
+    for (int k = 2; k < 6; k++) {
+        st.path[k][0] = st.path[k][1] = 0.0;
+    }
+    std::vector<VERTEX> buf(714);
+    // Reported once in a thousand such strands.
+    testing::internal::CaptureStderr();
+    int n = 0;
+    for (int i = 0; i < 1000; i++)
+        n = st.run(buf.data(), 714);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Extrusion: Warning: contour up vector parallel to tubing direction \n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(n, 6 * 3 * 6 + 6 * 4);
+    for (int i = 0; i < n; i++)
+        ASSERT_FALSE(std::isnan(buf[i].x) || std::isnan(buf[i].nz)) << i;
+}
+
+TEST(TubeExtrusion, ASegmentFoldedOntoTheContourPlaneEmitsNothing)
+{
+    // The strand turns back at a right angle so that the joint plane holds
+    // the next segment's direction: its cut has no z.
+    Strand st(4, 4);
+    const double pts[6][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {0, 0, 2}, {1, 0, 2}};
+    memcpy(st.path, pts, sizeof pts);
+    std::vector<VERTEX> buf(714);
+    const int n = st.run(buf.data(), 714);
+    EXPECT_LT(n, 6 * 5 * 3 + 6 * 3);
+    EXPECT_EQ(n % 3, 0);
+}
+
+} // namespace
