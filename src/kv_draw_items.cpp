@@ -262,17 +262,21 @@ void draw_player_items(bool objects, bool hair)
     }
 
     Figure figures[MAX_FIGHTERS + 1];
-    const int n = (hair_fn && obj_fn) ? drawn_figures(figures) : 0;
+    const int n = drawn_figures(figures);
     for (int f = 0; f < n; f++) {
         const Figure &fig = figures[f];
         const int i = fig.index;
         draw_floor_obj(i, fig.alpha, fig.coloured, show[i]);
-        hair_fn->DrawHair(i, fig.alpha, fig.coloured);
-        obj_fn->DrawBodyObj(i, fig.alpha, fig.coloured);
-        if (fig.replay_joints)
-            obj_fn->DrawReplayJointObj(i, fig.alpha, fig.coloured);
-        else
-            obj_fn->DrawJointObj(i, fig.alpha, fig.coloured);
+        // The strategies exist once the program has made them.
+        if (hair_fn)
+            hair_fn->DrawHair(i, fig.alpha, fig.coloured);
+        if (obj_fn) {
+            obj_fn->DrawBodyObj(i, fig.alpha, fig.coloured);
+            if (fig.replay_joints)
+                obj_fn->DrawReplayJointObj(i, fig.alpha, fig.coloured);
+            else
+                obj_fn->DrawJointObj(i, fig.alpha, fig.coloured);
+        }
         draw_belt_obj(i, fig.alpha, fig.coloured);
         draw_flag_obj(i, fig.alpha, fig.coloured);
         draw_usergroup_obj(i, fig.alpha, fig.coloured);
