@@ -65,7 +65,7 @@ class EffectsDrawTest : public ::testing::Test
         ASSERT_NO_FATAL_FAILURE(gl.open("effects drawing test", W, H, true));
         saved_options.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_BUMPMAPPING,
                             OPT_KAVO, OPT_UKE, OPT_P3, OPT_P4, OPT_OBJ, OPT_HAIR, OPT_PARTICLES,
-                            OPT_REFLECTION});
+                            OPT_REFLECTION, OPT_EFFECTS, OPT_TRAILS});
         for (int id : {OPT_BUMPMAPPING, OPT_REFLECTION})
             options[id].value = 0;
         for (int id : {OPT_KAVO, OPT_UKE, OPT_P3, OPT_P4, OPT_OBJ, OPT_HAIR, OPT_PARTICLES})
@@ -125,6 +125,14 @@ class EffectsDrawTest : public ::testing::Test
         fns.step = step;
         dsDrawFrame(W, H, &fns, 0);
         frame_body = nullptr;
+    }
+    // The whole window as RGB rows.
+    std::vector<unsigned char> grab()
+    {
+        std::vector<unsigned char> px(W * H * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+        return px;
     }
     // The pixel of a world point in the frame just drawn (same camera).
     Pixel at(const float *p)
@@ -289,6 +297,50 @@ TEST_F(EffectsDrawTest, FloorPairAndBeltShowOnTheFiguresAndGoWithTheObjOption)
     scene(eye, target, [] { draw_player_items(true, true); });
     EXPECT_TRUE(same(at(half0), sky())) << at(half0);
     EXPECT_EQ(options[OPT_OBJ].value, 0);
+}
+
+// The default figures in their shipped items, drawn by the frame: hair on
+// the heads, flames at their parts, the floor pair and the belts; each goes
+// with its option.
+TEST_F(EffectsDrawTest, DefaultFiguresShowTheirShippedItemsAndEachGoesWithItsOption)
+{
+    options[OPT_EFFECTS].value = 3;
+    options[OPT_TRAILS].value = 0;
+    const char *names[2] = {"kavo", "uke"};
+    for (int p = 0; p < 2; p++) {
+        player_t *pl = get_player(p);
+        n_strncpyz(pl->name, names[p], sizeof pl->name);
+        ASSERT_EQ(load_customs(std::string("custom/") + names[p] + "/item.dat", &pl->custom), 0);
+        dsPreloadObj(p, 0, OBJ_KIND_FLOOR);
+        dsPreloadObj(p, 0, OBJ_KIND_BELT);
+        ASSERT_TRUE(pl->custom.obj_floors[0].enabled && pl->custom.obj_belt.enabled) << p;
+        particle_textures[p]->loadTexture("custom/uke", "flame", 0, p, -1);
+        hairs[p].startup(p, 5, 26);
+    }
+    for (int i = 0; i < 10; i++)
+        dsLoadAsyncGraphics();
+    const float eye[3] = {4.5f, -4.5f, 3.2f}, target[3] = {1.0f, -0.1f, 1.4f};
+    auto draw = [] { draw_all(&game_rules, &net_gameinfo); };
+    for (int i = 0; i < 30; i++)
+        scene(eye, target, draw);
+    ASSERT_EQ(have_active_particles, 1);
+    const std::vector<unsigned char> all = grab();
+    auto differing = [&](int option) {
+        options[option].value = 0;
+        scene(eye, target, [] { draw_all(&game_rules, &net_gameinfo); });
+        std::vector<unsigned char> without = grab();
+        options[option].value = 1;
+        int n = 0;
+        for (size_t i = 0; i < all.size(); i += 3)
+            n += std::abs(all[i] - without[i]) + std::abs(all[i + 1] - without[i + 1]) +
+                     std::abs(all[i + 2] - without[i + 2]) > 24;
+        return n;
+    };
+    // Three strands on each head, a flame on each, a mat and two belts:
+    // each is a patch of the window of its own.
+    EXPECT_GT(differing(OPT_HAIR), 40);
+    EXPECT_GT(differing(OPT_PARTICLES), 40);
+    EXPECT_GT(differing(OPT_OBJ), 400);
 }
 
 } // namespace
