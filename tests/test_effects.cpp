@@ -459,10 +459,10 @@ TEST_F(FlameTest, CachedReplaysSlowFlamesDownButNeverSpeedThemUp)
         particle_effect_flame(fresh, 0, 0);
         EXPECT_EQ(fresh.GetGroupCount(), c.made) << c.speed;
         float age = -1;
-        if (c.made)
+        if (c.made) {
             fresh.GetParticles(0, 1, nullptr, nullptr, nullptr, nullptr, &age);
-        if (c.made)
             EXPECT_FLOAT_EQ(age, c.age) << c.speed;
+        }
     }
     // At frame 0 a cached replay steps at the full rate, whatever the speed.
     set_replay_speed(0.0);
@@ -807,6 +807,26 @@ TEST(TubeExtrusion, ASegmentFoldedOntoTheContourPlaneEmitsNothing)
     const int n = st.run(buf.data(), 714);
     EXPECT_LT(n, 6 * 5 * 3 + 6 * 3);
     EXPECT_EQ(n % 3, 0);
+}
+
+} // namespace
+
+namespace
+{
+
+// Flame numbers from item lines beyond int saturate in the raw value.
+TEST(FlameParameters, RawValuesBeyondIntSaturate)
+{
+    custom_flame_t f;
+    memset(&f, 0, sizeof f);
+    set_flame(&f, 20, 4.4e19f);
+    EXPECT_EQ(f.raw[20], 2147483647);
+    set_flame(&f, 20, -4.4e19f);
+    EXPECT_EQ(f.raw[20], -2147483647 - 1);
+    set_flame(&f, 20, NAN);
+    EXPECT_EQ(f.raw[20], 0);
+    set_flame(&f, 21, 12.7f);
+    EXPECT_EQ(f.raw[21], 12);
 }
 
 } // namespace
