@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The first start opens the login display, which stops the match: the
-# screenshot shows no figure. Escape (the menu key) returns to play, where
-# the figures are drawn, and no display the switchboard opened on the way
-# was unknown to the GUI root.
+# screenshot shows the Login panel and no figure. Escape (the menu key)
+# returns to play, where the figures are drawn over what the login display
+# showed, and no display the switchboard opened on the way was unknown to
+# the GUI root.
 source "$(dirname "$0")/lib.bash"
 # An X server of its own: the keys go to the focused window.
 if [ -z "${KV_GUI_DISPLAYS_X:-}" ]; then
@@ -58,17 +59,39 @@ shoot() {
     fail "F5 saved no screenshot $n"
 }
 
+# A digest of the middle of the screen, where the figures stand.
+middle() {
+    python3 - "$1" <<'PY'
+import hashlib, struct, sys
+data = open(sys.argv[1], "rb").read()
+offset, = struct.unpack_from("<I", data, 10)
+width, height, _, bpp = struct.unpack_from("<iiHH", data, 18)
+step = bpp // 8
+row = (width * step + 3) // 4 * 4
+h = hashlib.md5()
+for y in range(abs(height) // 4, abs(height) * 3 // 4):
+    h.update(data[offset + y * row + width // 4 * step:offset + y * row + width // 2 * step])
+print(h.hexdigest())
+PY
+}
+
 launch gui
 win=$(find_drawing_window)
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 sleep 0.5
-login=$(bmp_colours "$(shoot 1)")
-[ "$login" -le 2 ] || fail "the login display draws the world: $login colours"
+first=$(shoot 1)
+[ "$(bmp_pixel "$first" 758 45)" = "171 28 28" ] || fail "no Login panel on the login display"
+sleep 0.5
+again=$(shoot 2)
+[ "$(middle "$first")" = "$(middle "$again")" ] || fail "the login display draws a moving world"
 
 xdotool key Escape
 sleep 1
-play=$(bmp_colours "$(shoot 2)")
+played=$(shoot 3)
+[ "$(bmp_pixel "$played" 758 45)" = "171 28 28" ] && fail "the Login panel stays after Escape"
+play=$(bmp_colours "$played")
 [ "$play" -gt 20 ] || fail "no figures drawn after Escape: $play colours"
+[ "$(middle "$first")" != "$(middle "$played")" ] || fail "no figures drawn after Escape"
 stop_run
 if grep -q "no such display" "$r/stderr.txt"; then
     fail "a display unknown to the GUI root: $(grep 'no such display' "$r/stderr.txt")"
