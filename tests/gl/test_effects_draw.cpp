@@ -343,4 +343,20 @@ TEST_F(EffectsDrawTest, DefaultFiguresShowTheirShippedItemsAndEachGoesWithItsOpt
     EXPECT_GT(differing(OPT_OBJ), 400);
 }
 
+// A player name from a server or a replay that climbs out of custom/ is
+// not followed: the fallback folder's hair and flame textures load.
+TEST_F(EffectsDrawTest, NamesThatLeaveTheCustomFolderLoadTheFallbackTextures)
+{
+    player_t *p = get_player(0);
+    n_strncpyz(p->name, "../custom/kavo", sizeof p->name);
+    set_hair_setting(&p->custom.hair_slots[0], 0, 1);
+    hairs[0].startup(0, 5, 26);
+    EXPECT_STREQ(hair_texture[0]->name, "custom/kavo/hair");
+    p->custom.tex_flame = 1;
+    n_strncpyz(p->name, "../custom/uke", sizeof p->name);
+    player_load_particles(0);
+    EXPECT_STREQ(particle_textures[0]->name, "custom/uke/flame");
+    EXPECT_TRUE(particle_textures[0]->isLoaded());
+}
+
 } // namespace
