@@ -71,8 +71,7 @@ void dynamic_hair(int player)
 
 // Runs the match frame by frame; per frame, the bare engine step and the
 // measured work, each timed, from the same world.
-template <class Work>
-void against_bare_step(benchmark::State &state, Work work, double &ratio)
+template <class Work> void against_bare_step(benchmark::State &state, Work work, double &ratio)
 {
     using clock = std::chrono::steady_clock;
     kvbench::Snapshot snapshot;

@@ -382,8 +382,8 @@ struct Sink {
     virtual void segment_end() {}
 };
 
-void walk(int ncp, double contour[][2], double cont_normal[][2], const double up_in[3],
-          int npoints, double pts[][3], double xform[][2][3], Sink &sink)
+void walk(int ncp, double contour[][2], double cont_normal[][2], const double up_in[3], int npoints,
+          double pts[][3], double xform[][2][3], Sink &sink)
 {
     if (ncp < 1 || npoints < 4 || !contour || !pts || !xform)
         return;

@@ -206,8 +206,8 @@ void draw_belt_obj(int player, float alpha, bool coloured)
     if (player < 0 || player >= 4 || !p ||
         !attached_item(player, p->custom.obj_belt, alpha, coloured, false, pos, R, scale))
         return;
-    dsDrawBeltObj(player, pos, R, scale, belt_obj_texture[player],
-                  belt_obj_bumpmap_texture[player], coloured);
+    dsDrawBeltObj(player, pos, R, scale, belt_obj_texture[player], belt_obj_bumpmap_texture[player],
+                  coloured);
 }
 
 void draw_flag_obj(int player, float alpha, bool coloured)
@@ -220,7 +220,7 @@ void draw_flag_obj(int player, float alpha, bool coloured)
     const custom_obj_t &f = p->custom.obj_flag;
     // A shaded flag shows the player's own texture, else an atlas cell.
     const int selector = f.shading ? -1 : f.extra2;
-    Texture2 *tex = selector == -1 ? flag_obj_texture[player]
+    Texture2 *tex = selector == -1   ? flag_obj_texture[player]
                     : selector < 256 ? flag_atlas[0]
                                      : flag_atlas[1];
     dsDrawFlagObj(player, pos, R, scale, tex, flag_obj_bumpmap_texture[player], coloured);

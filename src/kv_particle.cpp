@@ -236,7 +236,8 @@ void particle_effect_flame(PAPI::ParticleContext_t &ctx, int p, int k)
         return;
     // Body numbers arrive in item lines: a flame naming no body part of
     // the figure has nothing to stream from.
-    if (!body_in_range(raw[F_BODYPART]) || (raw[F_ORBIT] && !body_in_range(raw[F_ORBIT_BODYPART])) ||
+    if (!body_in_range(raw[F_BODYPART]) ||
+        (raw[F_ORBIT] && !body_in_range(raw[F_ORBIT_BODYPART])) ||
         (raw[F_SINK_BODY] && !body_in_range(raw[F_SINK_BODY_BODYPART])))
         return;
     const int b = raw[F_BODYPART];

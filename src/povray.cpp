@@ -90,8 +90,7 @@ void export_blood(FILE *f)
             colour = get_player(b.owner)->custom.blood_color;
         float rgb[3];
         get_color_default(colour, 20, rgb);
-        fprintf(f,
-                "Blood (%f, %f, %f, %f, %f, %f, %f, %f, %f, %f, %.2f, %.2f, %.2f)\n", pos[0],
+        fprintf(f, "Blood (%f, %f, %f, %f, %f, %f, %f, %f, %f, %f, %.2f, %.2f, %.2f)\n", pos[0],
                 pos[1], pos[2], b.size, lv[0], lv[1], lv[2], av[0], av[1], av[2], rgb[0], rgb[1],
                 rgb[2]);
     }
@@ -119,9 +118,9 @@ void export_joints(FILE *f, int pi)
             carrier = dGeomGetBody(g);
         }
         const dReal *lv = lin_vel(carrier), *av = ang_vel(carrier);
-        int entry = replay                                       ? c.replay_colors[j]
+        int entry = replay                                   ? c.replay_colors[j]
                     : p->joint_states[j] == JOINT_STATE_HOLD ? c.force_colors[j]
-                                                                 : c.relax_colors[j];
+                                                             : c.relax_colors[j];
         float rgb[3];
         get_color_default(entry, 1, rgb);
         char name[64];
@@ -223,16 +222,16 @@ void export_env(FILE *f)
             fprintf(f,
                     "EnvBox (%f, %f, %f, %f,  %f, %f, %f,    %f, %f, %f,   %f, %f, %f,   %f, %f, "
                     "%f,   %f,  %f,  %f) //env %i sides, pos, rot\n",
-                    c[0], c[1], c[2], a, s[0], s[1], s[2], R[0], R[1], R[2], R[3], R[4], R[5],
-                    R[6], R[7], R[8], pos[0], pos[1], pos[2], k);
+                    c[0], c[1], c[2], a, s[0], s[1], s[2], R[0], R[1], R[2], R[3], R[4], R[5], R[6],
+                    R[7], R[8], pos[0], pos[1], pos[2], k);
         } else if (cls == dCapsuleClass) {
             dReal r, l;
             dGeomCapsuleGetParams(o->geom, &r, &l);
             fprintf(f,
                     "EnvCapsule (%f, %f, %f, %f,  %f, %f,  %f, %f, %f,  %f, %f, %f,  %f, %f, %f,  "
                     "%f, %f, %f) //env %i sides, pos, rot\n",
-                    c[0], c[1], c[2], a, r, l, R[0], R[1], R[2], R[3], R[4], R[5], R[6], R[7],
-                    R[8], pos[0], pos[1], pos[2], k);
+                    c[0], c[1], c[2], a, r, l, R[0], R[1], R[2], R[3], R[4], R[5], R[6], R[7], R[8],
+                    pos[0], pos[1], pos[2], k);
         } else {
             fprintf(f,
                     "EnvSphere (%f, %f, %f, %f,  %f,  %f, %f, %f,  %f, %f, %f,  %f, %f, %f,  %f, "

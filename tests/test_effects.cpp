@@ -47,8 +47,16 @@ void set_flame_defaults(custom_flame_t &f, const std::vector<std::pair<int, floa
         set_flame(&f, p.first, p.second);
 }
 
-enum { H_ENABLED = 0, H_STYLE = 1, H_SEGMENTS = 5, H_BASE = 9, H_START = 10, H_END = 11,
-       H_BLENDER = 14, H_STIFFNESS = 15 };
+enum {
+    H_ENABLED = 0,
+    H_STYLE = 1,
+    H_SEGMENTS = 5,
+    H_BASE = 9,
+    H_START = 10,
+    H_END = 11,
+    H_BLENDER = 14,
+    H_STIFFNESS = 15
+};
 
 class HairTest : public kvtest::BuiltInWorldTest
 {
@@ -62,10 +70,7 @@ class HairTest : public kvtest::BuiltInWorldTest
     }
     custom_hair_t &slot(int s, int p = 0) { return get_player(p)->custom.hair_slots[s]; }
     dBodyID head(int p = 0) { return get_player(p)->body_ids[0]; }
-    void move_head(double x, double y, double z)
-    {
-        dBodySetPosition(head(), x, y, z);
-    }
+    void move_head(double x, double y, double z) { dBodySetPosition(head(), x, y, z); }
     const float *pos(const Hair &h, int s, int j) { return h.points[s * Hair::RES_X + j].pos; }
 };
 
@@ -107,8 +112,9 @@ TEST_F(HairTest, RigidStrandsAreRebuiltFromTheHeadEachStep)
         // direction; link j has length (end - start) * j / n + start, with
         // j / n taken in floating point.
         float root[3] = {pos(hair, 0, 0)[0], pos(hair, 0, 0)[1], pos(hair, 0, 0)[2]};
-        float d = std::sqrt(std::pow(root[0] - (float)c[0], 2) + std::pow(root[1] - (float)c[1], 2) +
-                            std::pow(root[2] - (float)c[2], 2));
+        float d =
+            std::sqrt(std::pow(root[0] - (float)c[0], 2) + std::pow(root[1] - (float)c[1], 2) +
+                      std::pow(root[2] - (float)c[2], 2));
         EXPECT_NEAR(d, h.segment_base_length, 1e-5);
         for (int j = 1; j < 10; j++) {
             const float *a = pos(hair, 0, j - 1), *b = pos(hair, 0, j);
@@ -212,10 +218,8 @@ TEST(ParticleKit, SourceMakesTheWholePartOfRateTimesStepPlusTheCarry)
         float rate, dt;
         std::vector<size_t> totals;
     } cases[] = {
-        {2.5f, 1.0f, {2, 5, 7, 10}},
-        {0.3f, 1.0f, {0, 0, 0, 1, 1, 1, 2}},
-        {30.0f, 0.25f, {7, 15, 22, 30}},
-        {10.0f, 0.0f, {0, 0}},
+        {2.5f, 1.0f, {2, 5, 7, 10}},     {0.3f, 1.0f, {0, 0, 0, 1, 1, 1, 2}},
+        {30.0f, 0.25f, {7, 15, 22, 30}}, {10.0f, 0.0f, {0, 0}},
         {-5.0f, 1.0f, {0, 0}},
     };
     for (const Case &c : cases) {
@@ -377,9 +381,21 @@ TEST(ParticleKit, ForcesFollowTheirDocumentedLaws)
 
 // ---- Flames on the figures
 
-enum { F_BODYPART = 0, F_TIMESTEP = 1, F_DAMPING = 2, F_SINK = 4, F_AGE_LIMIT = 17,
-       F_EMIT_SCALE = 19, F_EMIT_AMOUNT = 20, F_GRAVITY_Z = 33, F_VELOCITY_Z = 36, F_ORBIT = 38,
-       F_ORBIT_BODYPART = 39, F_SINK_BODY = 49, F_SINK_BODY_BODYPART = 50 };
+enum {
+    F_BODYPART = 0,
+    F_TIMESTEP = 1,
+    F_DAMPING = 2,
+    F_SINK = 4,
+    F_AGE_LIMIT = 17,
+    F_EMIT_SCALE = 19,
+    F_EMIT_AMOUNT = 20,
+    F_GRAVITY_Z = 33,
+    F_VELOCITY_Z = 36,
+    F_ORBIT = 38,
+    F_ORBIT_BODYPART = 39,
+    F_SINK_BODY = 49,
+    F_SINK_BODY_BODYPART = 50
+};
 
 class FlameTest : public kvtest::BuiltInWorldTest
 {
@@ -414,7 +430,8 @@ TEST_F(FlameTest, AFlameRunsOnlyWithAnAgeLimitAnEmissionAndBodyPartsOfTheFigure)
         {"body part -1", {{F_EMIT_AMOUNT, 100}, {F_BODYPART, -1}}, false},
         {"orbit of part 30", {{F_EMIT_AMOUNT, 100}, {F_ORBIT, 1}, {F_ORBIT_BODYPART, 30}}, false},
         {"orbit off, part 30", {{F_EMIT_AMOUNT, 100}, {F_ORBIT_BODYPART, 30}}, true},
-        {"sink of part 25", {{F_EMIT_AMOUNT, 100}, {F_SINK_BODY, 1}, {F_SINK_BODY_BODYPART, 25}},
+        {"sink of part 25",
+         {{F_EMIT_AMOUNT, 100}, {F_SINK_BODY, 1}, {F_SINK_BODY_BODYPART, 25}},
          false},
     };
     for (const Case &c : cases) {
@@ -433,8 +450,11 @@ TEST_F(FlameTest, DampingAtExactly100IsNotCalledAnd99Damps)
     for (float damping : {100.0f, 99.0f, 90.0f}) {
         PAPI::ParticleContext_t fresh;
         fresh.CurrentGroup(fresh.GenParticleGroups(1, 10000));
-        set_flame_defaults(flame(), {{F_EMIT_AMOUNT, 100}, {F_DAMPING, damping}, {F_GRAVITY_Z, 0},
-                                     {F_VELOCITY_Z, 100}, {F_SINK, 0}});
+        set_flame_defaults(flame(), {{F_EMIT_AMOUNT, 100},
+                                     {F_DAMPING, damping},
+                                     {F_GRAVITY_Z, 0},
+                                     {F_VELOCITY_Z, 100},
+                                     {F_SINK, 0}});
         particle_effect_flame(fresh, 0, 0);
         float v[3];
         ASSERT_GT(fresh.GetParticles(0, 1, nullptr, nullptr, v, nullptr, nullptr), 0u);
@@ -482,8 +502,11 @@ TEST_F(FlameTest, BoxEmissionStaysAlignedToTheWorldAxesWhenTheBodyTurns)
     dVector3 side;
     dGeomBoxGetLengths(p->body_geoms[part], side);
     const dReal *c = dBodyGetPosition(p->body_ids[part]);
-    set_flame_defaults(flame(), {{F_EMIT_AMOUNT, 100}, {F_BODYPART, part}, {F_SINK, 0},
-                                 {F_GRAVITY_Z, 0}, {F_EMIT_SCALE, 0}});
+    set_flame_defaults(flame(), {{F_EMIT_AMOUNT, 100},
+                                 {F_BODYPART, part},
+                                 {F_SINK, 0},
+                                 {F_GRAVITY_Z, 0},
+                                 {F_EMIT_SCALE, 0}});
     for (int i = 0; i < 20; i++)
         particle_effect_flame(ctx, 0, 0);
     const size_t n = ctx.GetGroupCount();
@@ -632,10 +655,9 @@ TEST_F(PovTest, OnlyPlainNamesInTheRaytraceFolderAreWrittenAndAFailedWriteIsAFai
 
     // The folder missing: nothing is made.
     rmdir("raytrace/sub");
-    std::string err = kvtest::save_under_fault(kvtest::SaveFault::size_limit,
-                                               dir.path() + "/raytrace",
-                                               dir.path() + "/raytrace/full.pov",
-                                               [] { return povshot("raytrace/full.pov"); });
+    std::string err = kvtest::save_under_fault(
+        kvtest::SaveFault::size_limit, dir.path() + "/raytrace", dir.path() + "/raytrace/full.pov",
+        [] { return povshot("raytrace/full.pov"); });
     if (err.rfind("skip", 0) == 0)
         GTEST_SKIP() << err;
     EXPECT_EQ(err, "ok");
@@ -665,10 +687,9 @@ TEST_F(PovTest, PovRayRendersASceneAndAnAnimationWithTheShippedMacros)
     } runs[] = {{"scene", ""}, {"animation", " +KFI1 +KFF2"}};
     for (auto &r : runs) {
         std::string cmd = std::string("cd raytrace && povray +I") + r.file + ".pov +O" + r.file +
-                          ".png +W48 +H36 -D -V +FN" + r.extra + " >" + r.file +
-                          ".log 2>&1";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << kvtest::read_file(dir.file(
-            std::string("raytrace/") + r.file + ".log"));
+                          ".png +W48 +H36 -D -V +FN" + r.extra + " >" + r.file + ".log 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0)
+            << kvtest::read_file(dir.file(std::string("raytrace/") + r.file + ".log"));
     }
     struct stat st;
     EXPECT_EQ(stat("raytrace/scene.png", &st), 0);

@@ -96,10 +96,7 @@ bool PDPlane::Within(const pVec &p) const
 
 // ---- Context
 
-ParticleContext_t::ParticleContext_t()
-    : src_size(1.0f, 1.0f, 1.0f), src_color(1.0f, 1.0f, 1.0f)
-{
-}
+ParticleContext_t::ParticleContext_t() : src_size(1.0f, 1.0f, 1.0f), src_color(1.0f, 1.0f, 1.0f) {}
 
 int ParticleContext_t::GenParticleGroups(int count, size_t max_particles)
 {

@@ -145,8 +145,8 @@ class ParticleContext_t
     // has fewer) into the arrays that are not null: position (3 floats
     // each), colour (r, g, b, a), velocity (3), size (3), age (1). Returns
     // the number copied.
-    size_t GetParticles(size_t index, size_t count, float *position, float *color,
-                        float *velocity, float *size, float *age) const;
+    size_t GetParticles(size_t index, size_t count, float *position, float *color, float *velocity,
+                        float *size, float *age) const;
     ParticleGroup *group();
 
     // ---- source state and time

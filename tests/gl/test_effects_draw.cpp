@@ -178,9 +178,7 @@ TEST_F(EffectsDrawTest, HairTubesShowAboveTheHeadAndGoWithTheHairOption)
     ASSERT_GT(mid[2], head[2]);
     const float eye[3] = {head[0] + 4.0f, head[1], head[2] + 0.5f};
     Pixel p;
-    scene(eye, head, [&] {
-        draw_player_items(true, true);
-    });
+    scene(eye, head, [&] { draw_player_items(true, true); });
     p = at(mid);
     EXPECT_FALSE(same(p, sky(), 20)) << p;
     EXPECT_GT(p.r, p.b) << p;
@@ -219,9 +217,8 @@ TEST_F(EffectsDrawTest, FlamesShowTheirColourAtTheirBodyPartAndNothingWhenSwitch
     custom_flame_t &f = get_player(0)->custom.flame_items[0];
     for (int i = 0; i < FLAME_PARAMS; i++)
         set_flame(&f, i, flames[i].def);
-    const std::pair<int, float> red[] = {{0, 0},  {3, 1},  {4, 0},   {5, 255}, {6, 0},
-                                         {7, 0},  {10, 255}, {11, 0}, {12, 0}, {20, 100},
-                                         {33, 0}, {21, 20}};
+    const std::pair<int, float> red[] = {{0, 0},    {3, 1},  {4, 0},  {5, 255},  {6, 0},  {7, 0},
+                                         {10, 255}, {11, 0}, {12, 0}, {20, 100}, {33, 0}, {21, 20}};
     for (auto &kv : red)
         set_flame(&f, kv.first, kv.second);
     for (int i = 0; i < 10; i++)
@@ -333,7 +330,8 @@ TEST_F(EffectsDrawTest, DefaultFiguresShowTheirShippedItemsAndEachGoesWithItsOpt
         int n = 0;
         for (size_t i = 0; i < all.size(); i += 3)
             n += std::abs(all[i] - without[i]) + std::abs(all[i + 1] - without[i + 1]) +
-                     std::abs(all[i + 2] - without[i + 2]) > 24;
+                     std::abs(all[i + 2] - without[i + 2]) >
+                 24;
         return n;
     };
     // Three strands on each head, a flame on each, a mat and two belts:
