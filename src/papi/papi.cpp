@@ -322,8 +322,12 @@ void ParticleContext_t::Gravitate(float magnitude, float epsilon, float max_radi
     if (!g)
         return;
     std::vector<Particle> &ps = g->particles;
+    // Each particle meets at most the next GRAVITATE_NEIGHBOURS of the
+    // group: a full group of 10000 would otherwise cost 50 million pairs a
+    // step, and the numbers come from item lines.
     for (size_t i = 0; i < ps.size(); i++) {
-        for (size_t j = i + 1; j < ps.size(); j++) {
+        const size_t last = std::min(ps.size(), i + 1 + GRAVITATE_NEIGHBOURS);
+        for (size_t j = i + 1; j < last; j++) {
             pVec a;
             if (pull(ps[j].pos - ps[i].pos, magnitude, epsilon, max_radius, dt, a)) {
                 ps[i].vel = ps[i].vel + a;

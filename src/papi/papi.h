@@ -18,9 +18,10 @@
 // - Damping(f, low, high) scales each velocity whose length lies in
 //   [low, high] by 1 - (1 - f) x dt: exactly f per unit of time.
 // - Gravity(g) adds g x dt to each velocity.
-// - The attractions (Gravitate between every pair of the group closer than
-//   the radius, Follow toward the next particle of the group, OrbitPoint
-//   toward a point) share one softened inverse-square law: a particle at
+// - The attractions (Gravitate between pairs of the group closer than the
+//   radius, each particle with at most the next GRAVITATE_NEIGHBOURS of the
+//   group, Follow toward the next particle of the group, OrbitPoint toward
+//   a point) share one softened inverse-square law: a particle at
 //   offset d (length r > 0, r < radius) from what pulls it gains
 //   magnitude x dt x (d / r) / (r^2 + epsilon) in velocity.
 // - Sink(kill_inside, domain) drops the particles inside the domain (or,
@@ -43,6 +44,8 @@
 
 namespace PAPI
 {
+
+const size_t GRAVITATE_NEIGHBOURS = 64;
 
 struct pVec {
     float x, y, z;
