@@ -851,3 +851,246 @@ TEST(FlameParameters, RawValuesBeyondIntSaturate)
 }
 
 } // namespace
+
+// ---- The item pass
+
+#include "BoolFuncDisable.h"
+#include "BoolFuncEnable.h"
+#include "beatdown.h"
+#include "drawstuff.h"
+#include "kv_draw.h"
+#include "options.h"
+
+namespace
+{
+
+// Records the item calls of the pass: which object, where, with which
+// texture, colour and coloured flag.
+class ItemRecorder : public Render
+{
+  public:
+    ItemRecorder() : Render(NoResources()) {}
+    void PrimitiveObjDump() override {}
+    struct Call {
+        std::string what;
+        int player, slot;
+        float pos[3], R[12], scale[3];
+        Texture2 *texture;
+        bool coloured;
+        float colour[4];
+    };
+    void SetColorAlpha(float r, float g, float b, float a) override
+    {
+        colour[0] = r;
+        colour[1] = g;
+        colour[2] = b;
+        colour[3] = a;
+    }
+    void add(const char *what, int player, int slot, const float *pos, const float *R,
+             const float *scale, Texture2 *t, bool c)
+    {
+        Call k;
+        k.what = what;
+        k.player = player;
+        k.slot = slot;
+        memcpy(k.pos, pos, sizeof k.pos);
+        memcpy(k.R, R, sizeof k.R);
+        memcpy(k.scale, scale, sizeof k.scale);
+        k.texture = t;
+        k.coloured = c;
+        memcpy(k.colour, colour, sizeof k.colour);
+        calls.push_back(k);
+    }
+    void DrawFloorObj(int p, int slot, const float *pos, const float *R, const float *scale,
+                      Texture2 *t, Texture2 *, bool c) override
+    {
+        add("floor", p, slot, pos, R, scale, t, c);
+    }
+    void DrawBeltObj(int p, const float *pos, const float *R, const float *scale, Texture2 *t,
+                     Texture2 *, bool c) override
+    {
+        add("belt", p, 0, pos, R, scale, t, c);
+    }
+    void DrawFlagObj(int p, const float *pos, const float *R, const float *scale, Texture2 *t,
+                     Texture2 *, bool c) override
+    {
+        add("flag", p, 0, pos, R, scale, t, c);
+    }
+    void DrawUsergroupObj(int p, const float *pos, const float *R, const float *scale, Texture2 *t,
+                          Texture2 *, bool c) override
+    {
+        add("badge", p, 0, pos, R, scale, t, c);
+    }
+    std::vector<Call> of(const std::string &what) const
+    {
+        std::vector<Call> out;
+        for (const Call &c : calls)
+            if (c.what == what)
+                out.push_back(c);
+        return out;
+    }
+    float colour[4] = {0, 0, 0, 0};
+    std::vector<Call> calls;
+};
+
+class ItemPassTest : public kvtest::BuiltInWorldTest
+{
+  protected:
+    void SetUp() override
+    {
+        kvtest::BuiltInWorldTest::SetUp();
+        kvtest::start_default_game(2);
+        for (int i = 0; i < MAX_PLAYERS; i++)
+            memset(&get_player(i)->custom, 0, sizeof(custom_t));
+        saved_render = render;
+        render = &rec;
+        saved_gs = *get_gamestate();
+        for (int id : {OPT_OBJ, OPT_HAIR, OPT_KAVO, OPT_UKE, OPT_P3, OPT_P4})
+            saved.push_back({id, options[id].value});
+        for (int id : {OPT_OBJ, OPT_HAIR, OPT_KAVO, OPT_UKE, OPT_P3, OPT_P4})
+            options[id].value = 1;
+        get_gamestate()->replay_mode = 0;
+        get_gamestate()->game_type = 0;
+        get_gamestate()->selected_player = -1;
+    }
+    void TearDown() override
+    {
+        render = saved_render;
+        *get_gamestate() = saved_gs;
+        for (auto &s : saved)
+            options[s.first].value = s.second;
+        kvtest::BuiltInWorldTest::TearDown();
+    }
+    static custom_obj_t item(int attach, int colour, bool dynamic = false)
+    {
+        custom_obj_t o = {1, attach, colour, 0.5f, 0, dynamic ? 1 : 0, 0, 0, 0};
+        return o;
+    }
+    ItemRecorder rec;
+    Render *saved_render = nullptr;
+    gamestate_t saved_gs;
+    std::vector<std::pair<int, int>> saved;
+};
+
+TEST_F(ItemPassTest, FloorObjectsPairOnlyWithEqualNonZeroValuesAndPlayer1sIsTurned)
+{
+    struct Case {
+        bool p0, p1;
+        int v0, v1;
+        bool shows1;
+    } cases[] = {
+        {true, true, 7, 7, true},  {true, true, 7, 8, false},  {true, true, 0, 0, false},
+        {false, true, 0, 3, true}, {true, false, 7, 7, false},
+    };
+    for (const Case &c : cases) {
+        rec.calls.clear();
+        custom_obj_t a = {c.p0, 0, 10, 1.0f, 0, 0, c.v0, 0, 0};
+        custom_obj_t b = {c.p1, 0, 10, 1.0f, 0, 0, c.v1, 0, 0};
+        get_player(0)->custom.obj_floors[2] = a;
+        get_player(1)->custom.obj_floors[2] = b;
+        draw_player_items(true, true);
+        auto floors = rec.of("floor");
+        int shown1 = 0;
+        for (auto &f : floors) {
+            EXPECT_EQ(f.slot, 2);
+            EXPECT_FLOAT_EQ(f.pos[0], 1.0f);
+            EXPECT_FLOAT_EQ(f.pos[1], -0.1f);
+            EXPECT_FLOAT_EQ(f.R[0], f.player == 1 ? -1.0f : 1.0f);
+            shown1 += f.player == 1;
+        }
+        EXPECT_EQ(shown1, c.shows1 ? 1 : 0) << c.v0 << " " << c.v1;
+    }
+    // A dynamic floor object scales with the dojo.
+    rec.calls.clear();
+    get_player(0)->custom.obj_floors[2].dynamic = 1;
+    get_gamerules()->dojosize = 400;
+    draw_player_items(true, true);
+    ASSERT_FALSE(rec.of("floor").empty());
+    EXPECT_FLOAT_EQ(rec.of("floor")[0].scale[0], 4.0f);
+}
+
+TEST_F(ItemPassTest, BeltFlagAndBadgeSitOnTheirAttachPointAndTheFlagPicksItsTexture)
+{
+    player_t *p = get_player(0);
+    p->custom.obj_belt = item(21 + 5, 10); // joint 5
+    p->custom.obj_flag = item(3, 14, true);
+    p->custom.obj_usergroup = item(41, 16); // outside 0..40
+    struct {
+        int shading, extra2;
+        Texture2 *want;
+    } flags[] = {{1, 17, flag_obj_texture[0]}, {0, 17, flag_atlas[0]}, {0, 300, flag_atlas[1]}};
+    // Three distinct records, only compared (no GL here to make real ones).
+    static char slots[3];
+    Texture2 *own = reinterpret_cast<Texture2 *>(&slots[0]),
+             *a0 = reinterpret_cast<Texture2 *>(&slots[1]),
+             *a1 = reinterpret_cast<Texture2 *>(&slots[2]);
+    flag_obj_texture[0] = own;
+    flag_atlas[0] = a0;
+    flag_atlas[1] = a1;
+    flags[0].want = own;
+    flags[1].want = a0;
+    flags[2].want = a1;
+    for (auto &f : flags) {
+        rec.calls.clear();
+        p->custom.obj_flag.shading = f.shading;
+        p->custom.obj_flag.extra2 = f.extra2;
+        draw_player_items(true, true);
+        auto flag = rec.of("flag");
+        ASSERT_EQ(flag.size(), 1u);
+        EXPECT_EQ(flag[0].texture, f.want) << f.shading << " " << f.extra2;
+    }
+    flag_obj_texture[0] = nullptr;
+    flag_atlas[0] = flag_atlas[1] = nullptr;
+
+    auto belt = rec.of("belt");
+    ASSERT_EQ(belt.size(), 1u);
+    dVector3 anchor;
+    dJointGetHingeAnchor(p->hinges[5], anchor);
+    for (int i = 0; i < 3; i++)
+        EXPECT_FLOAT_EQ(belt[0].pos[i], (float)anchor[i]);
+    const dReal *R = dBodyGetRotation(p->body_ids[get_body_from_joint(5)]);
+    for (int i = 0; i < 12; i++)
+        EXPECT_FLOAT_EQ(belt[0].R[i], (float)R[i]);
+    EXPECT_FLOAT_EQ(belt[0].colour[3], 0.5f);
+    // The flag on the stomach box scales with its sides.
+    dVector3 side;
+    dGeomBoxGetLengths(p->body_geoms[3], side);
+    auto flag = rec.of("flag");
+    EXPECT_FLOAT_EQ(flag[0].scale[0], (float)side[0]);
+    EXPECT_FLOAT_EQ(flag[0].scale[2], (float)side[2]);
+    EXPECT_TRUE(rec.of("badge").empty());
+
+    // The selected player's item under the pointer fades to 0.66.
+    rec.calls.clear();
+    get_gamestate()->selected_player = 0;
+    get_gamestate()->selected_body = 26;
+    draw_player_items(true, true);
+    EXPECT_FLOAT_EQ(rec.of("belt")[0].colour[3], 0.66f * 0.5f);
+}
+
+TEST_F(ItemPassTest, OnlineFiguresOutsideTheBoutAreFaintAndUncolouredAndObjOffDrawsNone)
+{
+    for (int i = 0; i < 2; i++)
+        get_player(i)->custom.obj_belt = item(3, 10);
+    get_gamestate()->game_type = 1;
+    get_gamestate()->num_bouts = 1;
+    draw_player_items(true, true);
+    auto belts = rec.of("belt");
+    ASSERT_EQ(belts.size(), 2u);
+    EXPECT_TRUE(belts[0].coloured);
+    EXPECT_FALSE(belts[1].coloured);
+    EXPECT_EQ(belts[1].player, 1);
+
+    rec.calls.clear();
+    options[OPT_OBJ].value = 0;
+    get_player(0)->custom.obj_floors[0] = item(0, 10);
+    draw_player_items(true, true);
+    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_EQ(options[OPT_OBJ].value, 0);
+    options[OPT_OBJ].value = 1;
+    draw_player_items(false, true);
+    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_EQ(options[OPT_OBJ].value, 1);
+}
+
+} // namespace
