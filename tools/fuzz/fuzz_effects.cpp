@@ -12,6 +12,7 @@
 #include "hair_tube.h"
 #include "kv_custom.h"
 #include "kv_game.h"
+#include "kv_usagestats.h"
 #include "kv_particle.h"
 #include "rules.h"
 #include "struct.h"
@@ -33,6 +34,11 @@ void setup()
     init_game_rules(0, &rules);
     rules.numplayers = 2;
     new_game(0, 0, &rules, 0);
+    // The usage counts live until the program's exit report, which a
+    // harness never makes.
+    for (KVUsageEvent *e : usageStats)
+        delete e;
+    usageStats.clear();
 }
 
 // The strand's tube as the renderers build it, with their range checks.
