@@ -301,7 +301,7 @@ void Hair::stepHair(bool settle, int s)
     if (!headFrame(X, Y, Z, head, r))
         return;
     HairPoint *pt = points + s * res_x;
-    const int last_link = n - 1 > 0 ? n - 1 : 0;
+    const int last_link = n > 1 ? n - 1 : 0;
 
     for (int pass = 0; pass < 2; pass++) {
         float D[3], E[3];

@@ -2,6 +2,7 @@
 // world's figures.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -159,6 +160,17 @@ TEST_F(HairTest, OneSegmentMovesOnlyTheRootAndStepsNeedAStartedHairAndAHead)
     EXPECT_NE(hair.points[0].pos[0], before[0].pos[0]);
     for (int j = 1; j < 10; j++)
         EXPECT_EQ(0, memcmp(&before[j], &hair.points[j], sizeof(HairPoint))) << j;
+
+    // Segment counts from item lines at int's ends: no link, nothing read
+    // or written past the strand.
+    for (int n : {INT_MIN, -1, 0, 11, INT_MAX}) {
+        set_strand(slot(1), {{H_STYLE, 8}, {H_SEGMENTS, n}});
+        set_strand(slot(2), {{H_STYLE, 1}, {H_SEGMENTS, n}});
+        hair.step(false);
+        for (int i = 0; i < 30; i++)
+            ASSERT_TRUE(std::isfinite(hair.points[i].pos[2])) << n << " " << i;
+        EXPECT_EQ(hair.points[Hair::RES_X * 16].pos[0], 0.0f);
+    }
 
     // A player slot with no figure (slot 6 in a two-player match) has no
     // head to follow: nothing moves.
