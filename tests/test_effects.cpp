@@ -1,23 +1,30 @@
-// Hair, the particle kit, flames and the POV-Ray export, on the built-in
-// world's figures.
+// Hair, the particle kit, flames, tube extrusion, the item pass and the
+// POV-Ray export, on the built-in world's figures.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
-#include <memory>
 #include <vector>
 
 #include <ode/ode.h>
 
+#include "BoolFuncDisable.h"
+#include "BoolFuncEnable.h"
+#include "beatdown.h"
 #include "blood.h"
 #include "custom_params.h"
+#include "drawstuff.h"
 #include "hair.h"
+#include "hair_tube.h"
 #include "kv_custom.h"
+#include "kv_draw.h"
 #include "kv_particle.h"
 #include "match_fixture.h"
+#include "options.h"
 #include "palette.h"
 #include "papi/papi.h"
 #include "povray.h"
@@ -713,8 +720,6 @@ TEST_F(PovTest, PovRayRendersASceneAndAnAnimationWithTheShippedMacros)
 
 // ---- Tube extrusion
 
-#include "hair_tube.h"
-
 namespace
 {
 
@@ -865,13 +870,6 @@ TEST(FlameParameters, RawValuesBeyondIntSaturate)
 } // namespace
 
 // ---- The item pass
-
-#include "BoolFuncDisable.h"
-#include "BoolFuncEnable.h"
-#include "beatdown.h"
-#include "drawstuff.h"
-#include "kv_draw.h"
-#include "options.h"
 
 namespace
 {
