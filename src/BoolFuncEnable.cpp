@@ -185,18 +185,17 @@ void BoolFuncEnable::DrawHair(int player, float alpha, bool shadow)
     if (!hairs || player < 0 || player >= 4)
         return;
     Hair *hair = &hairs[player];
+    // A hair never started has no strands on this head.
+    if (hair->mode == 0)
+        return;
     VECTOR position;
     MATRIX rotation;
     float radius = 0.0f;
-    if (!hair->getHeadTrans(rotation, position, radius))
+    if (!hair->getHeadTrans(player, &rotation, &position, radius))
         return;
-    HairPoint *points = hair->getHairPoints();
-    if (!points)
-        return;
-    // The item record carries no hair settings or hair colour yet: each
-    // strand keeps its own.
-    dsDrawHair(points, nullptr, 0, alpha, player, position, rotation, hair->getResX(),
-               hair->getResY(), shadow);
+    player_t *p = get_player(player);
+    dsDrawHair(hair->getHairPoints(), p->custom.hair_slots, p->custom.hair_color, alpha, player,
+               position, rotation, hair->getResX(), hair->getResY(), shadow);
 }
 
 void BoolFuncEnable::DrawBodyObjGhost(player_t *player, int index, int body, float *position,

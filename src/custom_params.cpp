@@ -133,7 +133,16 @@ float set_flame(custom_flame_t *flame, int index, float x)
     case 51: d = cube_of_hundredth_d(x); break;
     default: d = x; break;
     }
-    flame->raw[index] = (int)x;
+    // A number from a line may lie beyond int (or be no number at all):
+    // the raw value saturates instead of converting out of range.
+    if (!(x == x))
+        flame->raw[index] = 0;
+    else if (x >= 2147483520.0f)
+        flame->raw[index] = 2147483647;
+    else if (x <= -2147483648.0f)
+        flame->raw[index] = -2147483647 - 1;
+    else
+        flame->raw[index] = (int)x;
     flame->value[index] = d;
     return d;
 }

@@ -1433,8 +1433,7 @@ void draw_ground_texture()
     }
 }
 
-// ---- Later parts of the frame: the item pass, the HUD, centre messages,
-// chat lines and menu colours arrive with their own issues; until then
-// they draw and change nothing.
+// ---- Later parts of the frame: the HUD, centre messages, chat lines and
+// menu colours arrive with their own issues; until then they draw and
+// change nothing.
 
-void draw_player_items(bool, bool) {}

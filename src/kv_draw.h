@@ -98,6 +98,12 @@ void draw_camera_keyframes(worldstate_t *ws);
 
 // The item pass for all figures.
 void draw_player_items(bool objects, bool hair);
+// The player's four floor objects (show: one flag per object), the belt,
+// the flag and the user-group badge; nothing while option obj is 0.
+void draw_floor_obj(int player, float alpha, bool coloured, const bool *show);
+void draw_belt_obj(int player, float alpha, bool coloured);
+void draw_flag_obj(int player, float alpha, bool coloured);
+void draw_usergroup_obj(int player, float alpha, bool coloured);
 void draw_hud(worldstate_t *ws, game_rules_t *rules, net_gameinfo_t *gameinfo);
 void draw_head_avatar();
 void draw_booster();

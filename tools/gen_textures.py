@@ -421,6 +421,36 @@ def ground():
 
 # ==== Hair and flames
 
+@texture("custom/kavo/hair.tga", 64, 64)
+def hair():
+    # Strands along the tube (v runs down the strand): dark streaks on
+    # white, so that the hair colour tints it; opaque.
+    rnd = rng_for("hair")
+    streaks = [rnd.uniform(0.55, 1.0) for _ in range(64)]
+    rows = []
+    for y in range(64):
+        row = []
+        for x in range(64):
+            k = streaks[x] * (0.9 + 0.1 * math.sin(y * 0.4 + x))
+            v = clamp8(255 * k)
+            row.append((v, v, v, 255))
+        rows.append(row)
+    return rows
+
+
+@texture("custom/uke/flame.tga", 32, 32)
+def flame():
+    # A soft white puff: the particle colour tints it, alpha fades it out.
+    rows = []
+    for y in range(32):
+        row = []
+        for x in range(32):
+            d = math.hypot(x - 15.5, y - 15.5) / 15.5
+            a = clamp8(255 * max(0.0, 1.0 - d) ** 1.5)
+            row.append((255, 255, 255, a))
+        rows.append(row)
+    return rows
+
 
 def main(argv):
     if len(argv) == 2 and argv[1] == "--list":

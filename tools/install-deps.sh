@@ -20,6 +20,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
   ca-certificates openssl python3
   libsecret-1-dev gnome-keyring libsecret-tools dbus
+  povray
 )
 
 if [ "${1:-}" = "--list" ]; then

@@ -1,0 +1,275 @@
+// The effects on the figures against the bare physics step of a grappling
+// match: four players' hair (16 dynamic strands each) stepped once, and ten
+// flames (table defaults, emit_amount 100) stepped at steady state; and a
+// 1280 x 720 frame with every effect on the default figures against the
+// same frame with the effects off (hidden window, fixed-function renderer).
+// Each pair is timed alternately in the same run, so the machine's load
+// falls on both alike. KV_BENCH_ONLY=<option id> turns on only that one of
+// the frame's effect options (hair, particles, obj, trails), to see what
+// each costs.
+#include <benchmark/benchmark.h>
+
+#include <GL/glew.h>
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "BoolFuncDisable.h"
+#include "BoolFuncEnable.h"
+#include "custom_params.h"
+#include "drawstuff.h"
+#include "hair.h"
+#include "kv_custom.h"
+#include "kv_draw.h"
+#include "kv_game.h"
+#include "kv_particle.h"
+#include "options.h"
+#include "rules.h"
+#include "sdl.h"
+#include "string_util.h"
+#include "struct.h"
+#include "texture.h"
+#include "world.h"
+
+#include "bench_util.h"
+
+namespace
+{
+
+const int BOUT_FRAMES = 400;
+game_rules_t bench_rules;
+double hair_ratio = 0, flame_ratio = 0, frame_ratio = 0;
+
+void ensure_world()
+{
+    static bool built = false;
+    if (built)
+        return;
+    built = true;
+    set_num_history(BOUT_FRAMES + 16);
+    init_world();
+    strcpy(cur_mod, "classic");
+    kvbench::bout_rules(&bench_rules, BOUT_FRAMES + 10);
+}
+
+// Every strand dynamic, spread over the head.
+void dynamic_hair(int player)
+{
+    for (int s = 0; s < 16; s++) {
+        custom_hair_t &h = get_player(player)->custom.hair_slots[s];
+        for (int i = 0; i < HAIR_SETTINGS; i++)
+            set_hair_setting(&h, i, (int)hair_settings[i].def);
+        set_hair_setting(&h, 2, s * 22);
+        set_hair_setting(&h, 3, 40 + s * 8);
+    }
+}
+
+// Runs the match frame by frame; per frame, the bare engine step and the
+// measured work, each timed, from the same world.
+template <class Work> void against_bare_step(benchmark::State &state, Work work, double &ratio)
+{
+    using clock = std::chrono::steady_clock;
+    kvbench::Snapshot snapshot;
+    long frame = 0;
+    int turn = 0;
+    double bare = 0, spent = 0;
+    for (auto _ : state) {
+        if (frame % BOUT_FRAMES == 0) {
+            new_game(0, 0, &bench_rules, 0);
+            turn = 0;
+        }
+        kvbench::to_next_frame(&turn);
+        snapshot.save();
+        clock::time_point t0 = clock::now();
+        kvbench::bare_engine_step();
+        clock::time_point t1 = clock::now();
+        snapshot.restore();
+        work();
+        clock::time_point t2 = clock::now();
+        step_game(0);
+        bare += kvbench::seconds(t0, t1);
+        spent += kvbench::seconds(t1, t2);
+        state.SetIterationTime(kvbench::seconds(t1, t2));
+        frame++;
+    }
+    ratio = spent / bare;
+    state.counters["bare_engine_step_us"] = bare / frame * 1e6;
+    state.counters["ratio"] = ratio;
+}
+
+void BM_hair_step(benchmark::State &state)
+{
+    ensure_world();
+    new_game(0, 0, &bench_rules, 0);
+    static Hair hair[4];
+    for (int p = 0; p < 4; p++) {
+        dynamic_hair(p);
+        hair[p].startup(p, 5, 26);
+    }
+    against_bare_step(
+        state,
+        [] {
+            for (int p = 0; p < 4; p++)
+                hair[p].step(false);
+        },
+        hair_ratio);
+}
+BENCHMARK(BM_hair_step)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(2000);
+
+void BM_particle_update(benchmark::State &state)
+{
+    ensure_world();
+    new_game(0, 0, &bench_rules, 0);
+    static PAPI::ParticleContext_t contexts[10];
+    for (int i = 0; i < 10; i++) {
+        contexts[i].CurrentGroup(contexts[i].GenParticleGroups(1, 10000));
+        custom_flame_t &f = get_player(i / 5)->custom.flame_items[i % 5];
+        for (int k = 0; k < FLAME_PARAMS; k++)
+            set_flame(&f, k, flames[k].def);
+        set_flame(&f, 20, 100);
+        set_flame(&f, 0, (float)(i * 2));
+    }
+    // Steady state: as many particles die each step as are born.
+    for (int s = 0; s < 200; s++)
+        for (int i = 0; i < 10; i++)
+            particle_effect_flame(contexts[i], i / 5, i % 5);
+    size_t live = 0;
+    against_bare_step(
+        state,
+        [&live] {
+            live = 0;
+            for (int i = 0; i < 10; i++) {
+                particle_effect_flame(contexts[i], i / 5, i % 5);
+                live += contexts[i].GetGroupCount();
+            }
+        },
+        flame_ratio);
+    state.counters["live_particles"] = (double)live;
+}
+BENCHMARK(BM_particle_update)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(2000);
+
+// ---- A drawn frame
+
+const int W = 1280, H = 720;
+SDL_Window *window = nullptr;
+SDL_GLContext context = nullptr;
+bool effects_on = false;
+
+void frame_step(int)
+{
+    draw_all(&game_rules, &net_gameinfo);
+}
+
+bool start_graphics()
+{
+    if (window)
+        return true;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return false;
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    window = SDL_CreateWindow("bench effects", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window)
+        return false;
+    context = SDL_GL_CreateContext(window);
+    if (!context)
+        return false;
+    glewInit();
+    options[OPT_WIDTH].value = W;
+    options[OPT_HEIGHT].value = H;
+    options[OPT_SHADERS].value = 0;
+    options[OPT_GLEEINIT].value = 1;
+    dsStartGraphics();
+    if (!render)
+        return false;
+    dsInit();
+    return true;
+}
+
+void set_effects(bool on)
+{
+    static const char *only = getenv("KV_BENCH_ONLY");
+    for (int id : {OPT_HAIR, OPT_PARTICLES, OPT_OBJ, OPT_TRAILS})
+        options[id].value = on && (!only || atoi(only) == id) ? 1 : 0;
+    options[OPT_EFFECTS].value = on ? 3 : 0;
+    effects_on = on;
+}
+
+void BM_frame_with_effects(benchmark::State &state)
+{
+    if (!start_graphics()) {
+        state.SkipWithError("no GL window");
+        return;
+    }
+    ensure_world();
+    new_game(0, 0, &bench_rules, 0);
+    BoolFuncs[0] = new BoolFuncDisable();
+    BoolFuncs[1] = new BoolFuncEnable();
+    if (!hairs)
+        hairs = new Hair[4];
+    // The default figures wear their shipped items.
+    const char *names[2] = {"kavo", "uke"};
+    for (int p = 0; p < 2; p++) {
+        player_t *pl = get_player(p);
+        n_strncpyz(pl->name, names[p], sizeof pl->name);
+        n_strncpyz(pl->nick, names[p], sizeof pl->nick);
+        load_customs(std::string("custom/") + names[p] + "/item.dat", &pl->custom);
+        dsPreloadObj(p, 0, OBJ_KIND_FLOOR);
+        dsPreloadObj(p, 0, OBJ_KIND_BELT);
+        hair_texture[p]->loadTexture("custom/kavo", "hair", 0, p, -1);
+        particle_textures[p]->loadTexture("custom/uke", "flame", 0, p, -1);
+        hairs[p].startup(p, 5, 26);
+    }
+    for (int i = 0; i < 10; i++)
+        dsLoadAsyncGraphics();
+    dsFunctions fns = {};
+    fns.step = frame_step;
+    using clock = std::chrono::steady_clock;
+    double with = 0, without = 0;
+    long frames = 0;
+    for (auto _ : state) {
+        set_effects(false);
+        clock::time_point t0 = clock::now();
+        dsDrawFrame(W, H, &fns, 0);
+        glFinish();
+        clock::time_point t1 = clock::now();
+        set_effects(true);
+        dsDrawFrame(W, H, &fns, 0);
+        glFinish();
+        clock::time_point t2 = clock::now();
+        without += kvbench::seconds(t0, t1);
+        with += kvbench::seconds(t1, t2);
+        state.SetIterationTime(kvbench::seconds(t1, t2));
+        frames++;
+    }
+    frame_ratio = with / without;
+    state.counters["frame_without_us"] = without / frames * 1e6;
+    state.counters["ratio"] = frame_ratio;
+}
+BENCHMARK(BM_frame_with_effects)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The shipped items and textures are in build/resources beside us.
+    std::string self(argv[0]);
+    std::string dir = self.substr(0, self.find_last_of('/') + 1) + "resources";
+    if (chdir(dir.c_str()) != 0)
+        fprintf(stderr, "bench_effects: no %s: the frame has no assets\n", dir.c_str());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    printf("hair step %.3fx the bare grappling step (at most 0.1), flames %.3fx (at most 0.5), "
+           "frame with effects %.3fx the frame without (at most 1.5)\n",
+           hair_ratio, flame_ratio, frame_ratio);
+    benchmark::Shutdown();
+    return 0;
+}
