@@ -91,6 +91,7 @@ play_shot=$(shoot 2)
 play=$(bmp_colours "$play_shot")
 [ "$play" -gt 20 ] || fail "no figures drawn after Escape: $play colours"
 read -r figure alike <<<"$(figure_match "$login_shot" "$play_shot")"
+echo "figure: $figure pixels, $alike% alike on the login display"
 [ "$figure" -gt 200 ] || fail "no figure in the middle of the frame after Escape: $figure pixels"
 [ "$alike" -lt 50 ] || fail "the login display shows the figures: $alike% of their pixels alike"
 stop_run
