@@ -149,6 +149,8 @@ TEST(GraphicsReload, AppliesTheRequestedSizeInPlaceAndOnAFullRestart)
     setenv("XDG_DATA_HOME", xdg.path().c_str(), 1);
     kvtest::ChangeDir keep(".");
 
+    // A program runs once; another run of it in this process starts anew.
+    run = 1;
     lifecycle_trace = observe;
     char arg0[] = "kavoslam", arg1[] = "-width", arg2[] = "640", arg3[] = "-height", arg4[] = "400";
     char *argv[] = {arg0, arg1, arg2, arg3, arg4, nullptr};
