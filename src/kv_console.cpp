@@ -1,4 +1,5 @@
 #include "kv_console.h"
+#include "kv_login.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -121,9 +122,23 @@ void api_search(const char *) {}
 void api_download(const char *) {}
 void api_join(const char *) {}
 void api_pass(const char *) {}
-void api_login(const char *) {}
-void api_rememberme(const char *) {}
-void api_forgetme(const char *) {}
+void api_rememberme(const char *)
+{
+    // The typed account when both parts were typed, else the running one.
+    if (get_temp_nick()[0] && get_temp_password()[0]) {
+        set_username(get_temp_nick());
+        set_password(get_temp_password());
+    }
+    store_login_info_s(get_master_nick(), get_master_password(), true);
+    console_print("Your account is remembered!", 4);
+}
+void api_forgetme(const char *)
+{
+    store_login_info_s("", "", false);
+    console_print("Your account is forgotten! Next time you launch the game you'll need to log in "
+                  "again.",
+                  4);
+}
 void api_history(const char *) {}
 void api_closetab(const char *) {}
 void api_addtab(const char *) {}
@@ -872,6 +887,9 @@ void api_remove_hooks(const char *arg)
 }
 
 } // namespace
+
+// The slash command that logs in; built with the online match.
+void api_login(const char *) {}
 
 const api_cmd_t apis[] = {
     {"clear", "cl", "- Clears the chat", api_clear_chat, 0, 3, 0},

@@ -65,5 +65,7 @@ void api_quit();
 // Load a script (with its arguments) beside the running ones, after the
 // leave-game hook; a failure is reported in the chat. The first is the
 // Scripts window's and the tutorial screens' form.
+// /login <user> <password>
+void api_login(const char *line);
 void api_load_script(const char *line);
 void api_load_script2(const char *line);

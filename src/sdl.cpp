@@ -482,6 +482,7 @@ int mainx(int argc, char **argv)
     trace_step("open settings");
     open_user_configuration();
     load_web_hosts(config);
+    load_main_site(config);
     trace_step("apply_memsize");
     apply_memsize();
 
@@ -550,6 +551,8 @@ int mainx(int argc, char **argv)
         network->quit();
     }
 
+    trace_step("login_shutdown");
+    login_shutdown();
     trace_step("downloader_delete");
     downloader_delete();
     trace_step("purchase_delete");
@@ -636,17 +639,6 @@ int mainx(int argc, char **argv)
 
 // ---- game start-up, first frame and settings save
 
-static void show_login_refusal()
-{
-    unsigned short text[1024], wrapped[1024];
-    char utf8[3 * 1024 + 1];
-    const char *error = login_get_error();
-    utf82unicode(text, error, (int)strlen(error), 1024);
-    unibuf2lines(text, 30, wrapped, 1024);
-    utf162char(utf8, wrapped, 1023);
-    Login::setErrorMessage(utf8);
-}
-
 void init_game()
 {
     init_game_rules(1, &game_multi_rules);
@@ -661,27 +653,9 @@ void init_game()
 
     matchmake_init(get_matchmake(), 0, 0, 0, 0);
 
-    if (get_login_info_s(master_nick, master_password) != 0) {
-        set_usage_event("firstlaunch");
-    } else {
-        player_load_equipment();
-        player_load_gui();
-        player_load_sounds_local();
-        downloader_fetch_me(get_master_nick_clean());
-        int result = http_login(master_nick, master_password, 5);
-        if (result == 0) {
-            is_logged_in = 1;
-            downloader_fetch_user_quest(master_nick);
-            reward_client_connect(va("%s:%i", KV_GAME_HOST, KV_REWARD_PORT), master_nick,
-                                  master_password, -1);
-        } else if (result == 1) {
-            show_login_refusal();
-        } else {
-            // Only an accepted check logs in: a gateway that cannot be
-            // reached must not count as one.
-            fprintf(stderr, "Unable to check the login: the account gateway cannot be reached\n");
-        }
-    }
+    // A stored login is checked on the account worker: the game runs on
+    // and the Login window tells the player meanwhile.
+    start_stored_login();
 
     if (options[OPT_AUTOUPDATE].value) {
         has_autoupdated = 1;

@@ -1,4 +1,5 @@
 #include "simloop.h"
+#include "kv_login.h"
 
 #include <cmath>
 
@@ -156,6 +157,9 @@ void simLoop(int pause)
 
     trace_step("dsLoadAsyncGraphics");
     dsLoadAsyncGraphics();
+
+    // Completions of account checks (not one of the traced frame steps).
+    login_poll();
 
     if (get_game_display() != 0)
         scroll_menu(&menu_check);

@@ -305,6 +305,35 @@ def bar_middle():
 # ==== Account windows
 
 
+@texture("data/textures/showpassword.tga", 24, 24)
+def showpassword():
+    """An eye: a white almond with a dark pupil, on transparency."""
+    rows = []
+    for y in range(24):
+        row = []
+        for x in range(24):
+            u, v = (x - 11.5) / 11.0, (y - 11.5) / 11.0
+            # The almond: between two arcs meeting at the corners of the eye.
+            lid = 0.55 * (1.0 - u * u)
+            inside = abs(u) < 1.0 and abs(v) < lid
+            edge = abs(u) < 1.0 and abs(abs(v) - lid) < 0.09
+            d = math.hypot(x - 11.5, y - 11.5)
+            if d < 2.5 and inside:
+                row.append((20, 20, 20, 255))
+            elif d < 5.0 and inside:
+                row.append((90, 60, 40, 255))
+            elif edge:
+                row.append((255, 255, 255, 255))
+            elif inside:
+                row.append((235, 235, 235, 255))
+            else:
+                row.append((0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
+
+
 # ==== Items, heads and the ground
 
 @texture("data/textures/kc_icon.tga", 32, 32)

@@ -18,6 +18,7 @@ PACKAGES=(
   xvfb xauth xdotool libgl1-mesa-dri libglx-mesa0
   fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
   ca-certificates openssl python3
+  libsecret-1-dev gnome-keyring libsecret-tools dbus
 )
 
 if [ "${1:-}" = "--list" ]; then

@@ -1,24 +1,272 @@
 #include "gui/login.h"
 
-Login::Login(gcn::Container *top)
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "downloader.h"
+#include "struct.h"
+#include "gui/account_style.h"
+#include "gui/buttonmodern.h"
+#include "gui/checkboxmodern.h"
+#include "gui/coregui.h"
+#include "gui/kvlabel.h"
+#include "gui/textboxmodern.h"
+#include "gui/textfieldmodern.h"
+#include "gui/truetypefont.h"
+#include "kv_console.h"
+#include "kv_displays_gui.h"
+#include "kv_login.h"
+#include "options.h"
+#include "player_customs.h"
+#include "reward_client.h"
+#include "sdl.h"
+#include "string_util.h"
+#include "texture.h"
+
+using namespace account_style;
+
+static Login *the_login = nullptr;
+
+// Our own notice while a check runs.
+static const char *CHECKING_NOTICE = "Checking your login...";
+
+Login::Login(gcn::Container *parent_)
+    : parent(parent_), visible(false), committed(false), show_image(nullptr), checking(false),
+      generation(0)
 {
-    (void)top;
+    the_login = this;
+    title_font = font(0);
+    field_font = new TrueTypeFont();
+    field_font->setColor(text);
+    button_font = font(2);
+
+    panel = new gcn::Container();
+    panel->setOpaque(true);
+    panel->setBaseColor(account_style::panel);
+    panel->setSize(px(400), px(650));
+
+    title = label(panel, title_font, 50, 50, 300, 80, 0.7f, true);
+    username = field(panel, field_font, 50, 130, 300, 40);
+    password = field(panel, field_font, 50, 190, 300, 40);
+    password->setHidden(true);
+    show_image = new Texture2("data/textures/showpassword.tga");
+    show_password = new gcn::ButtonModern(show_image, px(24), px(24));
+    show_password->setActionEventId("show");
+    show_password->addActionListener(this);
+    show_password->setBaseColor(base);
+    show_password->setHoverColor(border);
+    show_password->setPressedColor(focus);
+    show_password->setDimension(gcn::Rectangle(px(310), px(190), px(40), px(40)));
+    panel->add(show_password);
+    remember = checkbox(panel, 50, 250, 20, 20);
+    remember->setSelected(true);
+    remember_label = label(panel, field_font, 80, 250, 260, 20, 0.7f, false);
+    error_text = errorbox(panel, field_font, 50, 300, 300, 80);
+    login = button(panel, button_font, "login", this, 50, 400, 300, 55);
+    back = button(panel, button_font, "cancel", this, 50, 465, 300, 55);
+    lost_password = link(panel, field_font, "remindme", this, 50, 560, 300, 20);
+    register_link = link(panel, field_font, "register", this, 50, 590, 300, 20);
+    localizeText();
 }
 
-Login::~Login() {}
-
-void Login::open() {}
-
-void Login::close() {}
-
-bool Login::isVisible()
+Login::~Login()
 {
-    return false;
+    if (the_login == this)
+        the_login = nullptr;
+    // The panel lives in the parent only while shown; the GUI root takes
+    // the whole tree down, so nothing here touches the parent.
+    delete title;
+    delete error_text;
+    delete back;
+    delete login;
+    delete lost_password;
+    delete register_link;
+    delete username;
+    delete password;
+    delete show_password;
+    delete remember;
+    delete remember_label;
+    delete panel;
+    delete title_font;
+    delete field_font;
+    delete button_font;
+    delete show_image;
 }
 
-void Login::localizeText() {}
-
-void Login::setErrorMessage(const char *text)
+Login *Login::instance()
 {
-    (void)text;
+    return the_login;
+}
+
+void Login::localizeText()
+{
+    int slot = locale_slot(-1);
+    if (slot >= 0) {
+        delete title_font;
+        delete button_font;
+        title_font = font(slot);
+        button_font = font(slot);
+        title->setFont(title_font);
+        login->setFont(button_font);
+        back->setFont(button_font);
+    }
+    title->setCaption(text_of("Login"));
+    username->setLegend(text_of("Username"));
+    password->setLegend(text_of("Password"));
+    remember_label->setCaption(text_of("RememberMe"));
+    login->setCaption(text_of("Login"));
+    back->setCaption(text_of("Cancel"));
+    lost_password->setCaption(text_of("ForgotYourPassword?"));
+    register_link->setCaption(text_of("Don'tHaveAnAccount?"));
+}
+
+void Login::open()
+{
+    if (visible)
+        return;
+    int x = (int)((options[OPT_WIDTH].value - 400 * dpiScale) * 0.85f);
+    int y = (int)((options[OPT_HEIGHT].value - 650 * dpiScale) * 0.5f);
+    parent->add(panel, x, y);
+    if (username->_getFocusHandler())
+        username->requestFocus();
+    visible = true;
+    committed = false;
+    checking = false;
+    generation++;
+    char user[32] = "", pass[32] = "";
+    if (get_login_info_s(user, pass) == 0) {
+        username->setText(user);
+        password->setText(pass);
+    } else if (*login_stored_user()) {
+        username->setText(login_stored_user());
+    }
+    if (stored_login_pending())
+        show_text(CHECKING_NOTICE);
+}
+
+void Login::close()
+{
+    if (!visible)
+        return;
+    parent->remove(panel);
+    visible = false;
+    committed = false;
+    checking = false;
+    generation++;
+}
+
+void Login::show_text(const char *msg)
+{
+    error_text->setText(wrapped(msg, 30));
+}
+
+void Login::setErrorMessage(const char *msg)
+{
+    if (the_login)
+        the_login->show_text(msg ? msg : "");
+}
+
+void Login::refill()
+{
+    Login *w = the_login;
+    if (!w || !w->visible)
+        return;
+    char user[32] = "", pass[32] = "";
+    if (get_login_info_s(user, pass) != 0)
+        return;
+    if (w->username->getText().empty() || w->username->getText() == user) {
+        w->username->setText(user);
+        if (w->password->getText().empty())
+            w->password->setText(pass);
+    }
+}
+
+void Login::showNotice()
+{
+    if (the_login && the_login->visible)
+        the_login->show_text(CHECKING_NOTICE);
+}
+
+void Login::storedLoginAccepted()
+{
+    Login *w = the_login;
+    if (!w || !w->visible || w->checking)
+        return;
+    w->show_text("");
+    w->close();
+    open_display(16);
+}
+
+void Login::action(const gcn::ActionEvent &event)
+{
+    const std::string &id = event.getId();
+    if (id == "cancel") {
+        disp_login_close();
+    } else if (id == "login") {
+        commit();
+    } else if (id == "remindme") {
+        if (*web_host())
+            LaunchWebPage(va("%s/login.php?do=lostpw", web_host()), nullptr);
+    } else if (id == "register") {
+        open_display(29);
+    } else if (id == "show") {
+        password->setHidden(!password->getHidden());
+    }
+}
+
+void Login::commit()
+{
+    if (committed || checking || login_check_running())
+        return;
+    std::string user = username->getText();
+    std::string pass = password->getText();
+    if (user.empty()) {
+        show_text(text_of("UsernameIsEmpty"));
+        return;
+    }
+    bool keep = remember->isSelected();
+    if (get_gamestate()->game_type == 1) {
+        char line[256];
+        snprintf(line, sizeof line, "%s %s", user.c_str(), pass.c_str());
+        api_login(line);
+        memset(line, 0, sizeof line);
+        if (!is_logged_in)
+            return;
+        finish_login(user, pass, keep);
+        return;
+    }
+    checking = true;
+    show_text(CHECKING_NOTICE);
+    unsigned ticket = generation;
+    http_login_async(user.c_str(), pass.c_str(), 5, [this, ticket, user, pass, keep](int result) {
+        if (the_login != this || ticket != generation || !visible)
+            return; // the player left: the result is dropped
+        checking = false;
+        if (result != 0) {
+            show_text(login_get_error());
+            return;
+        }
+        reward_client_connect(va("%s:%i", KV_GAME_HOST, KV_REWARD_PORT), user.c_str(),
+                              pass.c_str(), -1);
+        show_text("");
+        finish_login(user, pass, keep);
+    });
+}
+
+void Login::finish_login(const std::string &user, const std::string &pass, bool keep)
+{
+    set_username(user.c_str());
+    set_password(pass.c_str());
+    player_load_gui();
+    if (keep)
+        store_login_info_s(user.c_str(), pass.c_str(), true);
+    set_credentials();
+    close();
+    if (get_gamestate()->game_type == 1)
+        close_menu_and_play(28);
+    else
+        open_display(16);
+    committed = true;
+    downloader_fetch_me(get_master_nick_clean());
 }

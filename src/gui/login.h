@@ -1,24 +1,87 @@
-// The account login window.
-// Not built yet: it never shows, and its calls change nothing.
+// The account login window (display 28): checks the typed account with
+// the web service, makes it the running account and, with "Remember me"
+// ticked, stores it. The check runs on the account worker: the window
+// stays live, says that it is checking, and drops a result that comes
+// after the player left.
 #pragma once
 
+#include <guichan/actionlistener.hpp>
+#include <guichan/keylistener.hpp>
+#include <guichan/widgets/container.hpp>
+#include <guichan/widgets/window.hpp>
+
+class KVLabel;
+class Texture2;
+class TrueTypeFont;
 namespace gcn
 {
-class Container;
-}
+class ButtonModern;
+class CheckboxModern;
+class TextFieldModern;
+class TextboxModern;
+} // namespace gcn
 
-class Login
+class Login : public gcn::Window, public gcn::ActionListener, public gcn::KeyListener
 {
   public:
-    explicit Login(gcn::Container *top);
-    ~Login();
+    explicit Login(gcn::Container *parent);
+    ~Login() override;
     Login(const Login &) = delete;
     Login &operator=(const Login &) = delete;
 
     void open();
     void close();
-    bool isVisible();
+    bool isVisible() const { return visible; }
     void localizeText();
-    // Shows text as the reason of a refused login.
+    void action(const gcn::ActionEvent &event) override;
+    void keyPressed(gcn::KeyEvent &) override {}
+    void commit();
+
+    // The window of the GUI root (the last one created); null when none.
+    static Login *instance();
+    // Shows text in the error text box, wrapped at 30 characters.
     static void setErrorMessage(const char *text);
+    // Fills empty fields from the login store (its secret came later).
+    static void refill();
+    // While the start-up check of a stored login runs.
+    static void showNotice();
+    // The start-up check accepted the stored login: on to the main menu,
+    // unless the player left the window meanwhile.
+    static void storedLoginAccepted();
+
+    // For tests.
+    gcn::TextFieldModern *userField() { return username; }
+    gcn::TextFieldModern *passwordField() { return password; }
+    gcn::CheckboxModern *rememberBox() { return remember; }
+    gcn::TextboxModern *errorBox() { return error_text; }
+    gcn::Container *panelWidget() { return panel; }
+    bool isChecking() const { return checking; }
+
+  private:
+    void finish_login(const std::string &user, const std::string &pass, bool keep);
+    void show_text(const char *text);
+
+    KVLabel *title;
+    gcn::TextboxModern *error_text;
+    gcn::ButtonModern *back;
+    gcn::ButtonModern *login;
+    gcn::ButtonModern *lost_password;
+    gcn::ButtonModern *register_link;
+    gcn::TextFieldModern *username;
+    gcn::TextFieldModern *password;
+    gcn::ButtonModern *show_password;
+    gcn::CheckboxModern *remember;
+    KVLabel *remember_label;
+    gcn::Container *panel;
+    gcn::Container *parent;
+    bool visible;
+    bool committed;
+    TrueTypeFont *title_font;
+    TrueTypeFont *field_font;
+    TrueTypeFont *button_font;
+    Texture2 *show_image;
+    bool checking;
+    // Counts opens, so that a check finishing after the player left (or
+    // reopened the window) is dropped.
+    unsigned generation;
 };

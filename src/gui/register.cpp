@@ -1,19 +1,204 @@
 #include "gui/register.h"
 
-Register::Register(gcn::Container *top)
+#include <string>
+
+#include "downloader.h"
+#include "gui/account_style.h"
+#include "gui/buttonmodern.h"
+#include "gui/checkboxmodern.h"
+#include "gui/coregui.h"
+#include "gui/kvlabel.h"
+#include "gui/textboxmodern.h"
+#include "gui/textfieldmodern.h"
+#include "gui/truetypefont.h"
+#include "kavoregister.h"
+#include "kv_displays_gui.h"
+#include "kv_login.h"
+#include "kv_usagestats.h"
+#include "options.h"
+#include "reward_client.h"
+#include "sdl.h"
+#include "string_util.h"
+#include "texture.h"
+
+using namespace account_style;
+
+Register::Register(gcn::Container *parent_)
+    : parent(parent_), show_image(nullptr), visible(false), committed(false), registering(false),
+      generation(0)
 {
-    (void)top;
+    title_font = font(0);
+    field_font = new TrueTypeFont();
+    field_font->setColor(text);
+    button_font = font(2);
+
+    panel = new gcn::Container();
+    panel->setOpaque(true);
+    panel->setBaseColor(account_style::panel);
+    panel->setSize(px(400), px(650));
+
+    title = label(panel, title_font, 50, 30, 300, 80, 1.0f, true);
+    username = field(panel, field_font, 50, 110, 300, 40);
+    password = field(panel, field_font, 50, 170, 300, 40);
+    // Typed passwords are masked here too; the eye shows them.
+    password->setHidden(true);
+    show_image = new Texture2("data/textures/showpassword.tga");
+    show_password = new gcn::ButtonModern(show_image, px(24), px(24));
+    show_password->setActionEventId("show");
+    show_password->addActionListener(this);
+    show_password->setBaseColor(base);
+    show_password->setHoverColor(border);
+    show_password->setPressedColor(focus);
+    show_password->setDimension(gcn::Rectangle(px(310), px(170), px(40), px(40)));
+    panel->add(show_password);
+    email = field(panel, field_font, 50, 230, 300, 40);
+    invited = checkbox(panel, 50, 290, 20, 20);
+    invited->setActionEventId("showref");
+    invited->addActionListener(this);
+    invited_label = label(panel, field_font, 80, 290, 260, 20, 0.7f, false);
+    referrer = field(panel, field_font, 50, 320, 300, 40);
+    referrer->setVisible(false);
+    referrer->setEnabled(false);
+    error_text = errorbox(panel, field_font, 25, 380, 350, 100);
+    create = button(panel, button_font, "create", this, 50, 490, 300, 55);
+    cancel = button(panel, button_font, "cancel", this, 50, 555, 300, 55);
+    localizeText();
 }
 
-Register::~Register() {}
-
-void Register::open() {}
-
-void Register::close() {}
-
-bool Register::isVisible()
+Register::~Register()
 {
-    return false;
+    delete title;
+    delete username;
+    delete password;
+    delete email;
+    delete invited;
+    delete invited_label;
+    delete referrer;
+    delete error_text;
+    delete cancel;
+    delete create;
+    delete show_password;
+    delete panel;
+    delete title_font;
+    delete field_font;
+    delete button_font;
+    delete show_image;
 }
 
-void Register::localizeText() {}
+void Register::localizeText()
+{
+    int slot = locale_slot(-1);
+    if (slot >= 0) {
+        delete title_font;
+        delete button_font;
+        title_font = font(slot);
+        button_font = font(slot);
+        title->setFont(title_font);
+        create->setFont(button_font);
+        cancel->setFont(button_font);
+    }
+    title->setCaption(text_of("Register"));
+    username->setLegend(std::string("* ") + text_of("Username"));
+    password->setLegend(std::string("* ") + text_of("Password"));
+    email->setLegend(text_of("Email(optional)"));
+    invited_label->setCaption(text_of("RegisterWasInvited"));
+    referrer->setLegend(text_of("ReferralUsername"));
+    create->setCaption(text_of("Create"));
+    cancel->setCaption(text_of("Cancel"));
+}
+
+void Register::open()
+{
+    if (visible)
+        return;
+    int x = (int)((options[OPT_WIDTH].value - 400 * dpiScale) * 0.85f);
+    int y = (int)((options[OPT_HEIGHT].value - 650 * dpiScale) * 0.5f);
+    parent->add(panel, x, y);
+    if (username->_getFocusHandler())
+        username->requestFocus();
+    error_text->setText("");
+    visible = true;
+    committed = false;
+    registering = false;
+    generation++;
+}
+
+void Register::close()
+{
+    if (!visible)
+        return;
+    parent->remove(panel);
+    visible = false;
+    committed = false;
+    registering = false;
+    generation++;
+}
+
+void Register::setErrorMessage(const char *msg)
+{
+    error_text->setText(msg ? msg : "");
+}
+
+void Register::action(const gcn::ActionEvent &event)
+{
+    const std::string &id = event.getId();
+    if (id == "cancel") {
+        disp_register_close();
+    } else if (id == "create") {
+        commit();
+    } else if (id == "showref") {
+        bool on = invited->isSelected();
+        referrer->setVisible(on);
+        referrer->setEnabled(on);
+    } else if (id == "show") {
+        password->setHidden(!password->getHidden());
+    }
+}
+
+void Register::commit()
+{
+    if (committed || registering)
+        return;
+    std::string user = username->getText();
+    std::string pass = password->getText();
+    unsigned ticket = generation;
+    int started = quick_register_async(
+        user.c_str(), pass.c_str(), pass.c_str(), email->getText().c_str(),
+        referrer->getText().c_str(), 1, [this, ticket, user, pass](int result) {
+            if (ticket != generation || !visible)
+                return; // the player left: the result is dropped
+            registering = false;
+            if (result != 0) {
+                setErrorMessage(register_get_errorln(35));
+                set_usage_event("registererr");
+                return;
+            }
+            created(user, pass);
+        });
+    if (started == 2) {
+        registering = true;
+        return;
+    }
+    setErrorMessage(register_get_errorln(35));
+    set_usage_event("registererr");
+}
+
+void Register::created(const std::string &user, const std::string &pass)
+{
+    set_username(user.c_str());
+    set_password(pass.c_str());
+    store_login_info_s(user.c_str(), pass.c_str(), true);
+    set_credentials();
+    downloader_fetch_me(get_master_nick_clean());
+    reward_client_connect(va("%s:%i", KV_GAME_HOST, KV_REWARD_PORT), user.c_str(), pass.c_str(),
+                          -1);
+    close();
+    if (options[OPT_NEWMENU].value) {
+        close_menu_and_play(16);
+        open_menu_arg("register");
+    } else {
+        open_display(22);
+    }
+    set_usage_event("register");
+    committed = true;
+}

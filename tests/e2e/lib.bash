@@ -66,3 +66,19 @@ stop_run() {
     pid=""
     [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM"
 }
+
+# The colour "r g b" at (x, y) from the top left of a BMP screenshot.
+bmp_pixel() {
+    python3 - "$1" "$2" "$3" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+x, y = int(sys.argv[2]), int(sys.argv[3])
+offset, = struct.unpack_from("<I", data, 10)
+width, height, _, bpp = struct.unpack_from("<iiHH", data, 18)
+step = bpp // 8
+row = (width * step + 3) // 4 * 4
+line = y if height < 0 else height - 1 - y
+b, g, r = data[offset + line * row + x * step:offset + line * row + x * step + 3]
+print(r, g, b)
+PY
+}

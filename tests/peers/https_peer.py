@@ -8,7 +8,7 @@ own at every start (openssl), writes the authority's certificate to
 the targets listed in the cue file (--cues, JSON: target -> reply; a
 target with its query is looked up first, then without it). Every request
 is logged to --log as one JSON line: method, target, headers and form
-parts. It ends by itself after --lifetime seconds (60).
+parts (or, for any other request body, the body). It ends by itself after --lifetime seconds (60).
 
 Reply fields (all optional):
   status       HTTP status (200)
@@ -93,6 +93,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         entry = {"method": self.command, "target": self.path,
                  "headers": {k: v for k, v in self.headers.items()},
                  "form": form_parts(self.headers.get("Content-Type"), body)}
+        if body and not entry["form"]:
+            entry["body"] = body.decode("utf-8", "replace")
         with self.server.log_lock, open(self.server.log_path, "a") as f:
             f.write(json.dumps(entry) + "\n")
 

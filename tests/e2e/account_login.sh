@@ -1,0 +1,216 @@
+#!/usr/bin/env bash
+# The account windows against a local HTTPS server W standing in for the
+# main site and the web host, with a secret service of its own (a D-Bus
+# session and an unlocked keyring): the Login window at the first start,
+# Cancel, a login that is remembered (name in kv_login.dat, password in
+# the keyring, neither password nor digest in any file), the next start
+# logging in by itself, a refusal, a silent server, and a registration.
+source "$(dirname "$0")/lib.bash"
+if [ -z "${KV_ACCOUNT_X:-}" ]; then
+    export KV_ACCOUNT_X=1
+    run_under_xvfb "$@"
+fi
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -z "${KV_ACCOUNT_BUS:-}" ]; then
+    export KV_ACCOUNT_BUS=1
+    exec dbus-run-session -- bash "$0" "$@"
+fi
+make_work
+peer_pid=""
+keyring_pid=""
+trap 'cleanup; for p in "$peer_pid" "$keyring_pid"; do [ -n "$p" ] && kill -9 "$p" 2>/dev/null; done; true' EXIT
+
+# A keyring of the session's own, unlocked with a test password.
+export HOME="$work/home"
+mkdir -p "$HOME"
+eval "$(printf 'kv-test-keyring' | gnome-keyring-daemon --unlock --components=secrets)"
+keyring_pid=${GNOME_KEYRING_PID:-}
+for _ in $(seq 1 40); do
+    secret-tool store --label=probe kvprobe 1 <<< "x" 2>/dev/null && break
+    sleep 0.25
+done
+secret-tool lookup kvprobe 1 > /dev/null || fail "no secret service in the test session"
+
+here=$(cd "$(dirname "$0")" && pwd)
+digest=d4522c98f841dafc93e32223255f2646 # of Secret1a
+
+# W with the cues given as JSON; its CA goes into the copy's cacert.pem.
+serve() {
+    [ -n "$peer_pid" ] && kill -9 "$peer_pid" 2>/dev/null || true
+    mkdir -p "$work/srv"
+    echo "$1" > "$work/cues.json"
+    : > "$work/port"
+    python3 "$here/../peers/https_peer.py" --root "$work/srv" --cues "$work/cues.json" \
+        --log "$work/peer.log" --ca-out "$work/ca.pem" --lifetime 600 > "$work/port" &
+    peer_pid=$!
+    for _ in $(seq 1 240); do grep -q PORT "$work/port" 2>/dev/null && break; sleep 0.25; done
+    port=$(awk '/PORT/ {print $2}' "$work/port")
+    [ -n "$port" ] || fail "the test server did not start"
+}
+
+# A copy whose settings name W; the classic menus.
+prepare() {
+    fresh_copy "$1"
+    mkdir -p "$work/$1/xdg/Kavoslam"
+    printf '%s\nnewmenu "0"\nwidth "1280"\nheight "720"\nmainsite "https://127.0.0.1:%s"\nwebhost "https://127.0.0.1:%s"\n' \
+        "#Automatically generated from Setup. Don't edit" "$port" "$port" \
+        > "$work/$1/xdg/Kavoslam/custom.cfg"
+}
+
+start() {
+    name=$1
+    r="$work/$name/res"
+    cp "$work/ca.pem" "$r/cacert.pem"
+    launch "$name"
+    win=$(find_drawing_window)
+    xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+    sleep 1
+}
+
+find_drawing_window() {
+    local id="" title=""
+    for _ in $(seq 1 240); do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended early"
+        id=$(xdotool search --all --pid "$pid" --name '^KAVOSLAM 5\.55' 2>/dev/null | head -n 1 || true)
+        if [ -n "$id" ]; then
+            title=$(xdotool getwindowname "$id" 2>/dev/null || true)
+            case "$title" in "KAVOSLAM 5.55 fps:"*) echo "$id"; return ;; esac
+        fi
+        sleep 0.25
+    done
+    fail "no window drawing frames"
+}
+
+shots=0
+# F5 saves a screenshot; prints its path.
+shoot() {
+    local before shot=""
+    before=$(ls "$r"/screenshots/*.bmp 2>/dev/null | wc -l || true)
+    xdotool key F5
+    for _ in $(seq 1 60); do
+        local now
+        now=$(ls "$r"/screenshots/*.bmp 2>/dev/null | wc -l || true)
+        if [ "$now" -gt "$before" ]; then
+            shot=$(ls -t "$r"/screenshots/*.bmp | head -n 1)
+            sleep 0.3
+            echo "$shot"
+            return
+        fi
+        sleep 0.25
+    done
+    fail "F5 saved no screenshot"
+}
+
+# Whether the Login panel's colour stands at (758, 45).
+login_shown() {
+    [ "$(bmp_pixel "$(shoot)" 758 45)" = "171 28 28" ]
+}
+
+click() {
+    xdotool mousemove --window "$win" "$1" "$2" click 1
+    sleep 0.3
+}
+
+type_into() {
+    click "$1" "$2"
+    xdotool type --delay 40 "$3"
+    sleep 0.2
+}
+
+posts() {
+    grep -c "\"target\": \"$1\"" "$work/peer.log" 2>/dev/null || true
+}
+
+# The panel is at (748, 35): user name field, password field, Login,
+# Cancel, the register link.
+USER_X=900; USER_Y=185; PASS_Y=245; LOGIN_Y=462; CANCEL_Y=527; REGISTER_Y=635
+
+serve '{"/cp/login.php": {"body": "PASS"}}'
+
+# First start: the Login window; Cancel returns to play.
+prepare a
+start a
+login_shown || fail "no Login panel at the first start"
+click $USER_X $CANCEL_Y
+sleep 0.5
+login_shown && fail "the Login panel is still there after Cancel"
+stop_run
+
+# Log in with "Remember me" ticked.
+start a
+login_shown || fail "no Login panel at the second start"
+type_into $USER_X $USER_Y bob
+type_into $USER_X $PASS_Y Secret1a
+click $USER_X $LOGIN_Y
+for _ in $(seq 1 40); do [ "$(posts /cp/login.php)" -ge 1 ] && break; sleep 0.25; done
+[ "$(posts /cp/login.php)" -eq 1 ] || fail "W got $(posts /cp/login.php) login posts"
+grep -q "\"body\": \"username=bob&md5password=$digest\"" "$work/peer.log" \
+    || fail "the login post's body: $(grep login.php "$work/peer.log")"
+sleep 1
+login_shown && fail "the Login panel is still there after an accepted login"
+stop_run
+store="$work/a/xdg/Kavoslam/kv_login.dat"
+[ "$(stat -c %a "$store")" = 600 ] || fail "kv_login.dat is $(stat -c %a "$store")"
+[ "$(python3 -c 'import sys; print(repr(open(sys.argv[1], "rb").read().decode("utf-16-le")))' "$store")" = "'user bob\\r\\n'" ] \
+    || fail "kv_login.dat holds more than the user line"
+[ "$(secret-tool lookup store kv_login.dat user bob)" = Secret1a ] || fail "no password in the keyring"
+if grep -rlaF -e Secret1a -e "$digest" "$work/a/res" "$work/a/xdg" 2>/dev/null; then
+    fail "the password or its digest is in a file"
+fi
+
+# The next start logs in by itself.
+start a
+for _ in $(seq 1 60); do [ "$(posts /cp/login.php)" -ge 2 ] && break; sleep 0.25; done
+[ "$(posts /cp/login.php)" -eq 2 ] || fail "no login post at the start with a stored login"
+sleep 1
+login_shown && fail "the Login panel stays at a start with an accepted stored login"
+stop_run
+
+# A refusal keeps the window open.
+serve '{"/cp/login.php": {"body": "Your password is wrong, please try it once again"}}'
+prepare b
+start b
+type_into $USER_X $USER_Y bob
+type_into $USER_X $PASS_Y Secret1b
+click $USER_X $LOGIN_Y
+for _ in $(seq 1 40); do [ "$(posts /cp/login.php)" -ge 3 ] && break; sleep 0.25; done
+sleep 0.5
+login_shown || fail "the Login panel closed after a refusal"
+stop_run
+[ -s "$work/b/xdg/Kavoslam/kv_login.dat" ] && fail "a refused login was stored"
+
+# A silent server: the window stays live, Cancel closes it at once, and the
+# check gives up within 5 s.
+serve '{"/cp/login.php": {"silent": 30, "body": "PASS"}}'
+prepare c
+start c
+type_into $USER_X $USER_Y bob
+type_into $USER_X $PASS_Y Secret1a
+t0=$(date +%s.%N)
+click $USER_X $LOGIN_Y
+sleep 0.5
+click $USER_X $CANCEL_Y
+login_shown && fail "Cancel did not close the window while the check ran"
+for _ in $(seq 1 40); do grep -q "Timeout was reached" "$r/stderr.txt" && break; sleep 0.25; done
+t1=$(date +%s.%N)
+grep -q "Unable to log in. Curl error: 28 Timeout was reached" "$r/stderr.txt" \
+    || fail "no time-out reported"
+python3 -c "import sys; sys.exit(0 if $t1 - $t0 < 8 else 1)" || fail "the time-out took $(python3 -c "print($t1 - $t0)") s"
+stop_run
+
+# Registration from the Login window's link.
+serve '{"/gen_account_new.php": {"body": "OK"}}'
+prepare d
+start d
+click $USER_X $REGISTER_Y
+sleep 0.5
+# Register: user name at y 110, password at y 170, Create at y 490.
+type_into $USER_X 165 carol1
+type_into $USER_X 225 Secret1a
+click $USER_X 552
+for _ in $(seq 1 40); do [ "$(posts /gen_account_new.php)" -ge 1 ] && break; sleep 0.25; done
+grep -q '"body": "username=carol1&password=Secret1a"' "$work/peer.log" \
+    || fail "the registration post: $(grep gen_account "$work/peer.log")"
+sleep 1
+stop_run
+[ "$(secret-tool lookup store kv_login.dat user carol1)" = Secret1a ] || fail "the new account is not remembered"
+echo "account_login: ok"
