@@ -39,7 +39,7 @@ struct ProgramRun {
 
         // A program runs once; another run of it in this process starts
         // anew (an earlier run left the loop flag clear).
-        run = 1;
+        ::run = 1;
         lifecycle_trace = trace;
         char arg0[] = "kavoslam", arg1[] = "-width", arg2[] = "640", arg3[] = "-height",
              arg4[] = "400";
