@@ -535,10 +535,13 @@ static void connect_failed(const char *address)
     push_chat_message(va("Failed to connect to %s %s", address, network ? network->get_error() : ""), 4);
 }
 
-int net_connect(const char *address)
+int net_connect(const char *typed)
 {
-    if (!address)
+    if (!typed)
         return 1;
+    // Callers pass va() texts, whose buffers the reset below may reuse.
+    char address[256];
+    n_strncpyz(address, typed, sizeof address);
     set_room_name("game");
     n_strncpyz(last_connected_ip, address, sizeof last_connected_ip);
     reset_for_connect();

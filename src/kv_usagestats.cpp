@@ -18,16 +18,6 @@ static struct UsageStatsRelease {
     }
 } usage_stats_release;
 
-// The events live as long as the program: freed when it ends.
-static struct UsageEventsOwner {
-    ~UsageEventsOwner()
-    {
-        for (KVUsageEvent *e : usageStats)
-            delete e;
-        usageStats.clear();
-    }
-} usage_events_owner;
-
 void set_usage_event(const char *name)
 {
     set_usage_event(name, 1);

@@ -852,15 +852,16 @@ TEST(TubeExtrusion, ASegmentFoldedOntoTheContourPlaneEmitsNothing)
 namespace
 {
 
-// Flame numbers from item lines beyond int saturate in the raw value.
+// Flame numbers from item lines beyond int are held to +-1e9 in the raw
+// value.
 TEST(FlameParameters, RawValuesBeyondIntSaturate)
 {
     custom_flame_t f;
     memset(&f, 0, sizeof f);
     set_flame(&f, 20, 4.4e19f);
-    EXPECT_EQ(f.raw[20], 2147483647);
+    EXPECT_EQ(f.raw[20], 1000000000);
     set_flame(&f, 20, -4.4e19f);
-    EXPECT_EQ(f.raw[20], -2147483647 - 1);
+    EXPECT_EQ(f.raw[20], -1000000000);
     set_flame(&f, 20, NAN);
     EXPECT_EQ(f.raw[20], 0);
     set_flame(&f, 21, 12.7f);

@@ -66,7 +66,8 @@ run_and_shoot() {
     echo "$shot"
 }
 
-on=$(run_and_shoot on)
+# Hair, flames and item objects stay off: only the trails are counted.
+on=$(run_and_shoot on -hair 0 -particles 0 -obj 0)
 r="$work/on/res"
 for text in "load_customs failed" "corrupt default" "save_customs failed"; do
     ! grep -q "$text" "$r/stderr.txt" || fail "stderr.txt has \"$text\": $(grep "$text" "$r/stderr.txt")"
@@ -74,7 +75,7 @@ done
 [ -f "$r/custom/kavo/item.dat" ] || fail "custom/kavo/item.dat is gone"
 grep -q '^TRAILCOL 0;0 48 1 48' "$r/custom/kavo/item.dat" || fail "the item file was rewritten"
 
-off=$(run_and_shoot off -trails 0)
+off=$(run_and_shoot off -trails 0 -hair 0 -particles 0 -obj 0)
 n_on=$(trail_pixels "$on")
 n_off=$(trail_pixels "$off")
 [ "$n_on" -ge 200 ] || fail "only $n_on trail-coloured pixels with trails on"
