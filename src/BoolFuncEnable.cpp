@@ -12,6 +12,7 @@
 #include "palette.h"
 #include "sdl.h"
 #include "struct.h"
+#include "world.h"
 
 namespace
 {
@@ -75,41 +76,49 @@ float joint_radius(dGeomID geom)
                                                          : 0.0f;
 }
 
+// The world file's colour for a body part or joint of this player, while a
+// trigger shows it (null: none).
+const trigger_t *world_colour_body(const player_t *p, int part)
+{
+    int slot = p->index;
+    if (slot < 0 || slot >= MAX_PLAYERS || !kv_world.body_tables[slot])
+        return nullptr;
+    const trigger_t *t = &kv_world.body_tables[slot][part].trigger;
+    return t->color_active ? t : nullptr;
+}
+
+const trigger_t *world_colour_joint(const player_t *p, int joint)
+{
+    int slot = p->index;
+    if (slot < 0 || slot >= MAX_PLAYERS || !kv_world.joint_tables[slot])
+        return nullptr;
+    const trigger_t *t = &kv_world.joint_tables[slot][joint].trigger;
+    return t->color_active ? t : nullptr;
+}
+
+void world_mix(const float *world, float *colour)
+{
+    for (int k = 0; k < 3; k++)
+        colour[k] = 0.7f * world[k] + 0.3f * colour[k];
+}
+
 void draw_joints(int player, float alpha, bool shadow, bool replay)
 {
     player_t *p = get_player(player);
-    gamestate_t *gs = get_gamestate();
-    const custom_t &c = p->custom;
+    if (!p)
+        return;
     for (int j = 0; j < 20; j++) {
-        const custom_obj_t &e = c.obj_joints[j];
-        if (!e.enabled)
+        ItemLook look;
+        if (!joint_item_look(player, j, alpha, replay, look))
             continue;
-        float r = joint_radius(p->joint_geoms[j]);
-        float colour[3];
-        get_color(e.colorid, colour);
-        float a = alpha;
-        if (gs->selected_player == player && gs->selected_joint == j) {
-            for (float &k : colour)
-                k = 0.7f * 1.25f + 0.3f * k;
-            if (e.partless)
-                a = 0.66f * alpha;
-        } else {
+        if (look.reset_highlight)
             dsSetHighlightColor(1.0f, 1.0f, 1.0f);
-        }
-        if (e.partless && !replay)
-            a *= options[OPT_JOINTOBJOPACITY].value / 100.0f;
-        int status = p->joint_info[j].status;
-        if (status == 2) {
-            get_color(25, colour);
-        } else if (status == 1) {
-            get_color(c.blood_color ? c.blood_color : 2, colour);
-        } else if (options[OPT_BRUISE].value && e.shading && p->limb_fade[21 + j] > 0.001f) {
-            add_blood_to_color(c.bleed_color, colour, p->limb_fade[21 + j]);
-        }
-        dsSetColorAlpha(colour[0], colour[1], colour[2], a * e.alpha);
+        dsSetColorAlpha(look.colour[0], look.colour[1], look.colour[2], look.alpha);
+        const custom_obj_t &e = p->custom.obj_joints[j];
         float scale[3] = {1, 1, 1};
         if (e.dynamic)
-            scale[0] = scale[1] = scale[2] = r;
+            scale[0] = scale[1] = scale[2] = look.radius;
+        int status = p->joint_info[j].status;
         double pos[3], R[12];
         dGeomID geom = p->joint_geoms[j];
         if (!replay && status != 1 && status != 2) {
@@ -141,40 +150,107 @@ void draw_joints(int player, float alpha, bool shadow, bool replay)
 
 } // namespace
 
+bool body_item_look(int player, int part, float alpha, ItemLook &out)
+{
+    player_t *p = get_player(player);
+    if (!p || part < 0 || part > 20)
+        return false;
+    gamestate_t *gs = get_gamestate();
+    const custom_t &c = p->custom;
+    int s = part;
+    // A hand with a grab item shows it while it grips.
+    if (part == 11 && c.objs[22].enabled)
+        s = gripping(p, 1) ? 22 : 11;
+    else if (part == 12 && c.objs[21].enabled)
+        s = gripping(p, 0) ? 21 : 12;
+    else if (!c.objs[part].enabled)
+        return false;
+    const custom_obj_t &e = c.objs[s];
+    out.slot = s;
+    float colour[3];
+    get_color(e.colorid, colour);
+    float a = alpha;
+    if (!e.partless && gs->selected_body == part && gs->selected_player == player)
+        a = 0.66f * alpha;
+    for (int k = 0; k < 3; k++)
+        out.colour[k] = colour[k];
+    out.alpha = a * e.alpha;
+    if (options[OPT_BRUISE].value && e.shading && p->limb_fade[part] > 0.001f) {
+        float bruise[3];
+        bruise_colour(c, bruise);
+        mix_color(bruise, colour, p->limb_fade[part], out.colour);
+    }
+    // A world colour replaces the bruised one: it mixes with the item's own.
+    if (const trigger_t *t = world_colour_body(p, part)) {
+        for (int k = 0; k < 3; k++)
+            out.colour[k] = colour[k];
+        world_mix(t->trig_color, out.colour);
+        out.alpha = e.alpha * t->trig_color[3];
+    }
+    return true;
+}
+
+bool joint_item_look(int player, int joint, float alpha, bool replay, ItemLook &out)
+{
+    player_t *p = get_player(player);
+    if (!p || joint < 0 || joint > 19)
+        return false;
+    const custom_obj_t &e = p->custom.obj_joints[joint];
+    if (!e.enabled)
+        return false;
+    worldstate_t *ws = get_worldstate();
+    gamestate_t *gs = get_gamestate();
+    const custom_t &c = p->custom;
+    out.slot = joint;
+    float r = joint_radius(p->joint_geoms[joint]);
+    // The realtime ghost flashes a joint whose state just changed.
+    int changed = p->realtime_state_time[joint];
+    if (ws->rt_ghost && ws->last_tick - changed <= 999)
+        r += get_piong(changed, 10.0f, 0.2f * r);
+    out.radius = r;
+    float *colour = out.colour;
+    get_color(e.colorid, colour);
+    float a = alpha;
+    if (gs->selected_player == player && gs->selected_joint == joint) {
+        for (int k = 0; k < 3; k++)
+            colour[k] = 0.7f * 1.25f + 0.3f * colour[k];
+        if (e.partless)
+            a = 0.66f * alpha;
+    } else if (const trigger_t *t = world_colour_joint(p, joint)) {
+        world_mix(t->trig_color, colour);
+    } else {
+        out.reset_highlight = true;
+    }
+    if (e.partless && !replay)
+        a *= options[OPT_JOINTOBJOPACITY].value / 100.0f;
+    int status = p->joint_info[joint].status;
+    if (status == 2)
+        get_color(25, colour);
+    else if (status == 1)
+        get_color(c.blood_color ? c.blood_color : 2, colour);
+    else if (options[OPT_BRUISE].value && e.shading && p->limb_fade[21 + joint] > 0.001f)
+        add_blood_to_color(c.bleed_color, colour, p->limb_fade[21 + joint]);
+    out.alpha = a * e.alpha;
+    return true;
+}
+
 void BoolFuncEnable::DrawBodyObj(int player, float alpha, bool shadow)
 {
     player_t *p = get_player(player);
-    gamestate_t *gs = get_gamestate();
-    const custom_t &c = p->custom;
+    if (!p)
+        return;
     for (int i = 0; i < 21; i++) {
-        int s = i;
-        // A hand with a grab item shows it while it grips.
-        if (i == 11 && c.objs[22].enabled)
-            s = gripping(p, 1) ? 22 : 11;
-        else if (i == 12 && c.objs[21].enabled)
-            s = gripping(p, 0) ? 21 : 12;
-        else if (!c.objs[i].enabled)
+        ItemLook look;
+        if (!body_item_look(player, i, alpha, look))
             continue;
-        const custom_obj_t &e = c.objs[s];
+        const int s = look.slot;
         float pos[3], R[12];
         to_floats(dBodyGetPosition(p->body_ids[i]), pos, 3);
         to_floats(dGeomGetRotation(p->body_geoms[i]), R, 12);
         float scale[3] = {1, 1, 1};
-        if (e.dynamic)
+        if (p->custom.objs[s].dynamic)
             geom_scale(p->body_geoms[i], scale);
-        float colour[3];
-        get_color(e.colorid, colour);
-        float a = alpha;
-        if (!e.partless && gs->selected_body == i && gs->selected_player == player)
-            a = 0.66f * alpha;
-        if (options[OPT_BRUISE].value && e.shading && p->limb_fade[i] > 0.001f) {
-            float bruise[3], mixed[3];
-            bruise_colour(c, bruise);
-            mix_color(bruise, colour, p->limb_fade[i], mixed);
-            for (int k = 0; k < 3; k++)
-                colour[k] = mixed[k];
-        }
-        dsSetColorAlpha(colour[0], colour[1], colour[2], a * e.alpha);
+        dsSetColorAlpha(look.colour[0], look.colour[1], look.colour[2], look.alpha);
         dsDrawBodyObj(player, s, pos, R, scale, body_obj_texture[player][s],
                       body_obj_bumpmap_texture[player][s], false, shadow);
     }

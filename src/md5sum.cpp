@@ -1,6 +1,7 @@
 #include "md5sum.h"
 
 #include <cstring>
+#include <memory>
 
 #include <md5.h>
 
@@ -28,12 +29,14 @@ void mdbuf(const char *text, char *out, int size)
 
 int mdfile(FILE *file, unsigned char *digest)
 {
+    // Reads of this size go past stdio's own buffer straight into ours.
+    const size_t BLOCK = 64 * 1024;
+    std::unique_ptr<unsigned char[]> block(new unsigned char[BLOCK]);
     MD5_CTX ctx;
-    unsigned char block[1024];
     size_t n;
     MD5Init(&ctx);
-    while ((n = fread(block, 1, sizeof block, file)) > 0)
-        MD5Update(&ctx, block, n);
+    while ((n = fread(block.get(), 1, BLOCK, file)) > 0)
+        MD5Update(&ctx, block.get(), n);
     MD5Final(digest, &ctx);
     return ferror(file) ? -1 : 0;
 }

@@ -30,6 +30,7 @@
 #include "player_cache.h"
 #include "protocol.h"
 #include "render.h"
+#include "replay_stream.h"
 #include "rules.h"
 #include "sdl.h"
 #include "sdl_sound.h"
@@ -311,35 +312,28 @@ static bool replay_holds_match(const char *path)
     FILE *f = fopen(kvdata(path, 0), "rb");
     if (!f)
         return false;
+    ReplayStream in(f);
     char head[16];
-    int len = 0;
     bool found = false;
     for (;;) {
-        int ch = getc(f);
-        if (ch == EOF)
+        int len;
+        bool cut;
+        ReplayStream::End end = in.line(head, (int)sizeof head, &len, &cut);
+        if (end == ReplayStream::END_OF_FILE)
             break;
-        if (ch != '\n' && ch != 0) {
-            if (len < (int)sizeof head - 1)
-                head[len] = (char)ch;
-            len++;
-            continue;
-        }
-        head[len < (int)sizeof head ? len : (int)sizeof head - 1] = 0;
+        head[len] = 0;
         if (strncmp(head, "NEWGAME", 7) == 0 && (head[7] == ' ' || head[7] == '\t')) {
             found = true;
             break;
         }
         // The binary block behind a "P_" header is skipped whole.
-        if (ch == 0 && strncmp(head, "P_", 2) == 0) {
-            unsigned char w[4];
-            if (fread(w, 1, 4, f) != 4)
+        if (end == ReplayStream::NUL && strncmp(head, "P_", 2) == 0) {
+            int count;
+            if (!in.word(&count))
                 break;
-            int32_t count = (int32_t)((uint32_t)w[0] | (uint32_t)w[1] << 8 | (uint32_t)w[2] << 16 |
-                                      (uint32_t)w[3] << 24);
-            if (count > 1 && fseek(f, 4L * ((long)count - 1), SEEK_CUR) != 0)
+            if (count > 1 && !in.skip(4L * ((long)count - 1)))
                 break;
         }
-        len = 0;
     }
     fclose(f);
     return found;

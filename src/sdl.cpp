@@ -105,7 +105,7 @@ Network *network = nullptr;
 Hair *hairs = nullptr;
 static Spectator *spectator = nullptr;
 static Spectator *users = nullptr;
-static TexMan *texman = nullptr;
+TexMan *texman = nullptr;
 
 void (*lifecycle_trace)(const char *step) = nullptr;
 

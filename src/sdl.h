@@ -121,6 +121,8 @@ const char *get_room_name();
 void set_room_max_client(int n);
 int get_game_display();
 DIRodAvoruvo *get_lua_wrapper();
+// The one texture manager, from start-up to shutdown (null outside).
+extern TexMan *texman;
 TexMan *get_tex_man();
 TextInput *get_textinput();
 Browser *get_browser();

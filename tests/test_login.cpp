@@ -394,11 +394,12 @@ TEST_F(Account, ATransferFailureNamesTheMainSite)
 // ---- the windows
 
 struct Windows : Peer {
-    int w = 0, h = 0, newmenu = 0;
+    int w = 0, h = 0, newmenu = 0, display = 0;
     gcn::Container top;
     void SetUp() override
     {
         Peer::SetUp();
+        display = game_display;
         w = options[OPT_WIDTH].value;
         h = options[OPT_HEIGHT].value;
         newmenu = options[OPT_NEWMENU].value;
@@ -412,6 +413,7 @@ struct Windows : Peer {
         options[OPT_WIDTH].value = w;
         options[OPT_HEIGHT].value = h;
         options[OPT_NEWMENU].value = newmenu;
+        game_display = display; // a login opens the main menu
         set_username("");
         set_password("");
         Peer::TearDown();

@@ -505,7 +505,12 @@ TEST_F(Playback, UnreadableReplaysKeepTheCurrentMatch)
     int frame = ws->match_frame;
     kvtest::write_file("replay/empty.rpl", "#!/usr/bin/kavoslam\nFIGHTNAME 0; nothing\n");
     kvtest::write_file("outside.rpl", "NEWGAME 0;500\n");
-    for (const char *name : {"missing.rpl", "../outside.rpl", "/etc/passwd", "empty.rpl"}) {
+    // A NEWGAME line inside a binary block is no match.
+    kvtest::write_file("replay/block.rpl",
+                       std::string("FIGHTNAME 0; x\nP_POS 0\0", 23) +
+                           std::string("\x05\0\0\0", 4) + "\nNEWGAME 0;500\n.");
+    for (const char *name :
+         {"missing.rpl", "../outside.rpl", "/etc/passwd", "empty.rpl", "block.rpl"}) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(load_replay_cache(name, 1, false, false)) << name;
         EXPECT_EQ(testing::internal::GetCapturedStderr(),

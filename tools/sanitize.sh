@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-jobs=$(nproc)
+jobs=${SAN_JOBS:-$(nproc)}
 cmake -S . -B build-san -G Ninja -DKV_SANITIZE=ON
 cmake --build build-san -j "$jobs"
 

@@ -11,8 +11,8 @@
 static const float WOBBLE_START = 0.0001f;
 
 KVButtonImage::KVButtonImage()
-    : scale(1.0f), font(nullptr), wobble(WOBBLE_START), texture(0), pressed_texture(0),
-      border_texture(0), hovered(false)
+    : scale(1.0f), font(nullptr), wobble(WOBBLE_START), texture(KV_NO_SLOT),
+      pressed_texture(KV_NO_SLOT), border_texture(KV_NO_SLOT), hovered(false)
 {
     setFocusable(true);
     setFrameSize(0);
@@ -26,26 +26,28 @@ KVButtonImage::KVButtonImage(const char *file) : KVButtonImage()
         setSize((int)t->width, (int)t->height);
 }
 
-// The border stays loaded: other buttons share it.
+// The manager counts holders: a border other buttons share stays loaded for
+// them.
 KVButtonImage::~KVButtonImage()
 {
     kv_unload_slot(texture);
     kv_unload_slot(pressed_texture);
+    kv_unload_slot(border_texture);
 }
 
 void KVButtonImage::loadTexture(const char *file)
 {
-    texture = kv_load_slot(file);
+    kv_load_into(texture, file);
 }
 
 void KVButtonImage::loadPressedTexture(const char *file)
 {
-    pressed_texture = kv_load_slot(file);
+    kv_load_into(pressed_texture, file);
 }
 
 void KVButtonImage::loadBorderTexture(const char *file)
 {
-    border_texture = kv_load_slot(file);
+    kv_load_into(border_texture, file);
 }
 
 void KVButtonImage::unloadTexture()

@@ -6,8 +6,10 @@
 #include "texture.h"
 
 KVButtonImageToggle::KVButtonImageToggle(const char *normalFile, const char *pressedFile)
-    : font(nullptr), texture(kv_load_slot(normalFile)), pressed_texture(kv_load_slot(pressedFile))
+    : font(nullptr), texture(KV_NO_SLOT), pressed_texture(KV_NO_SLOT)
 {
+    kv_load_into(texture, normalFile);
+    kv_load_into(pressed_texture, pressedFile);
     setFrameSize(0);
     setCaption("");
 }
@@ -45,7 +47,7 @@ void KVButtonImageToggle::drawBox(gcn::Graphics *graphics)
                                                  "src/gui/kvbuttonimagetoggle", __LINE__);
     const gcn::ClipRectangle &clip = gl->getCurrentClipArea();
     Texture2 *t = nullptr;
-    if (isSelected() && pressed_texture > 0)
+    if (isSelected() && pressed_texture != KV_NO_SLOT)
         t = kv_slot_texture(pressed_texture);
     else
         t = kv_slot_texture(texture);

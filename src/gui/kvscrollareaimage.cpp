@@ -14,15 +14,15 @@ KVScrollAreaImage::KVScrollAreaImage() : bar_color(255, 255, 0, 255), image_visi
     setBackgroundColor(gui_color_white);
     setForegroundColor(gui_color_transparent);
     setBaseColor(gui_color_grey);
-    bg = kv_load_slot("data/textures/multiplayer/textbg.tga");
-    midleft = kv_load_slot("data/textures/multiplayer/textmidleft.tga");
-    midright = kv_load_slot("data/textures/multiplayer/textmidright.tga");
-    midbot = kv_load_slot("data/textures/multiplayer/textmidbot.tga");
-    botleft = kv_load_slot("data/textures/multiplayer/textbotleft.tga");
-    botright = kv_load_slot("data/textures/multiplayer/textbotright.tga");
-    bartop = kv_load_slot("data/textures/multiplayer/bartop.tga");
-    barbot = kv_load_slot("data/textures/multiplayer/barbot.tga");
-    barmid = kv_load_slot("data/textures/multiplayer/barmid.tga");
+    kv_load_into(bg, "data/textures/multiplayer/textbg.tga");
+    kv_load_into(midleft, "data/textures/multiplayer/textmidleft.tga");
+    kv_load_into(midright, "data/textures/multiplayer/textmidright.tga");
+    kv_load_into(midbot, "data/textures/multiplayer/textmidbot.tga");
+    kv_load_into(botleft, "data/textures/multiplayer/textbotleft.tga");
+    kv_load_into(botright, "data/textures/multiplayer/textbotright.tga");
+    kv_load_into(bartop, "data/textures/multiplayer/bartop.tga");
+    kv_load_into(barbot, "data/textures/multiplayer/barbot.tga");
+    kv_load_into(barmid, "data/textures/multiplayer/barmid.tga");
 }
 
 KVScrollAreaImage::~KVScrollAreaImage()

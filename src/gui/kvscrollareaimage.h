@@ -25,6 +25,8 @@ class KVScrollAreaImage : public gcn::ScrollArea
 
   private:
     gcn::Color bar_color;
-    int bg, midleft, midright, midbot, botleft, botright, bartop, barbot, barmid;
+    // Texture-manager slots, KV_NO_SLOT until loaded.
+    int bg = -1, midleft = -1, midright = -1, midbot = -1, botleft = -1, botright = -1,
+        bartop = -1, barbot = -1, barmid = -1;
     bool image_visible;
 };

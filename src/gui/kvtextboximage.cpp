@@ -10,12 +10,12 @@
 KVTextBoxImage::KVTextBoxImage(const std::string &text) : gcn::TypedTextBox(text)
 {
     setFrameSize(0);
-    bg = kv_load_slot("data/textures/multiplayer/textbg.tga");
-    midleft = kv_load_slot("data/textures/multiplayer/textmidleft.tga");
-    midright = kv_load_slot("data/textures/multiplayer/textmidright.tga");
-    midbot = kv_load_slot("data/textures/multiplayer/textmidbot.tga");
-    botleft = kv_load_slot("data/textures/multiplayer/textbotleft.tga");
-    botright = kv_load_slot("data/textures/multiplayer/textbotright.tga");
+    kv_load_into(bg, "data/textures/multiplayer/textbg.tga");
+    kv_load_into(midleft, "data/textures/multiplayer/textmidleft.tga");
+    kv_load_into(midright, "data/textures/multiplayer/textmidright.tga");
+    kv_load_into(midbot, "data/textures/multiplayer/textmidbot.tga");
+    kv_load_into(botleft, "data/textures/multiplayer/textbotleft.tga");
+    kv_load_into(botright, "data/textures/multiplayer/textbotright.tga");
 }
 
 KVTextBoxImage::~KVTextBoxImage()

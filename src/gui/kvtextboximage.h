@@ -20,5 +20,6 @@ class KVTextBoxImage : public gcn::TypedTextBox
   private:
     void drawBox(gcn::Graphics *graphics);
 
-    int bg, midleft, midright, midbot, botleft, botright;
+    // Texture-manager slots, KV_NO_SLOT until loaded.
+    int bg = -1, midleft = -1, midright = -1, midbot = -1, botleft = -1, botright = -1;
 };

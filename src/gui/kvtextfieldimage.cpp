@@ -10,8 +10,9 @@
 #include "texture.h"
 
 KVTextfieldImage::KVTextfieldImage(std::string &text, const char *textureFile)
-    : gcn::TypedTextField(text), texture(kv_load_slot(textureFile)), text_x(0.0f)
+    : gcn::TypedTextField(text), texture(KV_NO_SLOT), text_x(0.0f)
 {
+    kv_load_into(texture, textureFile);
 }
 
 KVTextfieldImage::~KVTextfieldImage()
@@ -28,7 +29,7 @@ static gcn::Color shifted(gcn::Color c, int by)
 void KVTextfieldImage::draw(gcn::Graphics *graphics)
 {
     const int W = getWidth(), H = getHeight();
-    if (texture > 0) {
+    if (texture != KV_NO_SLOT) {
         graphics->pushClipArea(gcn::Rectangle(0, 0, W, H));
         gcn::GLGraphics *gl = gcn::requireGLGraphics(graphics, "KVTextfieldImage::draw", "draw",
                                                      "src/gui/kvtextfieldimage", __LINE__);

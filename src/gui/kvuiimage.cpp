@@ -5,7 +5,7 @@
 #include "gui/kvtexslot.h"
 #include "texture.h"
 
-KVUiImage::KVUiImage() : texture(0), alpha(1.0f) {}
+KVUiImage::KVUiImage() : texture(KV_NO_SLOT), alpha(1.0f) {}
 
 KVUiImage::KVUiImage(const char *file) : KVUiImage()
 {
@@ -21,7 +21,7 @@ KVUiImage::~KVUiImage()
 
 void KVUiImage::loadTexture(const char *file)
 {
-    texture = kv_load_slot(file);
+    kv_load_into(texture, file);
 }
 
 void KVUiImage::draw(int x, int y)

@@ -59,6 +59,33 @@ shoot() {
     fail "F5 saved no screenshot $n"
 }
 
+# The figures of the play screenshot ($2) are the pixels of the middle of
+# the frame that differ from its commonest colour there. Prints how many
+# there are and the percentage of them the other screenshot ($1) shows
+# alike: a display that draws the world over the figures shows most.
+figure_match() {
+    python3 - "$1" "$2" <<'PY'
+import struct, sys
+from collections import Counter
+def pixels(path):
+    data = open(path, "rb").read()
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height, _, bpp = struct.unpack_from("<iiHH", data, 18)
+    step = bpp // 8
+    row = (width * step + 3) // 4 * 4
+    return width, abs(height), [[data[offset + y * row + x * step:offset + y * row + x * step + 3]
+                                 for x in range(width)] for y in range(abs(height))]
+w, h, other = pixels(sys.argv[1])
+w2, h2, play = pixels(sys.argv[2])
+assert (w, h) == (w2, h2), "screenshots of different sizes"
+box = [(x, y) for y in range(h // 4, 3 * h // 4) for x in range(w // 4, 3 * w // 4)]
+ground = Counter(play[y][x] for x, y in box).most_common(1)[0][0]
+figure = [(x, y) for x, y in box if play[y][x] != ground]
+alike = sum(1 for x, y in figure if other[y][x] == play[y][x])
+print(len(figure), 100 * alike // max(1, len(figure)))
+PY
+}
+
 # A digest of the middle of the screen, where the figures stand.
 middle() {
     python3 - "$1" <<'PY'
@@ -92,6 +119,10 @@ played=$(shoot 3)
 play=$(bmp_colours "$played")
 [ "$play" -gt 20 ] || fail "no figures drawn after Escape: $play colours"
 [ "$(middle "$first")" != "$(middle "$played")" ] || fail "no figures drawn after Escape"
+read -r figure alike <<<"$(figure_match "$first" "$played")"
+echo "figure: $figure pixels, $alike% alike on the login display"
+[ "$figure" -gt 200 ] || fail "no figure in the middle of the frame after Escape: $figure pixels"
+[ "$alike" -lt 50 ] || fail "the login display shows the figures: $alike% of their pixels alike"
 stop_run
 if grep -q "no such display" "$r/stderr.txt"; then
     fail "a display unknown to the GUI root: $(grep 'no such display' "$r/stderr.txt")"

@@ -37,6 +37,9 @@ struct ProgramRun {
         setenv("KAVOSLAM_ROOT", res.path().c_str(), 1);
         setenv("XDG_DATA_HOME", xdg.path().c_str(), 1);
 
+        // A program runs once; another run of it in this process starts
+        // anew (an earlier run left the loop flag clear).
+        ::run = 1;
         lifecycle_trace = trace;
         char arg0[] = "kavoslam", arg1[] = "-width", arg2[] = "640", arg3[] = "-height",
              arg4[] = "400";

@@ -6,9 +6,11 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <guichan/opengl/openglgraphics.hpp>
@@ -24,8 +26,17 @@
 #include "gui/gcnx/sdlinput.hpp"
 #include "gui/kvbutton.h"
 #include "gui/kvbuttonimage.h"
+#include "gui/kvbuttonimagetoggle.h"
+#include "gui/kvscrollareaimage.h"
+#include "gui/kvtexslot.h"
+#include "gui/kvtextboximage.h"
+#include "gui/kvtextfieldimage.h"
+#include "gui/kvuiimage.h"
 #include "gui/truetypefont.h"
 #include "options.h"
+#include "sdl.h"
+#include "texman.h"
+#include "tga_fixture.h"
 
 namespace
 {
@@ -235,5 +246,183 @@ TEST_F(GuiDraw, KVButtonImageCaptionWithoutTextures)
     g._endDraw();
     Frame expected;
     EXPECT_TRUE(drawn == expected) << "caption at " << x << ", " << y;
+}
+
+// The textured widgets with a real texture manager. Each tile of the frames
+// is a file of its own colour in a scratch folder that stands in for the
+// game folder while the widgets load.
+class GuiTextures : public GuiDraw
+{
+  protected:
+    void SetUp() override
+    {
+        GuiDraw::SetUp();
+        char tmpl[] = "/tmp/kvguitexXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        ASSERT_EQ(system(("mkdir -p " + dir + "/data/textures/multiplayer").c_str()), 0);
+        for (const Tile &t : tiles)
+            kvtest::write_solid_tga(dir + "/data/textures/multiplayer/" + t.name + ".tga", 8, 8,
+                                    t.colour.r, t.colour.g, t.colour.b, 255);
+        kvtest::write_solid_tga(dir + "/blue.tga", 8, 8, 0, 0, 255, 255);
+        kvtest::write_solid_tga(dir + "/green.tga", 8, 8, 0, 255, 0, 255);
+        ASSERT_NE(getcwd(home, sizeof home), nullptr);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        saved_texman = texman;
+        texman = new TexMan();
+    }
+    void TearDown() override
+    {
+        delete texman;
+        texman = saved_texman;
+        EXPECT_EQ(chdir(home), 0);
+        EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
+        GuiDraw::TearDown();
+    }
+    static kvtest::Pixel tile(const char *name)
+    {
+        for (const Tile &t : tiles)
+            if (strcmp(t.name, name) == 0)
+                return t.colour;
+        return {0, 0, 0};
+    }
+    int holders() const
+    {
+        int n = 0;
+        for (int h : texman->holders)
+            n += h;
+        return n;
+    }
+
+    struct Tile {
+        const char *name;
+        kvtest::Pixel colour;
+    };
+    static const Tile tiles[9];
+    std::string dir;
+    char home[4096] = {0};
+    TexMan *saved_texman = nullptr;
+};
+
+const GuiTextures::Tile GuiTextures::tiles[9] = {
+    {"textbg", {200, 0, 0}},       {"textmidleft", {0, 200, 0}}, {"textmidright", {0, 0, 200}},
+    {"textmidbot", {200, 200, 0}}, {"textbotleft", {0, 200, 200}}, {"textbotright", {200, 0, 200}},
+    {"bartop", {90, 90, 90}},      {"barbot", {150, 150, 150}},  {"barmid", {250, 250, 250}},
+};
+
+TEST_F(GuiTextures, ButtonImageBodyInSlotZeroAndBorderStrips)
+{
+    {
+        KVButtonImage button("blue.tga");
+        ASSERT_EQ(texman->load_texture("blue.tga"), 0) << "the first file takes slot 0";
+        texman->unload_texture(0);
+        EXPECT_TRUE(button.isTextureLoaded()) << "slot 0 holds the button's texture";
+        button.loadBorderTexture("green.tga");
+        button.setDimension(gcn::Rectangle(100, 50, 200, 40));
+        top->add(&button);
+        Frame f = draw();
+        top->remove(&button);
+        const kvtest::Pixel blue{0, 0, 255}, green{0, 255, 0}, black{0, 0, 0};
+        struct Probe {
+            int x, y;
+            kvtest::Pixel want;
+        } probes[] = {
+            {99, 70, black},  {100, 50, green}, {102, 89, green}, {103, 70, blue},
+            {296, 70, blue},  {297, 50, green}, {299, 89, green}, {300, 70, black},
+            {200, 49, black}, {200, 50, blue},  {200, 89, blue},  {200, 90, black},
+        };
+        for (const Probe &p : probes)
+            EXPECT_TRUE(same(f.at(p.x, p.y), p.want)) << p.x << ", " << p.y << ": " << f.at(p.x, p.y);
+
+        // Loading again lets go of the old slot: nothing is held twice.
+        button.loadTexture("blue.tga");
+        EXPECT_EQ(texman->holders[0], 1);
+        EXPECT_EQ(holders(), 2);
+    }
+    EXPECT_EQ(holders(), 0) << "the button let go of every slot it loaded, once each";
+    EXPECT_EQ(texman->get_texture(0), nullptr);
+}
+
+TEST_F(GuiTextures, SharedSlotsOutliveOneHolder)
+{
+    KVButtonImageToggle *first = new KVButtonImageToggle("blue.tga", "green.tga");
+    KVUiImage image("blue.tga");
+    EXPECT_EQ(texman->holders[0], 2);
+    delete first;
+    EXPECT_EQ(texman->holders[0], 1);
+    image.setDimension(gcn::Rectangle(0, 0, 40, 40));
+    glViewport(0, 0, W, H);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    graphics->_beginDraw();
+    image.draw(10, 10);
+    graphics->_endDraw();
+    Frame f;
+    EXPECT_TRUE(same(f.at(30, 30), {0, 0, 255})) << f.at(30, 30);
+    // A widget that loaded nothing unloads nothing.
+    int none = KV_NO_SLOT;
+    kv_unload_slot(none);
+    EXPECT_EQ(texman->holders[0], 1);
+    EXPECT_EQ(none, KV_NO_SLOT);
+}
+
+TEST_F(GuiTextures, FramedTextWidgetsDrawTheirTiles)
+{
+    struct Probe {
+        int x, y;
+        const char *tile;
+    };
+    {
+        // 200 x 100 at (20, 10): 32-pixel edges, the bottom row 32 high.
+        KVTextBoxImage box("");
+        box.setOpaque(true);
+        box.setDimension(gcn::Rectangle(20, 10, 200, 100));
+        top->add(&box);
+        Frame f = draw();
+        top->remove(&box);
+        const Probe probes[] = {
+            {25, 40, "textmidleft"}, {51, 77, "textmidleft"}, {120, 40, "textbg"},
+            {52, 12, "textbg"},      {210, 40, "textmidright"}, {188, 77, "textmidright"},
+            {120, 100, "textmidbot"}, {25, 100, "textbotleft"}, {210, 100, "textbotright"},
+            {52, 78, "textmidbot"},
+        };
+        for (const Probe &p : probes)
+            EXPECT_TRUE(same(f.at(p.x, p.y), tile(p.tile)))
+                << "text box " << p.tile << " at " << p.x << ", " << p.y << ": " << f.at(p.x, p.y);
+        EXPECT_TRUE(same(f.at(120, 115), {0, 0, 0}));
+    }
+    {
+        // The scroll area's sides reach 4 pixels lower: the bottom row starts
+        // at 72 + 4 below the top.
+        KVScrollAreaImage area;
+        area.setDimension(gcn::Rectangle(20, 10, 200, 100));
+        top->add(&area);
+        Frame f = draw();
+        top->remove(&area);
+        const Probe probes[] = {
+            {25, 40, "textmidleft"}, {51, 81, "textmidleft"}, {120, 40, "textbg"},
+            {210, 81, "textmidright"}, {120, 82, "textmidbot"}, {120, 113, "textmidbot"},
+            {25, 90, "textbotleft"}, {219, 113, "textbotright"},
+        };
+        for (const Probe &p : probes)
+            EXPECT_TRUE(same(f.at(p.x, p.y), tile(p.tile)))
+                << "scroll area " << p.tile << " at " << p.x << ", " << p.y << ": "
+                << f.at(p.x, p.y);
+        EXPECT_TRUE(same(f.at(120, 115), {0, 0, 0}));
+    }
+    EXPECT_EQ(holders(), 0);
+
+    // A field whose texture sits in slot 0 draws it over its whole size.
+    std::string text;
+    KVTextfieldImage field(text, "blue.tga");
+    EXPECT_EQ(texman->holders[0], 1);
+    field.setDimension(gcn::Rectangle(20, 120, 200, 30));
+    top->add(&field);
+    Frame f = draw();
+    top->remove(&field);
+    for (int x : {20, 120, 219})
+        for (int y : {120, 149})
+            EXPECT_TRUE(same(f.at(x, y), {0, 0, 255})) << "field at " << x << ", " << y;
+    EXPECT_TRUE(same(f.at(120, 151), {0, 0, 0}));
 }
 } // namespace

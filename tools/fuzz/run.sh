@@ -11,6 +11,9 @@
 #   FUZZ_TIME=1200 bash tools/fuzz/run.sh       # at most 20 minutes each
 #   FUZZ_NO_BUILD=1 bash tools/fuzz/run.sh NAME # no build: run what is built
 #
+# A harness that needs libFuzzer options of its own (longest input, closed
+# output) keeps them in tools/fuzz/fuzz_<name>.flags.
+#
 # The corpus grows in build-fuzz/corpus/<name>/; a crash leaves its input
 # in build-fuzz/crashes/<name>/ and the script ends with an error. Each
 # harness reports its count of inputs and its time at the end. Not part of
@@ -69,11 +72,17 @@ for name in "${names[@]}"; do
     # In memory where there is a tmpfs: the file parsers write their input
     # as a file for every run.
     scratch=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+    # A harness's own libFuzzer options: tools/fuzz/fuzz_<name>.flags, words
+    # separated by blanks or lines, "#" lines are comments.
+    flags=()
+    if [ -f "tools/fuzz/fuzz_$name.flags" ]; then
+        read -r -a flags <<<"$(grep -v '^#' "tools/fuzz/fuzz_$name.flags" | tr '\n' ' ')"
+    fi
     start=$(date +%s.%N)
     log=build-fuzz/fuzz_$name.log
     set +e
     (cd "$scratch" && "$root/build-fuzz/fuzz_$name" -runs="$runs" -max_total_time="$max_time" \
-        -artifact_prefix="$root/$crashes/" -print_final_stats=1 \
+        -artifact_prefix="$root/$crashes/" -print_final_stats=1 "${flags[@]}" \
         "$root/$corpus" "${seeds[@]/#/$root/}") >"$log" 2>&1
     rc=$?
     set -e
