@@ -1,6 +1,7 @@
 #include "account_worker.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -50,10 +51,10 @@ void run()
     idle.notify_all();
 }
 
-// The worker is joined when the program ends, whatever path it takes.
-struct Joiner {
-    ~Joiner() { account_worker_stop(); }
-} joiner;
+void stop_at_exit()
+{
+    account_worker_stop();
+}
 
 } // namespace
 
@@ -62,8 +63,17 @@ void account_worker_post(std::function<void()> work, std::function<void()> done)
     std::lock_guard<std::mutex> lock(mutex);
     if (stopped)
         return;
-    if (!worker.joinable())
+    if (!worker.joinable()) {
+        // The TLS library is set up here, before the worker, and the worker
+        // is joined at exit before the library's own clean-up runs (exit
+        // handlers run in reverse order).
+        static std::once_flag once;
+        std::call_once(once, [] {
+            curl_global_init(CURL_GLOBAL_ALL);
+            atexit(stop_at_exit);
+        });
         worker = std::thread(run);
+    }
     queue.push_back(Job{std::move(work), std::move(done)});
     wake.notify_one();
 }

@@ -383,6 +383,16 @@ void set_credentials()
     login_pass = true;
 }
 
+void login_reset_state()
+{
+    login_pass = false;
+    store_read = false;
+    startup_pending = false;
+    login_message[0] = 0;
+    memset(login_username, 0, sizeof login_username);
+    memset(login_password, 0, sizeof login_password);
+}
+
 // ---- start-up
 
 static void show_in_login_window(const char *text)

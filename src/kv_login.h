@@ -57,6 +57,9 @@ void login_set_error(const char *text);
 
 bool have_login_pass();
 void set_credentials();
+// For tests: forgets this run's login state (the flag, the last read and
+// the error text); the store file is untouched.
+void login_reset_state();
 
 // The start-up login: reads the store; with a stored login fetches the
 // password from the secret service and checks it on the worker, the Login

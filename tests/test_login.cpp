@@ -99,11 +99,13 @@ struct Account : ::testing::Test {
         service_down = false;
         credential_set_backend(&fake);
         cd.reset(new kvtest::ChangeDir(dir.path()));
+        login_reset_state();
         login_read_store();
     }
     void TearDown() override
     {
         account_worker_drain(10000);
+        login_reset_state();
         cd.reset();
         credential_set_backend(nullptr);
         options[OPT_PERSONAL].value = old_personal;
