@@ -13,6 +13,7 @@
 #include "gui/textfieldmodern.h"
 #include "gui/truetypefont.h"
 #include "kv_localize.h"
+#include "options.h"
 #include "sdl.h"
 #include "string_util.h"
 #include "unicode.h"
@@ -55,6 +56,36 @@ const char *text_of(const char *key)
         if (default_local[i].key == key)
             return default_local[i].text.c_str();
     return key;
+}
+
+gcn::Container *panel_box()
+{
+    auto *p = new gcn::Container();
+    p->setOpaque(true);
+    p->setBaseColor(panel);
+    p->setSize(px(400), px(650));
+    return p;
+}
+
+void place(gcn::Container *parent, gcn::Container *p)
+{
+    int x = (int)((options[OPT_WIDTH].value - 400 * dpiScale) * 0.85f);
+    int y = (int)((options[OPT_HEIGHT].value - 650 * dpiScale) * 0.5f);
+    parent->add(p, x, y);
+}
+
+gcn::ButtonModern *show_button(gcn::Container *p, Texture2 *image, gcn::ActionListener *listener,
+                               int y)
+{
+    auto *b = new gcn::ButtonModern(image, px(24), px(24));
+    b->setActionEventId("show");
+    b->addActionListener(listener);
+    b->setBaseColor(base);
+    b->setHoverColor(border);
+    b->setPressedColor(focus);
+    b->setDimension(gcn::Rectangle(px(310), px(y), px(40), px(40)));
+    p->add(b);
+    return b;
 }
 
 gcn::TextFieldModern *field(gcn::Container *panel, TrueTypeFont *f, int x, int y, int w, int h)

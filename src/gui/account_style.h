@@ -6,6 +6,7 @@
 #include <guichan/color.hpp>
 
 class KVLabel;
+class Texture2;
 class TrueTypeFont;
 namespace gcn
 {
@@ -35,6 +36,14 @@ int locale_slot(int fallback);
 // The localised text of key; the key itself when no row has it.
 const char *text_of(const char *key);
 
+// The window's panel: 400 x 650 units in the panel colour.
+gcn::Container *panel_box();
+// Adds panel to parent where both windows open: right of centre,
+// vertically centred.
+void place(gcn::Container *parent, gcn::Container *panel);
+// The eye button beside the password field at (310, y), action "show".
+gcn::ButtonModern *show_button(gcn::Container *panel, Texture2 *image,
+                               gcn::ActionListener *listener, int y);
 gcn::TextFieldModern *field(gcn::Container *panel, TrueTypeFont *font, int x, int y, int w, int h);
 gcn::ButtonModern *button(gcn::Container *panel, TrueTypeFont *font, const char *id,
                           gcn::ActionListener *listener, int x, int y, int w, int h);

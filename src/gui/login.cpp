@@ -41,24 +41,14 @@ Login::Login(gcn::Container *parent_)
     field_font->setColor(text);
     button_font = font(2);
 
-    panel = new gcn::Container();
-    panel->setOpaque(true);
-    panel->setBaseColor(account_style::panel);
-    panel->setSize(px(400), px(650));
+    panel = panel_box();
 
     title = label(panel, title_font, 50, 50, 300, 80, 0.7f, true);
     username = field(panel, field_font, 50, 130, 300, 40);
     password = field(panel, field_font, 50, 190, 300, 40);
     password->setHidden(true);
     show_image = new Texture2("data/textures/showpassword.tga");
-    show_password = new gcn::ButtonModern(show_image, px(24), px(24));
-    show_password->setActionEventId("show");
-    show_password->addActionListener(this);
-    show_password->setBaseColor(base);
-    show_password->setHoverColor(border);
-    show_password->setPressedColor(focus);
-    show_password->setDimension(gcn::Rectangle(px(310), px(190), px(40), px(40)));
-    panel->add(show_password);
+    show_password = show_button(panel, show_image, this, 190);
     remember = checkbox(panel, 50, 250, 20, 20);
     remember->setSelected(true);
     remember_label = label(panel, field_font, 80, 250, 260, 20, 0.7f, false);
@@ -125,9 +115,7 @@ void Login::open()
 {
     if (visible)
         return;
-    int x = (int)((options[OPT_WIDTH].value - 400 * dpiScale) * 0.85f);
-    int y = (int)((options[OPT_HEIGHT].value - 650 * dpiScale) * 0.5f);
-    parent->add(panel, x, y);
+    place(parent, panel);
     if (username->_getFocusHandler())
         username->requestFocus();
     visible = true;

@@ -32,10 +32,7 @@ Register::Register(gcn::Container *parent_)
     field_font->setColor(text);
     button_font = font(2);
 
-    panel = new gcn::Container();
-    panel->setOpaque(true);
-    panel->setBaseColor(account_style::panel);
-    panel->setSize(px(400), px(650));
+    panel = panel_box();
 
     title = label(panel, title_font, 50, 30, 300, 80, 1.0f, true);
     username = field(panel, field_font, 50, 110, 300, 40);
@@ -43,14 +40,7 @@ Register::Register(gcn::Container *parent_)
     // Typed passwords are masked here too; the eye shows them.
     password->setHidden(true);
     show_image = new Texture2("data/textures/showpassword.tga");
-    show_password = new gcn::ButtonModern(show_image, px(24), px(24));
-    show_password->setActionEventId("show");
-    show_password->addActionListener(this);
-    show_password->setBaseColor(base);
-    show_password->setHoverColor(border);
-    show_password->setPressedColor(focus);
-    show_password->setDimension(gcn::Rectangle(px(310), px(170), px(40), px(40)));
-    panel->add(show_password);
+    show_password = show_button(panel, show_image, this, 170);
     email = field(panel, field_font, 50, 230, 300, 40);
     invited = checkbox(panel, 50, 290, 20, 20);
     invited->setActionEventId("showref");
@@ -111,9 +101,7 @@ void Register::open()
 {
     if (visible)
         return;
-    int x = (int)((options[OPT_WIDTH].value - 400 * dpiScale) * 0.85f);
-    int y = (int)((options[OPT_HEIGHT].value - 650 * dpiScale) * 0.5f);
-    parent->add(panel, x, y);
+    place(parent, panel);
     if (username->_getFocusHandler())
         username->requestFocus();
     error_text->setText("");
