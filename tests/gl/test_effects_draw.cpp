@@ -19,12 +19,14 @@
 #include "camera.h"
 #include "custom_params.h"
 #include "drawstuff.h"
+#include "drawstuff_slots.h"
 #include "gl_fixture.h"
 #include "hair.h"
 #include "kv_custom.h"
 #include "kv_draw.h"
 #include "kv_game.h"
 #include "kv_particle.h"
+#include "match_fixture.h"
 #include "options.h"
 #include "palette.h"
 #include "rules.h"
@@ -34,6 +36,7 @@
 #include "struct.h"
 #include "test_util.h"
 #include "texture.h"
+#include "tga.h"
 #include "TinyOBJ.h"
 #include "world.h"
 #include "ZudiColor.h"
@@ -83,8 +86,7 @@ class EffectsDrawTest : public ::testing::Test
         rules.dojosize = 500;
         new_game(0, 0, &rules, 0);
         // The new game's item loaders finish before the tests set items.
-        join_customs_threads();
-        dsLoadAsyncGraphics();
+        ASSERT_NO_FATAL_FAILURE(finish_loaders());
         for (int i = 0; i < MAX_PLAYERS; i++)
             memset(&get_player(i)->custom, 0, sizeof(custom_t));
         n_strncpyz(get_player(0)->nick, "kavo", sizeof get_player(0)->nick);
@@ -113,6 +115,17 @@ class EffectsDrawTest : public ::testing::Test
         gl.close();
     }
 
+    // What the frames do once item loaders have started: the workers end,
+    // every queued model and texture is handed over (a frame hands over
+    // what its time budget allows) and the jobs' findings are applied.
+    void finish_loaders()
+    {
+        join_customs_threads();
+        for (int i = 0; i < 200 && (dsObjQueueSize() || texture_queue_size()); i++)
+            dsLoadAsyncGraphics();
+        dsLoadAsyncGraphics();
+        ASSERT_EQ(dsObjQueueSize(), 0);
+    }
     // One frame of the scene bracket seen from eye towards target.
     void scene(const float *eye, const float *target, std::function<void()> draw)
     {
@@ -249,27 +262,22 @@ TEST_F(EffectsDrawTest, FlamesShowTheirColourAtTheirBodyPartAndNothingWhenSwitch
     EXPECT_TRUE(same(at(head), sky())) << at(head);
 }
 
-// Off until it is mended: with the item loaders in place, the objects this
-// test switches on by hand draw nothing (the shipped items, loaded the
-// game's way, show in DefaultFiguresShowTheirShippedItemsAndEachGoesWithItsOption).
-TEST_F(EffectsDrawTest, DISABLED_FloorPairAndBeltShowOnTheFiguresAndGoWithTheObjOption)
+// The shipped item files, read the way the game reads them: the floor
+// pair and the belts show on the figures after a turn.
+TEST_F(EffectsDrawTest, FloorPairAndBeltShowOnTheFiguresAndGoWithTheObjOption)
 {
-    // The records first: the loader keeps the models of objects switched on.
+    for (int p = 0; p < 2; p++)
+        player_refresh_items(p);
+    ASSERT_NO_FATAL_FAILURE(finish_loaders());
     for (int p = 0; p < 2; p++) {
-        custom_t &c = get_player(p)->custom;
-        custom_obj_t floor = {1, 0, 10, 1.0f, 0, 0, 7, 0, 0};
-        custom_obj_t belt = {1, 3, 14, 1.0f, 0, 0, 0, 0, 0};
-        c.obj_floors[0] = floor;
-        c.obj_belt = belt;
+        const custom_t &c = get_player(p)->custom;
+        ASSERT_TRUE(c.obj_floors[0].enabled && c.obj_belt.enabled) << p;
+        ASSERT_EQ(c.obj_floors[0].partless, 7) << "both halves carry one pairing value " << p;
+        ASSERT_EQ(c.obj_belt.extra, 3) << "on the stomach " << p;
     }
-    for (int p = 0; p < 2; p++) {
-        dsPreloadObj(p, 0, OBJ_KIND_FLOOR);
-        dsPreloadObj(p, 0, OBJ_KIND_BELT);
-        ASSERT_GT(floor_obj[p][0]->shapes.size(), 0u) << p;
-        ASSERT_GT(belt_obj[p]->shapes.size(), 0u) << p;
-    }
-    for (int i = 0; i < 20; i++)
-        dsLoadAsyncGraphics();
+    const int frame = ws->match_frame;
+    kvtest::run_turn();
+    ASSERT_GT(ws->match_frame, frame);
     const float eye[3] = {1.0f, -6.0f, 5.0f}, target[3] = {1.0f, 0.0f, 0.5f};
     const float half0[3] = {1.0f, -1.2f, 0.02f}, half1[3] = {1.0f, 1.0f, 0.02f};
     float stomach[3];
