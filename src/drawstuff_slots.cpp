@@ -381,13 +381,44 @@ int dsUnloadComicfxTexture(int player, int entry)
 
 // ---- item models from a given file
 
-static void empty_slot(TinyOBJ *model, Texture2 *texture, Texture2 *bump)
+namespace
 {
-    if (model)
+
+// The model jobs the workers queue for the main thread's hand-over. The
+// lock also guards every slot model a worker or the hand-over touches.
+std::mutex objLoader_mutex;
+std::vector<ObjData *> objLoader_queue;
+
+void empty_slot(TinyOBJ *model, Texture2 *texture, Texture2 *bump)
+{
+    if (model) {
+        std::lock_guard<std::mutex> lock(objLoader_mutex);
         model->Clear();
+    }
     unload(texture);
     unload(bump);
 }
+
+// A model read at the console goes to the renderer through the slot's
+// model, under the lock. A model job still queued for that slot is older:
+// handed over later, it would replace the typed model with the slot's
+// model, emptied by then. It is dropped.
+template <class Upload>
+void hand_over_typed(TinyOBJ *model, std::vector<shape_t> &shapes, Upload upload)
+{
+    std::lock_guard<std::mutex> lock(objLoader_mutex);
+    for (size_t i = objLoader_queue.size(); i-- > 0;) {
+        if (objLoader_queue[i]->model != model)
+            continue;
+        delete objLoader_queue[i];
+        objLoader_queue.erase(objLoader_queue.begin() + i);
+    }
+    model->shapes.swap(shapes);
+    upload();
+    model->Clear();
+}
+
+} // namespace
 
 int dsLoadBodyObjFile(int player, int body_slot, const char *path, int colorid, int alpha,
                       int textured, int dynamic, int partless, int shading)
@@ -399,14 +430,16 @@ int dsLoadBodyObjFile(int player, int body_slot, const char *path, int colorid, 
     Texture2 *texture = body_obj_texture[player][body_slot];
     Texture2 *bump = body_obj_bumpmap_texture[player][body_slot];
     empty_slot(model, texture, bump);
-    if (!obj_load(model->shapes, path, ".")) {
+    std::vector<shape_t> shapes;
+    if (!obj_load(shapes, path, ".")) {
         fprintf(stderr, "failed to load %s\n", path);
         return 1;
     }
     std::string base = obj_base(path, "");
     if (options[OPT_BUMPMAPPING].value)
         bump->loadTexture(".", (base + "_bumpmap_obj").c_str(), 0, -1, -1);
-    render->LoadBodyObj(player, body_slot, model, loaded(bump));
+    hand_over_typed(model, shapes,
+                    [&] { render->LoadBodyObj(player, body_slot, model, loaded(bump)); });
     if (textured < 1) {
         texture->unloadTexture();
     } else if (!texture->loadTexture(".", (base + "_obj").c_str(), 0, -1, -1)) {
@@ -414,7 +447,6 @@ int dsLoadBodyObjFile(int player, int body_slot, const char *path, int colorid, 
     }
     update_entry(body_entry(player, body_slot), colorid, alpha / 255.0f, alpha != -1, textured,
                  dynamic, partless, shading);
-    model->Clear();
     return 0;
 }
 
@@ -428,7 +460,8 @@ int dsLoadJointObjFile(int player, int joint, const char *path, int colorid, flo
     Texture2 *texture = joint_obj_texture[player][joint];
     Texture2 *bump = joint_obj_bumpmap_texture[player][joint];
     empty_slot(model, texture, bump);
-    if (!obj_load(model->shapes, path, ".")) {
+    std::vector<shape_t> shapes;
+    if (!obj_load(shapes, path, ".")) {
         fprintf(stderr, "failed to load %s\n", path);
         return 1;
     }
@@ -445,10 +478,10 @@ int dsLoadJointObjFile(int player, int joint, const char *path, int colorid, flo
         if (options[OPT_BUMPMAPPING].value)
             bump->loadTexture(".", obj_base(path, "_bumpmap_obj").c_str(), 0, -1, -1);
     }
-    render->LoadJointObj(player, joint, model, loaded(bump));
+    hand_over_typed(model, shapes,
+                    [&] { render->LoadJointObj(player, joint, model, loaded(bump)); });
     update_entry(joint_entry(player, joint), colorid, alpha, alpha != -1, textured, dynamic,
                  partless, shading);
-    model->Clear();
     return result;
 }
 
@@ -461,7 +494,8 @@ int dsLoadFloorObjFile(int player, int floor, const char *path)
     Texture2 *bump = floor_obj_bumpmap_texture[player][floor];
     custom_obj_t *entry = &get_player(player)->custom.obj_floors[floor];
     empty_slot(model, texture, bump);
-    if (!obj_load(model->shapes, path, ".")) {
+    std::vector<shape_t> shapes;
+    if (!obj_load(shapes, path, ".")) {
         fprintf(stderr, "failed to load %s\n", path);
         entry->enabled = 0;
         return 1;
@@ -469,14 +503,14 @@ int dsLoadFloorObjFile(int player, int floor, const char *path)
     std::string base = obj_base(path, "");
     if (options[OPT_BUMPMAPPING].value)
         bump->loadTexture(".", (base + "_bumpmap_obj").c_str(), 0, -1, -1);
-    render->LoadFloorObj(player, floor, model, loaded(bump));
+    hand_over_typed(model, shapes,
+                    [&] { render->LoadFloorObj(player, floor, model, loaded(bump)); });
     if (texture->loadTexture(".", (base + "_obj").c_str(), 0, -1, -1))
         entry->textured = 1;
     else
         fprintf(stderr, "failed to load %s_obj.tga\n", base.c_str());
     entry->alpha = 1.0f;
     entry->enabled = 1;
-    model->Clear();
     return 0;
 }
 
@@ -541,8 +575,6 @@ struct GradientData {
     int player, body, colour1, colour2;
 };
 
-std::mutex objLoader_mutex;
-std::vector<ObjData *> objLoader_queue;
 std::mutex gradientLoader_mutex;
 std::vector<GradientData *> gradientLoader_queue;
 

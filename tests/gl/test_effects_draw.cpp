@@ -312,6 +312,23 @@ TEST_F(EffectsDrawTest, FloorPairAndBeltShowOnTheFiguresAndGoWithTheObjOption)
     EXPECT_EQ(options[OPT_OBJ].value, 0);
 }
 
+// A floor object loaded at the console while the item file's models still
+// wait for the hand-over stays on: the item loader's model for that slot
+// is not handed over after it.
+TEST_F(EffectsDrawTest, AFloorObjectLoadedAtTheConsoleOutlastsTheItemLoadersWaitingModel)
+{
+    player_refresh_items(0);
+    join_customs_threads();
+    ASSERT_GT(dsObjQueueSize(), 0);
+    ASSERT_EQ(dsLoadFloorObjFile(0, 0, "custom/uke/floor0.obj"), 0);
+    ASSERT_NO_FATAL_FAILURE(finish_loaders());
+    ASSERT_TRUE(get_player(0)->custom.obj_floors[0].enabled);
+    const float eye[3] = {1.0f, -6.0f, 5.0f}, target[3] = {1.0f, 0.0f, 0.5f};
+    const float half0[3] = {1.0f, -1.2f, 0.02f};
+    scene(eye, target, [] { draw_player_items(true, false); });
+    EXPECT_FALSE(same(at(half0), sky(), 20)) << at(half0);
+}
+
 // The default figures in their shipped items, drawn by the frame: hair on
 // the heads, flames at their parts, the floor pair and the belts; each goes
 // with its option.
