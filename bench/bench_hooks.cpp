@@ -7,13 +7,16 @@
 
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
+#include <time.h>
 #include <unistd.h>
 
 #include "lua_wrapper.h"
@@ -94,6 +97,54 @@ void BM_Draw2dHook(benchmark::State &state)
     state.counters["host_allocations"] = (double)(allocations - before);
 }
 BENCHMARK(BM_Draw2dHook);
+
+double thread_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The three calls measured in alternating blocks, so that a change of the
+// processor's clock or of the machine's load between benchmarks weighs on
+// each the same: the medians of the per-round ratios.
+void BM_HookAgainstBareCall(benchmark::State &state)
+{
+    DIRodAvoruvo *host = bench_host();
+    lua_State *L = host->getLuaState();
+    const int ref = hooks[HOOK_DRAW2D];
+    const int block = 20000;
+    std::vector<double> to_bare, to_handler;
+    for (auto _ : state) {
+        for (int round = 0; round < 31; round++) {
+            double t0 = thread_seconds();
+            for (int i = 0; i < block; i++) {
+                lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+                benchmark::DoNotOptimize(lua_pcall(L, 0, 0, 0));
+            }
+            double t1 = thread_seconds();
+            for (int i = 0; i < block; i++)
+                benchmark::DoNotOptimize(host->draw2d_callback());
+            double t2 = thread_seconds();
+            for (int i = 0; i < block; i++) {
+                lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+                benchmark::DoNotOptimize(lua_pcall(L, 0, 0, 1));
+            }
+            double t3 = thread_seconds();
+            to_bare.push_back((t2 - t1) / (t1 - t0));
+            to_handler.push_back((t2 - t1) / (t3 - t2));
+        }
+    }
+    state.counters["hook_to_bare_call"] = median(to_bare);
+    state.counters["hook_to_call_with_handler"] = median(to_handler);
+}
+BENCHMARK(BM_HookAgainstBareCall)->Iterations(3);
 
 } // namespace
 

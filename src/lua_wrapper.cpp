@@ -808,9 +808,21 @@ template <class... A> int DIRodAvoruvo::fire_with(int slot, A... args)
     return call_hook(L, (int)sizeof...(args), own_handler);
 }
 
+// The per-frame hooks (draw2d, draw3d, ...) take no values: fired from
+// the host, with the handler already at the bottom, they need nothing but
+// the call.
 int DIRodAvoruvo::fire(int slot)
 {
-    return fire_with(slot);
+    const int ref = hooks[slot];
+    if (ref == -2 || !L)
+        return 0;
+    if (!handler_at_bottom(L))
+        return fire_with(slot);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    const int status = lua_pcall(L, 0, 0, 1);
+    if (status != 0)
+        report_failure(L);
+    return status;
 }
 
 int DIRodAvoruvo::fire(int slot, int a)

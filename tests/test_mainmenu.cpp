@@ -63,8 +63,9 @@ TEST(MainMenuPanel, ColumnStartsByRowCountAndScales)
             EXPECT_EQ(b->getX(), c.x);
             EXPECT_EQ(b->getY(), y) << "button " << i;
             EXPECT_EQ(b->getWidth(), c.width);
-            if (c.scale > 1.0f)
+            if (c.scale > 1.0f) {
                 EXPECT_EQ(b->getHeight(), 52);
+            }
             y = (int)(y + b->getHeight() + 3 * c.scale);
         }
         EXPECT_EQ(panel.getPanel()->getWidth(), (int)(350 * c.scale));

@@ -24,8 +24,9 @@ TEST(MessageBoxWindow, CancelShowsOnlyWhenAskedAndCloseEndsTheModal)
         gcn::Window *w = box->getWindow();
         EXPECT_EQ(w->getCaption(), "Title");
         EXPECT_EQ(box->getCancelButton()->isVisible(), buttons == 1);
-        if (buttons == 1)
+        if (buttons == 1) {
             EXPECT_EQ(box->getCancelButton()->getX(), 10);
+        }
         EXPECT_EQ(w->getX(), (int)(options[OPT_WIDTH].value * 0.5 - w->getWidth() * 0.5));
         box->action(gcn::ActionEvent(box->getCloseButton(), buttons ? "Cancel" : "Close"));
         EXPECT_FALSE(box->isVisible());

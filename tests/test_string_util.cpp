@@ -208,8 +208,9 @@ TEST(StringUtil, Buf2linesformat)
         memset(dst, '#', sizeof dst);
         buf2linesformat(c.src, c.width, dst, c.size);
         EXPECT_STREQ(dst, c.out) << c.src << " width " << c.width;
-        if (c.size < (int)sizeof dst)
+        if (c.size < (int)sizeof dst) {
             EXPECT_EQ(dst[c.size], '#') << c.src << " wrote past its buffer";
+        }
     }
 }
 
