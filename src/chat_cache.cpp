@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "font_ttf.h"
+#include "kv_chat.h"
 #include "options.h"
 #include "palette.h"
 #include "render.h"
@@ -34,6 +35,10 @@ void chat_cache_init()
                                         0x00FF0000, 0xFF000000);
     if (!chat_surface)
         fprintf(stderr, "chat cache: %s\n", SDL_GetError());
+    // The new texture holds no image yet: drawn before its first upload it
+    // would be a plain white square over the lower screen. The next frame
+    // draws the chat into it.
+    chat_is_dirty = 1;
 }
 
 void chat_cache_delete()

@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include <SDL.h>
+
 #include "drawstuff.h"
 #include "drawstuff_slots.h"
 #include "hair.h"
@@ -462,6 +464,10 @@ void add_customs_thread(int kind, int player, void (*job)(int))
         current_job = c;
         job(c->player);
         current_job = nullptr;
+        // The library's per-thread data (its error text, set by any failed
+        // file or image call) is freed only for its own threads: this one
+        // frees it before it ends.
+        SDL_TLSCleanup();
     });
 }
 

@@ -421,6 +421,33 @@ TEST_F(ChatCacheTest, ReloadAndResizeRedrawAtOnce)
     }
 }
 
+// A rebuilt renderer (a new window or context) makes a new texture with no
+// image: the chat is drawn into it before the HUD shows it, never a white
+// square over the screen.
+TEST_F(ChatCacheTest, RebuiltRendererUploadsTheChatBeforeItIsShown)
+{
+    push_chat_message(0, "Hello", 0, 1);
+    draw_chat_to_texture();
+    ASSERT_FALSE(chat_is_dirty);
+    dsStopGraphics();
+    ASSERT_NO_FATAL_FAILURE(kvtest::start_fixed_renderer(W, H));
+    EXPECT_TRUE(chat_is_dirty);
+    draw_chat_to_texture();
+    glViewport(0, 0, W, H);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Go2d();
+    font_draw_chat_surface();
+    Exit2d();
+    glFinish();
+    std::vector<unsigned char> px((size_t)W * H * 4);
+    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    // Away from the text the screen stays as it was cleared.
+    for (int y = 0; y < H; y += 7)
+        for (int x = 300; x < W; x += 7)
+            ASSERT_EQ(screen_at(px, x, y), (Rgb{0, 0, 0})) << x << "," << y;
+}
+
 TEST_F(ChatCacheTest, ScriptLinePrintsOnTheScreenAndBadIndicesDoNothing)
 {
     push_chat_message(0, "Hello World", 0, 1);
