@@ -788,9 +788,13 @@ TEST_F(ClientLines, LinesAsTheServerReadsThem)
     // Arguments are one line each: a line break cannot add a command.
     net_send_kick("bob\nQUIT");
     net_send_whisper("uke", "");
+    // A text too long for its line is cut, and the line still ends before
+    // the next one.
+    net_send_center_print(std::string(2000, 'c').c_str());
     net_send_pass("");
     std::string got = received("pass \n");
-    EXPECT_EQ(got, "NICK Unnamed\nGRIP 0;0 0\nJOINT 0;\nkick bob\nwhisper uke \npass \n");
+    EXPECT_EQ(got, "NICK Unnamed\nGRIP 0;0 0\nJOINT 0;\nkick bob\nwhisper uke \ncenterprint " +
+                       std::string(1010, 'c') + "\npass \n");
     EXPECT_STREQ(get_whisper_nick(), "uke");
 }
 
