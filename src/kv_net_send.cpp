@@ -47,6 +47,8 @@ __attribute__((format(printf, 2, 3))) void send_line(size_t size, const char *fo
     char line[1024];
     if (size > sizeof line)
         size = sizeof line;
+    if (size < 2)
+        size = 2; // room for the newline at least
     va_list ap;
     va_start(ap, format);
     vsnprintf(line, size - 1, format, ap);
