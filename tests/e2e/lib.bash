@@ -92,12 +92,13 @@ click_at() {
 }
 
 # F5 saves a screenshot under the resources folder $1; prints the path of
-# the new one once it is written.
+# the new one once it is written. $2: how many quarter seconds to wait, 40
+# unless given.
 screenshot() {
     local before now
     before=$(ls "$1"/screenshots/*.bmp 2>/dev/null | wc -l || true)
     xdotool key F5
-    for _ in $(seq 1 40); do
+    for _ in $(seq 1 "${2:-40}"); do
         now=$(ls "$1"/screenshots/*.bmp 2>/dev/null | wc -l || true)
         if [ "$now" -gt "$before" ]; then
             sleep 0.3
