@@ -1,4 +1,5 @@
 // The client's lines to the game server.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,11 +19,13 @@
 namespace
 {
 
-// A failed write: the lost-contact path.
-void send(const char *line)
+// A failed write: the lost-contact path, and false.
+bool send(const char *line)
 {
-    if (!network || network->send_buf(line) == -1)
-        net_error();
+    if (network && network->send_buf(line) != -1)
+        return true;
+    net_error();
+    return false;
 }
 
 // An argument for a line: one line only, a CR or LF ends it, so that a
@@ -36,11 +39,28 @@ std::string arg(const char *text)
     return s;
 }
 
-void send_word(const char *format, const char *text)
+// One line from a printf format without its newline, in a buffer of
+// `size` bytes (at most 1024). A line cut to fit keeps its newline, so
+// that it never runs into the next one.
+__attribute__((format(printf, 2, 3))) void send_line(size_t size, const char *format, ...)
 {
     char line[1024];
-    snprintf(line, sizeof line, format, arg(text).c_str());
+    if (size > sizeof line)
+        size = sizeof line;
+    if (size < 2)
+        size = 2; // room for the newline at least
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(line, size - 1, format, ap);
+    va_end(ap);
+    strcat(line, "\n");
     send(line);
+}
+
+// "<keyword> <text>", the text up to its first line break.
+void send_word(const char *keyword, const char *text)
+{
+    send_line(1024, "%s %s", keyword, arg(text).c_str());
 }
 
 } // namespace
@@ -58,7 +78,7 @@ void net_send_nick(const char *nick)
     n_strncpyz(clean, arg(nick).c_str(), sizeof clean);
     stripUnwantedChars(clean);
     set_username(clean[0] ? clean : "Unnamed");
-    send_word("NICK %s\n", get_master_nick());
+    send_word("NICK", get_master_nick());
 }
 
 void net_send_login(const char *user, const char *password)
@@ -77,7 +97,7 @@ void net_refresh_login()
 void net_send_join()
 {
     if (net_is_connected())
-        send_word("join %s\n", net_join_room_name());
+        send_word("join", net_join_room_name());
 }
 
 void net_send_enter()
@@ -97,7 +117,7 @@ void net_send_spec_all()
 
 void net_send_pass(const char *password)
 {
-    send_word("pass %s\n", password);
+    send_word("pass", password);
 }
 
 void net_send_statistics()
@@ -107,8 +127,7 @@ void net_send_statistics()
         char line[2048];
         bool sent_all = true;
         while (fgets(line, sizeof line, f)) {
-            if (!network || network->send_buf(line) == -1) {
-                net_error();
+            if (!send(line)) {
                 sent_all = false;
                 break;
             }
@@ -118,47 +137,42 @@ void net_send_statistics()
         if (sent_all)
             remove(path);
     }
-    char line[256];
-    snprintf(line, sizeof line, "TUTORIAL 0;%s %i\n", arg(get_master_nick()).c_str(),
-             options[OPT_BEGINNER].value);
-    send(line);
+    send_line(256, "TUTORIAL 0;%s %i", arg(get_master_nick()).c_str(), options[OPT_BEGINNER].value);
 }
 
 void net_send_version()
 {
-    char line[64];
-    snprintf(line, sizeof line, "VERSION 0;%i %s\n", 2, KV_VERSION);
-    send(line);
+    send_line(64, "VERSION 0;%i %s", 2, KV_VERSION);
 }
 
 void net_send_nudge_up(const char *name)
 {
-    send_word("nudgeup %s\n", name);
+    send_word("nudgeup", name);
 }
 
 void net_send_nudge_down(const char *name)
 {
-    send_word("nudgedown %s\n", name);
+    send_word("nudgedown", name);
 }
 
 void net_send_nudge(const char *name)
 {
-    send_word("nudge %s\n", name);
+    send_word("nudge", name);
 }
 
 void net_send_fspec(const char *name)
 {
-    send_word("fspec %s\n", name);
+    send_word("fspec", name);
 }
 
 void net_send_fenter(const char *name)
 {
-    send_word("fenter %s\n", name);
+    send_word("fenter", name);
 }
 
 void net_send_fknock(const char *name)
 {
-    send_word("fknock %s\n", name);
+    send_word("fknock", name);
 }
 
 void net_send_lockdown()
@@ -183,17 +197,17 @@ void net_send_scramble()
 
 void net_send_mute(const char *name)
 {
-    send_word("mute %s\n", name);
+    send_word("mute", name);
 }
 
 void net_send_unmute(const char *name)
 {
-    send_word("unmute %s\n", name);
+    send_word("unmute", name);
 }
 
 void net_send_kick(const char *name)
 {
-    send_word("kick %s\n", name);
+    send_word("kick", name);
 }
 
 void net_send_whisper(const char *nick, const char *text)
@@ -201,25 +215,22 @@ void net_send_whisper(const char *nick, const char *text)
     char who[32];
     n_strncpyz(who, arg(nick).c_str(), sizeof who);
     set_whisper_nick(who);
-    char line[512];
-    snprintf(line, sizeof line - 1, "whisper %s %s", who, arg(text).c_str());
-    strcat(line, "\n");
-    send(line);
+    send_line(512, "whisper %s %s", who, arg(text).c_str());
 }
 
 void net_send_center_print(const char *text)
 {
-    send_word("centerprint %s\n", text);
+    send_word("centerprint", text);
 }
 
 void net_send_rpg(const char *text)
 {
-    send_word("rpg %s\n", text);
+    send_word("rpg", text);
 }
 
 void net_steam_addfriend(const char *text)
 {
-    send_word("steamfriend %s\n", text);
+    send_word("steamfriend", text);
 }
 
 void net_send_matchmake(const char *text)

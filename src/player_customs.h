@@ -45,7 +45,7 @@ void player_load_skin(int player);
 void set_player_body(int player, int part);
 void set_player_joint(int player, int joint);
 void player_load_hair(int player);
-// A slot gets a new player.
+// Gives the slot a new player: that name's items are fetched and loaded.
 void player_load(int player, const char *name);
 void player_refresh();
 
@@ -60,5 +60,3 @@ void player_load_sounds_local();
 void newgame_customs(int game_type, int from_replay);
 // Reloads the world's model and the models of the environment objects.
 void reload_env_models();
-// Gives the slot a new player: that name's items are fetched and loaded.
-void player_load(int player, const char *name);

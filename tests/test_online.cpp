@@ -3,6 +3,7 @@
 // two client processes against the local game peer.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -535,6 +536,44 @@ class TwoClients : public ::testing::Test
             EXPECT_EQ(chdir(cwd), 0);
         }
     }
+    struct Turn {
+        const char *user;
+        int joint, state, grip;
+    };
+    // Each client plays one turn as turns[i] says (play_one_turn) in a
+    // folder of dir; the bodies each wrote, empty for one that did not get
+    // there.
+    std::array<std::string, 2> play_turns(int port, const std::string &dir, const Turn (&turns)[2])
+    {
+        const std::string out[2] = {dir + "/a.bin", dir + "/b.bin"};
+        int status[2];
+        run_two(
+            [&](int i) {
+                const Turn &t = turns[i];
+                return play_one_turn(port, out[i], t.user, t.joint, t.state, t.grip);
+            },
+            status);
+        EXPECT_EQ(status[0], 0);
+        EXPECT_EQ(status[1], 0);
+        return {kvtest::read_file(out[0]), kvtest::read_file(out[1])};
+    }
+    // Runs body in the first of the two client processes, once it is
+    // set up as alice and connecting to port; the second has nothing to
+    // do. The first one's exit status.
+    template <typename F> int alice_alone(int port, F body)
+    {
+        int status[2];
+        run_two(
+            [&](int i) {
+                if (i == 1)
+                    return 0;
+                prepare_client("alice");
+                net_connect(va("127.0.0.1:%i", port));
+                return body();
+            },
+            status);
+        return status[0];
+    }
     char cwd[4096];
     bool saved_cwd = false;
 };
@@ -544,17 +583,7 @@ TEST_F(TwoClients, LogInAndSimulateTheRelayedTurnInStep)
     TempDir dir;
     GamePeer peer(dir.path(), R"({"players": 2})", true);
     ASSERT_GT(peer.port(), 0);
-    std::string out[2] = {dir.path() + "/a.bin", dir.path() + "/b.bin"};
-    int status[2];
-    run_two(
-        [&](int i) {
-            return i == 0 ? play_one_turn(peer.port(), out[0], "alice", 4, 1, 1)
-                          : play_one_turn(peer.port(), out[1], "bob", 7, 2, 0);
-        },
-        status);
-    ASSERT_EQ(status[0], 0);
-    ASSERT_EQ(status[1], 0);
-    std::string a = kvtest::read_file(out[0]), b = kvtest::read_file(out[1]);
+    const auto [a, b] = play_turns(peer.port(), dir.path(), {{"alice", 4, 1, 1}, {"bob", 7, 2, 0}});
     ASSERT_FALSE(a.empty());
     EXPECT_TRUE(a == b) << "the two clients' bodies differ after the turn";
 
@@ -583,16 +612,7 @@ TEST_F(TwoClients, StateLinesSetBothClientsToTheSameBodies)
                   "{\"players\": 2, \"game_frame\": 1, \"state_hex\": \"" + state_lines() + "\"}",
                   true);
     ASSERT_GT(peer.port(), 0);
-    std::string out[2] = {dir.path() + "/a.bin", dir.path() + "/b.bin"};
-    int status[2];
-    run_two(
-        [&](int i) {
-            return play_one_turn(peer.port(), out[i], i ? "bob" : "alice", 3 + i, 1 + i, 0);
-        },
-        status);
-    ASSERT_EQ(status[0], 0);
-    ASSERT_EQ(status[1], 0);
-    std::string a = kvtest::read_file(out[0]), b = kvtest::read_file(out[1]);
+    const auto [a, b] = play_turns(peer.port(), dir.path(), {{"alice", 3, 1, 0}, {"bob", 4, 2, 0}});
     ASSERT_EQ(a.size(), (size_t)2 * NUM_BODIES * 13 * sizeof(double));
     EXPECT_TRUE(a == b);
     // The bodies are where the lines put them (text and blocks alike).
@@ -657,26 +677,18 @@ TEST_F(TwoClients, ForwardFallsBackWhenTheNewServerCannotBeReached)
     // The forward names a port where nothing listens, on the same host.
     GamePeer peer(dir.path(), R"({"players": 2, "forward": "127.0.0.1:1"})", true);
     ASSERT_GT(peer.port(), 0);
-    int status[2];
-    run_two(
-        [&](int i) {
-            if (i == 1)
-                return 0;
-            prepare_client("alice");
-            net_connect(va("127.0.0.1:%i", peer.port()));
-            // Connected, forwarded, refused, and back with the first server:
-            // its second greeting gets a second login.
-            bool back = frames_until(
-                [&] {
-                    std::string log = peer.received();
-                    return log.find("mlogin alice") != log.rfind("mlogin alice") &&
-                           net_is_connected();
-                },
-                30);
-            return back ? 0 : 8;
-        },
-        status);
-    EXPECT_EQ(status[0], 0);
+    const int status = alice_alone(peer.port(), [&] {
+        // Connected, forwarded, refused, and back with the first server:
+        // its second greeting gets a second login.
+        bool back = frames_until(
+            [&] {
+                std::string log = peer.received();
+                return log.find("mlogin alice") != log.rfind("mlogin alice") && net_is_connected();
+            },
+            30);
+        return back ? 0 : 8;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(TwoClients, ForwardMovesToAKnownSecondServer)
@@ -686,23 +698,16 @@ TEST_F(TwoClients, ForwardMovesToAKnownSecondServer)
     ASSERT_GT(second.port(), 0);
     GamePeer first(dir.path(), "{\"players\": 2, \"forward\": \"" + second.address() + "\"}", true);
     ASSERT_GT(first.port(), 0);
-    int status[2];
-    run_two(
-        [&](int i) {
-            if (i == 1)
-                return 0;
-            prepare_client("alice");
-            net_connect(va("127.0.0.1:%i", first.port()));
-            bool moved = frames_until(
-                [&] {
-                    return second.received().find("mlogin alice") != std::string::npos &&
-                           net_is_connected();
-                },
-                30);
-            return moved ? 0 : 9;
-        },
-        status);
-    EXPECT_EQ(status[0], 0);
+    const int status = alice_alone(first.port(), [&] {
+        bool moved = frames_until(
+            [&] {
+                return second.received().find("mlogin alice") != std::string::npos &&
+                       net_is_connected();
+            },
+            30);
+        return moved ? 0 : 9;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(TwoClients, AServerStalledMidLineNeverHoldsTheFrames)
@@ -711,29 +716,22 @@ TEST_F(TwoClients, AServerStalledMidLineNeverHoldsTheFrames)
     // After the login the server sends half a line and then nothing.
     GamePeer peer(dir.path(), R"({"players": 2, "stall": "534159203b68616c66"})", true);
     ASSERT_GT(peer.port(), 0);
-    int status[2];
-    run_two(
-        [&](int i) {
-            if (i == 1)
-                return 0;
-            prepare_client("alice");
-            net_connect(va("127.0.0.1:%i", peer.port()));
-            if (!frames_until([] { return get_gamestate()->net_id != 0; }, 20))
-                return 10;
-            // A second of frames: every one returns at once.
-            auto t0 = std::chrono::steady_clock::now();
-            int frames = 0;
-            while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1)) {
-                auto f0 = std::chrono::steady_clock::now();
-                simLoop(0);
-                if (std::chrono::steady_clock::now() - f0 > std::chrono::milliseconds(500))
-                    return 11;
-                frames++;
-            }
-            return frames > 50 && net_is_connected() ? 0 : 12;
-        },
-        status);
-    EXPECT_EQ(status[0], 0);
+    const int status = alice_alone(peer.port(), [] {
+        if (!frames_until([] { return get_gamestate()->net_id != 0; }, 20))
+            return 10;
+        // A second of frames: every one returns at once.
+        auto t0 = std::chrono::steady_clock::now();
+        int frames = 0;
+        while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1)) {
+            auto f0 = std::chrono::steady_clock::now();
+            simLoop(0);
+            if (std::chrono::steady_clock::now() - f0 > std::chrono::milliseconds(500))
+                return 11;
+            frames++;
+        }
+        return frames > 50 && net_is_connected() ? 0 : 12;
+    });
+    EXPECT_EQ(status, 0);
 }
 } // namespace
 
@@ -788,9 +786,13 @@ TEST_F(ClientLines, LinesAsTheServerReadsThem)
     // Arguments are one line each: a line break cannot add a command.
     net_send_kick("bob\nQUIT");
     net_send_whisper("uke", "");
+    // A text too long for its line is cut, and the line still ends before
+    // the next one.
+    net_send_center_print(std::string(2000, 'c').c_str());
     net_send_pass("");
     std::string got = received("pass \n");
-    EXPECT_EQ(got, "NICK Unnamed\nGRIP 0;0 0\nJOINT 0;\nkick bob\nwhisper uke \npass \n");
+    EXPECT_EQ(got, "NICK Unnamed\nGRIP 0;0 0\nJOINT 0;\nkick bob\nwhisper uke \ncenterprint " +
+                       std::string(1010, 'c') + "\npass \n");
     EXPECT_STREQ(get_whisper_nick(), "uke");
 }
 

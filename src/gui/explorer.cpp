@@ -1,15 +1,20 @@
 #include "gui/explorer.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include <guichan/font.hpp>
 #include <guichan/graphics.hpp>
+#include <guichan/key.hpp>
 
+#include "dirfiles.h"
 #include "font.h"
 #include "gui/coregui.h"
 #include "gui/gcnx/textfield.hpp"
+#include "gui/gcnx/textlisteners.hpp"
 #include "gui/truetypefont.h"
 #include "kv_localize.h"
+#include "string_util.h"
 
 KVDirListBox::KVDirListBox() {}
 
@@ -191,4 +196,105 @@ void Explorer::localizeText()
     loadButton->adjustSize();
     searchLabel->setCaption(getString(143));
     searchLabel->adjustSize();
+}
+
+void Explorer::attach(gcn::ActionListener *actions, gcn::KeyListener *keys, gcn::TextListener *text)
+{
+    closeButton->addActionListener(actions);
+    loadButton->addActionListener(actions);
+    listBox->addActionListener(actions);
+    listBox->addKeyListener(keys);
+    searchField->addKeyListener(keys);
+    gcn::addTextListener(searchField, text);
+}
+
+void Explorer::detach(gcn::ActionListener *actions, gcn::KeyListener *keys, gcn::TextListener *text)
+{
+    closeButton->removeActionListener(actions);
+    loadButton->removeActionListener(actions);
+    listBox->removeActionListener(actions);
+    listBox->removeKeyListener(keys);
+    searchField->removeKeyListener(keys);
+    gcn::removeTextListener(searchField, text);
+}
+
+void Explorer::openList(int list, const std::string &caption)
+{
+    memset(folder, 0, sizeof folder);
+    model->setDirectory(list);
+    refresh_dir_list(list, folder, true);
+    open(caption);
+}
+
+std::string Explorer::selectedName()
+{
+    return model->getElementAt(listBox->getSelected());
+}
+
+bool Explorer::pathOf(const char *prefix, const char *name, char *out, int size)
+{
+    int n;
+    if (folder[0])
+        n = snprintf(out, size, "%s%s/%s", prefix, folder, name);
+    else
+        n = snprintf(out, size, "%s%s", prefix, name);
+    return n >= 0 && n < size;
+}
+
+bool Explorer::enterFolder(int list)
+{
+    const int row = listBox->getSelected();
+    if (!model->isDir(row))
+        return false;
+    const std::string name = model->getElementAt(row);
+    if (name == "..")
+        memset(folder, 0, sizeof folder);
+    else
+        n_strncpyz(folder, name.c_str(), sizeof folder);
+    refresh_dir_list(list, folder, true);
+    listBox->setSelected(0);
+    return true;
+}
+
+void Explorer::clearSearch()
+{
+    searchField->setText("");
+    model->searchFile("", folder);
+    toTop();
+    searchLabel->setVisible(true);
+}
+
+void Explorer::toTop()
+{
+    scrollArea->setVerticalScrollAmount(0);
+    listBox->setSelected(0);
+}
+
+void Explorer::listKey(const gcn::KeyEvent &event, bool trickle)
+{
+    const int key = event.getKey().getValue();
+    if (searchField->isFocused()) {
+        if (event.getSource() && event.getSource()->getId() == "search" &&
+            key == gcn::Key::BACKSPACE) {
+            model->searchFile(searchField->getText().c_str(), folder);
+            toTop();
+            searchLabel->setVisible(false);
+        }
+    } else if (trickle) {
+        const int row = model->trickle(key, listBox->getSelected());
+        if (row != -1)
+            listBox->setSelected(row);
+    }
+}
+
+void Explorer::searchTyped()
+{
+    const std::string text = searchField->getText();
+    if (text.size() < 2)
+        model->searchFile(text.c_str(), folder);
+    else
+        model->searchResult(text.c_str(), folder);
+    toTop();
+    searchLabel->setVisible(text.empty());
+    updateLoadButton();
 }

@@ -2,11 +2,13 @@
 // search field, a hint and Close and Load buttons. It adds no handlers:
 // the window that drives it (replays, scripts, mods, world shaders, the
 // world editor) attaches its own listeners, chooses the list and does the
-// loading and searching with the picker's model.
+// loading; the picker walks the folders and runs the searches for it.
 #pragma once
 
 #include <string>
 
+#include <guichan/actionlistener.hpp>
+#include <guichan/keylistener.hpp>
 #include <guichan/widgets/button.hpp>
 #include <guichan/widgets/container.hpp>
 #include <guichan/widgets/label.hpp>
@@ -14,6 +16,7 @@
 #include <guichan/widgets/window.hpp>
 
 #include "gui/filelistmodel.h"
+#include "gui/gcnx/textinput.hpp"
 #include "gui/kvclicklistbox.h"
 #include "gui/kvscrollarea.h"
 
@@ -43,6 +46,32 @@ class Explorer : public gcn::Window
     void updateLoadButton();
     bool isVisible();
     void localizeText();
+
+    // Hooks the driving window's listeners to the buttons, the list and
+    // the search field; detach takes them off again.
+    void attach(gcn::ActionListener *actions, gcn::KeyListener *keys, gcn::TextListener *text);
+    void detach(gcn::ActionListener *actions, gcn::KeyListener *keys, gcn::TextListener *text);
+    // Shows the directory list `list` from its top folder.
+    void openList(int list, const std::string &caption);
+    // The selected row's name.
+    std::string selectedName();
+    // "<prefix><folder>/<name>", or "<prefix><name>" in the top folder;
+    // false when it does not fit.
+    bool pathOf(const char *prefix, const char *name, char *out, int size);
+    // On a folder row: goes into it (".." back to the top folder), lists it
+    // from its first row and returns true. False on a file row.
+    bool enterFolder(int list);
+    // Empties the search field and shows the whole folder from the top.
+    void clearSearch();
+    // Back to row 0 at the top of the list.
+    void toTop();
+    // A key other than Enter: Backspace in the search field searches again;
+    // on the list, with `trickle`, a letter selects the next row starting
+    // with it.
+    void listKey(const gcn::KeyEvent &event, bool trickle);
+    // The search field's text changed: one letter lists the names starting
+    // with it, more search the folder for them.
+    void searchTyped();
 
     gcn::Container *parent;
     gcn::Window *window;

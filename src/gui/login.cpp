@@ -13,7 +13,6 @@
 #include "gui/kvlabel.h"
 #include "gui/textboxmodern.h"
 #include "gui/textfieldmodern.h"
-#include "gui/truetypefont.h"
 #include "kv_console.h"
 #include "kv_displays_gui.h"
 #include "kv_login.h"
@@ -22,7 +21,6 @@
 #include "reward_client.h"
 #include "sdl.h"
 #include "string_util.h"
-#include "texture.h"
 
 using namespace account_style;
 
@@ -31,24 +29,9 @@ static Login *the_login = nullptr;
 // Our own notice while a check runs.
 static const char *CHECKING_NOTICE = "Checking your login...";
 
-Login::Login(gcn::Container *parent_)
-    : parent(parent_), visible(false), committed(false), show_image(nullptr), checking(false),
-      generation(0)
+Login::Login(gcn::Container *parent_) : AccountWindow(parent_, 50, 0.7f, 130), checking(false)
 {
     the_login = this;
-    title_font = font(0);
-    field_font = new TrueTypeFont();
-    field_font->setColor(text);
-    button_font = font(2);
-
-    panel = panel_box();
-
-    title = label(panel, title_font, 50, 50, 300, 80, 0.7f, true);
-    username = field(panel, field_font, 50, 130, 300, 40);
-    password = field(panel, field_font, 50, 190, 300, 40);
-    password->setHidden(true);
-    show_image = new Texture2("data/textures/showpassword.tga");
-    show_password = show_button(panel, show_image, this, 190);
     remember = checkbox(panel, 50, 250, 20, 20);
     remember->setSelected(true);
     remember_label = label(panel, field_font, 80, 250, 260, 20, 0.7f, false);
@@ -64,24 +47,12 @@ Login::~Login()
 {
     if (the_login == this)
         the_login = nullptr;
-    // The panel lives in the parent only while shown; the GUI root takes
-    // the whole tree down, so nothing here touches the parent.
-    delete title;
-    delete error_text;
     delete back;
     delete login;
     delete lost_password;
     delete register_link;
-    delete username;
-    delete password;
-    delete show_password;
     delete remember;
     delete remember_label;
-    delete panel;
-    delete title_font;
-    delete field_font;
-    delete button_font;
-    delete show_image;
 }
 
 Login *Login::instance()
@@ -91,16 +62,7 @@ Login *Login::instance()
 
 void Login::localizeText()
 {
-    int slot = locale_slot(-1);
-    if (slot >= 0) {
-        delete title_font;
-        delete button_font;
-        title_font = font(slot);
-        button_font = font(slot);
-        title->setFont(title_font);
-        login->setFont(button_font);
-        back->setFont(button_font);
-    }
+    use_locale_fonts(login, back);
     title->setCaption(text_of("Login"));
     username->setLegend(text_of("Username"));
     password->setLegend(text_of("Password"));
@@ -113,15 +75,9 @@ void Login::localizeText()
 
 void Login::open()
 {
-    if (visible)
+    if (!open_panel())
         return;
-    place(parent, panel);
-    if (username->_getFocusHandler())
-        username->requestFocus();
-    visible = true;
-    committed = false;
     checking = false;
-    generation++;
     char user[32] = "", pass[32] = "";
     if (get_login_info_s(user, pass) == 0) {
         username->setText(user);
@@ -135,13 +91,8 @@ void Login::open()
 
 void Login::close()
 {
-    if (!visible)
-        return;
-    parent->remove(panel);
-    visible = false;
-    committed = false;
-    checking = false;
-    generation++;
+    if (close_panel())
+        checking = false;
 }
 
 void Login::show_text(const char *msg)

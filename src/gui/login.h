@@ -5,23 +5,20 @@
 // after the player left.
 #pragma once
 
-#include <guichan/actionlistener.hpp>
+#include <string>
+
 #include <guichan/keylistener.hpp>
-#include <guichan/widgets/container.hpp>
-#include <guichan/widgets/window.hpp>
+
+#include "gui/account_window.h"
 
 class KVLabel;
-class Texture2;
-class TrueTypeFont;
 namespace gcn
 {
 class ButtonModern;
 class CheckboxModern;
-class TextFieldModern;
-class TextboxModern;
 } // namespace gcn
 
-class Login : public gcn::Window, public gcn::ActionListener, public gcn::KeyListener
+class Login : public AccountWindow, public gcn::KeyListener
 {
   public:
     explicit Login(gcn::Container *parent);
@@ -31,7 +28,6 @@ class Login : public gcn::Window, public gcn::ActionListener, public gcn::KeyLis
 
     void open();
     void close();
-    bool isVisible() const { return visible; }
     void localizeText();
     void action(const gcn::ActionEvent &event) override;
     void keyPressed(gcn::KeyEvent &) override {}
@@ -50,10 +46,7 @@ class Login : public gcn::Window, public gcn::ActionListener, public gcn::KeyLis
     static void storedLoginAccepted();
 
     // For tests.
-    gcn::TextFieldModern *userField() { return username; }
-    gcn::TextFieldModern *passwordField() { return password; }
     gcn::CheckboxModern *rememberBox() { return remember; }
-    gcn::TextboxModern *errorBox() { return error_text; }
     gcn::Container *panelWidget() { return panel; }
     bool isChecking() const { return checking; }
 
@@ -61,27 +54,11 @@ class Login : public gcn::Window, public gcn::ActionListener, public gcn::KeyLis
     void finish_login(const std::string &user, const std::string &pass, bool keep);
     void show_text(const char *text);
 
-    KVLabel *title;
-    gcn::TextboxModern *error_text;
     gcn::ButtonModern *back;
     gcn::ButtonModern *login;
     gcn::ButtonModern *lost_password;
     gcn::ButtonModern *register_link;
-    gcn::TextFieldModern *username;
-    gcn::TextFieldModern *password;
-    gcn::ButtonModern *show_password;
     gcn::CheckboxModern *remember;
     KVLabel *remember_label;
-    gcn::Container *panel;
-    gcn::Container *parent;
-    bool visible;
-    bool committed;
-    TrueTypeFont *title_font;
-    TrueTypeFont *field_font;
-    TrueTypeFont *button_font;
-    Texture2 *show_image;
     bool checking;
-    // Counts opens, so that a check finishing after the player left (or
-    // reopened the window) is dropped.
-    unsigned generation;
 };

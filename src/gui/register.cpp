@@ -10,7 +10,6 @@
 #include "gui/kvlabel.h"
 #include "gui/textboxmodern.h"
 #include "gui/textfieldmodern.h"
-#include "gui/truetypefont.h"
 #include "kavoregister.h"
 #include "kv_displays_gui.h"
 #include "kv_login.h"
@@ -19,28 +18,12 @@
 #include "reward_client.h"
 #include "sdl.h"
 #include "string_util.h"
-#include "texture.h"
 
 using namespace account_style;
 
 Register::Register(gcn::Container *parent_)
-    : parent(parent_), show_image(nullptr), visible(false), committed(false), registering(false),
-      generation(0)
+    : AccountWindow(parent_, 30, 1.0f, 110), registering(false)
 {
-    title_font = font(0);
-    field_font = new TrueTypeFont();
-    field_font->setColor(text);
-    button_font = font(2);
-
-    panel = panel_box();
-
-    title = label(panel, title_font, 50, 30, 300, 80, 1.0f, true);
-    username = field(panel, field_font, 50, 110, 300, 40);
-    password = field(panel, field_font, 50, 170, 300, 40);
-    // Typed passwords are masked here too; the eye shows them.
-    password->setHidden(true);
-    show_image = new Texture2("data/textures/showpassword.tga");
-    show_password = show_button(panel, show_image, this, 170);
     email = field(panel, field_font, 50, 230, 300, 40);
     invited = checkbox(panel, 50, 290, 20, 20);
     invited->setActionEventId("showref");
@@ -57,36 +40,17 @@ Register::Register(gcn::Container *parent_)
 
 Register::~Register()
 {
-    delete title;
-    delete username;
-    delete password;
     delete email;
     delete invited;
     delete invited_label;
     delete referrer;
-    delete error_text;
     delete cancel;
     delete create;
-    delete show_password;
-    delete panel;
-    delete title_font;
-    delete field_font;
-    delete button_font;
-    delete show_image;
 }
 
 void Register::localizeText()
 {
-    int slot = locale_slot(-1);
-    if (slot >= 0) {
-        delete title_font;
-        delete button_font;
-        title_font = font(slot);
-        button_font = font(slot);
-        title->setFont(title_font);
-        create->setFont(button_font);
-        cancel->setFont(button_font);
-    }
+    use_locale_fonts(create, cancel);
     title->setCaption(text_of("Register"));
     username->setLegend(std::string("* ") + text_of("Username"));
     password->setLegend(std::string("* ") + text_of("Password"));
@@ -99,27 +63,16 @@ void Register::localizeText()
 
 void Register::open()
 {
-    if (visible)
+    if (!open_panel())
         return;
-    place(parent, panel);
-    if (username->_getFocusHandler())
-        username->requestFocus();
     error_text->setText("");
-    visible = true;
-    committed = false;
     registering = false;
-    generation++;
 }
 
 void Register::close()
 {
-    if (!visible)
-        return;
-    parent->remove(panel);
-    visible = false;
-    committed = false;
-    registering = false;
-    generation++;
+    if (close_panel())
+        registering = false;
 }
 
 void Register::setErrorMessage(const char *msg)

@@ -147,18 +147,9 @@ void Replays::open()
 {
     if (explorer->isVisible())
         return;
-    memset(explorer->folder, 0, sizeof explorer->folder);
-    explorer->closeButton->addActionListener(this);
-    explorer->loadButton->addActionListener(this);
-    explorer->listBox->addActionListener(this);
-    explorer->listBox->addKeyListener(this);
+    explorer->attach(this, this, this);
     explorer->listBox->addMouseListener(this);
-    explorer->searchField->addKeyListener(this);
-    gcn::addTextListener(explorer->searchField, this);
-
-    explorer->model->setDirectory(REPLAY_LIST);
-    refresh_dir_list(REPLAY_LIST, explorer->folder, true);
-    explorer->open(getString(11));
+    explorer->openList(REPLAY_LIST, getString(11));
     layout();
     const int W = options[OPT_WIDTH].value, H = options[OPT_HEIGHT].value;
     gcn::Window *panel = explorer->window;
@@ -193,35 +184,15 @@ void Replays::removeListener()
 {
     if (!detachPending)
         return;
-    explorer->closeButton->removeActionListener(this);
-    explorer->loadButton->removeActionListener(this);
-    explorer->listBox->removeActionListener(this);
-    explorer->listBox->removeKeyListener(this);
+    explorer->detach(this, this, this);
     explorer->listBox->removeMouseListener(this);
-    explorer->searchField->removeKeyListener(this);
-    gcn::removeTextListener(explorer->searchField, this);
     detachPending = false;
-}
-
-std::string Replays::selectedName()
-{
-    return explorer->model->getElementAt(explorer->listBox->getSelected());
 }
 
 bool Replays::selectedIsReplay()
 {
     return !explorer->model->isDir(explorer->listBox->getSelected()) &&
-           selectedName().find(".rpl") != std::string::npos;
-}
-
-bool Replays::pathOf(const char *prefix, const char *name, char *out, int size)
-{
-    int n;
-    if (explorer->folder[0])
-        n = snprintf(out, size, "%s%s/%s", prefix, explorer->folder, name);
-    else
-        n = snprintf(out, size, "%s%s", prefix, name);
-    return n >= 0 && n < size;
+           explorer->selectedName().find(".rpl") != std::string::npos;
 }
 
 void Replays::relist()
@@ -229,24 +200,10 @@ void Replays::relist()
     refresh_dir_list(REPLAY_LIST, explorer->folder, true);
 }
 
-void Replays::toTop()
-{
-    explorer->scrollArea->setVerticalScrollAmount(0);
-    explorer->listBox->setSelected(0);
-}
-
 void Replays::commit()
 {
-    const int row = explorer->listBox->getSelected();
-    const std::string name = selectedName();
-    if (explorer->model->isDir(row)) {
-        if (name == "..")
-            memset(explorer->folder, 0, sizeof explorer->folder);
-        else
-            n_strncpyz(explorer->folder, name.c_str(), sizeof explorer->folder);
-        relist();
-        explorer->listBox->setSelected(0);
-    } else if (name.find(".rpl") != std::string::npos) {
+    if (!explorer->enterFolder(REPLAY_LIST) &&
+        explorer->selectedName().find(".rpl") != std::string::npos) {
         relist();
         if (options[OPT_REPLAYCACHE].value)
             loadReplay();
@@ -254,16 +211,13 @@ void Replays::commit()
             quickLoadReplay();
         disp_replay_close();
     }
-    explorer->searchField->setText("");
-    explorer->model->searchFile("", explorer->folder);
-    toTop();
-    explorer->searchLabel->setVisible(true);
+    explorer->clearSearch();
 }
 
 void Replays::loadReplay()
 {
     char path[256];
-    if (!pathOf("", selectedName().c_str(), path, sizeof path))
+    if (!explorer->pathOf("", explorer->selectedName().c_str(), path, sizeof path))
         return;
     worldstate_t *ws = get_worldstate();
     if (ws->game_paused) {
@@ -302,9 +256,10 @@ void Replays::loadReplay()
 
 void Replays::quickLoadReplay()
 {
-    const std::string name = selectedName();
+    const std::string name = explorer->selectedName();
     char path[256];
-    if (name.find(".rpl") == std::string::npos || !pathOf("", name.c_str(), path, sizeof path))
+    if (name.find(".rpl") == std::string::npos ||
+        !explorer->pathOf("", name.c_str(), path, sizeof path))
         return;
     get_gamestate()->replay_mode = 1;
     api_load_replay(path);
@@ -316,7 +271,7 @@ void Replays::deleteReplay()
     if (!selectedIsReplay())
         return;
     char path[512];
-    if (!pathOf("replay/", selectedName().c_str(), path, sizeof path))
+    if (!explorer->pathOf("replay/", explorer->selectedName().c_str(), path, sizeof path))
         return;
     if (::remove(path) != 0)
         push_chat_message(va("unable to delete %s", path), 4);
@@ -339,8 +294,8 @@ void Replays::renameReplay(const char *typed)
         return;
     }
     char from[512], to[512];
-    if (!pathOf("replay/", selectedName().c_str(), from, sizeof from) ||
-        !pathOf("replay/", name, to, sizeof to))
+    if (!explorer->pathOf("replay/", explorer->selectedName().c_str(), from, sizeof from) ||
+        !explorer->pathOf("replay/", name, to, sizeof to))
         return;
     if (file_exists(to)) {
         push_chat_message(va("unable to rename replay: %s exists already", name), 4);
@@ -389,21 +344,10 @@ void Replays::action(const gcn::ActionEvent &event)
 
 void Replays::keyPressed(gcn::KeyEvent &event)
 {
-    const int key = event.getKey().getValue();
-    if (key == gcn::Key::ENTER) {
+    if (event.getKey().getValue() == gcn::Key::ENTER)
         commit();
-    } else if (explorer->searchField->isFocused()) {
-        if (event.getSource() && event.getSource()->getId() == "search" &&
-            key == gcn::Key::BACKSPACE) {
-            explorer->model->searchFile(explorer->searchField->getText().c_str(), explorer->folder);
-            toTop();
-            explorer->searchLabel->setVisible(false);
-        }
-    } else if (!rename_field->isFocused()) {
-        const int row = explorer->model->trickle(key, explorer->listBox->getSelected());
-        if (row != -1)
-            explorer->listBox->setSelected(row);
-    }
+    else
+        explorer->listKey(event, !rename_field->isFocused());
     explorer->updateLoadButton();
 }
 
@@ -419,16 +363,8 @@ void Replays::textPressed(gcn::TextEvent &event)
         rename_hint->setVisible(rename_field->getText().empty());
         return;
     }
-    if (!event.getSource() || event.getSource()->getId() != "search")
-        return;
-    const std::string text = explorer->searchField->getText();
-    if (text.size() < 2)
-        explorer->model->searchFile(text.c_str(), explorer->folder);
-    else
-        explorer->model->searchResult(text.c_str(), explorer->folder);
-    toTop();
-    explorer->searchLabel->setVisible(text.empty());
-    explorer->updateLoadButton();
+    if (event.getSource() && event.getSource()->getId() == "search")
+        explorer->searchTyped();
 }
 
 void Replays::mouseWheelMovedUp(gcn::MouseEvent &event)

@@ -53,13 +53,9 @@ class Replays : public gcn::Window,
 
   private:
     void layout();
-    // The selected row's name, and whether it is a replay file.
-    std::string selectedName();
+    // Whether the selected row is a replay file.
     bool selectedIsReplay();
-    // "<subfolder>/<name>" or the name alone; false when it does not fit.
-    bool pathOf(const char *prefix, const char *name, char *out, int size);
     void relist();
-    void toTop();
 
     gcn::Container *container;
     Explorer *explorer;

@@ -35,9 +35,6 @@ class Scripts : public gcn::Window,
     void textPressed(gcn::TextEvent &event) override;
 
   private:
-    // Back to row 0 at the top of the list.
-    void toTop();
-
     gcn::Container *container;
     Explorer *explorer;
     bool detachPending;

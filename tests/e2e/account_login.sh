@@ -68,48 +68,14 @@ start() {
     r="$work/$name/res"
     cp "$work/ca.pem" "$r/cacert.pem"
     launch "$name"
-    win=$(find_drawing_window)
-    xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+    win=$(find_drawing_window 240)
+    focus_window "$win"
     sleep 1
-}
-
-find_drawing_window() {
-    local id="" title=""
-    for _ in $(seq 1 240); do
-        kill -0 "$pid" 2>/dev/null || fail "the program ended early"
-        id=$(xdotool search --all --pid "$pid" --name '^KAVOSLAM 5\.55' 2>/dev/null | head -n 1 || true)
-        if [ -n "$id" ]; then
-            title=$(xdotool getwindowname "$id" 2>/dev/null || true)
-            case "$title" in "KAVOSLAM 5.55 fps:"*) echo "$id"; return ;; esac
-        fi
-        sleep 0.25
-    done
-    fail "no window drawing frames"
-}
-
-shots=0
-# F5 saves a screenshot; prints its path.
-shoot() {
-    local before shot=""
-    before=$(ls "$r"/screenshots/*.bmp 2>/dev/null | wc -l || true)
-    xdotool key F5
-    for _ in $(seq 1 60); do
-        local now
-        now=$(ls "$r"/screenshots/*.bmp 2>/dev/null | wc -l || true)
-        if [ "$now" -gt "$before" ]; then
-            shot=$(ls -t "$r"/screenshots/*.bmp | head -n 1)
-            sleep 0.3
-            echo "$shot"
-            return
-        fi
-        sleep 0.25
-    done
-    fail "F5 saved no screenshot"
 }
 
 # Whether the Login panel's colour stands at (758, 45).
 login_shown() {
-    [ "$(bmp_pixel "$(shoot)" 758 45)" = "171 28 28" ]
+    [ "$(bmp_pixel "$(screenshot "$r" 60)" 758 45)" = "171 28 28" ]
 }
 
 click() {

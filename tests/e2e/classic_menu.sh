@@ -27,56 +27,19 @@ obj "0"
 raytracing "1"
 CFG
 
-bmp_pixel() {
-    python3 - "$@" <<'PY'
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-x, y = int(sys.argv[2]), int(sys.argv[3])
-offset, = struct.unpack_from("<I", data, 10)
-width, height, _, bpp = struct.unpack_from("<iiHH", data, 18)
-row = (width * (bpp // 8) + 3) // 4 * 4
-line = y if height < 0 else abs(height) - 1 - y
-b, g, r = data[offset + line * row + x * (bpp // 8):][:3]
-print(r, g, b)
-PY
-}
-
-screenshot() {
-    local before
-    before=$(ls "$r"/screenshots/*.bmp 2>/dev/null | wc -l || true)
-    xdotool key F5
-    for _ in $(seq 1 40); do
-        local now
-        now=$(ls "$r"/screenshots/*.bmp 2>/dev/null | wc -l || true)
-        if [ "$now" -gt "$before" ]; then
-            sleep 0.3
-            ls -t "$r"/screenshots/*.bmp | head -n 1
-            return
-        fi
-        sleep 0.25
-    done
-    fail "F5 saved no screenshot"
-}
-
 click() {
-    xdotool mousemove --window "$win" "$1" "$2"
-    sleep 0.3
-    xdotool click 1
+    click_at "$1" "$2"
     sleep 0.8
 }
 
 launch classic
-win=$(find_window)
-for _ in $(seq 1 120); do
-    case "$(xdotool getwindowname "$win" 2>/dev/null || true)" in "KAVOSLAM 5.55 fps:"*) break ;; esac
-    sleep 0.25
-done
-xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+win=$(find_drawing_window)
+focus_window "$win"
 sleep 1
 
 # The login display: the splash at 720 / 1024 from y 0, its floor at the
 # bottom left, the sky gradient to its right.
-shot=$(screenshot)
+shot=$(screenshot "$r")
 read -r fr fg fb < <(bmp_pixel "$shot" 360 700)
 [ "$fr" -gt 140 ] && [ "$fb" -lt "$fr" ] || fail "no dojo floor at 360,700: $fr $fg $fb"
 read -r sr sg sb < <(bmp_pixel "$shot" 1200 700)
@@ -88,7 +51,7 @@ xdotool key Escape
 sleep 1.5
 # The main panel (350 x 450, centred: from 465,135) over the classic
 # artwork, whose light background image starts at 468,135.
-shot=$(screenshot)
+shot=$(screenshot "$r")
 read -r ar ag ab < <(bmp_pixel "$shot" 472 300)
 [ "$ar" -gt 150 ] && [ "$ag" -gt 150 ] || fail "no menu artwork at 472,300: $ar $ag $ab"
 

@@ -11,20 +11,6 @@ if [ -z "${KV_CONSOLE_WORLDS_X:-}" ]; then
 fi
 make_work
 
-find_drawing_window() {
-    local id="" title=""
-    for _ in $(seq 1 160); do
-        kill -0 "$pid" 2>/dev/null || fail "the program ended early"
-        id=$(xdotool search --all --pid "$pid" --name '^KAVOSLAM 5\.55' 2>/dev/null | head -n 1 || true)
-        if [ -n "$id" ]; then
-            title=$(xdotool getwindowname "$id" 2>/dev/null || true)
-            case "$title" in "KAVOSLAM 5.55 fps:"*) echo "$id"; return ;; esac
-        fi
-        sleep 0.25
-    done
-    fail "no window drawing frames"
-}
-
 # Sends keys to the window, then saves a screenshot (F5) and prints its path.
 shot_after() {
     local name=$1 win=$2
@@ -67,7 +53,7 @@ PY
 fresh_copy pillars
 printf 'help > out.txt\nloadmod pillars\n' >"$work/pillars/res/profile.kvs"
 launch pillars
-win=$(find_drawing_window)
+win=$(find_drawing_window 160)
 pillars_shot=$(shot_after pillars "$win" Escape)
 stop_run
 out="$work/pillars/res/out.txt"
@@ -82,7 +68,7 @@ mkdir -p "$work/start/mine"
 printf '# nothing but the dojo\nversion 13\n' >"$work/start/mine/arena.kvm"
 cd "$work/start"
 launch argpath mine/arena.kvm
-win=$(find_drawing_window)
+win=$(find_drawing_window 160)
 classic_shot=$(shot_after argpath "$win")
 stop_run
 grep -q 'Unable to open mod' "$work/argpath/res/stderr.txt" && fail "mine/arena.kvm not found"
@@ -92,7 +78,7 @@ awk -v s="$share" 'BEGIN { exit !(s > 0.002) }' || fail "the pillars are not in 
 # ---- kavoslam pillars.kvm: that world at once, no menu over it
 fresh_copy argname
 launch argname pillars.kvm
-win=$(find_drawing_window)
+win=$(find_drawing_window 160)
 arg_shot=$(shot_after argname "$win")
 stop_run
 share=$(differ "$arg_shot" "$classic_shot")

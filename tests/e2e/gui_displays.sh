@@ -15,20 +15,6 @@ make_work
 fresh_copy gui
 r="$work/gui/res"
 
-find_drawing_window() {
-    local id="" title=""
-    for _ in $(seq 1 120); do
-        kill -0 "$pid" 2>/dev/null || fail "the program ended early"
-        id=$(xdotool search --all --pid "$pid" --name '^KAVOSLAM 5\.55' 2>/dev/null | head -n 1 || true)
-        if [ -n "$id" ]; then
-            title=$(xdotool getwindowname "$id" 2>/dev/null || true)
-            case "$title" in "KAVOSLAM 5.55 fps:"*) echo "$id"; return ;; esac
-        fi
-        sleep 0.25
-    done
-    fail "no window drawing frames"
-}
-
 # The number of distinct colours in a BMP screenshot.
 bmp_colours() {
     python3 - "$1" <<'PY'
@@ -45,18 +31,6 @@ for y in range(abs(height)):
         seen.add(line[x:x + 3])
 print(len(seen))
 PY
-}
-
-# F5 saves a screenshot; prints the path of the n-th one.
-shoot() {
-    local n=$1 shot=""
-    xdotool key F5
-    for _ in $(seq 1 40); do
-        shot=$(ls "$r"/screenshots/*.bmp 2>/dev/null | sed -n "${n}p" || true)
-        [ -n "$shot" ] && { echo "$shot"; return; }
-        sleep 0.25
-    done
-    fail "F5 saved no screenshot $n"
 }
 
 # The figures of the play screenshot ($2) are the pixels of the middle of
@@ -104,17 +78,17 @@ PY
 
 launch gui
 win=$(find_drawing_window)
-xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+focus_window "$win"
 sleep 0.5
-first=$(shoot 1)
+first=$(screenshot "$r")
 [ "$(bmp_pixel "$first" 758 45)" = "171 28 28" ] || fail "no Login panel on the login display"
 sleep 0.5
-again=$(shoot 2)
+again=$(screenshot "$r")
 [ "$(middle "$first")" = "$(middle "$again")" ] || fail "the login display draws a moving world"
 
 xdotool key Escape
 sleep 1
-played=$(shoot 3)
+played=$(screenshot "$r")
 [ "$(bmp_pixel "$played" 758 45)" = "171 28 28" ] && fail "the Login panel stays after Escape"
 play=$(bmp_colours "$played")
 [ "$play" -gt 20 ] || fail "no figures drawn after Escape: $play colours"

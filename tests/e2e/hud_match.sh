@@ -14,20 +14,6 @@ make_work
 fresh_copy hud
 r="$work/hud/res"
 
-find_drawing_window() {
-    local id="" title=""
-    for _ in $(seq 1 120); do
-        kill -0 "$pid" 2>/dev/null || fail "the program ended early"
-        id=$(xdotool search --all --pid "$pid" --name '^KAVOSLAM 5\.55' 2>/dev/null | head -n 1 || true)
-        if [ -n "$id" ]; then
-            title=$(xdotool getwindowname "$id" 2>/dev/null || true)
-            case "$title" in "KAVOSLAM 5.55 fps:"*) echo "$id"; return ;; esac
-        fi
-        sleep 0.25
-    done
-    fail "no window drawing frames"
-}
-
 # A screenshot of the window as a binary PPM.
 shot() {
     import -window "$win" -depth 8 "$work/$1.ppm" || fail "import could not take $1"
@@ -97,32 +83,10 @@ expect_none() {
     [ "$2" -eq 0 ] || fail "$1: $2 pixels"
 }
 
-# Where a world point is drawn, as offline_match.sh finds the chest joint.
-screen_point() {
-    python3 - "$@" <<'EOF'
-import math, sys
-v = list(map(float, sys.argv[1:]))
-w, h = int(v[0]), int(v[1])
-eye, at, fov, point = v[2:5], v[5:8], v[8], v[9:12]
-sub = lambda a, b: [a[i] - b[i] for i in range(3)]
-dot = lambda a, b: sum(a[i] * b[i] for i in range(3))
-cross = lambda a, b: [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
-unit = lambda a: [c / math.sqrt(dot(a, a)) for c in a]
-f = unit(sub(at, eye))
-s = unit(cross(f, [0.0, 0.0, 1.0]))
-u = cross(s, f)
-d = sub(point, eye)
-t = math.tan(math.radians(fov / 2))
-x = dot(d, s) / (dot(d, f) * t * w / h)
-y = dot(d, u) / (dot(d, f) * t)
-print(int((x + 1) / 2 * w), int(h - 1 - (y + 1) / 2 * h))
-EOF
-}
-
 launch hud
 win=$(find_drawing_window)
-xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-read -r w h < <(xdotool getwindowgeometry --shell "$win" | awk -F= '/^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print w, h}')
+focus_window "$win"
+read -r w h < <(window_size "$win")
 [ "$w" -eq 1280 ] && [ "$h" -eq 720 ] || fail "the window is ${w}x${h}, not the default 1280x720"
 # The first start shows the login display; Escape returns to play. The
 # pointer goes where no figure is, so that nothing is hovered.
@@ -155,9 +119,7 @@ expect_none "KC label without a balance" "$(ppm ink "$s" 30 120 696 716)"
 xdotool key 4
 sleep 0.5
 read -r cx cy < <(screen_point "$w" "$h" 1 -0.6 2.59 1 99.4 2.59 90 1 0.294 2.079)
-xdotool mousemove --window "$win" "$cx" "$cy"
-sleep 0.3
-xdotool click 1
+click_at "$cx" "$cy"
 sleep 0.2
 xdotool key z
 sleep 0.5

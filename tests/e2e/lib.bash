@@ -58,6 +58,82 @@ find_window() {
     fail "no window titled KAVOSLAM 5.55"
 }
 
+# The id of the program's window once it draws frames (the frame-rate
+# title). $1: how many quarter seconds to wait, 120 unless given.
+find_drawing_window() {
+    local id="" title=""
+    for _ in $(seq 1 "${1:-120}"); do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended early"
+        id=$(xdotool search --all --pid "$pid" --name '^KAVOSLAM 5\.55' 2>/dev/null | head -n 1 || true)
+        if [ -n "$id" ]; then
+            title=$(xdotool getwindowname "$id" 2>/dev/null || true)
+            case "$title" in "KAVOSLAM 5.55 fps:"*) echo "$id"; return ;; esac
+        fi
+        sleep 0.25
+    done
+    fail "no window drawing frames"
+}
+
+# Gives the keyboard to the window $1.
+focus_window() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+}
+
+# "width height" of the window $1.
+window_size() {
+    xdotool getwindowgeometry --shell "$1" | awk -F= '/^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print w, h}'
+}
+
+# Moves the pointer to (x, y) in the window $win and clicks the left button.
+click_at() {
+    xdotool mousemove --window "$win" "$1" "$2"
+    sleep 0.3
+    xdotool click 1
+}
+
+# F5 saves a screenshot under the resources folder $1; prints the path of
+# the new one once it is written. $2: how many quarter seconds to wait, 40
+# unless given.
+screenshot() {
+    local before now
+    before=$(ls "$1"/screenshots/*.bmp 2>/dev/null | wc -l || true)
+    xdotool key F5
+    for _ in $(seq 1 "${2:-40}"); do
+        now=$(ls "$1"/screenshots/*.bmp 2>/dev/null | wc -l || true)
+        if [ "$now" -gt "$before" ]; then
+            sleep 0.3
+            ls -t "$1"/screenshots/*.bmp | head -n 1
+            return
+        fi
+        sleep 0.25
+    done
+    fail "F5 saved no screenshot"
+}
+
+# Where a world point is drawn in a window of w x h pixels by a camera at
+# eye looking at target, z up, with the vertical field of view fov:
+#   screen_point W H EYE(3) TARGET(3) FOV POINT(3)  ->  "x y"
+screen_point() {
+    python3 - "$@" <<'PY'
+import math, sys
+v = list(map(float, sys.argv[1:]))
+w, h = int(v[0]), int(v[1])
+eye, at, fov, point = v[2:5], v[5:8], v[8], v[9:12]
+sub = lambda a, b: [a[i] - b[i] for i in range(3)]
+dot = lambda a, b: sum(a[i] * b[i] for i in range(3))
+cross = lambda a, b: [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
+unit = lambda a: [c / math.sqrt(dot(a, a)) for c in a]
+f = unit(sub(at, eye))
+s = unit(cross(f, [0.0, 0.0, 1.0]))
+u = cross(s, f)
+d = sub(point, eye)
+t = math.tan(math.radians(fov / 2))
+x = dot(d, s) / (dot(d, f) * t * w / h)
+y = dot(d, u) / (dot(d, f) * t)
+print(int((x + 1) / 2 * w), int(h - 1 - (y + 1) / 2 * h))
+PY
+}
+
 # SIGTERM ends the program with status 0.
 stop_run() {
     kill -TERM "$pid"

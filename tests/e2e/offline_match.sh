@@ -16,44 +16,6 @@ make_work
 fresh_copy match
 r="$work/match/res"
 
-# The program's window, once it draws frames (the frame-rate title).
-find_drawing_window() {
-    local id="" title=""
-    for _ in $(seq 1 120); do
-        kill -0 "$pid" 2>/dev/null || fail "the program ended early"
-        id=$(xdotool search --all --pid "$pid" --name '^KAVOSLAM 5\.55' 2>/dev/null | head -n 1 || true)
-        if [ -n "$id" ]; then
-            title=$(xdotool getwindowname "$id" 2>/dev/null || true)
-            case "$title" in "KAVOSLAM 5.55 fps:"*) echo "$id"; return ;; esac
-        fi
-        sleep 0.25
-    done
-    fail "no window drawing frames"
-}
-
-# Where a world point is drawn in a window of w x h pixels by a camera at
-# eye looking at target, z up, with the vertical field of view fov.
-screen_point() {
-    python3 - "$@" <<'EOF'
-import math, sys
-v = list(map(float, sys.argv[1:]))
-w, h = int(v[0]), int(v[1])
-eye, at, fov, point = v[2:5], v[5:8], v[8], v[9:12]
-sub = lambda a, b: [a[i] - b[i] for i in range(3)]
-dot = lambda a, b: sum(a[i] * b[i] for i in range(3))
-cross = lambda a, b: [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
-unit = lambda a: [c / math.sqrt(dot(a, a)) for c in a]
-f = unit(sub(at, eye))
-s = unit(cross(f, [0.0, 0.0, 1.0]))
-u = cross(s, f)
-d = sub(point, eye)
-t = math.tan(math.radians(fov / 2))
-x = dot(d, s) / (dot(d, f) * t * w / h)
-y = dot(d, u) / (dot(d, f) * t)
-print(int((x + 1) / 2 * w), int(h - 1 - (y + 1) / 2 * h))
-EOF
-}
-
 # The frame rate the title shows, so that a turn's 10 frames have passed
 # before the next key: a key pressed while a turn runs is not a commit.
 fps_of() {
@@ -73,26 +35,11 @@ turn() {
 
 autosave() { ls "$r"/replay/autosave/*.rpl 2>/dev/null | head -n 1 || true; }
 
-# The colour at x, y (from the top) of a BMP screenshot, as "r g b".
-bmp_pixel() {
-    python3 - "$@" <<'EOF'
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-x, y = int(sys.argv[2]), int(sys.argv[3])
-offset, = struct.unpack_from("<I", data, 10)
-width, height, _, bpp = struct.unpack_from("<iiHH", data, 18)
-row = (width * (bpp // 8) + 3) // 4 * 4
-line = y if height < 0 else abs(height) - 1 - y
-b, g, r = data[offset + line * row + x * (bpp // 8):][:3]
-print(r, g, b)
-EOF
-}
-
 # ---- the match
 launch match
 win=$(find_drawing_window)
-xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-read -r w h < <(xdotool getwindowgeometry --shell "$win" | awk -F= '/^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print w, h}')
+focus_window "$win"
+read -r w h < <(window_size "$win")
 # The first start shows the login display; Escape returns to play.
 xdotool key Escape
 sleep 0.5
@@ -107,21 +54,13 @@ read -r cx cy < <(screen_point "$w" "$h" 1 -0.6 2.59 1 99.4 2.59 90 1 0.294 2.07
 [ "$cx" -gt 0 ] && [ "$cx" -lt "$w" ] && [ "$cy" -gt 0 ] && [ "$cy" -lt "$h" ] ||
     fail "the chest joint is drawn outside the window: $cx,$cy"
 # A screenshot (F5) shows the figure there, not the sky above it.
-xdotool key F5
-for _ in $(seq 1 20); do
-    shot=$(ls "$r"/screenshots/*.bmp 2>/dev/null | head -n 1 || true)
-    [ -n "$shot" ] && break
-    sleep 0.25
-done
-[ -n "$shot" ] || fail "F5 saved no screenshot"
+shot=$(screenshot "$r")
 sky=$(bmp_pixel "$shot" $((w / 2)) 2)
 at=$(bmp_pixel "$shot" "$cx" "$cy")
 [ "$at" != "$sky" ] || fail "nothing is drawn at $cx,$cy: $at, the sky is $sky"
 
 # Hover selects the joint, the click on it contracts it, Z extends it.
-xdotool mousemove --window "$win" "$cx" "$cy"
-sleep 0.3
-xdotool click 1
+click_at "$cx" "$cy"
 sleep 0.2
 xdotool key z
 sleep 0.2

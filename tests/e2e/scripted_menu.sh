@@ -36,52 +36,15 @@ end
 LUA
 events="$r/data/script/e2e_menus.txt"
 
-# The colour at x, y (from the top) of a BMP screenshot, as "r g b".
-bmp_pixel() {
-    python3 - "$@" <<'PY'
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-x, y = int(sys.argv[2]), int(sys.argv[3])
-offset, = struct.unpack_from("<I", data, 10)
-width, height, _, bpp = struct.unpack_from("<iiHH", data, 18)
-row = (width * (bpp // 8) + 3) // 4 * 4
-line = y if height < 0 else abs(height) - 1 - y
-b, g, r = data[offset + line * row + x * (bpp // 8):][:3]
-print(r, g, b)
-PY
-}
-
-# F5 saves a screenshot; prints the path of the new one.
-screenshot() {
-    local before
-    before=$(ls "$r"/screenshots/*.bmp 2>/dev/null | wc -l || true)
-    xdotool key F5
-    for _ in $(seq 1 40); do
-        local now
-        now=$(ls "$r"/screenshots/*.bmp 2>/dev/null | wc -l || true)
-        if [ "$now" -gt "$before" ]; then
-            sleep 0.3
-            ls -t "$r"/screenshots/*.bmp | head -n 1
-            return
-        fi
-        sleep 0.25
-    done
-    fail "F5 saved no screenshot"
-}
-
 launch menu
-win=$(find_window)
-for _ in $(seq 1 120); do
-    case "$(xdotool getwindowname "$win" 2>/dev/null || true)" in "KAVOSLAM 5.55 fps:"*) break ;; esac
-    sleep 0.25
-done
-xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+win=$(find_drawing_window)
+focus_window "$win"
 sleep 1
 
 # The login display's backdrop on 1280 x 720: the splash scaled by
 # 720 / 1024 from y 0, its floor across the bottom left, a post at x 84..101
 # from y 296; to its right and above the floor the sky gradient.
-shot=$(screenshot)
+shot=$(screenshot "$r")
 read -r fr fg fb < <(bmp_pixel "$shot" 360 700)
 [ "$fr" -gt 140 ] && [ "$fb" -lt "$fr" ] || fail "no dojo floor at 360,700: $fr $fg $fb"
 read -r pr pg pb < <(bmp_pixel "$shot" 92 350)
@@ -99,7 +62,7 @@ xdotool key Escape
 sleep 1.5
 
 # The "Free Play" button: the first of the panel, x 60..300, y 170..210.
-shot=$(screenshot)
+shot=$(screenshot "$r")
 read -r br bg bb < <(bmp_pixel "$shot" 280 190)
 [ "$br" -gt 140 ] && [ "$bg" -lt 90 ] && [ "$bb" -lt 80 ] ||
     fail "no menu button at 280,190: $br $bg $bb"
@@ -107,9 +70,7 @@ read -r qr qg qb < <(bmp_pixel "$shot" 50 120)
 [ "$qr" -lt 60 ] && [ "$qg" -lt 60 ] && [ "$qb" -lt 70 ] ||
     fail "no menu panel at 50,120: $qr $qg $qb"
 
-xdotool mousemove --window "$win" 280 190
-sleep 0.3
-xdotool click 1
+click_at 280 190
 for _ in $(seq 1 40); do
     grep -q "new game" "$events" 2>/dev/null && break
     sleep 0.25

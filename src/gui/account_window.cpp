@@ -1,0 +1,85 @@
+#include "gui/account_window.h"
+
+#include "gui/account_style.h"
+#include "gui/buttonmodern.h"
+#include "gui/kvlabel.h"
+#include "gui/textboxmodern.h"
+#include "gui/textfieldmodern.h"
+#include "gui/truetypefont.h"
+#include "texture.h"
+
+using namespace account_style;
+
+AccountWindow::AccountWindow(gcn::Container *parent_, int title_y, float title_scale, int user_y)
+    : parent(parent_), error_text(nullptr), visible(false), committed(false), generation(0)
+{
+    title_font = font(0);
+    field_font = new TrueTypeFont();
+    field_font->setColor(text);
+    button_font = font(2);
+
+    panel = panel_box();
+
+    title = label(panel, title_font, 50, title_y, 300, 80, title_scale, true);
+    username = field(panel, field_font, 50, user_y, 300, 40);
+    password = field(panel, field_font, 50, user_y + 60, 300, 40);
+    // Typed passwords are masked; the eye shows them.
+    password->setHidden(true);
+    show_image = new Texture2("data/textures/showpassword.tga");
+    show_password = show_button(panel, show_image, this, user_y + 60);
+}
+
+// The panel lives in the parent only while shown; the GUI root takes the
+// whole tree down, so nothing here touches the parent. Each window has
+// deleted its own widgets by now.
+AccountWindow::~AccountWindow()
+{
+    delete title;
+    delete error_text;
+    delete username;
+    delete password;
+    delete show_password;
+    delete panel;
+    delete title_font;
+    delete field_font;
+    delete button_font;
+    delete show_image;
+}
+
+bool AccountWindow::open_panel()
+{
+    if (visible)
+        return false;
+    place(parent, panel);
+    if (username->_getFocusHandler())
+        username->requestFocus();
+    visible = true;
+    committed = false;
+    generation++;
+    return true;
+}
+
+bool AccountWindow::close_panel()
+{
+    if (!visible)
+        return false;
+    parent->remove(panel);
+    visible = false;
+    committed = false;
+    generation++;
+    return true;
+}
+
+void AccountWindow::use_locale_fonts(gcn::ButtonModern *first, gcn::ButtonModern *second)
+{
+    const int slot = locale_slot(-1);
+    if (slot < 0)
+        return;
+    delete title_font;
+    delete button_font;
+    title_font = font(slot);
+    button_font = font(slot);
+    title->setFont(title_font);
+    first->setFont(button_font);
+    second->setFont(button_font);
+}
