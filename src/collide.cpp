@@ -38,8 +38,9 @@ static bool in_frame = false;
 
 // The islands of a frame, as the solver will see them. A node is a figure
 // row (all its parts, dismembered ones too), an environment object with a
-// body, or any other moving body (one node for all of those); the ground
-// and static objects join nothing. Nodes that a joint (a grip, a hinge
+// body, or any other moving body (one node for all of those, whose joints
+// are walked from the first of them touched: blood drops, which no joint
+// holds); the ground and static objects join nothing. Nodes that a joint (a grip, a hinge
 // between objects) or one of the frame's contact joints connects share a
 // root, which counts the island's contact joints.
 static const int OTHER_NODE = MAX_PLAYERS + MAX_ENV_OBJECTS;
