@@ -50,9 +50,11 @@ void ensure_world()
 
 // Processor times of the frames, in seconds.
 std::vector<double> grappling_frames, stacked_frames;
-int grapple_contacts_max = 0, grapple_blood_max = 0, grapple_bodies_max = 0,
-    grapple_figure_max = 0, grapple_island_max = 0, stacked_contacts_max = 0,
-    stacked_island_max = 0;
+int grapple_contacts_max = 0, grapple_blood_max = 0, grapple_bodies_max = 0;
+int grapple_figure_max = 0, grapple_island_max = 0, stacked_island_max = 0;
+// Frames of the four fighters in which one island couples all four.
+std::vector<double> pile_frames;
+int pile_island_max = 0;
 
 double median(std::vector<double> v)
 {
@@ -226,6 +228,8 @@ void BM_pile_frame(benchmark::State &state)
         state.counters["median_us_" + std::to_string(k)] = median(by_size[k]) * 1e6;
         state.counters["worst_us_" + std::to_string(k)] = worst(by_size[k]) * 1e6;
     }
+    pile_frames.insert(pile_frames.end(), by_size[4].begin(), by_size[4].end());
+    pile_island_max = std::max(pile_island_max, island);
     state.counters["max_other_contacts"] = contacts;
     state.counters["max_island_contacts"] = island;
 }
@@ -277,7 +281,7 @@ void BM_stacked_replay(benchmark::State &state)
         return;
     }
     long frames = 0;
-    int contacts = 0, island = 0;
+    int island = 0;
     for (auto _ : state) {
         if (frames % STACKED_FRAMES == 0) {
             get_gamestate()->replay_mode = 1;
@@ -291,16 +295,13 @@ void BM_stacked_replay(benchmark::State &state)
         double t = kvbench::cpu_seconds() - t0;
         state.SetIterationTime(t);
         stacked_frames.push_back(t);
-        contacts = std::max(contacts, get_frame_contacts());
         island = std::max(island, get_frame_island_contacts());
         frames++;
     }
     get_gamestate()->replay_mode = 0;
-    stacked_contacts_max = contacts;
     stacked_island_max = island;
     state.counters["median_frame_us"] = median(stacked_frames) * 1e6;
     state.counters["max_frame_us"] = worst(stacked_frames) * 1e6;
-    state.counters["max_contacts"] = contacts;
     state.counters["max_island_contacts"] = island;
 }
 
@@ -336,13 +337,17 @@ int main(int argc, char **argv)
     if (grapple > 0 && !stacked_frames.empty())
         printf("grappling frame (%zu frames) median %.1f us, worst %.1f us; stacked frame median "
                "%.1f us, worst %.1f us: stacked worst / grappling median %.2f, stacked median / "
-               "grappling median %.2f; contact joints per frame: grappling at most %d (blood %d, "
-               "the others %d, between the fighters %d), stacked at most %d, limit %d\n",
+               "grappling median %.2f; four fighters in one island (%zu frames) median %.1f us, "
+               "worst %.1f us\n",
                grappling_frames.size(), grapple * 1e6, worst(grappling_frames) * 1e6,
                median(stacked_frames) * 1e6, worst(stacked_frames) * 1e6,
                worst(stacked_frames) / grapple, median(stacked_frames) / grapple,
-               grapple_contacts_max, grapple_blood_max, grapple_bodies_max, grapple_figure_max,
-               stacked_contacts_max, MAX_ISLAND_CONTACTS);
+               pile_frames.size(), median(pile_frames) * 1e6, worst(pile_frames) * 1e6);
+    printf("contact joints: two fighters at most %d a frame (blood %d, the others %d, between "
+           "the fighters %d), %d in one island; four fighters at most %d in one island; stacked "
+           "%d in one island; limit %d an island\n",
+           grapple_contacts_max, grapple_blood_max, grapple_bodies_max, grapple_figure_max,
+           grapple_island_max, pile_island_max, stacked_island_max, MAX_ISLAND_CONTACTS);
     benchmark::Shutdown();
     return 0;
 }
