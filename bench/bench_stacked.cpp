@@ -1,17 +1,18 @@
 // A replay that stacks four figures inside each other (every figure given
-// the same POS and QAT lines at one frame) against frames of two fighters
-// grappling: a frame of the stacked replay must cost at most a few
-// grappling frames, however many contacts the overlap would make. Also
-// counts the contact joints real frames make, blood included, against the
-// fixed limit of a frame (MAX_FRAME_CONTACTS).
+// the same POS and QAT lines at one frame) against grappling frames of two
+// fighters (a hand of one holds the other while they touch), as processor
+// time of the thread: the median and the worst of each. Beside them,
+// matches of four fighters of two teams that pile up, and the contact
+// joints real frames make, blood included, against the fixed limit of an
+// island of the solver (MAX_ISLAND_CONTACTS).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -47,9 +48,27 @@ void ensure_world()
     }
 }
 
-double grapple_mean = 0, grapple_max = 0, stacked_max = 0, stacked_mean = 0;
-int grapple_contacts_max = 0, grapple_blood_max = 0, grapple_bodies_max = 0,
-    stacked_contacts_max = 0;
+// Processor times of the frames, in seconds.
+std::vector<double> grappling_frames, stacked_frames;
+int grapple_contacts_max = 0, grapple_blood_max = 0, grapple_bodies_max = 0;
+int grapple_figure_max = 0, grapple_island_max = 0, stacked_island_max = 0;
+// Frames of the four fighters in which one island couples all four.
+std::vector<double> pile_frames;
+int pile_island_max = 0;
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double worst(const std::vector<double> &v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
 
 // As kvbench::to_next_frame, but after two turns of grappling both fighters
 // relax every joint and keep their grips: they fall and lie tangled on the
@@ -68,12 +87,12 @@ void fall_to_next_frame(int *turn)
     }
 }
 
-double grip_total = 0;
-long grip_frames = 0;
-
 // Frames of grappling bouts, as bench_step plays them; with dismemberment
 // and fracture on (range(0) == 1) the hits spill blood too; range(0) == 2
-// lets the fighters fall and lie on each other.
+// lets the fighters fall and lie on each other. A grappling frame is one
+// in which a hand of one fighter holds the other while the two touch: the
+// grip joint and the contacts between them put both figures into one
+// island of the solver. The time is the processor time of the thread.
 void BM_grapple_frame(benchmark::State &state)
 {
     ensure_world();
@@ -81,11 +100,10 @@ void BM_grapple_frame(benchmark::State &state)
     kvbench::bout_rules(&rules, BOUT_FRAMES + 10);
     if (state.range(0))
         rules.flags |= RULE_FLAG_DISMEMBER | RULE_FLAG_FRACTURE;
-    using clock = std::chrono::steady_clock;
     long frame = 0;
     int turn = 0;
-    double total = 0, worst = 0;
-    int contacts = 0, blood = 0, bodies = 0;
+    std::vector<double> grappling;
+    int contacts = 0, blood = 0, bodies = 0, figures = 0, island = 0;
     for (auto _ : state) {
         if (frame % BOUT_FRAMES == 0) {
             new_game(0, 0, &rules, 0);
@@ -95,31 +113,125 @@ void BM_grapple_frame(benchmark::State &state)
             fall_to_next_frame(&turn);
         else
             kvbench::to_next_frame(&turn);
-        clock::time_point t0 = clock::now();
+        double t0 = kvbench::cpu_seconds();
         step_game(0);
-        double t = kvbench::seconds(t0, clock::now());
+        double t = kvbench::cpu_seconds() - t0;
         state.SetIterationTime(t);
-        if (kvbench::opponent_grips() > 0) {
-            grip_total += t;
-            grip_frames++;
-        }
-        total += t;
-        worst = std::max(worst, t);
+        if (kvbench::opponent_grips() > 0 && get_frame_figure_contacts() > 0)
+            grappling.push_back(t);
         contacts = std::max(contacts, get_frame_contacts());
         blood = std::max(blood, get_frame_blood_contacts());
         bodies = std::max(bodies, get_frame_contacts() - get_frame_blood_contacts());
+        figures = std::max(figures, get_frame_figure_contacts());
+        island = std::max(island, get_frame_island_contacts());
         frame++;
     }
-    if (state.range(0) == 0) {
-        grapple_max = worst;
-    }
+    grappling_frames.insert(grappling_frames.end(), grappling.begin(), grappling.end());
     grapple_contacts_max = std::max(grapple_contacts_max, contacts);
     grapple_blood_max = std::max(grapple_blood_max, blood);
     grapple_bodies_max = std::max(grapple_bodies_max, bodies);
-    state.counters["max_frame_us"] = worst * 1e6;
+    grapple_figure_max = std::max(grapple_figure_max, figures);
+    grapple_island_max = std::max(grapple_island_max, island);
+    state.counters["grappling_frames"] = (double)grappling.size();
+    state.counters["grappling_median_us"] = median(grappling) * 1e6;
+    state.counters["grappling_worst_us"] = worst(grappling) * 1e6;
     state.counters["max_contacts"] = contacts;
     state.counters["max_blood_contacts"] = blood;
     state.counters["max_other_contacts"] = bodies;
+    state.counters["max_fighter_contacts"] = figures;
+    state.counters["max_island_contacts"] = island;
+}
+
+// The most figures that one island of the last frame couples, by the
+// contacts between figures and the grips of one on another.
+int largest_island(int n)
+{
+    int root[MAX_PLAYERS];
+    for (int i = 0; i < n; i++)
+        root[i] = i;
+    auto find = [&](int i) {
+        while (root[i] != i)
+            i = root[i];
+        return i;
+    };
+    for (int a = 0; a < n; a++) {
+        for (int b = 0; b < n; b++) {
+            bool held = false;
+            for (int hand : {BODY_R_HAND, BODY_L_HAND}) {
+                dJointID lock = get_player(a)->locks[hand];
+                dBodyID body = lock ? dJointGetBody(lock, 1) : nullptr;
+                for (int k = 0; body && k < NUM_BODIES; k++)
+                    held = held || get_player(b)->body_ids[k] == body;
+            }
+            if (a != b && (held || get_frame_pair_contacts(a, b) > 0))
+                root[find(a)] = find(b);
+        }
+    }
+    int most = 0;
+    for (int i = 0; i < n; i++) {
+        int size = 0;
+        for (int k = 0; k < n; k++)
+            size += find(k) == find(i);
+        most = std::max(most, size);
+    }
+    return most;
+}
+
+// Four fighters of two teams around the middle, range(0) the engage
+// distance (100 the default; teams keep it, where four fighters without
+// teams start at least 320 apart), playing the grappling turns; with
+// range(1) == 1 dismemberment and fracture on, with 2 all joints relaxed
+// after two turns. Arms reach across the circle: three or four of them end
+// up in one island. The frames by the most figures one island couples.
+void BM_pile_frame(benchmark::State &state)
+{
+    ensure_world();
+    game_rules_t rules;
+    kvbench::bout_rules(&rules, BOUT_FRAMES + 10);
+    rules.numplayers = 4;
+    rules.teams = 2;
+    rules.engagedistance = (int)state.range(0);
+    if (state.range(1) == 1)
+        rules.flags |= RULE_FLAG_DISMEMBER | RULE_FLAG_FRACTURE;
+    long frame = 0;
+    int turn = 0;
+    std::vector<double> by_size[5];
+    int contacts = 0, island = 0;
+    for (auto _ : state) {
+        if (frame % BOUT_FRAMES == 0) {
+            new_game(0, 0, &rules, 0);
+            turn = 0;
+        }
+        for (;;) {
+            check_unfreeze();
+            check_freeze();
+            if (get_worldstate()->ghost_mode == 0 || get_worldstate()->game_over)
+                break;
+            for (int p = 0; p < 4; p++)
+                mussle_run_opener(p, state.range(1) == 2 && turn >= 2
+                                         ? "rrrrrrrrrrrrrrrrrrrr++"
+                                         : kvbench::moves[turn % 4][p % 2]);
+            hit_button_step(0);
+            turn++;
+        }
+        double t0 = kvbench::cpu_seconds();
+        step_game(0);
+        double t = kvbench::cpu_seconds() - t0;
+        state.SetIterationTime(t);
+        by_size[largest_island(4)].push_back(t);
+        contacts = std::max(contacts, get_frame_contacts() - get_frame_blood_contacts());
+        island = std::max(island, get_frame_island_contacts());
+        frame++;
+    }
+    for (int k = 1; k <= 4; k++) {
+        state.counters["frames_" + std::to_string(k)] = (double)by_size[k].size();
+        state.counters["median_us_" + std::to_string(k)] = median(by_size[k]) * 1e6;
+        state.counters["worst_us_" + std::to_string(k)] = worst(by_size[k]) * 1e6;
+    }
+    pile_frames.insert(pile_frames.end(), by_size[4].begin(), by_size[4].end());
+    pile_island_max = std::max(pile_island_max, island);
+    state.counters["max_other_contacts"] = contacts;
+    state.counters["max_island_contacts"] = island;
 }
 
 // The stacked-figures replay: four fighters of the built-in world whose
@@ -168,10 +280,8 @@ void BM_stacked_replay(benchmark::State &state)
         state.SkipWithError("cannot write the replay");
         return;
     }
-    using clock = std::chrono::steady_clock;
     long frames = 0;
-    double total = 0, worst = 0;
-    int contacts = 0;
+    int island = 0;
     for (auto _ : state) {
         if (frames % STACKED_FRAMES == 0) {
             get_gamestate()->replay_mode = 1;
@@ -180,21 +290,19 @@ void BM_stacked_replay(benchmark::State &state)
         }
         check_unfreeze();
         check_freeze();
-        clock::time_point t0 = clock::now();
+        double t0 = kvbench::cpu_seconds();
         step_game(0);
-        double t = kvbench::seconds(t0, clock::now());
+        double t = kvbench::cpu_seconds() - t0;
         state.SetIterationTime(t);
-        total += t;
-        worst = std::max(worst, t);
-        contacts = std::max(contacts, get_frame_contacts());
+        stacked_frames.push_back(t);
+        island = std::max(island, get_frame_island_contacts());
         frames++;
     }
     get_gamestate()->replay_mode = 0;
-    stacked_max = worst;
-    stacked_mean = total / frames;
-    stacked_contacts_max = contacts;
-    state.counters["max_frame_us"] = worst * 1e6;
-    state.counters["max_contacts"] = contacts;
+    stacked_island_max = island;
+    state.counters["median_frame_us"] = median(stacked_frames) * 1e6;
+    state.counters["max_frame_us"] = worst(stacked_frames) * 1e6;
+    state.counters["max_island_contacts"] = island;
 }
 
 BENCHMARK(BM_grapple_frame)
@@ -204,10 +312,18 @@ BENCHMARK(BM_grapple_frame)
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime()
     ->Iterations(2000);
+BENCHMARK(BM_pile_frame)
+    ->Args({100, 0})
+    ->Args({100, 2})
+    ->Args({80, 1})
+    ->Args({150, 0})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(2000);
 BENCHMARK(BM_stacked_replay)
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime()
-    ->Iterations(STACKED_FRAMES);
+    ->Iterations(3 * STACKED_FRAMES);
 
 } // namespace
 
@@ -217,18 +333,21 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
-    // The grappling frame: a frame of the bouts in which a fighter's hand
-    // holds the other.
-    if (grip_frames > 0)
-        grapple_mean = grip_total / grip_frames;
-    if (grapple_mean > 0 && stacked_max > 0)
-        printf("grappling frame (a hand holding the other fighter) %.1f us (worst %.1f us), "
-               "stacked frame worst %.1f us (mean %.1f us): worst stacked / grappling %.2f; "
-               "contacts per frame: grappling at most %d (blood %d, the others %d), stacked at "
-               "most %d, limit %d on the others\n",
-               grapple_mean * 1e6, grapple_max * 1e6, stacked_max * 1e6, stacked_mean * 1e6,
-               stacked_max / grapple_mean, grapple_contacts_max, grapple_blood_max,
-               grapple_bodies_max, stacked_contacts_max, MAX_FRAME_CONTACTS);
+    const double grapple = median(grappling_frames);
+    if (grapple > 0 && !stacked_frames.empty())
+        printf("grappling frame (%zu frames) median %.1f us, worst %.1f us; stacked frame median "
+               "%.1f us, worst %.1f us: stacked worst / grappling median %.2f, stacked median / "
+               "grappling median %.2f; four fighters in one island (%zu frames) median %.1f us, "
+               "worst %.1f us\n",
+               grappling_frames.size(), grapple * 1e6, worst(grappling_frames) * 1e6,
+               median(stacked_frames) * 1e6, worst(stacked_frames) * 1e6,
+               worst(stacked_frames) / grapple, median(stacked_frames) / grapple,
+               pile_frames.size(), median(pile_frames) * 1e6, worst(pile_frames) * 1e6);
+    printf("contact joints: two fighters at most %d a frame (blood %d, the others %d, between "
+           "the fighters %d), %d in one island; four fighters at most %d in one island; stacked "
+           "%d in one island; limit %d an island\n",
+           grapple_contacts_max, grapple_blood_max, grapple_bodies_max, grapple_figure_max,
+           grapple_island_max, pile_island_max, stacked_island_max, MAX_ISLAND_CONTACTS);
     benchmark::Shutdown();
     return 0;
 }

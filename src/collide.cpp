@@ -30,14 +30,114 @@ int num_damages = 0;
 static dContact contact[MAX_CONTACTS];
 static int frame_contacts = 0;
 static int frame_blood_contacts = 0;
+static int frame_figure_contacts = 0;
+static int pair_contacts[MAX_PLAYERS][MAX_PLAYERS];
 // The limit holds for the pairs of one frame's collide, not for a single
 // pair touched on its own.
 static bool in_frame = false;
+
+// The islands of a frame, as the solver will see them. A node is a figure
+// row (all its parts, dismembered ones too), an environment object with a
+// body, or any other moving body (one node for all of those, whose joints
+// are walked from the first of them touched: blood drops, which no joint
+// holds); the ground and static objects join nothing. Nodes that a joint (a grip, a hinge
+// between objects) or one of the frame's contact joints connects share a
+// root, which counts the island's contact joints.
+static const int OTHER_NODE = MAX_PLAYERS + MAX_ENV_OBJECTS;
+static const int NUM_NODES = OTHER_NODE + 1;
+static int node_root[NUM_NODES];
+static int node_contacts[NUM_NODES];
+static bool node_joined[NUM_NODES];
+static int island_contacts_max = 0;
+
+static bool is_figure(const ent *e);
+
+static int node_of(dBodyID body)
+{
+    if (!body)
+        return -1;
+    const ent *e = (const ent *)dBodyGetData(body);
+    if (e && is_figure(e))
+        return e->player;
+    if (e && e->kind == ENT_ENVOBJ && e->index >= 0 && e->index < MAX_ENV_OBJECTS)
+        return MAX_PLAYERS + e->index;
+    return OTHER_NODE;
+}
+
+static int island_of(int node)
+{
+    while (node_root[node] != node) {
+        node_root[node] = node_root[node_root[node]];
+        node = node_root[node];
+    }
+    return node;
+}
+
+static int unite(int a, int b)
+{
+    a = island_of(a);
+    b = island_of(b);
+    if (a != b) {
+        node_root[b] = a;
+        node_contacts[a] += node_contacts[b];
+    }
+    return a;
+}
+
+// Puts a node into one island with every node its bodies' joints (other
+// than contacts) reach, the first time the frame touches it.
+static void join_by_joints(int node, dBodyID body)
+{
+    if (node < 0 || node_joined[node])
+        return;
+    // Each node is put on the stack once: a figure with all its parts.
+    dBodyID stack[NUM_NODES + NUM_BODIES * MAX_PLAYERS];
+    int top = 0;
+    auto visit = [&](int n, dBodyID b) {
+        node_joined[n] = true;
+        if (n < MAX_PLAYERS) {
+            // Every part of the figure, also those its joints no longer hold.
+            for (int k = 0; k < NUM_BODIES; k++) {
+                if (get_player(n)->body_ids[k])
+                    stack[top++] = get_player(n)->body_ids[k];
+            }
+        } else {
+            stack[top++] = b;
+        }
+    };
+    visit(node, body);
+    while (top > 0) {
+        dBodyID b = stack[--top];
+        const int n = node_of(b);
+        for (int i = 0, joints = dBodyGetNumJoints(b); i < joints; i++) {
+            dJointID j = dBodyGetJoint(b, i);
+            if (dJointGetType(j) == dJointTypeContact)
+                continue;
+            for (int side = 0; side < 2; side++) {
+                dBodyID other = dJointGetBody(j, side);
+                const int m = node_of(other);
+                if (m < 0 || m == n)
+                    continue;
+                unite(n, m);
+                if (!node_joined[m])
+                    visit(m, other);
+            }
+        }
+    }
+}
 
 void collide_frame(dSpaceID space)
 {
     frame_contacts = 0;
     frame_blood_contacts = 0;
+    frame_figure_contacts = 0;
+    memset(pair_contacts, 0, sizeof pair_contacts);
+    for (int n = 0; n < NUM_NODES; n++) {
+        node_root[n] = n;
+        node_contacts[n] = 0;
+        node_joined[n] = false;
+    }
+    island_contacts_max = 0;
     in_frame = true;
     dSpaceCollide(space, nullptr, nearCallback);
     in_frame = false;
@@ -51,6 +151,23 @@ int get_frame_contacts()
 int get_frame_blood_contacts()
 {
     return frame_blood_contacts;
+}
+
+int get_frame_island_contacts()
+{
+    return island_contacts_max;
+}
+
+int get_frame_figure_contacts()
+{
+    return frame_figure_contacts;
+}
+
+int get_frame_pair_contacts(int a, int b)
+{
+    if (a < 0 || b < 0 || a >= MAX_PLAYERS || b >= MAX_PLAYERS)
+        return 0;
+    return pair_contacts[a][b];
 }
 
 // Feedback of each row's grip joints, read when a grip may tear.
@@ -256,22 +373,48 @@ void nearCallback(void *data, dGeomID o1, dGeomID o2)
         contact[i].surface.bounce_vel = bounce_vel;
         contact[i].surface.soft_cfm = cfm;
     }
+    const bool figures = is_figure(e1) && is_figure(e2) && e1->player != e2->player;
     int found = dCollide(o1, o2, n, &contact[0].geom, sizeof(dContact));
     if (found <= 0)
         return;
 
     dWorldID world = get_world();
     dJointGroupID group = get_contactgroup();
+    // Blood drops make one joint each, at most MAX_BLOOD a frame, in islands
+    // of their own; the limit is on the joints between figures, objects and
+    // the ground, which the solver couples.
+    const bool blood = e1->kind == ENT_BLOOD || e2->kind == ENT_BLOOD;
+    const bool bounded = in_frame && !blood;
+    int node1 = -1, node2 = -1;
+    if (bounded) {
+        node1 = node_of(b1);
+        node2 = node_of(b2);
+        join_by_joints(node1, b1);
+        join_by_joints(node2, b2);
+    }
     int drop = -1;
     for (int i = 0; i < found; i++) {
-        // Once the frame's share of the solver is spent, the pairs collided
-        // after this touch nothing this frame. Blood drops make one joint
-        // each, at most MAX_BLOOD a frame, in islands of their own; the
-        // limit is on the joints between figures, objects and the ground,
-        // which the solver couples.
-        const bool blood = e1->kind == ENT_BLOOD || e2->kind == ENT_BLOOD;
-        if (in_frame && !blood && frame_contacts - frame_blood_contacts >= MAX_FRAME_CONTACTS)
-            break;
+        // Once the island's share of the solver is spent, the pairs collided
+        // after this add nothing to it this frame.
+        if (bounded) {
+            const int r1 = node1 >= 0 ? island_of(node1) : -1;
+            const int r2 = node2 >= 0 ? island_of(node2) : -1;
+            const int held =
+                (r1 >= 0 ? node_contacts[r1] : 0) + (r2 >= 0 && r2 != r1 ? node_contacts[r2] : 0);
+            if (held >= MAX_ISLAND_CONTACTS)
+                break;
+            const int r = r1 >= 0 && r2 >= 0 ? unite(r1, r2) : r1 >= 0 ? r1 : r2;
+            if (r >= 0) {
+                node_contacts[r]++;
+                if (node_contacts[r] > island_contacts_max)
+                    island_contacts_max = node_contacts[r];
+            }
+        }
+        if (figures) {
+            frame_figure_contacts++;
+            pair_contacts[e1->player][e2->player]++;
+            pair_contacts[e2->player][e1->player]++;
+        }
         frame_contacts++;
         if (blood)
             frame_blood_contacts++;

@@ -36,14 +36,19 @@ struct damage_t {
 extern damage_t damages[MAX_DAMAGES];
 extern int num_damages;
 
-// The most contact joints between figures, objects and the ground that one
-// physics frame makes, the same on every client and in every replay. Blood
-// drops are not counted: each makes one joint, in an island of its own, and
-// there are at most MAX_BLOOD of them. Real matches stay well below it (two
-// fighters hitting, grappling and lying on each other made at most 24, next
-// to up to 384 of blood); figures stacked inside each other by a replay or a
-// server would hand the solver thousands and stall the game for minutes.
-#define MAX_FRAME_CONTACTS 64
+// The most contact joints one island of a physics frame holds (the bodies
+// that joints and the frame's contacts couple, which the solver takes as
+// one system), the same on every client and in every replay; the pairs the
+// space collides after an island's share is spent add nothing to it that
+// frame. Blood drops are not counted: each makes one joint, in an island of
+// its own, and there are at most MAX_BLOOD of them. Islands apart (objects
+// lying on the ground, fighters that do not touch) each have their own
+// share. Real matches stay below it: two fighters hitting, grappling and
+// lying on each other made at most 24 (next to up to 384 of blood), four
+// fighters of two teams piled up from the usual start at most 104. Figures
+// stacked inside each other by a replay or a server would hand the solver
+// thousands and stall the game for minutes.
+#define MAX_ISLAND_CONTACTS 128
 
 // The collision callback handed to dSpaceCollide by the match step, the
 // ghost preview and the cached replay stepping.
@@ -56,6 +61,12 @@ void collide_frame(dSpaceID space);
 // blood drops.
 int get_frame_contacts();
 int get_frame_blood_contacts();
+// The most contact joints one island of the last collide_frame held.
+int get_frame_island_contacts();
+// Contact joints the last collide_frame made between two different figures.
+int get_frame_figure_contacts();
+// Of them, those between figure rows a and b.
+int get_frame_pair_contacts(int a, int b);
 
 // Makes the hand's grip joint on what it touches. 1 when the hand holds an
 // environment object after the call, else 0.

@@ -338,10 +338,11 @@ TEST_F(CollideTest, BallGripsTearWhenPulledAcross)
 
 } // namespace
 
-// Four figures stacked inside each other: one frame's collide makes no more
-// joints than the frame's limit, which two fighters at the start of a match
-// are far from.
-TEST_F(CollideTest, AFrameMakesAtMostItsShareOfContacts)
+// Figures stacked inside each other: the solver's island they make holds no
+// more contact joints than its share, which two fighters at the start of a
+// match are far from. Two such piles apart are two islands with a share
+// each, unless a grip joins them into one.
+TEST_F(CollideTest, AnIslandMakesAtMostItsShareOfContacts)
 {
     // A match short enough for the fixture's history.
     auto start = [](int players) {
@@ -355,22 +356,50 @@ TEST_F(CollideTest, AFrameMakesAtMostItsShareOfContacts)
         hit_button_step(0);
         check_unfreeze();
     };
-    start(2);
-    collide_frame(get_space());
-    const int standing = get_frame_contacts();
-    dJointGroupEmpty(get_contactgroup());
-    EXPECT_LT(standing, MAX_FRAME_CONTACTS);
-
-    start(4);
-    for (int p = 1; p < 4; p++) {
+    auto collide = []() {
+        collide_frame(get_space());
+        const int made = get_frame_contacts() - get_frame_blood_contacts();
+        dJointGroupEmpty(get_contactgroup());
+        num_damages = 0;
+        return made;
+    };
+    // Row p takes the places of row 0's parts, moved by dx.
+    auto stack_on_first = [](int p, double dx) {
         for (int b = 0; b < NUM_BODIES; b++) {
             const dReal *at = dBodyGetPosition(body(0, b));
-            place(p, b, at[0], at[1], at[2]);
+            place(p, b, at[0] + dx, at[1], at[2]);
             dBodySetQuaternion(body(p, b), dBodyGetQuaternion(body(0, b)));
         }
+    };
+    start(2);
+    const int standing = collide();
+    EXPECT_LT(standing, MAX_ISLAND_CONTACTS);
+    EXPECT_LE(get_frame_island_contacts(), standing);
+    EXPECT_EQ(get_frame_figure_contacts(), 0);
+
+    start(4);
+    for (int p = 1; p < 4; p++)
+        stack_on_first(p, 0);
+    EXPECT_EQ(collide(), MAX_ISLAND_CONTACTS);
+    EXPECT_EQ(get_frame_island_contacts(), MAX_ISLAND_CONTACTS);
+    for (int a = 0; a < 4; a++) {
+        for (int b = a + 1; b < 4; b++)
+            EXPECT_EQ(get_frame_pair_contacts(a, b), get_frame_pair_contacts(b, a));
     }
-    collide_frame(get_space());
-    EXPECT_EQ(get_frame_contacts() - get_frame_blood_contacts(), MAX_FRAME_CONTACTS);
-    dJointGroupEmpty(get_contactgroup());
-    num_damages = 0;
+    EXPECT_GT(get_frame_figure_contacts(), 0);
+
+    // Rows 2 and 3 stacked 10 m from rows 0 and 1.
+    stack_on_first(1, 0);
+    stack_on_first(2, 10);
+    stack_on_first(3, 10);
+    EXPECT_EQ(collide(), 2 * MAX_ISLAND_CONTACTS);
+    EXPECT_EQ(get_frame_island_contacts(), MAX_ISLAND_CONTACTS);
+    EXPECT_EQ(get_frame_pair_contacts(0, 2), 0);
+
+    // Row 0's right hand holds row 2's chest across the gap: one island.
+    dJointID grip = dJointCreateBall(get_world(), 0);
+    dJointAttach(grip, body(0, BODY_R_HAND), body(2, 1));
+    EXPECT_EQ(collide(), MAX_ISLAND_CONTACTS);
+    dJointDestroy(grip);
+    EXPECT_EQ(collide(), 2 * MAX_ISLAND_CONTACTS);
 }
