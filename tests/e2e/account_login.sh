@@ -151,8 +151,10 @@ login_shown || fail "the Login panel closed after a refusal"
 stop_run
 [ -s "$work/b/xdg/Kavoslam/kv_login.dat" ] && fail "a refused login was stored"
 
-# A silent server: the window stays live, Cancel closes it at once, and the
-# check gives up within 5 s.
+# A silent server: the window stays live, Cancel closes it, and the check
+# gives up within 5 s. The panel is looked at after the time-out: a
+# screenshot of a slow build (the sanitizers) would count in its time, and a
+# check that ended without Cancel leaves its panel up with the error.
 serve '{"/cp/login.php": {"silent": 30, "body": "PASS"}}'
 prepare c
 start c
@@ -162,12 +164,12 @@ t0=$(date +%s.%N)
 click $USER_X $LOGIN_Y
 sleep 0.5
 click $USER_X $CANCEL_Y
-login_shown && fail "Cancel did not close the window while the check ran"
 for _ in $(seq 1 40); do grep -q "Timeout was reached" "$r/stderr.txt" && break; sleep 0.25; done
 t1=$(date +%s.%N)
 grep -q "Unable to log in. Curl error: 28 Timeout was reached" "$r/stderr.txt" \
     || fail "no time-out reported"
 python3 -c "import sys; sys.exit(0 if $t1 - $t0 < 8 else 1)" || fail "the time-out took $(python3 -c "print($t1 - $t0)") s"
+login_shown && fail "Cancel did not close the window while the check ran"
 stop_run
 
 # Registration from the Login window's link.
