@@ -76,7 +76,7 @@ class OVCurl
     int running;
     char url[256];
     char path[256];
-    char tmp_path[256];
+    char tmp_path[sizeof path + 4]; // path and ".tmp", never cut
     char checksum[256];
 
   private:

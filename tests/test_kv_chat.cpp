@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <string>
 #include <vector>
 
+#include "drawstuff.h"
+#include "events.h"
 #include "gui/coregui.h"
 #include "kv_chat.h"
 #include "lua_host_fixture.h"
@@ -299,6 +303,35 @@ TEST(KvMenu, RowsAndHoverFollowGuiScale)
     m.mouse(10, 537);
     EXPECT_EQ(m.hover, 1);
     dpiScale = saved;
+}
+
+// Ctrl+F7 starts the POV-Ray animation and tells the chat where it goes;
+// Ctrl+F7 again ends it with the count of frames written. Without the
+// folder the chat says it could not open the file.
+TEST_F(ChatTest, AnimationExportKeyTellsTheChat)
+{
+    dsFunctions fns = {};
+    auto ctrl_f7 = [&] {
+        SDL_Event e = {};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_F7;
+        e.key.keysym.mod = KMOD_LCTRL;
+        handle_event(e, &fns);
+    };
+    ctrl_f7();
+    EXPECT_EQ(writeframes, 0);
+    ASSERT_FALSE(lines(0).empty());
+    EXPECT_EQ(lines(0).back(), "Unable to open raytrace/animation.pov");
+
+    mkdir_p(dir.file("raytrace"));
+    ctrl_f7();
+    EXPECT_EQ(writeframes, 1);
+    EXPECT_EQ(lines(0).back(), "Saving frames to raytrace/animation.pov. Hit ctrl-F7 to stop.");
+    animation_frame = 3;
+    ctrl_f7();
+    EXPECT_EQ(writeframes, 0);
+    EXPECT_EQ(lines(0).back(), "Wrote 3 animation frames");
+    EXPECT_EQ(kvtest::read_file(dir.file("raytrace/animation.pov")).substr(0, 21), "#include \"glossy.inc\"");
 }
 
 } // namespace
