@@ -13,27 +13,33 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+
 #include <unistd.h>
 
 #include "BoolFuncDisable.h"
 #include "BoolFuncEnable.h"
 #include "custom_params.h"
 #include "drawstuff.h"
+#include "drawstuff_slots.h"
 #include "hair.h"
 #include "kv_custom.h"
 #include "kv_draw.h"
 #include "kv_game.h"
 #include "kv_particle.h"
 #include "options.h"
+#include "player_customs.h"
 #include "rules.h"
 #include "sdl.h"
 #include "string_util.h"
 #include "struct.h"
 #include "texture.h"
+#include "tga.h"
 #include "world.h"
 
 #include "bench_util.h"
@@ -208,29 +214,32 @@ void BM_frame_with_effects(benchmark::State &state)
         return;
     }
     ensure_world();
-    new_game(0, 0, &bench_rules, 0);
-    BoolFuncs[0] = new BoolFuncDisable();
-    BoolFuncs[1] = new BoolFuncEnable();
     if (!hairs)
         hairs = new Hair[4];
-    // The default figures wear their shipped items.
+    BoolFuncs[0] = new BoolFuncDisable();
+    BoolFuncs[1] = new BoolFuncEnable();
+    new_game(0, 0, &bench_rules, 0);
+    // The default figures wear their shipped items, loaded as a match
+    // loads them: the item loaders' jobs, then every queued model and
+    // texture handed over (a frame hands over what its budget allows).
     const char *names[2] = {"kavo", "uke"};
     for (int p = 0; p < 2; p++) {
         player_t *pl = get_player(p);
         n_strncpyz(pl->name, names[p], sizeof pl->name);
         n_strncpyz(pl->nick, names[p], sizeof pl->nick);
-        load_customs(std::string("custom/") + names[p] + "/item.dat", &pl->custom);
-        dsPreloadObj(p, 0, OBJ_KIND_FLOOR);
-        dsPreloadObj(p, 0, OBJ_KIND_BELT);
-        hair_texture[p]->loadTexture("custom/kavo", "hair", 0, p, -1);
-        particle_textures[p]->loadTexture("custom/uke", "flame", 0, p, -1);
-        hairs[p].startup(p, 5, 26);
+        player_refresh_items(p);
     }
-    for (int i = 0; i < 10; i++)
+    join_customs_threads();
+    for (int i = 0; i < 200 && (dsObjQueueSize() || texture_queue_size()); i++)
         dsLoadAsyncGraphics();
+    dsLoadAsyncGraphics();
     dsFunctions fns = {};
     fns.step = frame_step;
     using clock = std::chrono::steady_clock;
+    // Frames with and without the effects alternate; the ratio is the
+    // median of the pairs', so that a pause of the machine weighs on one
+    // pair only.
+    std::vector<double> ratios;
     double with = 0, without = 0;
     long frames = 0;
     for (auto _ : state) {
@@ -245,10 +254,13 @@ void BM_frame_with_effects(benchmark::State &state)
         clock::time_point t2 = clock::now();
         without += kvbench::seconds(t0, t1);
         with += kvbench::seconds(t1, t2);
+        ratios.push_back(kvbench::seconds(t1, t2) / kvbench::seconds(t0, t1));
         state.SetIterationTime(kvbench::seconds(t1, t2));
         frames++;
     }
-    frame_ratio = with / without;
+    std::sort(ratios.begin(), ratios.end());
+    frame_ratio = ratios[ratios.size() / 2];
+    state.counters["mean_ratio"] = with / without;
     state.counters["frame_without_us"] = without / frames * 1e6;
     state.counters["ratio"] = frame_ratio;
 }
