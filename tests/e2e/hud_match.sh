@@ -94,8 +94,13 @@ xdotool key Escape
 xdotool mousemove --window "$win" 60 360
 sleep 1
 
-# ---- The first frozen frame
-s=$(shot first)
+# ---- The first frozen frame (a slow build may take a while to leave the
+# login display)
+for _ in $(seq 1 30); do
+    s=$(shot first)
+    [ "$(ppm orange "$s" 600 680 0 40)" -gt 0 ] && break
+    sleep 0.5
+done
 # The clock: "500" in orange at the top centre.
 expect_some "orange clock at the top centre" "$(ppm orange "$s" 600 680 0 40)"
 # Scores at both top corners, names under them; nothing drawn between.
