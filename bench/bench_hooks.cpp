@@ -113,32 +113,53 @@ double median(std::vector<double> v)
 
 // The three calls measured in alternating blocks, so that a change of the
 // processor's clock or of the machine's load between benchmarks weighs on
-// each the same: the medians of the per-round ratios.
+// each the same: the medians of the per-round ratios. Each is one function
+// the block's loop calls through the same pointer, as the frame code calls
+// the host, so no variant gains from where the compiler placed its loop.
+lua_State *bench_L = nullptr;
+int bench_ref = 0;
+
+__attribute__((noinline)) int bare_call()
+{
+    lua_rawgeti(bench_L, LUA_REGISTRYINDEX, bench_ref);
+    return lua_pcall(bench_L, 0, 0, 0);
+}
+
+__attribute__((noinline)) int call_with_handler()
+{
+    lua_rawgeti(bench_L, LUA_REGISTRYINDEX, bench_ref);
+    return lua_pcall(bench_L, 0, 0, 1);
+}
+
+DIRodAvoruvo *bench_hooked = nullptr;
+
+__attribute__((noinline)) int hook_call()
+{
+    return bench_hooked->draw2d_callback();
+}
+
+double time_block(int (*volatile fn)(), int block)
+{
+    const double t0 = thread_seconds();
+    for (int i = 0; i < block; i++)
+        benchmark::DoNotOptimize(fn());
+    return thread_seconds() - t0;
+}
+
 void BM_HookAgainstBareCall(benchmark::State &state)
 {
-    DIRodAvoruvo *host = bench_host();
-    lua_State *L = host->getLuaState();
-    const int ref = hooks[HOOK_DRAW2D];
+    bench_hooked = bench_host();
+    bench_L = bench_hooked->getLuaState();
+    bench_ref = hooks[HOOK_DRAW2D];
     const int block = 20000;
     std::vector<double> to_bare, to_handler;
     for (auto _ : state) {
         for (int round = 0; round < 31; round++) {
-            double t0 = thread_seconds();
-            for (int i = 0; i < block; i++) {
-                lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-                benchmark::DoNotOptimize(lua_pcall(L, 0, 0, 0));
-            }
-            double t1 = thread_seconds();
-            for (int i = 0; i < block; i++)
-                benchmark::DoNotOptimize(host->draw2d_callback());
-            double t2 = thread_seconds();
-            for (int i = 0; i < block; i++) {
-                lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-                benchmark::DoNotOptimize(lua_pcall(L, 0, 0, 1));
-            }
-            double t3 = thread_seconds();
-            to_bare.push_back((t2 - t1) / (t1 - t0));
-            to_handler.push_back((t2 - t1) / (t3 - t2));
+            const double bare = time_block(bare_call, block);
+            const double hook = time_block(hook_call, block);
+            const double handler = time_block(call_with_handler, block);
+            to_bare.push_back(hook / bare);
+            to_handler.push_back(hook / handler);
         }
     }
     state.counters["hook_to_bare_call"] = median(to_bare);

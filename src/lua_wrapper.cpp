@@ -405,6 +405,7 @@ int call_lua_function(lua_State *L, int nargs, int nresults)
     const int base = lua_gettop(L) - nargs;
     lua_rawgeti(L, LUA_REGISTRYINDEX, trace_stack_ref);
     lua_insert(L, base);
+    ScriptRun run;
     const int status = lua_pcall(L, nargs, nresults, base);
     if (status != 0)
         report_failure(L);
@@ -724,6 +725,7 @@ int DIRodAvoruvo::load(const char *line, bool full)
     } else {
         char path[256];
         snprintf(path, sizeof path, "data/script/%s", name);
+        ScriptRun run;
         if (load_source_file(L, path) != 0 || lua_pcall(L, 0, 0, 0) != 0)
             failed = 1;
     }
@@ -758,6 +760,8 @@ void DIRodAvoruvo::update_graphics_dpi()
 
 // ---- Hook firing
 
+int scripts_running = 0;
+
 // At the bottom of the state's stack the message handler stays for the
 // whole run, so that a hook fired from the host needs only its function
 // pushed. A hook fired inside a script's call (the stack is then that
@@ -782,6 +786,7 @@ bool DIRodAvoruvo::push_hook(int slot)
 static int call_hook(lua_State *L, int nargs, bool own_handler)
 {
     const int handler = own_handler ? lua_gettop(L) - nargs - 1 : 1;
+    ScriptRun run;
     const int status = lua_pcall(L, nargs, 0, handler);
     if (status != 0)
         report_failure(L);
@@ -816,9 +821,12 @@ int DIRodAvoruvo::fire(int slot)
     const int ref = hooks[slot];
     if (ref == -2 || !L)
         return 0;
-    if (!handler_at_bottom(L))
+    // No script running: the stack is the state's own, the handler at its
+    // bottom since setup (nothing outside a script's call takes it off).
+    if (scripts_running != 0)
         return fire_with(slot);
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    ScriptRun run;
     const int status = lua_pcall(L, 0, 0, 1);
     if (status != 0)
         report_failure(L);
@@ -838,7 +846,12 @@ template <class... A> int DIRodAvoruvo::fire_for_result(int slot, A... args)
     const int nargs = (int)sizeof...(args);
     const int own = own_handler ? 1 : 0;
     const int handler = own ? lua_gettop(L) - nargs - 1 : 1;
-    if (lua_pcall(L, nargs, 1, handler) != 0) {
+    int status;
+    {
+        ScriptRun run;
+        status = lua_pcall(L, nargs, 1, handler);
+    }
+    if (status != 0) {
         report_failure(L);
         lua_pop(L, own);
         return 0;

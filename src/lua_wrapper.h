@@ -191,6 +191,17 @@ DIRodAvoruvo *get_lua_wrapper();
 // trace_stack as message handler; a failure is written to standard error
 // and reported. 0 on success, with nresults results left on the stack.
 int call_lua_function(lua_State *L, int nargs, int nresults);
+// Held by the program's code for as long as it has a script running (a
+// protected call it made into the state has not returned): a hook fired
+// then is inside that call, with the call's stack, not at the bottom of
+// the state's. Every call into the state from outside a script holds one.
+extern int scripts_running;
+struct ScriptRun {
+    ScriptRun() { scripts_running++; }
+    ~ScriptRun() { scripts_running--; }
+    ScriptRun(const ScriptRun &) = delete;
+    ScriptRun &operator=(const ScriptRun &) = delete;
+};
 int trace_stack(lua_State *L);
 // Reports an error of the game's own scripts, once per message per run.
 void lua_report_error(const std::string &message);

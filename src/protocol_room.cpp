@@ -208,7 +208,12 @@ void cmd_net_announce(int, int n, const char *payload)
     }
     lua_pushinteger(L, n);
     lua_pushstring(L, payload ? payload : "");
-    if (lua_pcall(L, 2, 0, 0) != 0) {
+    int status;
+    {
+        ScriptRun run;
+        status = lua_pcall(L, 2, 0, 0);
+    }
+    if (status != 0) {
         const char *err = lua_tostring(L, -1);
         fprintf(stderr, "error running function `%s': %s\n", "announce_callback",
                 err ? err : "(no message)");

@@ -293,6 +293,31 @@ TEST_F(ScriptHostTest, AFailingHookKeepsFiringAndIsReportedOnce)
     EXPECT_TRUE(errorsList.empty());
 }
 
+// A hook fired while a script runs (a game function the script called
+// fires it) runs under a message handler of its own: its error still comes
+// with its trace, whatever the calling function was given, and the script
+// goes on.
+TEST_F(ScriptHostTest, AHookFiredInsideAScriptsCallHasItsOwnHandler)
+{
+    lua_register(L, "fire_enter_frame", [](lua_State *S) -> int {
+        lua_pushinteger(S, get_lua_wrapper()->enter_frame_callback());
+        return 1;
+    });
+    script("system/nested.lua", "set_event_hook('enter_frame', function() error('nested') end)\n"
+                                "STATUS = fire_enter_frame(12, 'x')\n"
+                                "AFTER = 1");
+    luaStackTrace.clear();
+    ASSERT_EQ(host->parse_file2("system/nested.lua"), 0);
+    EXPECT_EQ(global_number("STATUS"), LUA_ERRRUN);
+    EXPECT_EQ(global_number("AFTER"), 1);
+    EXPECT_NE(luaStackTrace.find("nested.lua"), std::string::npos);
+
+    // Back at the bottom of the stack, the hook fires from the host again.
+    luaStackTrace.clear();
+    EXPECT_EQ(host->enter_frame_callback(), LUA_ERRRUN);
+    EXPECT_NE(luaStackTrace.find("nested.lua"), std::string::npos);
+}
+
 TEST_F(ScriptHostTest, MouseHooksGetScriptPixelsAndWheelAmounts)
 {
     ASSERT_EQ(run("set_event_hook('mouse_button_down', function(b, x, y) "
