@@ -30,10 +30,18 @@
 #include "options.h"
 #include "sdl.h"
 
-// The first swap ends a child run: the frame is on screen. Both ways the
-// program can show a frame are caught here, ahead of the SDL library.
+// The first swap of a drawn frame ends a child run: the frame is on
+// screen. Both ways the program can show a frame are caught here, ahead of
+// the SDL library. The game shows its new window cleared to white before
+// it loads anything; that swap is not a drawn frame and is let through.
+static int swaps_to_let_through = 0;
+
 static void first_frame_shown()
 {
+    if (swaps_to_let_through > 0) {
+        swaps_to_let_through--;
+        return;
+    }
     fflush(nullptr);
     _exit(0);
 }
@@ -75,6 +83,7 @@ int child_game(const char *root)
     setenv("KAVOSLAM_ROOT", root, 1);
     if (chdir(root) != 0)
         return 1;
+    swaps_to_let_through = 1;
     BoolFuncs[0] = new BoolFuncDisable();
     BoolFuncs[1] = new BoolFuncEnable();
     char name[] = "kavoslam";
@@ -112,8 +121,22 @@ int child_minimal(const char *root)
         }
         closedir(d);
     }
+    // The window's pixel format as the game asks for it with its default
+    // options: 16-bit depth without shaders, 8 bits a channel with alpha,
+    // four samples a pixel ("antialiasing" 1). The samples cost the most
+    // with a software renderer: a window without them would not be the
+    // same window.
+    const bool shaders = options[OPT_SHADERS].value != 0;
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, shaders ? 24 : 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, shaders ? 8 : 0);
+    for (SDL_GLattr a : {SDL_GL_RED_SIZE, SDL_GL_GREEN_SIZE, SDL_GL_BLUE_SIZE, SDL_GL_ALPHA_SIZE})
+        SDL_GL_SetAttribute(a, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    const bool aa = options[OPT_ANTIALIASING].value != 0;
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, aa ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, aa ? 4 : 0);
+    SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, 1);
+    SDL_SetHint("SDL_RENDER_DRIVER", "opengl");
     SDL_Window *window = nullptr;
     SDL_Renderer *renderer = nullptr;
     if (SDL_CreateWindowAndRenderer(options[OPT_WIDTH].value, options[OPT_HEIGHT].value,

@@ -4,6 +4,9 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -87,6 +90,55 @@ int gfx_power_of_two(int n)
 
 // ---- Fonts and glyphs
 
+// Every row opens with TTF_GLYPHS records marked unbuilt, 2.6 MB a row.
+// The rows map one shared copy of that table copy-on-write: opening all of
+// them writes one table instead of twenty, and a row takes memory only for
+// the pages of the glyphs it builds. Without the shared copy each row
+// fills its own.
+static const size_t GLYPH_TABLE_BYTES = sizeof(glyph_t) * TTF_GLYPHS;
+
+static void mark_unbuilt(glyph_t *table)
+{
+    for (int g = 0; g < TTF_GLYPHS; g++)
+        table[g] = glyph_t{-1, nullptr, 0, 0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+static int unbuilt_table_fd()
+{
+    static int fd = -2;
+    if (fd != -2)
+        return fd;
+    fd = memfd_create("glyph-table", MFD_CLOEXEC);
+    if (fd < 0)
+        return fd = -1;
+    void *shared = MAP_FAILED;
+    if (ftruncate(fd, (off_t)GLYPH_TABLE_BYTES) == 0)
+        shared = mmap(nullptr, GLYPH_TABLE_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (shared == MAP_FAILED) {
+        close(fd);
+        return fd = -1;
+    }
+    mark_unbuilt((glyph_t *)shared);
+    munmap(shared, GLYPH_TABLE_BYTES);
+    return fd;
+}
+
+static glyph_t *new_glyph_table()
+{
+    const int fd = unbuilt_table_fd();
+    void *table = MAP_FAILED;
+    if (fd >= 0)
+        table = mmap(nullptr, GLYPH_TABLE_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    if (table != MAP_FAILED)
+        return (glyph_t *)table;
+    table = mmap(nullptr, GLYPH_TABLE_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                 -1, 0);
+    if (table == MAP_FAILED)
+        return nullptr;
+    mark_unbuilt((glyph_t *)table);
+    return (glyph_t *)table;
+}
+
 static void close_row(ttf_font_t &row)
 {
     if (!row.font)
@@ -102,7 +154,7 @@ static void close_row(ttf_font_t &row)
             if (g.texture)
                 glDeleteTextures(1, &g.texture);
         }
-        delete[] row.glyphs;
+        munmap(row.glyphs, GLYPH_TABLE_BYTES);
     }
     row.font = nullptr;
     row.glyphs = nullptr;
@@ -127,9 +179,13 @@ int init_ttf_font()
         }
         TTF_SetFontStyle(row.font, row.style);
         TTF_SetFontHinting(row.font, LIGHT_HINTING);
-        row.glyphs = new glyph_t[TTF_GLYPHS];
-        for (int g = 0; g < TTF_GLYPHS; g++)
-            row.glyphs[g] = glyph_t{-1, nullptr, 0, 0.0f, 0.0f, 0.0f, 0.0f};
+        row.glyphs = new_glyph_table();
+        if (!row.glyphs) {
+            fprintf(stderr, "init_font_ttf: no memory for the glyphs of font %i\n", i);
+            TTF_CloseFont(row.font);
+            row.font = nullptr;
+            return 1;
+        }
     }
     return 0;
 }

@@ -19,22 +19,39 @@ namespace
 std::mutex queue_mutex;
 std::vector<texData *> texture_queue;
 
-// The stream with a mark for its end: a short file decodes with zeros for
-// what is missing, and the decoder fills the rest at once instead of
-// reading nothing byte by byte.
+// The stream, read a block at a time, with a mark for its end: a short
+// file decodes with zeros for what is missing, and the decoder fills the
+// rest at once instead of reading nothing byte by byte.
 struct Stream {
+    explicit Stream(SDL_RWops *from) : rw(from) {}
     SDL_RWops *rw;
     bool ended = false;
+    size_t pos = 0, len = 0;
+    unsigned char buf[16384];
 };
 
 inline int next_byte(Stream &in)
 {
-    int c = SDL_RWgetc(in.rw);
-    if (c < 0) {
-        in.ended = true;
-        return 0;
+    if (in.pos == in.len) {
+        in.pos = 0;
+        in.len = in.ended ? 0 : SDL_RWread(in.rw, in.buf, 1, sizeof in.buf);
+        if (in.len == 0) {
+            in.ended = true;
+            return 0;
+        }
     }
-    return c;
+    return in.buf[in.pos++];
+}
+
+void skip(Stream &in, size_t n)
+{
+    const size_t held = in.len - in.pos;
+    if (n <= held) {
+        in.pos += n;
+        return;
+    }
+    in.pos = in.len;
+    SDL_RWseek(in.rw, (Sint64)(n - held), RW_SEEK_CUR);
 }
 
 int read16(Stream &rw)
@@ -222,7 +239,7 @@ gl_texture_t *read_tga(Stream &rw, unsigned &width, unsigned &height, unsigned &
     if (h.width > 8192 || h.height > 8192)
         return nullptr;
 
-    SDL_RWseek(rw.rw, h.id_length, RW_SEEK_CUR);
+    skip(rw, (size_t)h.id_length);
 
     gl_texture_t *img = (gl_texture_t *)kv_malloc(sizeof(gl_texture_t), MEM_TGA);
     if (!img)

@@ -34,7 +34,8 @@ struct texData {
 // or is not an image this reader takes; never reads or writes outside its
 // buffers, whatever the file holds.
 gl_texture_t *ReadTGAFile(const char *path, unsigned &width, unsigned &height, unsigned &bpp);
-// The same from an open stream, which stays open.
+// The same from an open stream, which stays open; it may be read past the
+// image's end.
 gl_texture_t *ReadTGAStream(SDL_RWops *rw, unsigned &width, unsigned &height, unsigned &bpp);
 void free_tga(gl_texture_t *image);
 

@@ -70,6 +70,29 @@ TEST_F(TgaReader, TrueColourDepthsDecodeToRgbAndRgba)
     EXPECT_EQ(d32.h, 1u);
 }
 
+// The file is read in blocks: an image ID field to skip and pixels that
+// run over several blocks decode as one stream.
+TEST_F(TgaReader, ImagesLargerThanAReadBlockDecodeWhole)
+{
+    TgaHeader h;
+    h.id_length = 255;
+    h.width = 160;
+    h.height = 64;
+    Bytes body(255, 0xEE), want;
+    for (int i = 0; i < h.width * h.height; i++) {
+        const unsigned char b = (unsigned char)(i * 7), g = (unsigned char)(i >> 3),
+                            r = (unsigned char)(i * 13 + 1), a = (unsigned char)(255 - i % 200);
+        body.insert(body.end(), {b, g, r, a});
+        want.insert(want.end(), {r, g, b, a});
+    }
+    Decoded d;
+    read(h, body, d);
+    ASSERT_NE(d.img, nullptr);
+    EXPECT_EQ(d.w, 160u);
+    EXPECT_EQ(d.h, 64u);
+    EXPECT_EQ(d.pixels(), want);
+}
+
 TEST_F(TgaReader, TopOriginRowsAreReversedBottomOriginKept)
 {
     TgaHeader h;
