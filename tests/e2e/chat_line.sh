@@ -31,7 +31,7 @@ typed() {
     sleep 0.5
 }
 
-key Escape # the first start's login display
+leave_login_display "$r"
 key t
 typed /savere
 key Tab

@@ -143,6 +143,30 @@ stop_run() {
     [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM"
 }
 
+# Leaves the first start's login display of the program with resources $1
+# in its default window: waits until the Login panel is drawn (keys sent
+# before it would be lost to a display not up yet), presses Escape and waits
+# until the panel is gone.
+login_panel_shown() {
+    local shot
+    shot=$(screenshot "$1")
+    [ -n "$shot" ] && [ "$(bmp_pixel "$shot" 758 45)" = "171 28 28" ]
+}
+leave_login_display() {
+    local shown=""
+    for _ in $(seq 1 40); do
+        if login_panel_shown "$1"; then shown=1; break; fi
+        sleep 0.25
+    done
+    [ -n "$shown" ] || fail "the login display never showed its Login panel"
+    xdotool key Escape
+    for _ in $(seq 1 40); do
+        login_panel_shown "$1" || return 0
+        sleep 0.25
+    done
+    fail "the login display stays after Escape"
+}
+
 # The colour "r g b" at (x, y) from the top left of a BMP screenshot.
 bmp_pixel() {
     python3 - "$1" "$2" "$3" <<'PY'
