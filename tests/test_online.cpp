@@ -28,6 +28,7 @@
 #include "match_fixture.h"
 #include "network.h"
 #include "opener.h"
+#include "player_customs.h"
 #include "options.h"
 #include "protocol.h"
 #include "replay.h"
@@ -455,9 +456,13 @@ int play_one_turn(int port, const std::string &out, const char *user, int joint,
     return 0;
 }
 
-// Forks the two clients and waits for both (at most a minute).
+// Forks the two clients and waits for both (at most a minute). A child
+// gets the item loaders' thread records but not their threads, and would
+// join threads that are not its own: an earlier test's loaders are waited
+// for first.
 template <typename F> void run_two(F client, int *status)
 {
+    join_customs_threads();
     pid_t pids[2];
     for (int i = 0; i < 2; i++) {
         pids[i] = fork();
