@@ -12,6 +12,7 @@
 #include "texture.h"
 #include "TinyOBJ.h"
 #include "drawstuff_slots.h"
+#include "kv_draw_util.h"
 #include "ZudiColor.h"
 
 int old_render = 0;
@@ -109,6 +110,8 @@ void dsStopGraphics()
     clear_customs_results();
     // Queued jobs point into the slot objects this deletes.
     dsClearAsyncQueues();
+    // Textures of this renderer's context, made when first drawn.
+    release_menu_textures();
     render->Stop();
     delete render;
     render = nullptr;

@@ -218,6 +218,12 @@ void draw_login_register_menu()
     dsDrawScaledImage2d(7, 0.0f, h - 1024.0f * s * k, k * s);
 }
 
+void release_menu_textures()
+{
+    delete login_gradient;
+    login_gradient = nullptr;
+}
+
 void draw_credits()
 {
     if (!coregui || !coregui->credits)

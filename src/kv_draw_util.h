@@ -13,6 +13,9 @@ void draw_about();
 // Backdrop of the four menu panels.
 void draw_menu();
 void draw_login_register_menu();
+// Gives back the textures the menu backdrops made for themselves; they are
+// made again, with the next renderer, when next drawn.
+void release_menu_textures();
 void draw_credits();
 
 // Screen title in BIG with a shadow, near the top.

@@ -51,7 +51,11 @@ struct ProgramRun {
         // the sanitizers' reports write to this process's own again.
         fflush(stderr);
         int saved_stderr = dup(2);
+        // The run ends on the display it was showing (the first start's
+        // login display); later tests draw the match's.
+        const int display = game_display;
         EXPECT_EQ(mainx(5, argv), 0);
+        game_display = display;
         fflush(stderr);
         dup2(saved_stderr, 2);
         close(saved_stderr);

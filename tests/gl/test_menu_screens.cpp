@@ -95,6 +95,29 @@ TEST_F(MenuScreens, LoginBackdropFitsTheSplashToTheScreenHeight)
     EXPECT_TRUE(near(right, 102, 131, 176, 14)) << right;
 }
 
+// The backdrop's sky is a texture of the renderer it was first drawn with:
+// a renderer started again (a restart of the graphics, a new window) draws
+// it anew, not from a texture name the old one gave back.
+TEST_F(MenuScreens, LoginBackdropOutlivesARestartOfTheRenderer)
+{
+    Go2d();
+    draw_login_register_menu();
+    Exit2d();
+    ASSERT_TRUE(near(at(1100, 50), 215, 237, 253, 20)) << at(1100, 50);
+    dsStopGraphics();
+    gl.close();
+    ASSERT_NO_FATAL_FAILURE(gl.open("menu screens", W, H, false));
+    ASSERT_NO_FATAL_FAILURE(kvtest::start_fixed_renderer(W, H));
+    LoadQueuedTextures();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    Go2d();
+    draw_login_register_menu();
+    Exit2d();
+    EXPECT_TRUE(near(at(1100, 50), 215, 237, 253, 20)) << at(1100, 50);
+    EXPECT_TRUE(near(at(1100, 710), 102, 131, 176, 14)) << at(1100, 710);
+}
+
 TEST_F(MenuScreens, ClassicArtworkStandsAroundTheScreenCentre)
 {
     options[OPT_NEWMENU].value = 0;
