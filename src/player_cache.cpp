@@ -152,8 +152,8 @@ void clear_player_cache()
 void init_world_cache()
 {
     delete_world_cache();
-    world_cache = (world_cache_frame *)kv_map_zeroed(
-        sizeof(world_cache_frame) * (size_t)num_cache, MEM_WORLD_CACHE, "kv emote cache");
+    world_cache = (world_cache_frame *)kv_map_zeroed(sizeof(world_cache_frame) * (size_t)num_cache,
+                                                     MEM_WORLD_CACHE, "kv emote cache");
     world_touched = 0;
 }
 
@@ -507,8 +507,12 @@ static void restore_hair(int player, const float (*points)[3])
     }
 }
 
-static void restore_blood(blood_t *b, const cache_blood_t *c)
+static_assert(CACHE_BLOOD <= MAX_BLOOD, "a cache frame records drops of the pool");
+
+static void restore_blood(int k, const cache_blood_t *c)
 {
+    blood_t *b = &blood[k];
+    blood_settle(k);
     if (c->age < 1) {
         b->age = 0;
         b->size = 0;
@@ -634,7 +638,7 @@ void setup_frame(int frame)
     }
 
     for (int k = 0; k < CACHE_BLOOD; k++)
-        restore_blood(&blood[k], &f->blood[k]);
+        restore_blood(k, &f->blood[k]);
 
     if (!f->stains_drawn && get_replay_speed() > 0)
         stains_forward(f);
@@ -667,7 +671,7 @@ static void lerp_pose(dGeomID g, const limb_t *a, const limb_t *b, double x)
     restore_pose(g, pos, R);
 }
 
-static void lerp_blood(blood_t *out, const cache_blood_t *a, const cache_blood_t *b, double x)
+static void lerp_blood(int out, const cache_blood_t *a, const cache_blood_t *b, double x)
 {
     bool live = a->age > 0 && b->age > 0;
     double d2 = 0;
@@ -748,7 +752,7 @@ static void lerp_frames(int frame, player_cache_frame *A, player_cache_frame *B,
     }
 
     for (int k = 0; k < CACHE_BLOOD; k++)
-        lerp_blood(&blood[k], &A->blood[k], &B->blood[k], x);
+        lerp_blood(k, &A->blood[k], &B->blood[k], x);
 
     if (forward)
         stains_forward(A);
