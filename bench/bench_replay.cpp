@@ -328,6 +328,26 @@ void profile_pass(bool on)
 #endif
 }
 
+// The pre-simulation's frame; with KVBENCH_SELF_CHECK set, the bare step
+// takes its place in the timing, the frame itself run apart after it: the
+// cost ratio then shows what the measurement itself favours (1 when fair).
+int step_frame(bool self_check, double *seconds)
+{
+    static kvbench::Snapshot start;
+    if (self_check)
+        start.save();
+    double t0 = kvbench::cpu_seconds();
+    int f = self_check ? 0 : step_game_replaycache(false);
+    if (self_check)
+        kvbench::bare_engine_step();
+    *seconds = kvbench::cpu_seconds() - t0;
+    if (self_check) {
+        start.restore();
+        f = step_game_replaycache(false);
+    }
+    return f;
+}
+
 // The silent pre-simulation of the whole replay into the caches, as
 // loading a replay with the cache on runs it. Each frame is stepped twice
 // from the same world, bare and as the pre-simulation, which carries the
@@ -347,6 +367,7 @@ void BM_presimulate(benchmark::State &state)
     double presim = 0, bare = 0;
     std::vector<double> ratios;
     int pass = 0;
+    const bool self_check = getenv("KVBENCH_SELF_CHECK") != nullptr;
     for (auto _ : state) {
         hit_button_replay(0);
         profile_pass(pass == 1);
@@ -355,19 +376,19 @@ void BM_presimulate(benchmark::State &state)
         int f;
         do {
             before.save();
-            double t0, t1, t2, t3;
+            // Each timed step starts right after the bodies were put in
+            // place, so that both find the same geoms to update.
+            double t0, t1, presim_step;
             if (pass_frames % 2 == 0) {
+                before.restore();
                 t0 = kvbench::cpu_seconds();
                 kvbench::bare_engine_step();
                 t1 = kvbench::cpu_seconds();
                 before.restore();
-                t2 = kvbench::cpu_seconds();
-                f = step_game_replaycache(false);
-                t3 = kvbench::cpu_seconds();
+                f = step_frame(self_check, &presim_step);
             } else {
-                t2 = kvbench::cpu_seconds();
-                f = step_game_replaycache(false);
-                t3 = kvbench::cpu_seconds();
+                before.restore();
+                f = step_frame(self_check, &presim_step);
                 after.save();
                 before.restore();
                 t0 = kvbench::cpu_seconds();
@@ -376,7 +397,7 @@ void BM_presimulate(benchmark::State &state)
                 after.restore();
             }
             run_bare += t1 - t0;
-            run += t3 - t2;
+            run += presim_step;
             for (int k = 0; k < MAX_BLOOD; k++)
                 live_drops += get_blood(k)->age >= 1;
             pass_frames++;

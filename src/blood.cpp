@@ -31,6 +31,9 @@ static float default_blood_color[3];
 static long damping_frames = 0;    // blood_damping calls with drops
 static bool held[MAX_BLOOD];       // spent and off, its damping counted
 static long held_since[MAX_BLOOD]; // damping_frames when it was held
+// Where a held drop's body is and how it moved, as the cache frames record
+// them: it stays there until settle_drop lets it go.
+static float held_motion[MAX_BLOOD][2][3];
 
 // The item record's blood and ground-impact colours; 0 means "none" and
 // selects the defaults.
@@ -91,6 +94,21 @@ static void settle_drop(int i)
     }
     dBodySetForce(b->body, force[0], force[1], force[2]);
     dBodySetTorque(b->body, torque[0], torque[1], torque[2]);
+}
+
+void blood_motion(int particle, float *pos, float *vel)
+{
+    if (held[particle]) {
+        memcpy(pos, held_motion[particle][0], sizeof held_motion[particle][0]);
+        memcpy(vel, held_motion[particle][1], sizeof held_motion[particle][1]);
+        return;
+    }
+    const dReal *p = dBodyGetPosition(blood[particle].body);
+    const dReal *v = dBodyGetLinearVel(blood[particle].body);
+    for (int k = 0; k < 3; k++) {
+        pos[k] = (float)p[k];
+        vel[k] = (float)v[k];
+    }
 }
 
 void blood_settle(int particle)
@@ -401,6 +419,12 @@ void age_blood()
         if (b->age < 0 && !held[i]) {
             held[i] = true;
             held_since[i] = damping_frames;
+            const dReal *p = dBodyGetPosition(b->body);
+            const dReal *v = dBodyGetLinearVel(b->body);
+            for (int k = 0; k < 3; k++) {
+                held_motion[i][0][k] = (float)p[k];
+                held_motion[i][1][k] = (float)v[k];
+            }
         }
     }
 }

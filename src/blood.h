@@ -58,6 +58,10 @@ void blood_damping();
 // Call before setting a drop's velocity, age or switch from outside this
 // module (the replay caches): its force gets the damping it has been owed.
 void blood_settle(int particle);
+// The drop's position and linear velocity in single precision, as a cache
+// frame records them; its body must exist. A spent drop's come from a copy
+// taken when it was switched off, which spares reading its body each frame.
+void blood_motion(int particle, float *pos, float *vel);
 // A drop touched something: the blood amount grows and a stain is drawn.
 void add_blood_contacts(int particle, double speed);
 void blood_decrease_age(int particle, int amount);

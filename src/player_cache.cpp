@@ -252,20 +252,12 @@ static trigger_t *joint_trigger(int player, int joint)
     return t ? &t[joint].trigger : nullptr;
 }
 
-static void store_blood(cache_blood_t *c, const blood_t *b)
+static void store_blood(cache_blood_t *c, int k, const float *default_color)
 {
-    if (b->body) {
-        const dReal *p = dBodyGetPosition(b->body);
-        const dReal *v = dBodyGetLinearVel(b->body);
-        for (int i = 0; i < 3; i++) {
-            c->pos[i] = (float)p[i];
-            c->vel[i] = (float)v[i];
-        }
-    }
-    if (b->color_index != 0)
-        memcpy(c->color, b->color, sizeof c->color);
-    else
-        get_color(20, c->color);
+    const blood_t *b = &blood[k];
+    if (b->body)
+        blood_motion(k, c->pos, c->vel);
+    memcpy(c->color, b->color_index != 0 ? b->color : default_color, sizeof c->color);
     c->base_size = b->base_size;
     c->size = b->size;
     c->age = b->age;
@@ -323,8 +315,10 @@ void save_player_frame(int frame)
             }
         }
     }
+    float default_color[3];
+    get_color(20, default_color);
     for (int k = 0; k < CACHE_BLOOD; k++)
-        store_blood(&f->blood[k], &blood[k]);
+        store_blood(&f->blood[k], k, default_color);
     world_t *w = get_kv_world();
     for (int e = 0; e < MAX_ENV_OBJECTS; e++) {
         GeomObj *o = envObj[e];
