@@ -34,6 +34,9 @@ static long held_since[MAX_BLOOD]; // damping_frames when it was held
 // Where a held drop's body is and how it moved, as the cache frames record
 // them: it stays there until settle_drop lets it go.
 static float held_motion[MAX_BLOOD][2][3];
+// The drops' masses, fixed when the pool is built: the damping of every
+// frame needs them.
+static double drop_mass[MAX_BLOOD];
 
 // The item record's blood and ground-impact colours; 0 means "none" and
 // selects the defaults.
@@ -82,7 +85,7 @@ static void settle_drop(int i)
     if (frames <= 0 || !b->body)
         return;
     double f[3], t[3];
-    damping_of(b->body, dBodyGetLinearVel(b->body), dBodyGetAngularVel(b->body), f, t);
+    damping_of(drop_mass[i], dBodyGetLinearVel(b->body), dBodyGetAngularVel(b->body), f, t);
     const dReal *fa = dBodyGetForce(b->body);
     const dReal *ta = dBodyGetTorque(b->body);
     double force[3] = {fa[0], fa[1], fa[2]}, torque[3] = {ta[0], ta[1], ta[2]};
@@ -127,6 +130,8 @@ void create_blood()
         dMass m;
         dMassSetBoxTotal(&m, 0.1, 1, 1, 1);
         dBodySetMass(b->body, &m);
+        dBodyGetMass(b->body, &m);
+        drop_mass[i] = m.mass;
         dBodySetPosition(b->body, 0, 10, i + 1);
         b->geom = dCreateSphere(space, 0.1);
         ent *e = new_entity();
@@ -290,9 +295,11 @@ void blood_damping()
     for (int i = 0; i < MAX_BLOOD; i++) {
         if (blood[i].age == 0 || held[i])
             continue;
-        const dReal *v = dBodyGetLinearVel(blood[i].body);
-        const dReal *w = dBodyGetAngularVel(blood[i].body);
-        damp_body(blood[i].body, v, w);
+        dBodyID body = blood[i].body;
+        double f[3], t[3];
+        damping_of(drop_mass[i], dBodyGetLinearVel(body), dBodyGetAngularVel(body), f, t);
+        dBodyAddForce(body, f[0], f[1], f[2]);
+        dBodyAddTorque(body, t[0], t[1], t[2]);
     }
 }
 

@@ -255,11 +255,8 @@ void rotateBodyAroundTransGeom(dBodyID body, dGeomID transform, const double *R)
                      p[2] + (before[2] - after[2]));
 }
 
-void damping_of(dBodyID body, const double *v, const double *w, double *force, double *torque)
+void damping_of(double m, const double *v, const double *w, double *force, double *torque)
 {
-    dMass mass;
-    dBodyGetMass(body, &mass);
-    double m = mass.mass;
     for (int k = 0; k < 3; k++) {
         force[k] = -0.001 * m * v[k];
         torque[k] = -0.00001 * m * (w[k] * w[k] * w[k]);
@@ -268,8 +265,10 @@ void damping_of(dBodyID body, const double *v, const double *w, double *force, d
 
 void damp_body(dBodyID body, const double *v, const double *w)
 {
+    dMass mass;
+    dBodyGetMass(body, &mass);
     double f[3], t[3];
-    damping_of(body, v, w, f, t);
+    damping_of(mass.mass, v, w, f, t);
     dBodyAddForce(body, f[0], f[1], f[2]);
     dBodyAddTorque(body, t[0], t[1], t[2]);
 }
