@@ -13,6 +13,7 @@
 #include "beatdown.h"
 #include "blood.h"
 #include "camera_keyframe.h"
+#include "collide.h"
 #include "damage.h"
 #include "dirfiles.h"
 #include "game.h"
@@ -673,6 +674,51 @@ TEST_F(Caches, ASpentDropIsRecordedWhereItsBodyIs)
     blood_decrease_age(0, 210);
     age_blood();
     recorded_where_its_body_is("a cache frame");
+    options[OPT_BLOOD].value = saved_blood;
+}
+
+// The stains of a frame's collide reach its cache frame and the blood
+// amount in the order of their contacts, as the contacts made one at a time
+// leave them.
+TEST_F(Caches, StainsOfACollideReachTheCacheFrameInTheOrderOfTheirContacts)
+{
+    const int saved_blood = options[OPT_BLOOD].value;
+    options[OPT_BLOOD].value = 1;
+    ws->match_frame = 5;
+    const double speeds[3] = {2, 3.5, 1.25};
+    auto drops_on_the_floor = [&] {
+        clear_player_cache();
+        set_blood_contacts(0);
+        wipe_blood();
+        for (int k = 0; k < 3; k++) {
+            const double at[3] = {3.0 + k, 3, 0.05}, down[3] = {0, 0, -1};
+            player_bleed2(0, 1, at, down, speeds[k], 1);
+            dBodySetPosition(get_blood(k)->body, at[0], at[1], at[2]);
+        }
+    };
+    drops_on_the_floor();
+    collide_frame(get_space());
+    dJointGroupEmpty(get_contactgroup());
+    num_damages = 0;
+    const player_cache_frame collided = player_cache[5];
+    const double amount = get_blood_contacts();
+    ASSERT_EQ(collided.stain_count, 3);
+    for (int k = 0; k < 3; k++)
+        EXPECT_EQ(get_blood(k)->age, 180);
+
+    drops_on_the_floor();
+    for (int s = 0; s < 3; s++)
+        nearCallback(nullptr, get_blood(collided.stain_particle[s])->geom, kvtest::ground_geom());
+    dJointGroupEmpty(get_contactgroup());
+    EXPECT_EQ(get_blood_contacts(), amount);
+    ASSERT_EQ(player_cache[5].stain_count, 3);
+    for (int s = 0; s < 3; s++) {
+        EXPECT_EQ(player_cache[5].stain_particle[s], collided.stain_particle[s]);
+        EXPECT_EQ(player_cache[5].stain_contacts[s], collided.stain_contacts[s]) << s;
+    }
+    EXPECT_GT(collided.stain_contacts[2], collided.stain_contacts[0]) << "a running amount";
+    wipe_blood();
+    ws->match_frame = 0;
     options[OPT_BLOOD].value = saved_blood;
 }
 
