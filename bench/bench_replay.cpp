@@ -4,7 +4,8 @@
 // of the same file, with the replay cache off and on (medians of
 // interleaved runs, in processor time); and pre-simulating the long one into the replay
 // caches, in frames per second beside the bare engine step of the same
-// world, blood drops included (processor time, frame by frame).
+// world, blood drops included (processor time, frame by frame, the two in
+// turns; the cost ratio is the median of the timed passes').
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
