@@ -4,10 +4,12 @@
 // of the same file, with the replay cache off and on (medians of
 // interleaved runs, in processor time); and pre-simulating the long one into the replay
 // caches, in frames per second beside the bare engine step of the same
-// world, blood drops included (processor time, frame by frame).
+// world, blood drops included (processor time, frame by frame, the two in
+// turns; the cost ratio is the median of the timed passes').
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,10 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#endif
 
 #include "beatdown.h"
 #include "kv_game.h"
@@ -46,7 +52,8 @@ const char SHORT_REPLAY[] = "replay/bench500.rpl";
 long file_size = 0;
 double presim_fps = 0, bare_fps = 0, read_mbs = 0, plain_mbs = 0;
 // What the played match and its pre-simulation show of the fight.
-double match_injury = 0, match_hits = 0, presim_contacts = 0, presim_drops = 0, cold_ratio = 0;
+double match_injury = 0, match_hits = 0, presim_contacts = 0, presim_drops = 0, cold_ratio = 0,
+       cost_ratio = 0;
 
 // The files go to a fresh folder: the match writes its automatic saves
 // too.
@@ -257,67 +264,172 @@ void BM_read_replay(benchmark::State &state)
     read_mbs = (double)file_size * (double)state.iterations() / total / 1e6;
 }
 
+// A digest of what a pre-simulation leaves: the cache frames it wrote, the
+// fighters' and the drops' bodies and the drops' ages. Two builds that
+// pre-simulate alike print the same digest.
+uint64_t presim_digest = 0;
+
+void digest_bytes(uint64_t *h, const void *data, size_t size)
+{
+    const unsigned char *p = (const unsigned char *)data;
+    for (size_t i = 0; i < size; i++)
+        *h = (*h ^ p[i]) * 1099511628211ull;
+}
+
+void digest_body(uint64_t *h, dBodyID b)
+{
+    digest_bytes(h, dBodyGetPosition(b), 3 * sizeof(dReal));
+    digest_bytes(h, dBodyGetQuaternion(b), 4 * sizeof(dReal));
+    digest_bytes(h, dBodyGetLinearVel(b), 3 * sizeof(dReal));
+    digest_bytes(h, dBodyGetAngularVel(b), 3 * sizeof(dReal));
+    int on = dBodyIsEnabled(b);
+    digest_bytes(h, &on, sizeof on);
+}
+
+uint64_t digest_presimulation(int frames)
+{
+    uint64_t h = 14695981039346656037ull;
+    if (player_cache && frames <= num_cache)
+        digest_bytes(&h, player_cache, sizeof(player_cache_frame) * (size_t)frames);
+    for (int row = 0; row < get_num_built_players(); row++) {
+        for (int b = 0; b < NUM_BODIES; b++) {
+            if (get_player(row)->body_ids[b])
+                digest_body(&h, get_player(row)->body_ids[b]);
+        }
+    }
+    for (int i = 0; i < MAX_BLOOD; i++) {
+        digest_body(&h, get_blood(i)->body);
+        digest_bytes(&h, &get_blood(i)->age, sizeof get_blood(i)->age);
+    }
+    return h;
+}
+
+// Passes over the replay of the pre-simulation benchmark: the first warms
+// up, the others are timed. KVBENCH_PASSES sets fewer for a run under a
+// profiler.
+int presim_passes()
+{
+    const char *v = getenv("KVBENCH_PASSES");
+    int n = v ? atoi(v) : 0;
+    return n >= 2 ? n : 4;
+}
+
+// Under callgrind started with --instr-atstart=no, only the second pass
+// (the first timed one) is instrumented.
+void profile_pass(bool on)
+{
+#if __has_include(<valgrind/callgrind.h>)
+    if (on) {
+        CALLGRIND_START_INSTRUMENTATION;
+    } else {
+        CALLGRIND_STOP_INSTRUMENTATION;
+    }
+#else
+    (void)on;
+#endif
+}
+
+// The pre-simulation's frame; with KVBENCH_SELF_CHECK set, the bare step
+// takes its place in the timing, the frame itself run apart after it: the
+// cost ratio then shows what the measurement itself favours (1 when fair).
+int step_frame(bool self_check, double *seconds)
+{
+    static kvbench::Snapshot start;
+    if (self_check)
+        start.save();
+    double t0 = kvbench::cpu_seconds();
+    int f = self_check ? 0 : step_game_replaycache(false);
+    if (self_check)
+        kvbench::bare_engine_step();
+    *seconds = kvbench::cpu_seconds() - t0;
+    if (self_check) {
+        start.restore();
+        f = step_game_replaycache(false);
+    }
+    return f;
+}
+
 // The silent pre-simulation of the whole replay into the caches, as
 // loading a replay with the cache on runs it. Each frame is stepped twice
-// from the same world: first bare (the bodies put back afterwards), then
-// as the pre-simulation, which carries the world on. The benchmark's time
-// is the pre-simulation's.
+// from the same world, bare and as the pre-simulation, which carries the
+// world on; the bodies are put back around the bare step. The order turns
+// each frame, so that neither side always finds the other's data in the
+// processor's caches. The first pass warms up: it writes cache frames the
+// process has not written before (the system hands their pages over on
+// that first write) and is reported apart. The cost ratio is the median of
+// the timed passes' ratios. The benchmark's time is the pre-simulation's.
 void BM_presimulate(benchmark::State &state)
 {
     ensure_replay();
     file_load_history_full(REPLAY);
-    kvbench::Snapshot snapshot;
-    long frames = 0, live_drops = 0;
+    kvbench::Snapshot before, after;
+    long frames = 0, timed_frames = 0, live_drops = 0;
     kvbench::fighter_contacts = 0;
     double presim = 0, bare = 0;
-    double cold_presim = 0, cold_bare = 0;
-    bool cold = true;
+    std::vector<double> ratios;
+    int pass = 0;
+    const bool self_check = getenv("KVBENCH_SELF_CHECK") != nullptr;
     for (auto _ : state) {
         hit_button_replay(0);
+        profile_pass(pass == 1);
         double run = 0, run_bare = 0;
+        long pass_frames = 0;
         int f;
         do {
-            snapshot.save();
-            double t0 = kvbench::cpu_seconds();
-            kvbench::bare_engine_step();
-            double t1 = kvbench::cpu_seconds();
-            snapshot.restore();
-            double t2 = kvbench::cpu_seconds();
-            f = step_game_replaycache(false);
-            double t3 = kvbench::cpu_seconds();
+            before.save();
+            // Each timed step starts right after the bodies were put in
+            // place, so that both find the same geoms to update.
+            double t0, t1, presim_step;
+            if (pass_frames % 2 == 0) {
+                before.restore();
+                t0 = kvbench::cpu_seconds();
+                kvbench::bare_engine_step();
+                t1 = kvbench::cpu_seconds();
+                before.restore();
+                f = step_frame(self_check, &presim_step);
+            } else {
+                before.restore();
+                f = step_frame(self_check, &presim_step);
+                after.save();
+                before.restore();
+                t0 = kvbench::cpu_seconds();
+                kvbench::bare_engine_step();
+                t1 = kvbench::cpu_seconds();
+                after.restore();
+            }
             run_bare += t1 - t0;
-            run += t3 - t2;
+            run += presim_step;
             for (int k = 0; k < MAX_BLOOD; k++)
                 live_drops += get_blood(k)->age >= 1;
-            frames++;
+            pass_frames++;
         } while (f > 0);
-        // The first pass after the replay was read writes cache frames the
-        // process has not written before: the system hands their pages
-        // over on that first write. It is reported apart.
-        if (cold) {
-            cold_presim = run;
-            cold_bare = run_bare;
-            cold = false;
+        profile_pass(false);
+        presim_digest = digest_presimulation(ws->match_frame);
+        frames += pass_frames;
+        if (pass == 0) {
+            cold_ratio = run / run_bare;
         } else {
             presim += run;
             bare += run_bare;
+            timed_frames += pass_frames;
+            ratios.push_back(run / run_bare);
         }
+        pass++;
         state.SetIterationTime(run);
     }
-    cold_ratio = cold_presim / cold_bare;
+    cost_ratio = median(ratios);
     state.counters["first_pass_ratio"] = cold_ratio;
-    const long all_frames = frames;
-    frames -= frames / (long)state.iterations();
-    presim_fps = (double)frames / presim;
-    bare_fps = (double)frames / bare;
-    state.counters["frames"] = (double)frames / (double)(state.iterations() - 1);
+    state.counters["cost_ratio"] = cost_ratio;
+    presim_fps = (double)timed_frames / presim;
+    bare_fps = (double)timed_frames / bare;
+    state.counters["frames"] = (double)timed_frames / (double)(pass - 1);
     state.counters["frames_per_s"] = presim_fps;
     state.counters["bare_frames_per_s"] = bare_fps;
     // The replay holds the fight: contact joints between the fighters as
     // it plays, and the damage of the match that was recorded.
-    presim_contacts = (double)kvbench::fighter_contacts / (double)all_frames;
+    presim_contacts = (double)kvbench::fighter_contacts / (double)frames;
     state.counters["fighter_contacts_per_frame"] = presim_contacts;
-    presim_drops = (double)live_drops / (double)all_frames;
+    presim_drops = (double)live_drops / (double)frames;
     state.counters["live_blood_drops_per_frame"] = presim_drops;
     state.counters["match_injury"] = match_injury;
     state.counters["match_hit_damage"] = match_hits;
@@ -327,7 +439,10 @@ BENCHMARK(BM_write_replay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_plain_read)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_replay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_against_scan)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_presimulate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+BENCHMARK(BM_presimulate)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(presim_passes());
 
 } // namespace
 
@@ -351,11 +466,14 @@ int main(int argc, char **argv)
                short_to_long_off, short_on_ms, short_to_long_on, short_scan_to_long,
                (double)size_of(SHORT_REPLAY) / (double)size_of(REPLAY));
     if (presim_fps > 0 && bare_fps > 0)
-        printf("pre-simulation %.0f frames/s, bare engine step %.0f frames/s, cost ratio %.2f; "
+        printf("pre-simulation %.0f frames/s, bare engine step %.0f frames/s, cost ratio %.3f "
+               "(median of the timed passes); "
                "fighter contacts %.2f per frame, live blood drops %.1f per frame, match injury "
                "%.0f (hits %.0f); the first pass after reading %.2f\n",
-               presim_fps, bare_fps, bare_fps / presim_fps, presim_contacts, presim_drops,
-               match_injury, match_hits, cold_ratio);
+               presim_fps, bare_fps, cost_ratio, presim_contacts, presim_drops, match_injury,
+               match_hits, cold_ratio);
+    if (presim_digest)
+        printf("pre-simulation digest %016llx\n", (unsigned long long)presim_digest);
     benchmark::Shutdown();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include <ode/ode.h>
@@ -157,13 +158,17 @@ inline void bare_engine_step()
     dJointGroupEmpty(get_contactgroup());
 }
 
-// The state of every fighter body and blood drop.
+// The state of every fighter body and blood drop, whether it and its
+// geoms are switched on included: a step from the snapshot must neither
+// wake a drop the game has switched off nor leave one off that it woke.
 struct Snapshot {
     struct Body {
         dBodyID id;
         dReal pos[3], quat[4], lin[3], ang[3], force[3], torque[3];
+        bool enabled;
     };
     std::vector<Body> bodies;
+    std::vector<std::pair<dGeomID, bool>> geoms;
 
     void add(dBodyID b)
     {
@@ -177,11 +182,15 @@ struct Snapshot {
         memcpy(s.ang, dBodyGetAngularVel(b), sizeof s.ang);
         memcpy(s.force, dBodyGetForce(b), sizeof s.force);
         memcpy(s.torque, dBodyGetTorque(b), sizeof s.torque);
+        s.enabled = dBodyIsEnabled(b) != 0;
+        for (dGeomID g = dBodyGetFirstGeom(b); g; g = dBodyGetNextGeom(g))
+            geoms.emplace_back(g, dGeomIsEnabled(g) != 0);
         bodies.push_back(s);
     }
     void save()
     {
         bodies.clear();
+        geoms.clear();
         for (int row = 0; row < get_num_built_players(); row++) {
             for (int b = 0; b < NUM_BODIES; b++)
                 add(get_player(row)->body_ids[b]);
@@ -198,6 +207,16 @@ struct Snapshot {
             dBodySetAngularVel(s.id, s.ang[0], s.ang[1], s.ang[2]);
             dBodySetForce(s.id, s.force[0], s.force[1], s.force[2]);
             dBodySetTorque(s.id, s.torque[0], s.torque[1], s.torque[2]);
+            if (s.enabled)
+                dBodyEnable(s.id);
+            else
+                dBodyDisable(s.id);
+        }
+        for (const auto &g : geoms) {
+            if (g.second)
+                dGeomEnable(g.first);
+            else
+                dGeomDisable(g.first);
         }
     }
 };

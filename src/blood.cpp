@@ -23,6 +23,21 @@ static double blood_contacts = 0;
 static int num_blood_contacts = 0;
 static float default_blood_color[3];
 
+// A spent drop is switched off: the engine leaves its velocities and its
+// force alone, so every frame's damping adds the same force once more, and
+// the sum reaches the first step of the drop's next flight. The frames are
+// counted instead, and the sum is made, addition by addition as the frames
+// would have made it, when the drop next changes (settle_drop).
+static long damping_frames = 0;    // blood_damping calls with drops
+static bool held[MAX_BLOOD];       // spent and off, its damping counted
+static long held_since[MAX_BLOOD]; // damping_frames when it was held
+// Where a held drop's body is and how it moved, as the cache frames record
+// them: it stays there until settle_drop lets it go.
+static float held_motion[MAX_BLOOD][2][3];
+// The drops' masses, fixed when the pool is built: the damping of every
+// frame needs them.
+static double drop_mass[MAX_BLOOD];
+
 // The item record's blood and ground-impact colours; 0 means "none" and
 // selects the defaults.
 static int blood_color_item(int player)
@@ -58,6 +73,53 @@ static bool have_drops()
     return get_world() && blood[0].body;
 }
 
+// The drop's force gets the damping of the frames it was held for; it is
+// damped frame by frame again from now on.
+static void settle_drop(int i)
+{
+    if (!held[i])
+        return;
+    held[i] = false;
+    blood_t *b = &blood[i];
+    long frames = damping_frames - held_since[i];
+    if (frames <= 0 || !b->body)
+        return;
+    double f[3], t[3];
+    damping_of(drop_mass[i], dBodyGetLinearVel(b->body), dBodyGetAngularVel(b->body), f, t);
+    const dReal *fa = dBodyGetForce(b->body);
+    const dReal *ta = dBodyGetTorque(b->body);
+    double force[3] = {fa[0], fa[1], fa[2]}, torque[3] = {ta[0], ta[1], ta[2]};
+    for (long n = 0; n < frames; n++) {
+        for (int k = 0; k < 3; k++) {
+            force[k] += f[k];
+            torque[k] += t[k];
+        }
+    }
+    dBodySetForce(b->body, force[0], force[1], force[2]);
+    dBodySetTorque(b->body, torque[0], torque[1], torque[2]);
+}
+
+void blood_motion(int particle, float *pos, float *vel)
+{
+    if (held[particle]) {
+        memcpy(pos, held_motion[particle][0], sizeof held_motion[particle][0]);
+        memcpy(vel, held_motion[particle][1], sizeof held_motion[particle][1]);
+        return;
+    }
+    const dReal *p = dBodyGetPosition(blood[particle].body);
+    const dReal *v = dBodyGetLinearVel(blood[particle].body);
+    for (int k = 0; k < 3; k++) {
+        pos[k] = (float)p[k];
+        vel[k] = (float)v[k];
+    }
+}
+
+void blood_settle(int particle)
+{
+    if (particle >= 0 && particle < MAX_BLOOD)
+        settle_drop(particle);
+}
+
 void create_blood()
 {
     dWorldID world = get_world();
@@ -68,6 +130,8 @@ void create_blood()
         dMass m;
         dMassSetBoxTotal(&m, 0.1, 1, 1, 1);
         dBodySetMass(b->body, &m);
+        dBodyGetMass(b->body, &m);
+        drop_mass[i] = m.mass;
         dBodySetPosition(b->body, 0, 10, i + 1);
         b->geom = dCreateSphere(space, 0.1);
         ent *e = new_entity();
@@ -87,6 +151,7 @@ void create_blood()
         dGeomSetCollideBits(b->geom, collision_bits[CAT_ROW_BLOOD]);
         dGeomSetBody(b->geom, b->body);
         dBodyDisable(b->body);
+        held[i] = false;
         b->base_size = fabsf(2.0f * sinf(tanf((float)i))) * 0.01f + 0.005f;
     }
     get_color(20, default_blood_color);
@@ -110,6 +175,7 @@ void player_bleed2(int player, int index, const double *pos, const double *direc
         return;
     int slot = blood_index >= MAX_BLOOD ? 0 : blood_index;
     blood_index = slot + 1;
+    settle_drop(slot);
     blood_t *b = &blood[slot];
     float size = (float)(b->base_size * size_factor);
     if (size < 0.01f)
@@ -136,6 +202,7 @@ void player_bleed(int player, int index, double x, double y, double z, const dou
         return;
     if (blood_index > MAX_BLOOD - 2)
         blood_index = 0;
+    settle_drop(blood_index);
     blood_t *b = &blood[blood_index];
     b->age = 200;
     b->color_index = blood_color_item(player);
@@ -224,12 +291,15 @@ void blood_damping()
 {
     if (!have_drops())
         return;
+    damping_frames++;
     for (int i = 0; i < MAX_BLOOD; i++) {
-        if (blood[i].age == 0)
+        if (blood[i].age == 0 || held[i])
             continue;
-        const dReal *v = dBodyGetLinearVel(blood[i].body);
-        const dReal *w = dBodyGetAngularVel(blood[i].body);
-        damp_body(blood[i].body, v, w);
+        dBodyID body = blood[i].body;
+        double f[3], t[3];
+        damping_of(drop_mass[i], dBodyGetLinearVel(body), dBodyGetAngularVel(body), f, t);
+        dBodyAddForce(body, f[0], f[1], f[2]);
+        dBodyAddTorque(body, t[0], t[1], t[2]);
     }
 }
 
@@ -265,8 +335,10 @@ void add_blood_contacts(int particle, double speed)
 void blood_decrease_age(int particle, int amount)
 {
     blood_t *b = get_blood(particle);
-    if (b)
-        b->age -= amount;
+    if (!b)
+        return;
+    settle_drop(particle);
+    b->age -= amount;
 }
 
 double get_blood_contacts()
@@ -319,6 +391,7 @@ void wipe_blood()
     blood_contacts = 0;
     if (have_drops()) {
         for (int k = 0; k < MAX_BLOOD; k++) {
+            settle_drop(k);
             dBodySetPosition(blood[k].body, 0, k + 20, k + 2);
             dBodyDisable(blood[k].body);
             dGeomDisable(blood[k].geom);
@@ -337,14 +410,29 @@ void age_blood()
     if (!have_drops())
         return;
     const worldstate_t *ws = get_worldstate();
+    const bool ages = !ws->ghost_mode && !ws->game_paused;
     for (int i = 0; i < MAX_BLOOD; i++) {
         blood_t *b = &blood[i];
         if (b->age >= 1)
             continue;
-        dBodyDisable(b->body);
-        dGeomDisable(b->geom);
-        if (!ws->ghost_mode && !ws->game_paused)
+        // A held drop was switched off when it was held, and only
+        // settle_drop lets it fly again.
+        if (!held[i]) {
+            dBodyDisable(b->body);
+            dGeomDisable(b->geom);
+        }
+        if (ages)
             b->age -= 1;
+        if (b->age < 0 && !held[i]) {
+            held[i] = true;
+            held_since[i] = damping_frames;
+            const dReal *p = dBodyGetPosition(b->body);
+            const dReal *v = dBodyGetLinearVel(b->body);
+            for (int k = 0; k < 3; k++) {
+                held_motion[i][0][k] = (float)p[k];
+                held_motion[i][1][k] = (float)v[k];
+            }
+        }
     }
 }
 

@@ -51,7 +51,17 @@ void player_bleed(int player, int index, double x, double y, double z, const dou
 void bleed_joints(int player);
 void joint_bleed(int player, int joint);
 void neck_bleed(int player);
+// Once a physics frame, before the step: the drops still counted damp
+// their motion. A spent drop's damping is kept apart and added to its
+// force when it next changes; blood_settle does that now.
 void blood_damping();
+// Call before setting a drop's velocity, age or switch from outside this
+// module (the replay caches): its force gets the damping it has been owed.
+void blood_settle(int particle);
+// The drop's position and linear velocity in single precision, as a cache
+// frame records them; its body must exist. A spent drop's come from a copy
+// taken when it was switched off, which spares reading its body each frame.
+void blood_motion(int particle, float *pos, float *vel);
 // A drop touched something: the blood amount grows and a stain is drawn.
 void add_blood_contacts(int particle, double speed);
 void blood_decrease_age(int particle, int amount);

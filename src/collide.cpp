@@ -50,6 +50,30 @@ static int node_contacts[NUM_NODES];
 static bool node_joined[NUM_NODES];
 static int island_contacts_max = 0;
 
+// The stains of a frame's blood contacts are made once the collide is
+// done, in the order of the contacts: kept apart from the pair tests, the
+// cache frame's stain records are written in one go. The bodies do not
+// move in between, so the stains come out as if made at each contact.
+struct pending_stain_t {
+    int drop;
+    double speed;
+};
+static pending_stain_t pending_stains[MAX_BLOOD * 4];
+static int num_pending_stains = 0;
+
+static void make_stain(int drop, double speed)
+{
+    add_blood_contacts(drop, speed);
+    save_blood_stain(get_worldstate()->match_frame, drop);
+}
+
+static void make_pending_stains()
+{
+    for (int i = 0; i < num_pending_stains; i++)
+        make_stain(pending_stains[i].drop, pending_stains[i].speed);
+    num_pending_stains = 0;
+}
+
 static bool is_figure(const ent *e);
 
 static int node_of(dBodyID body)
@@ -138,9 +162,11 @@ void collide_frame(dSpaceID space)
         node_joined[n] = false;
     }
     island_contacts_max = 0;
+    num_pending_stains = 0;
     in_frame = true;
     dSpaceCollide(space, nullptr, nearCallback);
     in_frame = false;
+    make_pending_stains();
 }
 
 int get_frame_contacts()
@@ -476,8 +502,13 @@ void nearCallback(void *data, dGeomID o1, dGeomID o2)
     if (drop >= 0) {
         blood_t *b = get_blood(drop);
         double speed = (b && b->body) ? get_vec_mag(dBodyGetLinearVel(b->body)) : 0.0;
-        add_blood_contacts(drop, speed);
-        save_blood_stain(ws->match_frame, drop);
+        if (!in_frame) {
+            make_stain(drop, speed);
+        } else {
+            if (num_pending_stains == (int)(sizeof pending_stains / sizeof pending_stains[0]))
+                make_pending_stains();
+            pending_stains[num_pending_stains++] = {drop, speed};
+        }
         blood_decrease_age(drop, 20);
     }
 }

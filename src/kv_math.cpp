@@ -255,14 +255,22 @@ void rotateBodyAroundTransGeom(dBodyID body, dGeomID transform, const double *R)
                      p[2] + (before[2] - after[2]));
 }
 
+void damping_of(double m, const double *v, const double *w, double *force, double *torque)
+{
+    for (int k = 0; k < 3; k++) {
+        force[k] = -0.001 * m * v[k];
+        torque[k] = -0.00001 * m * (w[k] * w[k] * w[k]);
+    }
+}
+
 void damp_body(dBodyID body, const double *v, const double *w)
 {
     dMass mass;
     dBodyGetMass(body, &mass);
-    double m = mass.mass;
-    dBodyAddForce(body, -0.001 * m * v[0], -0.001 * m * v[1], -0.001 * m * v[2]);
-    dBodyAddTorque(body, -0.00001 * m * (w[0] * w[0] * w[0]), -0.00001 * m * (w[1] * w[1] * w[1]),
-                   -0.00001 * m * (w[2] * w[2] * w[2]));
+    double f[3], t[3];
+    damping_of(mass.mass, v, w, f, t);
+    dBodyAddForce(body, f[0], f[1], f[2]);
+    dBodyAddTorque(body, t[0], t[1], t[2]);
 }
 
 void copy_body_state(dBodyID from, dBodyID to)

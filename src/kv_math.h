@@ -40,6 +40,9 @@ void bodyRotateXAxisAroundPointFixed(dBodyID body, const double *c, float angle)
 void rotateBodyAroundTransGeom(dBodyID body, dGeomID transform, const double *R);
 
 // Physics helpers.
+// The damping force and torque of a body of mass m moving at v and turning
+// at w; damp_body adds them to the body.
+void damping_of(double m, const double *v, const double *w, double *force, double *torque);
 void damp_body(dBodyID body, const double *v, const double *w);
 // Force, position, torque, linear and angular velocity and quaternion of
 // from onto to, in this order.

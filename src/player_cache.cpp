@@ -152,8 +152,8 @@ void clear_player_cache()
 void init_world_cache()
 {
     delete_world_cache();
-    world_cache = (world_cache_frame *)kv_map_zeroed(
-        sizeof(world_cache_frame) * (size_t)num_cache, MEM_WORLD_CACHE, "kv emote cache");
+    world_cache = (world_cache_frame *)kv_map_zeroed(sizeof(world_cache_frame) * (size_t)num_cache,
+                                                     MEM_WORLD_CACHE, "kv emote cache");
     world_touched = 0;
 }
 
@@ -252,20 +252,12 @@ static trigger_t *joint_trigger(int player, int joint)
     return t ? &t[joint].trigger : nullptr;
 }
 
-static void store_blood(cache_blood_t *c, const blood_t *b)
+static void store_blood(cache_blood_t *c, int k, const float *default_color)
 {
-    if (b->body) {
-        const dReal *p = dBodyGetPosition(b->body);
-        const dReal *v = dBodyGetLinearVel(b->body);
-        for (int i = 0; i < 3; i++) {
-            c->pos[i] = (float)p[i];
-            c->vel[i] = (float)v[i];
-        }
-    }
-    if (b->color_index != 0)
-        memcpy(c->color, b->color, sizeof c->color);
-    else
-        get_color(20, c->color);
+    const blood_t *b = &blood[k];
+    if (b->body)
+        blood_motion(k, c->pos, c->vel);
+    memcpy(c->color, b->color_index != 0 ? b->color : default_color, sizeof c->color);
     c->base_size = b->base_size;
     c->size = b->size;
     c->age = b->age;
@@ -323,8 +315,10 @@ void save_player_frame(int frame)
             }
         }
     }
+    float default_color[3];
+    get_color(20, default_color);
     for (int k = 0; k < CACHE_BLOOD; k++)
-        store_blood(&f->blood[k], &blood[k]);
+        store_blood(&f->blood[k], k, default_color);
     world_t *w = get_kv_world();
     for (int e = 0; e < MAX_ENV_OBJECTS; e++) {
         GeomObj *o = envObj[e];
@@ -507,8 +501,12 @@ static void restore_hair(int player, const float (*points)[3])
     }
 }
 
-static void restore_blood(blood_t *b, const cache_blood_t *c)
+static_assert(CACHE_BLOOD <= MAX_BLOOD, "a cache frame records drops of the pool");
+
+static void restore_blood(int k, const cache_blood_t *c)
 {
+    blood_t *b = &blood[k];
+    blood_settle(k);
     if (c->age < 1) {
         b->age = 0;
         b->size = 0;
@@ -634,7 +632,7 @@ void setup_frame(int frame)
     }
 
     for (int k = 0; k < CACHE_BLOOD; k++)
-        restore_blood(&blood[k], &f->blood[k]);
+        restore_blood(k, &f->blood[k]);
 
     if (!f->stains_drawn && get_replay_speed() > 0)
         stains_forward(f);
@@ -667,7 +665,7 @@ static void lerp_pose(dGeomID g, const limb_t *a, const limb_t *b, double x)
     restore_pose(g, pos, R);
 }
 
-static void lerp_blood(blood_t *out, const cache_blood_t *a, const cache_blood_t *b, double x)
+static void lerp_blood(int out, const cache_blood_t *a, const cache_blood_t *b, double x)
 {
     bool live = a->age > 0 && b->age > 0;
     double d2 = 0;
@@ -748,7 +746,7 @@ static void lerp_frames(int frame, player_cache_frame *A, player_cache_frame *B,
     }
 
     for (int k = 0; k < CACHE_BLOOD; k++)
-        lerp_blood(&blood[k], &A->blood[k], &B->blood[k], x);
+        lerp_blood(k, &A->blood[k], &B->blood[k], x);
 
     if (forward)
         stains_forward(A);

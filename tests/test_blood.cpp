@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "blood.h"
 #include "collide.h"
 #include "kv_game.h"
+#include "kv_math.h"
 #include "match_fixture.h"
 #include "options.h"
 #include "palette.h"
@@ -202,6 +204,90 @@ TEST_F(BloodTest, ThePhysicsFrameRetiresSpentDrops)
     ws->game_paused = 1;
     age_blood();
     EXPECT_EQ(get_blood(0)->age, -1) << "a paused world keeps the age";
+}
+
+// A spent drop is off, so the engine neither moves it nor clears its force,
+// and each frame's damping adds to that force. The sum reaches the drop's
+// next flight, or whatever else comes next, bit for bit as the engine's own
+// accumulation of the same damping on a body kept off beside it.
+TEST_F(BloodTest, ASpentDropCarriesTheDampingOfItsRestIntoWhatComesNext)
+{
+    const struct {
+        const char *next;
+        void (*run)();
+    } nexts[] = {
+        {"a new flight", [] { player_bleed2(1, 3, ORIGIN, UP, 5, 1); }},
+        {"a drop at rest", [] { player_bleed(1, 3, 1, 2, 3, nullptr); }},
+        {"a wipe", [] { wipe_blood(); }},
+        {"a contact", [] { blood_decrease_age(0, 20); }},
+        {"a cache frame", [] { blood_settle(0); }},
+    };
+    const double dir[3] = {0.3, -0.8, 0.52};
+    for (const auto &c : nexts) {
+        SCOPED_TRACE(c.next);
+        wipe_blood();
+        blood_index = 0;
+        player_bleed2(0, 1, ORIGIN, dir, 3, 1);
+        blood_t *b = get_blood(0);
+        dBodySetAngularVel(b->body, 1.5, -2.25, 0.7);
+        dBodySetForce(b->body, 0.125, 0, -1);
+
+        dBodyID twin = dBodyCreate(get_world());
+        dMass m;
+        dBodyGetMass(b->body, &m);
+        dBodySetMass(twin, &m);
+        dBodyDisable(twin);
+        auto follow = [&] {
+            const dReal *v = dBodyGetLinearVel(b->body);
+            const dReal *w = dBodyGetAngularVel(b->body);
+            const dReal *f = dBodyGetForce(b->body);
+            const dReal *t = dBodyGetTorque(b->body);
+            dBodySetLinearVel(twin, v[0], v[1], v[2]);
+            dBodySetAngularVel(twin, w[0], w[1], w[2]);
+            dBodySetForce(twin, f[0], f[1], f[2]);
+            dBodySetTorque(twin, t[0], t[1], t[2]);
+        };
+        follow();
+        auto frame = [&](bool paused) {
+            ws->game_paused = paused;
+            const dReal *v = dBodyGetLinearVel(twin);
+            const dReal *w = dBodyGetAngularVel(twin);
+            double vv[3] = {v[0], v[1], v[2]}, ww[3] = {w[0], w[1], w[2]};
+            blood_damping();
+            damp_body(twin, vv, ww);
+            age_blood();
+        };
+        frame(false);
+        // Spent by its contacts; a paused stretch damps on without ageing.
+        blood_decrease_age(0, 210);
+        for (int f = 0; f < 300; f++)
+            frame(f >= 100 && f < 140);
+        EXPECT_EQ(b->age, -10 - 260);
+        EXPECT_FALSE(dBodyIsEnabled(b->body));
+
+        blood_index = 0;
+        c.run();
+        const dReal *f = dBodyGetForce(b->body), *tf = dBodyGetForce(twin);
+        const dReal *t = dBodyGetTorque(b->body), *tt = dBodyGetTorque(twin);
+        EXPECT_EQ(memcmp(f, tf, 3 * sizeof(dReal)), 0)
+            << f[0] << " " << tf[0] << ", " << f[2] << " " << tf[2];
+        EXPECT_EQ(memcmp(t, tt, 3 * sizeof(dReal)), 0) << t[0] << " " << tt[0];
+        EXPECT_NE(f[0], 0.125) << "the damping was added";
+
+        // Flying again it is damped frame by frame, and spent again it is
+        // switched off again.
+        blood_index = 0;
+        player_bleed2(0, 1, ORIGIN, dir, 3, 1);
+        follow();
+        frame(false);
+        EXPECT_EQ(memcmp(dBodyGetForce(b->body), dBodyGetForce(twin), 3 * sizeof(dReal)), 0);
+        blood_decrease_age(0, 210);
+        age_blood();
+        EXPECT_FALSE(dBodyIsEnabled(b->body));
+        EXPECT_FALSE(dGeomIsEnabled(b->geom));
+        dBodyDestroy(twin);
+    }
+    ws->game_paused = 0;
 }
 
 TEST_F(BloodTest, GroundImpactsMarkWhereAFighterTouched)

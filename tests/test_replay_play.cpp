@@ -13,6 +13,7 @@
 #include "beatdown.h"
 #include "blood.h"
 #include "camera_keyframe.h"
+#include "collide.h"
 #include "damage.h"
 #include "dirfiles.h"
 #include "game.h"
@@ -506,9 +507,8 @@ TEST_F(Playback, UnreadableReplaysKeepTheCurrentMatch)
     kvtest::write_file("replay/empty.rpl", "#!/usr/bin/kavoslam\nFIGHTNAME 0; nothing\n");
     kvtest::write_file("outside.rpl", "NEWGAME 0;500\n");
     // A NEWGAME line inside a binary block is no match.
-    kvtest::write_file("replay/block.rpl",
-                       std::string("FIGHTNAME 0; x\nP_POS 0\0", 23) +
-                           std::string("\x05\0\0\0", 4) + "\nNEWGAME 0;500\n.");
+    kvtest::write_file("replay/block.rpl", std::string("FIGHTNAME 0; x\nP_POS 0\0", 23) +
+                                               std::string("\x05\0\0\0", 4) + "\nNEWGAME 0;500\n.");
     for (const char *name :
          {"missing.rpl", "../outside.rpl", "/etc/passwd", "empty.rpl", "block.rpl"}) {
         testing::internal::CaptureStderr();
@@ -624,6 +624,102 @@ TEST_F(Caches, BloodThatJumpsIsNotInterpolated)
     EXPECT_NEAR(dBodyGetPosition(b->body)[0], 0.15, 1e-6);
     load_player_frame_fwd(2, 0.5);
     EXPECT_NEAR(dBodyGetPosition(b->body)[0], 0.2, 1e-6);
+}
+
+// A spent drop is switched off where it came to rest; each cache frame
+// records it there, also after a wipe or a cache frame put it elsewhere.
+TEST_F(Caches, ASpentDropIsRecordedWhereItsBodyIs)
+{
+    clear_player_cache();
+    const int saved_blood = options[OPT_BLOOD].value;
+    options[OPT_BLOOD].value = 1;
+    ws->ghost_mode = 0;
+    ws->game_paused = 0;
+    wipe_blood();
+    const double at[3] = {0.4, -0.3, 0.2}, dir[3] = {0.6, 0, 0.8};
+    player_bleed2(0, 1, at, dir, 2, 1);
+    blood_t *b = get_blood(0);
+    int frame = 0;
+    auto recorded_where_its_body_is = [&](const char *after) {
+        save_player_frame(frame);
+        const cache_blood_t *c = &player_cache[frame].blood[0];
+        const dReal *p = dBodyGetPosition(b->body), *v = dBodyGetLinearVel(b->body);
+        for (int k = 0; k < 3; k++) {
+            EXPECT_EQ(c->pos[k], (float)p[k]) << after << ", axis " << k;
+            EXPECT_EQ(c->vel[k], (float)v[k]) << after << ", axis " << k;
+        }
+        EXPECT_EQ(c->age, b->age) << after;
+        frame++;
+    };
+    blood_decrease_age(0, 210);
+    age_blood();
+    ASSERT_FALSE(dBodyIsEnabled(b->body));
+    recorded_where_its_body_is("switched off");
+    age_blood();
+    recorded_where_its_body_is("a frame later");
+
+    wipe_blood();
+    age_blood();
+    recorded_where_its_body_is("a wipe");
+
+    // A cache frame of the drop in flight elsewhere, then spent there.
+    const int flight = frame++;
+    save_player_frame(flight);
+    player_cache[flight].blood[0].age = 100;
+    player_cache[flight].blood[0].pos[0] = 2.5f;
+    player_cache[flight].blood[0].vel[2] = -1.5f;
+    load_player_frame_fwd(flight, 0);
+    ASSERT_EQ(b->age, 100);
+    ASSERT_EQ(dBodyGetPosition(b->body)[0], 2.5);
+    blood_decrease_age(0, 210);
+    age_blood();
+    recorded_where_its_body_is("a cache frame");
+    options[OPT_BLOOD].value = saved_blood;
+}
+
+// The stains of a frame's collide reach its cache frame and the blood
+// amount in the order of their contacts, as the contacts made one at a time
+// leave them.
+TEST_F(Caches, StainsOfACollideReachTheCacheFrameInTheOrderOfTheirContacts)
+{
+    const int saved_blood = options[OPT_BLOOD].value;
+    options[OPT_BLOOD].value = 1;
+    ws->match_frame = 5;
+    const double speeds[3] = {2, 3.5, 1.25};
+    auto drops_on_the_floor = [&] {
+        clear_player_cache();
+        set_blood_contacts(0);
+        wipe_blood();
+        for (int k = 0; k < 3; k++) {
+            const double at[3] = {3.0 + k, 3, 0.05}, down[3] = {0, 0, -1};
+            player_bleed2(0, 1, at, down, speeds[k], 1);
+            dBodySetPosition(get_blood(k)->body, at[0], at[1], at[2]);
+        }
+    };
+    drops_on_the_floor();
+    collide_frame(get_space());
+    dJointGroupEmpty(get_contactgroup());
+    num_damages = 0;
+    const player_cache_frame collided = player_cache[5];
+    const double amount = get_blood_contacts();
+    ASSERT_EQ(collided.stain_count, 3);
+    for (int k = 0; k < 3; k++)
+        EXPECT_EQ(get_blood(k)->age, 180);
+
+    drops_on_the_floor();
+    for (int s = 0; s < 3; s++)
+        nearCallback(nullptr, get_blood(collided.stain_particle[s])->geom, kvtest::ground_geom());
+    dJointGroupEmpty(get_contactgroup());
+    EXPECT_EQ(get_blood_contacts(), amount);
+    ASSERT_EQ(player_cache[5].stain_count, 3);
+    for (int s = 0; s < 3; s++) {
+        EXPECT_EQ(player_cache[5].stain_particle[s], collided.stain_particle[s]);
+        EXPECT_EQ(player_cache[5].stain_contacts[s], collided.stain_contacts[s]) << s;
+    }
+    EXPECT_GT(collided.stain_contacts[2], collided.stain_contacts[0]) << "a running amount";
+    wipe_blood();
+    ws->match_frame = 0;
+    options[OPT_BLOOD].value = saved_blood;
 }
 
 TEST_F(Caches, GameOverKeepsPlayersZeroAndOne)
