@@ -16,6 +16,7 @@
 #include "match_fixture.h"
 #include "options.h"
 #include "rules.h"
+#include "sdl.h"
 #include "struct.h"
 #include "world.h"
 
@@ -42,15 +43,20 @@ class ScriptMatchTest : public kvtest::ScriptHostTest
         gamestate.replay_version = 13;
         init_world();
         kvtest::start_default_game(2);
+        // The match's own display: the scripts' input hooks fire there.
+        saved_display = game_display;
+        game_display = 0;
     }
     void TearDown() override
     {
+        game_display = saved_display;
         destroy_ode_world();
         set_num_history(saved_history);
         ws->num_players = 2;
         kvtest::ScriptHostTest::TearDown();
     }
     int saved_history = 0;
+    int saved_display = 0;
 };
 
 } // namespace

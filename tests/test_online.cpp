@@ -750,6 +750,7 @@ class ClientLines : public kvtest::BuiltInWorldTest
         BuiltInWorldTest::SetUp();
         kvtest::start_default_game(2);
         saved = network;
+        saved_nick = get_master_nick();
         cd = new kvtest::ChangeDir(home.path());
         peer = new GamePeer(home.path(), R"([{"sleep": 30}])");
         ASSERT_GT(peer->port(), 0);
@@ -759,6 +760,8 @@ class ClientLines : public kvtest::BuiltInWorldTest
     void TearDown() override
     {
         network = saved;
+        // The login's name would name player 0 in every later game.
+        set_username(saved_nick.c_str());
         delete peer;
         delete cd;
         BuiltInWorldTest::TearDown();
@@ -778,6 +781,7 @@ class ClientLines : public kvtest::BuiltInWorldTest
     GamePeer *peer = nullptr;
     Network net;
     Network *saved = nullptr;
+    std::string saved_nick;
 };
 
 TEST_F(ClientLines, LinesAsTheServerReadsThem)

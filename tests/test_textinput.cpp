@@ -198,6 +198,9 @@ class TextEditState : public ::testing::Test
 {
   protected:
     void SetUp() override { *texteditevent_get() = texteditevent_t(); }
+    // A composition left behind holds every later key press of the chat
+    // line and the text fields.
+    void TearDown() override { *texteditevent_get() = texteditevent_t(); }
 };
 
 TEST_F(TextEditState, SaveStartKeepsThePreviousCursor)
