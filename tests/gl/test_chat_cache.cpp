@@ -166,11 +166,12 @@ class ChatCacheTest : public ::testing::Test
         return Surface();
     }
 
-    // The chat texture drawn as the HUD draws it, over a white window.
-    static std::vector<unsigned char> screen()
+    // The chat texture drawn as the HUD draws it, over a white window (or
+    // one cleared to grey level `clear`).
+    static std::vector<unsigned char> screen(float clear = 1.0f)
     {
         glViewport(0, 0, W, H);
-        glClearColor(1, 1, 1, 1);
+        glClearColor(clear, clear, clear, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         Go2d();
         font_draw_chat_surface();
@@ -433,15 +434,7 @@ TEST_F(ChatCacheTest, RebuiltRendererUploadsTheChatBeforeItIsShown)
     ASSERT_NO_FATAL_FAILURE(kvtest::start_fixed_renderer(W, H));
     EXPECT_TRUE(chat_is_dirty);
     draw_chat_to_texture();
-    glViewport(0, 0, W, H);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    Go2d();
-    font_draw_chat_surface();
-    Exit2d();
-    glFinish();
-    std::vector<unsigned char> px((size_t)W * H * 4);
-    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    const std::vector<unsigned char> px = screen(0.0f);
     // Away from the text the screen stays as it was cleared.
     for (int y = 0; y < H; y += 7)
         for (int x = 300; x < W; x += 7)
