@@ -363,6 +363,16 @@ std::string downloader_get_downloading_file()
     return "";
 }
 
+std::vector<std::string> downloader_get_queued_files()
+{
+    std::lock_guard<std::recursive_mutex> lock(download_mutex);
+    std::vector<std::string> out;
+    out.reserve(download_queue.size());
+    for (const QueuedLine &l : download_queue)
+        out.push_back(l.path);
+    return out;
+}
+
 static int parse_list_file(const char *path, const char *pattern)
 {
     FILE *f = fopen(path, "r");

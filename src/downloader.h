@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class Config;
 class OVCurl;
@@ -64,6 +65,9 @@ void downloader_clear_queue();
 int downloader_get_queue_size();
 // The target of the transfer in progress, "" when idle.
 std::string downloader_get_downloading_file();
+// The targets of the queued lines, in queue order (the line in progress
+// is no longer queued).
+std::vector<std::string> downloader_get_queued_files();
 // Offers the lines of a list file (at most 255 characters a line, "#"
 // comments skipped); -1 when it cannot be opened.
 int downloader_parse_ugcfile(const char *path);

@@ -27,6 +27,7 @@
 #include "kv_game_camera.h"
 #include "kv_network.h"
 #include "kv_usagestats.h"
+#include "lua_api.h"
 #include "lua_wrapper.h"
 #include "network.h"
 #include "options.h"
@@ -927,6 +928,10 @@ void register_api_functions(lua_State *L)
     for (const luaL_Reg *rows : families)
         for (const luaL_Reg *r = rows; r->name; r++)
             lua_register(L, r->name, r->func);
+    register_lua_api_look(L);
+    register_lua_api_input(L);
+    register_lua_api_online(L);
+    register_lua_api_config(L);
 }
 
 // ---- Global tables

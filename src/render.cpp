@@ -1281,3 +1281,22 @@ bool dof_supported()
 {
     return false;
 }
+
+static float Focal_Length = 0.97f;
+static float F_Stop = 150.0f;
+
+void set_dof_focus(float focal_length, float f_stop)
+{
+    Focal_Length = focal_length;
+    F_Stop = f_stop;
+}
+
+float get_dof_focalLength()
+{
+    return Focal_Length;
+}
+
+float get_dof_fStop()
+{
+    return F_Stop;
+}

@@ -363,3 +363,8 @@ enum {
 extern Render *render;
 // Whether depth of field is available (its shader programs loaded).
 bool dof_supported();
+// The depth-of-field focus: the focus depth and the blur strength. They
+// live for the whole run; a graphics reload keeps them.
+void set_dof_focus(float focal_length, float f_stop);
+float get_dof_focalLength();
+float get_dof_fStop();

@@ -29,3 +29,11 @@ std::mutex &reward_client_lock()
 {
     return reward_mutex;
 }
+
+// Filled by the rewards connection once it exists; zero until then.
+static reward_t reward_data;
+
+reward_t *reward_client_rewardData()
+{
+    return &reward_data;
+}

@@ -13,3 +13,14 @@ void reward_client_disconnect();
 // fill; read and written under reward_client_lock().
 rank_t *reward_client_rankData();
 std::mutex &reward_client_lock();
+
+// The login reward's state as the rewards service reports it.
+struct reward_t {
+    int days;
+    int available;
+    int seconds;
+    int result;
+    int error;
+};
+// Read and written under reward_client_lock().
+reward_t *reward_client_rewardData();
