@@ -242,10 +242,9 @@ int reload_graphics(lua_State *)
 
 int set_graphics_option(lua_State *L)
 {
-    static const char *const keys[] = {"shaders",       "fluid",       "reflection",
-                                       "softshadow",    "ambientocclusion", "bumpmapping",
-                                       "raytracing",    "bodytextures", "highdpi",
-                                       "borderless",    "itemeffects"};
+    static const char *const keys[] = {
+        "shaders",    "fluid",        "reflection", "softshadow", "ambientocclusion", "bumpmapping",
+        "raytracing", "bodytextures", "highdpi",    "borderless", "itemeffects"};
     need_args(L, 2, "Usage: set_graphics_option(integer option, string value)");
     const int id = (int)luaL_checkinteger(L, 1);
     const char *value = luaL_checkstring(L, 2);

@@ -206,7 +206,8 @@ int download_replay(lua_State *L)
 
 int download_replay_result(lua_State *L)
 {
-    need_args(L, 3, "Usage: download_replay_result(integer id, integer offset, string search_text)");
+    need_args(L, 3,
+              "Usage: download_replay_result(integer id, integer offset, string search_text)");
     const int id = int_arg(L, 1);
     const int offset = int_arg(L, 2);
     downloader_fetch_replay_result(id, offset, luaL_checkstring(L, 3));
@@ -373,21 +374,37 @@ int claim_quest_global(lua_State *L)
 }
 
 // Misuses of award_achievement during this run; one is enough to stop it.
-int achievement_errors = 0;
+// Kept in the interpreter's registry, which lives as long as the run and
+// which no script reaches.
+const char *ACHIEVEMENT_ERRORS = "kv.achievement_errors";
+
+int achievement_errors(lua_State *L)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, ACHIEVEMENT_ERRORS);
+    const int n = (int)lua_tointeger(L, -1);
+    lua_pop(L, 1);
+    return n;
+}
+
+void count_achievement_error(lua_State *L)
+{
+    lua_pushinteger(L, achievement_errors(L) + 1);
+    lua_setfield(L, LUA_REGISTRYINDEX, ACHIEVEMENT_ERRORS);
+}
 
 int award_achievement(lua_State *L)
 {
     if (lua_gettop(L) != 1) {
-        achievement_errors++;
+        count_achievement_error(L);
         print_debug(L, "Wrong usage of function");
     }
     const int id = int_arg(L, 1);
-    if (achievement_errors != 0)
+    if (achievement_errors(L) != 0)
         return 0;
     const player_t *uke = get_worldstate()->num_players > 1 ? get_player(1) : nullptr;
     if (id != 788 || strcmp(get_gamerules()->mod, "system/tutorial/t2_stage3.kvm") != 0 || !uke ||
         uke->injury < 500000) {
-        achievement_errors++;
+        count_achievement_error(L);
         return 0;
     }
     lua_network_achievement_reward();

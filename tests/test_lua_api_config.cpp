@@ -10,6 +10,7 @@
 
 #include "config.h"
 #include "kv_chat.h"
+#include "lua_api_checks.h"
 #include "lua_host_fixture.h"
 #include "lua_network.h"
 #include "options.h"
@@ -18,19 +19,6 @@
 namespace
 {
 
-const char *CHECK = "FAILS = ''\n"
-                    "function check(name, ok)\n"
-                    "  if not ok then FAILS = FAILS .. name .. '; ' end\n"
-                    "end\n"
-                    "function check_cases(cases)\n"
-                    "  for i, c in ipairs(cases) do\n"
-                    "    local ok, msg = pcall(c[2], unpack(c, 3))\n"
-                    "    if ok or msg ~= c[1] then\n"
-                    "      FAILS = FAILS .. 'case ' .. i .. ' (' .. c[1] .. '): ' .. tostring(msg) .. '; '\n"
-                    "    end\n"
-                    "  end\n"
-                    "end\n";
-
 const char *HEADER = "#Automatically generated from Setup. Don't edit\n";
 
 class ScriptConfigTest : public kvtest::ScriptHostTest
@@ -38,7 +26,7 @@ class ScriptConfigTest : public kvtest::ScriptHostTest
   protected:
     void expect_script(const std::string &body)
     {
-        ASSERT_EQ(run(std::string(CHECK) + body), 0);
+        ASSERT_EQ(run(std::string(kvtest::LUA_CHECKS) + body), 0);
         EXPECT_EQ(global_string("FAILS"), "");
     }
     static std::string last_chat()

@@ -16,6 +16,7 @@
 
 #include "config.h"
 #include "kv_draw.h"
+#include "lua_api_checks.h"
 #include "lua_host_fixture.h"
 #include "options.h"
 #include "sdl_sound.h"
@@ -23,19 +24,6 @@
 
 namespace
 {
-
-const char *CHECK = "FAILS = ''\n"
-                    "function check(name, ok)\n"
-                    "  if not ok then FAILS = FAILS .. name .. '; ' end\n"
-                    "end\n"
-                    "function check_cases(cases)\n"
-                    "  for i, c in ipairs(cases) do\n"
-                    "    local ok, msg = pcall(c[2], unpack(c, 3))\n"
-                    "    if ok or msg ~= c[1] then\n"
-                    "      FAILS = FAILS .. 'case ' .. i .. ' (' .. c[1] .. '): ' .. tostring(msg) .. '; '\n"
-                    "    end\n"
-                    "  end\n"
-                    "end\n";
 
 class ScriptInputTest : public kvtest::ScriptHostTest
 {
@@ -58,7 +46,7 @@ class ScriptInputTest : public kvtest::ScriptHostTest
     }
     void expect_script(const std::string &body)
     {
-        ASSERT_EQ(run(std::string(CHECK) + body), 0);
+        ASSERT_EQ(run(std::string(kvtest::LUA_CHECKS) + body), 0);
         EXPECT_EQ(global_string("FAILS"), "");
     }
 
@@ -212,8 +200,8 @@ TEST_F(ScriptInputTest, OpenUrlOpensOnlyLinksOfTheOwnDomain)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.url);
         std::remove(log.c_str());
-        ASSERT_EQ(run(std::string(CHECK) + "local ok, msg = pcall(open_url, '" + c.url +
-                      "')\nOK = ok MSG = msg"),
+        ASSERT_EQ(run(std::string(kvtest::LUA_CHECKS) + "local ok, msg = pcall(open_url, '" +
+                      c.url + "')\nOK = ok MSG = msg"),
                   0);
         if (!c.opened) {
             EXPECT_EQ(global_string("MSG"),

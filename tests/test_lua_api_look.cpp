@@ -9,6 +9,7 @@
 #include <lua.hpp>
 
 #include "blood.h"
+#include "lua_api_checks.h"
 #include "lua_host_fixture.h"
 #include "match_fixture.h"
 #include "sdl.h"
@@ -17,21 +18,6 @@
 
 namespace
 {
-
-// Lua helpers: check(name, ok) collects failures in FAILS; the cases
-// table rows are {expected message, function, arguments...}.
-const char *CHECK = "FAILS = ''\n"
-                    "function check(name, ok)\n"
-                    "  if not ok then FAILS = FAILS .. name .. '; ' end\n"
-                    "end\n"
-                    "function check_cases(cases)\n"
-                    "  for i, c in ipairs(cases) do\n"
-                    "    local ok, msg = pcall(c[2], unpack(c, 3))\n"
-                    "    if ok or msg ~= c[1] then\n"
-                    "      FAILS = FAILS .. 'case ' .. i .. ' (' .. c[1] .. '): ' .. tostring(msg) .. '; '\n"
-                    "    end\n"
-                    "  end\n"
-                    "end\n";
 
 class ScriptLookTest : public kvtest::ScriptHostTest
 {
@@ -64,7 +50,7 @@ class ScriptLookTest : public kvtest::ScriptHostTest
     }
     void expect_script(const std::string &body)
     {
-        ASSERT_EQ(run(std::string(CHECK) + body), 0);
+        ASSERT_EQ(run(std::string(kvtest::LUA_CHECKS) + body), 0);
         EXPECT_EQ(global_string("FAILS"), "");
     }
 

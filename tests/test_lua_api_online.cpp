@@ -16,6 +16,7 @@
 #include "https_peer.h"
 #include "kv_bout.h"
 #include "kv_money.h"
+#include "lua_api_checks.h"
 #include "lua_host_fixture.h"
 #include "lua_network.h"
 #include "options.h"
@@ -26,19 +27,6 @@
 
 namespace
 {
-
-const char *CHECK = "FAILS = ''\n"
-                    "function check(name, ok)\n"
-                    "  if not ok then FAILS = FAILS .. name .. '; ' end\n"
-                    "end\n"
-                    "function check_cases(cases)\n"
-                    "  for i, c in ipairs(cases) do\n"
-                    "    local ok, msg = pcall(c[2], unpack(c, 3))\n"
-                    "    if ok or msg ~= c[1] then\n"
-                    "      FAILS = FAILS .. 'case ' .. i .. ' (' .. c[1] .. '): ' .. tostring(msg) .. '; '\n"
-                    "    end\n"
-                    "  end\n"
-                    "end\n";
 
 class ScriptOnlineTest : public kvtest::ScriptHostTest
 {
@@ -79,7 +67,7 @@ class ScriptOnlineTest : public kvtest::ScriptHostTest
     }
     void expect_script(const std::string &body)
     {
-        ASSERT_EQ(run(std::string(CHECK) + body), 0);
+        ASSERT_EQ(run(std::string(kvtest::LUA_CHECKS) + body), 0);
         EXPECT_EQ(global_string("FAILS"), "");
     }
     static void finish()
@@ -124,7 +112,8 @@ TEST_F(ScriptOnlineTest, WebTasksSendEncodedRequests)
         const char *target;
     };
     const Case cases[] = {
-        {"download_server_info('a b&c=../d')", "/kavo_ingame_datafiles.php?action=a+b%26c%3d..%2fd"},
+        {"download_server_info('a b&c=../d')",
+         "/kavo_ingame_datafiles.php?action=a+b%26c%3d..%2fd"},
         {"download_server_file('77', 1)", "/kavo_ingame_datafiles.php?itemid=77"},
         {"download_server_file('pack', 0)", "/kavo_ingame_datafiles.php?action=pack"},
         {"download_market_info('page=2&q=x y')",
