@@ -323,7 +323,7 @@ int fetch_ranking_trends(lua_State *)
 int get_player_userinfo(lua_State *L)
 {
     if (lua_gettop(L) < 1) {
-        lua_network_fetch_userinfo(get_master_nick(), 1);
+        lua_network_fetch_userinfo(get_master_nick_clean(), 1);
         return 0;
     }
     const char *name = luaL_checkstring(L, 1);

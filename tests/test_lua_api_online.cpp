@@ -123,7 +123,7 @@ TEST_F(ScriptOnlineTest, WebTasksSendEncodedRequests)
         {"fetch_ranking_trends()", "/kavo_gateway.php?action=ranking_trends&"},
         {"check('name back', get_player_userinfo('uke') == 'uke')",
          "/kavo_ingame_userinfo.php?v=1&username=uke&full=0"},
-        {"get_player_userinfo()", "/kavo_ingame_userinfo.php?v=1&username=Bob&full=1"},
+        {"get_player_userinfo()", "/kavo_ingame_userinfo.php?v=1&username=bob&full=1"},
         {"get_latest_version()", "/kavo_ingame_datafiles.php?action=client_version"},
         {"battlepass_claim_reward()", "/kavo_gateway.php?action=battlepass&"},
         {"claim_reward()", "/kavo_ingame_login_reward.php?claim=1"},
