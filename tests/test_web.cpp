@@ -68,7 +68,7 @@ const char *cues = R"({
   "/kavo_gateway.php?action=get_replay_comments&replay_id=9": {"status": 307, "redirect": "{base}/caught"},
   "/huge": {"length": 2000000000, "repeat": {"byte": "h", "count": 300000}},
   "/unsized": {"no_length": true, "repeat": {"byte": "u", "count": 300000}},
-  "/drip": {"trickle": 1, "chunk": 1, "repeat": {"byte": "d", "count": 120}}
+  "/drip": {"trickle": 1, "chunk": 4, "repeat": {"byte": "d", "count": 120}}
 })";
 
 int completes = 0, errors = 0;
@@ -507,7 +507,7 @@ TEST_F(Downloads, EachKindHasItsCapAndThePlayerIsToldOfIt)
                           "limit of 8 MiB; the old file stays");
 }
 
-// A peer dripping a byte a second is ended by the floor rate and the next
+// A peer dripping a few bytes a second is ended by the floor rate and the next
 // line starts.
 TEST_F(Downloads, ADrippingPeerIsEndedAndTheQueueGoesOn)
 {
@@ -670,7 +670,7 @@ TEST_F(Tasks, RefusedRequestFreesTheTask)
 
 TEST_F(Tasks, ADrippingPeerFiresTheErrorHook)
 {
-    HttpsPeer slow(dir->path() + "/srv", R"({"/kavo_ingame_datafiles.php": {"trickle": 1, "chunk": 1,
+    HttpsPeer slow(dir->path() + "/srv", R"({"/kavo_ingame_datafiles.php": {"trickle": 1, "chunk": 4,
         "repeat": {"byte": "d", "count": 120}}})", res + "/cacert.pem");
     ASSERT_GT(slow.port(), 0);
     set_web_hosts(slow.base().c_str(), "", "");
