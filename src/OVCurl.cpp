@@ -10,6 +10,8 @@
 #include "util.h"
 
 #define ERROR_TEXT_SIZE 257
+// What a download may write unless its owner says otherwise.
+static const long long DEFAULT_MAX_BYTES = 64LL << 20;
 
 // libcurl's global set-up is not thread-safe, and report threads make their
 // own objects while the main thread runs: it is done once, kept for the run.
@@ -41,6 +43,14 @@ size_t curl_fwrite(char *data, size_t size, size_t nmemb, void *userp)
     size_t len = size * nmemb;
     if (c->file_failed)
         return 0;
+    // A reply longer than the cap (also one that announced no length)
+    // ends here: the library fails the transfer and the old file stays.
+    if (c->max_bytes > 0 && c->written + (long long)len > c->max_bytes) {
+        c->file_failed = true;
+        c->oversize = true;
+        return 0;
+    }
+    c->written += (long long)len;
     if (!c->file) {
         mkdir_ifneeded(c->path);
         c->file.reset(new SaveFile());
@@ -62,8 +72,10 @@ size_t curl_fwrite(char *data, size_t size, size_t nmemb, void *userp)
 }
 
 OVCurl::OVCurl()
-    : complete_callback(nullptr), error_callback(nullptr), timeout_seconds(0), stall_seconds(60),
-      easy(nullptr), multi(nullptr), form(nullptr), headers(nullptr), file_failed(false)
+    : complete_callback(nullptr), error_callback(nullptr), timeout_seconds(0), stall_seconds(20),
+      low_speed_bytes(100), max_bytes(DEFAULT_MAX_BYTES), easy(nullptr), multi(nullptr),
+      form(nullptr), headers(nullptr), file_failed(false), oversize(false), posts_form(false),
+      written(0)
 {
     global_init_once();
     error_text = new char[ERROR_TEXT_SIZE]();
@@ -91,6 +103,9 @@ void OVCurl::reset_state()
     file.reset();
     inflater.reset();
     file_failed = false;
+    oversize = false;
+    posts_form = false;
+    written = 0;
 }
 
 void OVCurl::Clear()
@@ -117,6 +132,12 @@ bool OVCurl::VerifyFileChecksum(const char *path, const char *checksum)
     char hex[33];
     store_digest(digest, hex);
     return strcmp(hex, checksum) == 0;
+}
+
+bool OVCurl::HasHost(const char *address)
+{
+    const char *sep = address ? strstr(address, "://") : nullptr;
+    return sep && sep > address && sep[3] && sep[3] != '/';
 }
 
 bool OVCurl::ensure_easy()
@@ -150,6 +171,15 @@ void OVCurl::FormAddFile(const char *name, const char *file_path)
 
 bool OVCurl::start(Kind kind, const char *address)
 {
+    if (!HasHost(address)) {
+        // Not asked: no curl error per request, the owner's error handler
+        // runs at once as for any other failure.
+        release();
+        error = CURLE_URL_MALFORMAT;
+        if (error_callback)
+            error_callback();
+        return true;
+    }
     if (!ensure_easy())
         return true; // nothing runs; the owner sees an idle object
 
@@ -170,21 +200,31 @@ bool OVCurl::start(Kind kind, const char *address)
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, curl_write);
     }
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    // A posted form is never sent on to where a redirect points: a 307
+    // would post the account's credentials to another host.
+    posts_form = form != nullptr;
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, posts_form ? 0L : 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
+    // Exactly the configured authority: without clearing the path the
+    // library also trusts every certificate of the system's store.
     curl_easy_setopt(easy, CURLOPT_CAINFO, "cacert.pem");
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     // https only, also after a redirect, and the peer always verified: the
     // requests carry account data.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    // A peer that stops sending must not hold the transfer for ever.
-    if (stall_seconds > 0) {
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    // A peer that stops sending, or drips a byte now and then, must not
+    // hold the transfer (and the queue behind it) for ever.
+    if (stall_seconds > 0 && low_speed_bytes > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, low_speed_bytes);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stall_seconds);
     }
+    if (kind == DOWNLOAD && max_bytes > 0)
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)max_bytes);
     if (timeout_seconds > 0)
         curl_easy_setopt(easy, CURLOPT_TIMEOUT, timeout_seconds);
     if (form)
@@ -314,6 +354,17 @@ void OVCurl::CurlMultiInfoRead()
 void OVCurl::finish(CURLcode result)
 {
     error = (int)result;
+    long status = 0;
+    if (easy)
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (oversize) {
+        error = CURLE_FILESIZE_EXCEEDED;
+    } else if (error == 0 && (status < 200 || status > 299)) {
+        // A redirect not followed (or any other reply that is not the page)
+        // is no content: the target keeps what it holds.
+        error = CURLE_HTTP_RETURNED_ERROR;
+        snprintf(error_text, ERROR_TEXT_SIZE, "the server answered with status %ld", status);
+    }
     std::unique_ptr<SaveFile> out = std::move(file);
     std::unique_ptr<Inflater> inf = std::move(inflater);
     if (error == 0 && inf && !inf->finished()) {
@@ -333,6 +384,10 @@ void OVCurl::finish(CURLcode result)
     }
     release();
     if (error != 0) {
+        if (error_text[0]) {
+            fprintf(stderr, "curl: %s\n", error_text);
+            memset(error_text, 0, ERROR_TEXT_SIZE);
+        }
         fprintf(stderr, "curl error %i url %s\n", error, url);
         if (error_callback)
             error_callback();

@@ -4,8 +4,12 @@
 // then calls the completion handler (result 0) or the error handler.
 //
 // Every transfer is HTTPS with the peer's certificate checked against
-// "cacert.pem" in the working folder; redirects are followed to https
-// addresses only.
+// "cacert.pem" in the working folder and nothing else (not the system's
+// store). A transfer that posts a form follows no redirect (the form may
+// hold the account's credentials); others follow https redirects only. A
+// final reply other than 2xx fails the transfer. An address with no host
+// (a service whose host setting is empty) is not asked: the error handler
+// runs at once and nothing is logged, the caller says which setting it is.
 #pragma once
 
 #include <cstdio>
@@ -67,9 +71,19 @@ class OVCurl
     void (*error_callback)();
 
     // An overall limit of one transfer in seconds (0 = none), and the time
-    // a transfer may go without receiving a byte before it fails.
+    // a transfer may move less than low_speed_bytes a second before it
+    // fails (0 = no floor).
     long timeout_seconds;
     long stall_seconds;
+    long low_speed_bytes;
+    // The most bytes a download may write to its file (0 = no cap); a
+    // larger reply (announced or received) fails with
+    // CURLE_FILESIZE_EXCEEDED and the old file stays.
+    long long max_bytes;
+    // Whether the last transfer failed on max_bytes.
+    bool TooLarge() const { return error == CURLE_FILESIZE_EXCEEDED; }
+    // Whether an address names a host to ask ("scheme://host...").
+    static bool HasHost(const char *address);
 
     int received;
     int error;
@@ -98,4 +112,7 @@ class OVCurl
     std::unique_ptr<SaveFile> file;
     std::unique_ptr<Inflater> inflater;
     bool file_failed;
+    bool oversize;
+    bool posts_form;
+    long long written;
 };

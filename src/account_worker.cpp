@@ -163,6 +163,7 @@ account_reply account_https_post(const std::string &url, const std::string &body
         return reply;
     }
     Sink sink{&reply.body, cap};
+    char detail[CURL_ERROR_SIZE] = "";
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
@@ -172,7 +173,10 @@ account_reply account_https_post(const std::string &url, const std::string &body
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, append);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, (long)timeout_s);
+    // Exactly the configured authority, not the system's store as well.
     curl_easy_setopt(easy, CURLOPT_CAINFO, "cacert.pem");
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -184,7 +188,9 @@ account_reply account_https_post(const std::string &url, const std::string &body
     if (code != CURLE_OK) {
         reply.result = 2;
         reply.curl_code = (int)code;
-        reply.error = curl_easy_strerror(code);
+        // The library's detail says why (which check a certificate
+        // failed, for one); its short text where it gives none.
+        reply.error = detail[0] ? detail : curl_easy_strerror(code);
     } else if (reply.status != 200) {
         reply.result = 2;
         reply.error = "The server answered with status " + std::to_string(reply.status);

@@ -14,6 +14,7 @@
 
 #include "OVCurl.h"
 #include "config.h"
+#include "kv_chat.h"
 #include "kv_displays_gui.h"
 #include "lua_wrapper.h"
 #include "md5sum.h"
@@ -28,6 +29,11 @@
 // ---- base addresses
 
 static char hosts[3][CONFIG_FIELD];
+static const char *const host_keys[3] = {"webhost", "contenthost", "cachehost"};
+// Whether the player was told that a host setting is empty (once a run).
+static std::atomic<bool> host_told[3];
+
+static void tell_player(const std::string &text);
 
 const char *web_host()
 {
@@ -45,6 +51,7 @@ const char *cache_host()
 static void set_host(int i, const char *value)
 {
     hosts[i][0] = 0;
+    host_told[i] = false;
     if (!value || !*value)
         return;
     // Requests carry account data: plain http is never configured.
@@ -67,14 +74,26 @@ void set_web_hosts(const char *web, const char *content, const char *cache)
 
 void load_web_hosts(Config *cfg)
 {
-    static const char *keys[3] = {"webhost", "contenthost", "cachehost"};
     for (int i = 0; i < 3; i++) {
         char buf[CONFIG_FIELD] = "";
-        if (cfg && cfg->getKey(keys[i], buf, sizeof buf) == 0)
+        if (cfg && cfg->getKey(host_keys[i], buf, sizeof buf) == 0)
             set_host(i, buf);
         else
-            hosts[i][0] = 0;
+            set_host(i, "");
     }
+}
+
+bool web_host_ready(WebHost which)
+{
+    int i = (int)which;
+    if (i < 0 || i > 2)
+        return false;
+    if (hosts[i][0])
+        return true;
+    if (!host_told[i].exchange(true))
+        tell_player(std::string("No web address is set (setting \"") + host_keys[i] +
+                    "\"): its web service is not asked");
+    return false;
 }
 
 void gateway_add_credentials(OVCurl *c, const char *steam_key)
@@ -116,6 +135,11 @@ static std::vector<std::pair<std::string, std::string>> auth_fields(LineAuth aut
 
 void (*downloader_complete_callback)(int, int, int, int) = nullptr;
 void (*downloader_hook_trace)(const char *) = nullptr;
+static void notice_in_chat(const char *text)
+{
+    push_chat_message(text, 4);
+}
+void (*downloader_notice)(const char *) = notice_in_chat;
 OVCurl *curl = nullptr;
 std::recursive_mutex download_mutex;
 int needs_reload = 0;
@@ -129,6 +153,19 @@ static std::deque<QueuedLine> download_queue;
 static bool checking = false;
 // A transfer ended since the game was last told: the batch's flags wait.
 static bool batch_pending = false;
+
+// What the player is told about downloads, from any thread; the frame
+// loop shows it in the chat.
+static std::mutex notice_mutex;
+static std::vector<std::string> notices;
+
+static void tell_player(const std::string &text)
+{
+    fprintf(stderr, "%s\n", text.c_str());
+    std::lock_guard<std::mutex> lk(notice_mutex);
+    if (notices.size() < 16)
+        notices.push_back(text);
+}
 
 static std::mutex wake_mutex;
 static std::condition_variable wake_cv;
@@ -451,6 +488,37 @@ static void raise_ready()
     downloader_callback_ready.exchange(true);
 }
 
+// The most a download of each kind of target may write; the first row
+// whose folder starts the target applies, the last one (the client's own
+// lists and pages) to every other target.
+static const struct {
+    const char *folder;
+    const char *kind;
+    long long bytes;
+} size_caps[] = {
+    {"replay/downloads/", "replay", 32LL << 20},
+    {"data/mod/downloads/", "world", 16LL << 20},
+    {"data/models/", "model", 16LL << 20},
+    {"data/cache/", "cached file", 16LL << 20},
+    {"data/textures/", "texture", 8LL << 20},
+    {"custom/", "item file", 8LL << 20},
+    {"", "list", 2LL << 20},
+};
+
+static int size_cap_row(const std::string &path)
+{
+    int n = (int)(sizeof size_caps / sizeof size_caps[0]);
+    for (int i = 0; i < n - 1; i++)
+        if (path.compare(0, strlen(size_caps[i].folder), size_caps[i].folder) == 0)
+            return i;
+    return n - 1;
+}
+
+long long downloader_size_cap(const char *path)
+{
+    return size_caps[size_cap_row(path ? path : "")].bytes;
+}
+
 enum LineFate { LINE_DROP, LINE_START };
 
 // The file-system checks of a taken line, made without the lock so that
@@ -510,6 +578,7 @@ void downloader_update()
             download_queue.push_front(l); // a post took curl meanwhile
         return;
     }
+    curl->max_bytes = downloader_size_cap(l.path.c_str());
     if (!l.fields.empty()) {
         curl->Clear();
         for (const auto &f : l.fields)
@@ -650,6 +719,12 @@ void downloader_complete()
 void downloader_error()
 {
     std::lock_guard<std::recursive_mutex> lock(download_mutex);
+    if (curl && curl->TooLarge()) {
+        const auto &cap = size_caps[size_cap_row(curl->path)];
+        tell_player(std::string("Download stopped: ") + curl->path + " is larger than the " +
+                    cap.kind + " limit of " + std::to_string(cap.bytes >> 20) +
+                    " MiB; the old file stays");
+    }
     // The flags raised by the batch's earlier files still reach the game
     // when the last file fails.
     batch_pending = true;
@@ -659,6 +734,14 @@ void downloader_error()
 
 void downloader_complete_callback_async()
 {
+    std::vector<std::string> told;
+    {
+        std::lock_guard<std::mutex> lk(notice_mutex);
+        told.swap(notices);
+    }
+    for (const std::string &text : told)
+        if (downloader_notice)
+            downloader_notice(text.c_str());
     if (!downloader_callback_ready.load())
         return;
     downloader_callback_ready.exchange(false);
@@ -699,10 +782,14 @@ static std::string lower(const char *s)
     return out;
 }
 
-static void own_line(const std::string &url, const std::string &target, const char *sum,
-                     LineAuth auth = AUTH_NONE)
+// A line of the client's own to the service of host; nothing is queued
+// while that host's setting is empty.
+static void own_line(WebHost host, const std::string &rest, const std::string &target,
+                     const char *sum, LineAuth auth = AUTH_NONE)
 {
-    std::string line = url + " " + target;
+    if (!web_host_ready(host))
+        return;
+    std::string line = std::string(hosts[host]) + rest + " " + target;
     if (sum)
         line += std::string(" ") + sum;
     offer_line(line.c_str(), true, auth);
@@ -720,10 +807,10 @@ static void fetch_items(const char *name, const char *list, bool me)
     if (!single_name(name))
         return;
     std::string n = encoded(name);
-    own_line(std::string(content_host()) + "/cp/textures.php?username=" + n, list, "0");
+    own_line(HOST_CONTENT, "/cp/textures.php?username=" + n, list, "0");
     std::string items = me ? "/cp/items.php?steam=0&username=" + n + "&me=1"
                            : "/cp/items.php?&username=" + n;
-    own_line(content_host() + items, "custom/" + lower(name) + "/item.dat", "0");
+    own_line(HOST_CONTENT, items, "custom/" + lower(name) + "/item.dat", "0");
 }
 
 void downloader_fetch_user(const char *name)
@@ -757,8 +844,8 @@ void downloader_fetch_kc(const char *name)
 
 void downloader_fetch_rorazuzu()
 {
-    own_line(std::string(web_host()) + "/kavo_ingame_shop.php", "data/store.txt", nullptr);
-    own_line(std::string(web_host()) + "/kavo_ingame_shop_models.php", "data/store_obj.txt",
+    own_line(HOST_WEB, "/kavo_ingame_shop.php", "data/store.txt", nullptr);
+    own_line(HOST_WEB, "/kavo_ingame_shop_models.php", "data/store_obj.txt",
              nullptr);
 }
 
@@ -771,12 +858,12 @@ void downloader_fetch_clans(int index)
                                      "data/script/clans/clanachievements.txt"};
     for (int i = 0; i < 3; i++)
         if (index < 1 || index > 3 || index == i + 1)
-            own_line(std::string(web_host()) + pages[i], targets[i], nullptr);
+            own_line(HOST_WEB, pages[i], targets[i], nullptr);
 }
 
 void downloader_fetch_clan_logo(int clan_id)
 {
-    own_line(std::string(cache_host()) + va("/forum/images/clanlogo/%i.png.tga", clan_id),
+    own_line(HOST_CACHE, va("/forum/images/clanlogo/%i.png.tga", clan_id),
              va("data/textures/clans/%i.tga", clan_id), nullptr);
 }
 
@@ -784,91 +871,91 @@ void downloader_fetch_mod(const char *name)
 {
     if (!single_name(name))
         return;
-    own_line(std::string(cache_host()) + "/cp/data/mod/" + encoded(name) + ".kvm",
+    own_line(HOST_CACHE, "/cp/data/mod/" + encoded(name) + ".kvm",
              "data/mod/downloads/" + std::string(name) + ".kvm", nullptr);
 }
 
 void downloader_fetch_user_quest(const char *name)
 {
-    own_line(std::string(web_host()) + "/kavo_ingame_quests.php?username=" + encoded(name),
+    own_line(HOST_WEB, "/kavo_ingame_quests.php?username=" + encoded(name),
              "data/quest.txt", nullptr);
 }
 
 static std::string gateway(const char *query)
 {
-    return std::string(web_host()) + "/kavo_gateway.php?" + query;
+    return std::string("/kavo_gateway.php?") + query;
 }
 
 void downloader_fetch_replay(int id, const char *name)
 {
     if (!single_name(name))
         return;
-    own_line(gateway(va("action=replay_download&download=%i", id)),
+    own_line(HOST_WEB, gateway(va("action=replay_download&download=%i", id)),
              "replay/downloads/" + std::string(name) + ".rpl", nullptr, AUTH_GATEWAY);
 }
 
 void downloader_fetch_replay_result(int action, int offset, const char *search)
 {
     std::string s = encoded(search);
-    own_line(std::string(web_host()) +
+    own_line(HOST_WEB,
                  va("/kavo_ingame_replays.php?action=%i&offset=%i&search=", action, offset) + s,
              "data/script/system/rplres.txt", nullptr, AUTH_USERID);
 }
 
 void downloader_fetch_replay_comments(int id)
 {
-    own_line(gateway(va("action=get_replay_comments&replay_id=%i", id)),
+    own_line(HOST_WEB, gateway(va("action=get_replay_comments&replay_id=%i", id)),
              "data/script/system/rplcomments.txt", nullptr, AUTH_GATEWAY);
 }
 
 void downloader_fetch_inventory()
 {
-    own_line(std::string(web_host()) + "/kavo_ingame_inventory.php?steam=0",
+    own_line(HOST_WEB, "/kavo_ingame_inventory.php?steam=0",
              "data/script/rorazuzu/invent.txt", nullptr, AUTH_USERID);
 }
 
 void downloader_fetch_inventory_name(const char *name)
 {
-    own_line(std::string(web_host()) + "/kavo_ingame_inventory.php?username=" + encoded(name),
+    own_line(HOST_WEB, "/kavo_ingame_inventory.php?username=" + encoded(name),
              "data/script/rorazuzu/uinvent.tmp", nullptr);
 }
 
 void downloader_fetch_ranking_toplist(const char *name)
 {
-    own_line(std::string(web_host()) + "/kavo_ingame_ranking_toplist.php?username=" +
+    own_line(HOST_WEB, "/kavo_ingame_ranking_toplist.php?username=" +
                  encoded(name),
              "data/ranking_toplist.txt", nullptr);
 }
 
 void downloader_fetch_ranking_trends()
 {
-    own_line(gateway("action=get_ranking_trends"), "data/ranking_trends.txt", nullptr, AUTH_GATEWAY);
+    own_line(HOST_WEB, gateway("action=get_ranking_trends"), "data/ranking_trends.txt", nullptr, AUTH_GATEWAY);
 }
 
 void downloader_fetch_bounties()
 {
-    own_line(std::string(web_host()) + "/kavo_ingame_headhunt.php", "data/bounties.txt", nullptr);
+    own_line(HOST_WEB, "/kavo_ingame_headhunt.php", "data/bounties.txt", nullptr);
 }
 
 void downloader_get_qi_reset_info()
 {
-    own_line(gateway("action=get_qi_reset_info"), "data/qireset.txt", nullptr, AUTH_GATEWAY);
+    own_line(HOST_WEB, gateway("action=get_qi_reset_info"), "data/qireset.txt", nullptr, AUTH_GATEWAY);
 }
 
 void downloader_fetch_global_quests()
 {
-    own_line(std::string(web_host()) + "/kavo_ingame_datafiles.php?action=quests_global&username=" +
+    own_line(HOST_WEB, "/kavo_ingame_datafiles.php?action=quests_global&username=" +
                  encoded(get_master_nick_clean()),
              "data/quests_global.dat", nullptr);
 }
 
 void downloader_fetch_flames()
 {
-    own_line(std::string(content_host()) + "/cp/flames.php", "data/flames.dat", "0");
+    own_line(HOST_CONTENT, "/cp/flames.php", "data/flames.dat", "0");
 }
 
 void downloader_fetch_shop_list()
 {
-    own_line(std::string(web_host()) + "/kavo_ingame_shop.php", "data/script/rorazuzu/rorazuzu.txt",
+    own_line(HOST_WEB, "/kavo_ingame_shop.php", "data/script/rorazuzu/rorazuzu.txt",
              nullptr);
 }

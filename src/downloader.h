@@ -22,6 +22,11 @@ const char *cache_host();
 void set_web_hosts(const char *web, const char *content, const char *cache);
 // Takes the three addresses from the settings file.
 void load_web_hosts(Config *config);
+enum WebHost { HOST_WEB, HOST_CONTENT, HOST_CACHE };
+// Whether the host is set. When it is empty its service is not asked:
+// false, and the player is told once (until the setting changes) which
+// setting is empty.
+bool web_host_ready(WebHost which);
 // Adds the logged-in account's fields to the form being built on c:
 // "username" (lower case, no clan tag), "md5password", and steam_key = "0".
 // Credentials travel as form fields of an https post, never in a URL.
@@ -43,6 +48,9 @@ extern int updated_rorazuzu;
 extern std::atomic<bool> downloader_callback_ready;
 // Observes the names handed to the scripts' "downloader_complete" hook.
 extern void (*downloader_hook_trace)(const char *path);
+// Shows a download notice (a size cap hit, an empty host setting) to the
+// player; the chat unless replaced.
+extern void (*downloader_notice)(const char *text);
 
 void downloader_init();
 void downloader_delete();
@@ -52,8 +60,14 @@ void downloader_update();
 // The completion and error handlers of curl.
 void downloader_complete();
 void downloader_error();
-// Main thread, once per frame: hands a finished batch to the game.
+// Main thread, once per frame: shows the downloads' notices in the chat
+// and hands a finished batch to the game.
 void downloader_complete_callback_async();
+// The most bytes a download to path may write (by the kind of its target:
+// replays 32 MiB, worlds, models and cached files 16 MiB, textures and
+// item files 8 MiB, the client's own lists and pages 2 MiB). Past it the
+// transfer stops, the old file stays and the player is told.
+long long downloader_size_cap(const char *path);
 
 // Offers one line from outside (servers, list files, web replies). Targets
 // must be relative and lie in custom/<name>/, data/cache/, data/models/,

@@ -353,11 +353,8 @@ void net_send_rtghost(bool force)
     if (game_rules.realtimeghost) {
         char line[256];
         ghost_to_buf(gs->own_player, line, sizeof line);
-        if (network->send_buf(line) == -1) {
-            push_chat_message("Disconnected. Lost contact with server", 4);
-            network->quit();
-            clear_bouts();
-        }
+        if (network->send_buf(line) == -1)
+            net_error();
     }
     w->rtghost_force = 1;
 }

@@ -129,6 +129,15 @@ static int outcome(const account_reply &reply)
     return 1;
 }
 
+// Without a web host nothing is asked; the message names the setting.
+static bool host_set()
+{
+    if (web_host_ready(HOST_WEB))
+        return true;
+    register_set_error("No web address is set (setting \"webhost\")");
+    return false;
+}
+
 static bool checked(const char *user, const char *password, const char *password2,
                     const char *email)
 {
@@ -141,7 +150,7 @@ static bool checked(const char *user, const char *password, const char *password
 int quick_register(const char *user, const char *password, const char *password2,
                    const char *email, const char *referrer, int timeout)
 {
-    if (!checked(user, password, password2, email))
+    if (!checked(user, password, password2, email) || !host_set())
         return 1;
     std::string url = std::string(web_host()) + "/gen_account_new.php";
     return outcome(
@@ -152,7 +161,7 @@ int quick_register_async(const char *user, const char *password, const char *pas
                          const char *email, const char *referrer, int timeout,
                          std::function<void(int)> done)
 {
-    if (!checked(user, password, password2, email))
+    if (!checked(user, password, password2, email) || !host_set())
         return 1;
     std::string url = std::string(web_host()) + "/gen_account_new.php";
     std::string body = register_body(user, password, email, referrer);

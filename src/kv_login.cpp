@@ -35,6 +35,10 @@ static char store_path[1024];
 static char main_site_address[256];
 static bool startup_pending = false;
 static bool store_read = false;
+// The user whose password is being looked up in the secret service, and
+// the last one looked up (asked once until the store names another).
+static std::string lookup_user;
+static std::string looked_up;
 static int checks_running = 0;
 
 static std::string to_utf8(const unsigned short *text)
@@ -202,6 +206,27 @@ static void secret_clear_async(const std::string &user)
     account_worker_post([user] { credential_clear(LOGIN_STORE_NAME, user.c_str()); });
 }
 
+// The password of user from the secret service, on the worker; it is
+// taken only while the store still names that user.
+static void lookup_secret_async(const std::string &user)
+{
+    if (user.empty() || lookup_user == user || looked_up == user)
+        return;
+    lookup_user = user;
+    auto secret = std::make_shared<std::string>();
+    account_worker_post(
+        [user, secret] { credential_lookup(LOGIN_STORE_NAME, user.c_str(), *secret); },
+        [user, secret] {
+            if (lookup_user == user) {
+                lookup_user.clear();
+                looked_up = user;
+            }
+            if (!secret->empty() && to_utf8(login_username) == user && !login_password[0])
+                to_utf16(login_password, secret->c_str());
+            Login::refill();
+        });
+}
+
 // ---- the store's interface
 
 bool login_read_store()
@@ -240,6 +265,7 @@ void store_login_info(const unsigned short *user, const unsigned short *password
         secret_clear_async(old);
         memset(login_username, 0, sizeof login_username);
         memset(login_password, 0, sizeof login_password);
+        store_read = true;
         return;
     }
     unsigned short u[256] = {0}, p[256] = {0};
@@ -255,6 +281,9 @@ void store_login_info(const unsigned short *user, const unsigned short *password
         secret_clear_async(old);
     memcpy(login_username, u, sizeof u);
     memcpy(login_password, p, sizeof p);
+    // What was stored is what a read gives now: no read of the file may
+    // clear the password it does not hold.
+    store_read = true;
     if (!name.empty() && p[0])
         secret_store_async(name, to_utf8(p));
     login_pass = true;
@@ -268,9 +297,39 @@ void store_login_info_s(const char *user, const char *password, bool remember)
     store_login_info(u, p, remember);
 }
 
+// The store as it stands now: the name from its file, the password kept
+// in memory while the name is the one it belongs to, else asked of the
+// secret service (it arrives at a later poll). False when the file cannot
+// be read and nothing was read or stored before.
+static bool refresh_store()
+{
+    if (!store_read)
+        return login_read_store() || login_username[0];
+    unsigned short user[256] = {0}, password[256] = {0};
+    if (!read_store(user, password))
+        return login_username[0] != 0;
+    if (password[0]) {
+        // An old plain store written meanwhile: migrated as at start-up.
+        memcpy(login_username, user, sizeof user);
+        memcpy(login_password, password, sizeof password);
+        if (user[0])
+            secret_store_async(to_utf8(user), to_utf8(password));
+        save_store(user);
+        return true;
+    }
+    if (memcmp(user, login_username, sizeof user) != 0) {
+        memcpy(login_username, user, sizeof user);
+        memset(login_password, 0, sizeof login_password);
+        looked_up.clear();
+    }
+    if (login_username[0] && !login_password[0])
+        lookup_secret_async(to_utf8(login_username));
+    return true;
+}
+
 void get_login_info(unsigned short *user, unsigned short *password)
 {
-    if (!store_read && !login_read_store())
+    if (!refresh_store())
         return;
     memcpy(user, login_username, sizeof login_username);
     memcpy(password, login_password, sizeof login_password);
@@ -278,8 +337,7 @@ void get_login_info(unsigned short *user, unsigned short *password)
 
 int get_login_info_s(char *user, char *password)
 {
-    if (!store_read)
-        login_read_store();
+    refresh_store();
     if (!login_username[0] || !login_password[0])
         return 1;
     n_strncpyz(user, to_utf8(login_username).c_str(), 32);
@@ -301,6 +359,12 @@ static int check_login(const std::string &site, const std::string &user,
     if (!name[0]) {
         message = "\x01"; // "username is empty", localised by the caller
         return 1;
+    }
+    if (site.empty()) {
+        // Nothing is asked: the player learns which setting is missing,
+        // not the library's complaint about an address with no host.
+        message = "No account site is set (setting \"mainsite\")";
+        return 2;
     }
     char digest[33] = "";
     mdbuf(password.c_str(), digest, sizeof digest);
@@ -387,6 +451,8 @@ void login_reset_state()
 {
     login_pass = false;
     store_read = false;
+    lookup_user.clear();
+    looked_up.clear();
     startup_pending = false;
     login_message[0] = 0;
     memset(login_username, 0, sizeof login_username);
@@ -428,19 +494,10 @@ void start_stored_login()
         return;
     }
     startup_pending = true;
-    std::string user = to_utf8(login_username);
-    if (!login_password[0]) {
-        // The password lives in the secret service; an old store's plain
-        // one is known already.
-        auto secret = std::make_shared<std::string>();
-        account_worker_post(
-            [user, secret] { credential_lookup(LOGIN_STORE_NAME, user.c_str(), *secret); },
-            [user, secret] {
-                if (!secret->empty() && to_utf8(login_username) == user)
-                    to_utf16(login_password, secret->c_str());
-                Login::refill();
-            });
-    }
+    // The password lives in the secret service; an old store's plain one
+    // is known already.
+    if (!login_password[0])
+        lookup_secret_async(to_utf8(login_username));
     // Once the password is known: the account's files, then the check.
     account_worker_post(nullptr, [] {
         char nick[32], password[32];

@@ -465,6 +465,57 @@ static char join_room_name[256];
 static char forward_fallback[256];
 // A connection begun by net_connect and not yet reported.
 static bool connect_pending;
+// A connection made by net_connect whose server has not yet said a whole
+// line, and until when it may stay silent.
+static bool greeting_pending;
+static double greeting_deadline;
+static double greeting_wait = 15.0;
+// The player was told of the last loss; a later failed write to the
+// connection already gone says it no more.
+static bool loss_told;
+
+void net_set_greeting_wait(double seconds)
+{
+    greeting_wait = seconds > 0 ? seconds : 15.0;
+}
+
+// The reason of a lost connection as the player reads it, from the
+// connection's own error text.
+static const char *lost_reason(const char *error)
+{
+    static const struct {
+        const char *error, *reason;
+    } reasons[] = {
+        {"connection closed", "closed by the server"},
+        {"malformed packet", "malformed line from the server"},
+        {"message unfinished", "time-out: the server left a line unfinished"},
+        {"output queue full", "time-out: the server stopped reading"},
+    };
+    if (!error || !error[0])
+        return "no answer from the server";
+    for (const auto &r : reasons)
+        if (!strcmp(error, r.error))
+            return r.reason;
+    return error;
+}
+
+// Lost contact: the chat and the disconnection text say why, the
+// connection is quit and the room's queue cleared.
+static void connection_lost(const char *text)
+{
+    // Callers may pass a va() text, whose buffer the lines below reuse.
+    char reason[256];
+    n_strncpyz(reason, text, sizeof reason);
+    greeting_pending = false;
+    if (!loss_told) {
+        loss_told = true;
+        push_chat_message(va("Disconnected. Lost contact with server: %s", reason), 4);
+        set_disconnect_message(va("Disconnected: %s", reason));
+    }
+    if (network)
+        network->quit();
+    clear_bouts();
+}
 
 const char *net_last_connected()
 {
@@ -523,6 +574,7 @@ static void reset_for_connect()
 {
     matchmake_client_disconnect();
     connect_pending = false;
+    greeting_pending = false;
     if (network)
         network->quit();
     clear_room();
@@ -571,6 +623,14 @@ void net_connect_forward(const char *address, const char *previous)
 
 void net_poll_connect()
 {
+    if (greeting_pending && (!network || !network->is_connected()))
+        greeting_pending = false;
+    if (greeting_pending && now_seconds() >= greeting_deadline) {
+        // A server that accepted and never spoke is no game server: the
+        // player is not left "connected" to it for ever.
+        connection_lost(va("no greeting within %.0f seconds", greeting_wait));
+        return;
+    }
     if (!connect_pending || !network)
         return;
     int r = network->poll_connect();
@@ -580,6 +640,9 @@ void net_poll_connect()
     if (r == 0) {
         push_chat_message(va("Connected to %s", last_connected_ip), 4);
         forward_fallback[0] = 0;
+        greeting_pending = true;
+        greeting_deadline = now_seconds() + greeting_wait;
+        loss_told = false;
         // A local game begun while the connection was under way gives way
         // to the server's: its lines are read only in a server-type game.
         if (get_gamestate()->game_type != 1)
@@ -599,6 +662,7 @@ void net_close()
 {
     matchmake_client_disconnect();
     connect_pending = false;
+    greeting_pending = false;
     if (network)
         network->quit();
     clear_room();
@@ -664,8 +728,13 @@ void checkNetworkTraffic()
         char buf[NET_BUF_SIZE];
         for (int i = 0; i < 2 && network; i++) {
             int offset = 0;
-            if (network->fetch_buf(buf, &offset) != 0)
+            bool was_up = network->is_connected();
+            int got = network->fetch_buf(buf, &offset);
+            if (got < 0 && was_up)
+                connection_lost(lost_reason(network->get_error()));
+            if (got != 0)
                 break;
+            greeting_pending = false;
             parse_cmd_type(1, buf, &net_pending);
             if (offset > 0 && net_pending)
                 parse_cmd_type(1, buf + offset, &net_pending);
@@ -722,10 +791,7 @@ void on_purchase_complete(int type, const char *text, int value)
 
 void net_error()
 {
-    push_chat_message("Disconnected. Lost contact with server", 4);
-    if (network)
-        network->quit();
-    clear_bouts();
+    connection_lost(lost_reason(network ? network->get_error() : nullptr));
 }
 
 static bool send_line(const char *line)

@@ -115,8 +115,12 @@ void net_connect_forward(const char *address, const char *previous);
 // Whether a server may move this client to address: only the current
 // host, the configured game host and the last address connected to.
 bool net_forward_allowed(const char *address);
-// Finishes a pending connection; the main loop calls it every frame.
+// Finishes a pending connection; the main loop calls it every frame. A
+// server that sends no whole line within the greeting wait of connecting
+// is left, and the player told.
 void net_poll_connect();
+// The greeting wait in seconds (15; tests shorten it).
+void net_set_greeting_wait(double seconds);
 // Leaves the game server: matchmaking disconnected, the connection quit,
 // the room's queue and user list cleared.
 void net_close();
@@ -184,8 +188,9 @@ void on_purchase_complete(int type, const char *text, int value);
 // Sends the player's pending grips and joint states as "GRIP"/"JOINT"
 // lines ("B_GRIP"/"B_JOINT" with batch) and marks its turn as sent.
 void net_send_events(int player, int batch);
-// Lost contact: the chat says so, the connection is quit, the room's
-// queue cleared.
+// Lost contact: the chat and the disconnection text say why
+// ("Disconnected. Lost contact with server: <reason>"), the connection is
+// quit, the room's queue cleared.
 void net_error();
 // Back to a local game with the configured rules.
 void new_client_game();

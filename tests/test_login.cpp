@@ -143,6 +143,42 @@ TEST_F(Account, TheStoreKeepsTheNameAndTheSecretServiceThePassword)
     EXPECT_FALSE(login_read_store());
 }
 
+// A read gives what the last store put in the file and the secret
+// service, whether this run stored it or another one did.
+TEST_F(Account, AReadAfterAStoreGivesWhatWasStored)
+{
+    char user[32] = "", pass[32] = "";
+    // Stored before the run read the store at all.
+    login_reset_state();
+    store_login_info_s("bob", "Secret1a", true);
+    ASSERT_TRUE(account_worker_drain(5000));
+    EXPECT_EQ(get_login_info_s(user, pass), 0);
+    EXPECT_STREQ(user, "bob");
+    EXPECT_STREQ(pass, "Secret1a");
+    unsigned short u16[256] = {0}, p16[256] = {0};
+    get_login_info(u16, p16);
+    EXPECT_EQ(p16[0], 'S');
+
+    // Another run stored carol meanwhile: her name from the file, her
+    // password from the service once the worker has it.
+    secrets["kv_login.dat/carol"] = "Other2b";
+    kvtest::write_file(store_file(), utf16le("user carol\r\n"));
+    get_login_info_s(user, pass);
+    EXPECT_STREQ(login_stored_user(), "carol");
+    ASSERT_TRUE(account_worker_drain(5000));
+    EXPECT_EQ(get_login_info_s(user, pass), 0);
+    EXPECT_STREQ(user, "carol");
+    EXPECT_STREQ(pass, "Other2b");
+
+    // A name the service holds nothing for is asked once, not every read.
+    kvtest::write_file(store_file(), utf16le("user dave\r\n"));
+    EXPECT_EQ(get_login_info_s(user, pass), 1);
+    ASSERT_TRUE(account_worker_drain(5000));
+    EXPECT_EQ(get_login_info_s(user, pass), 1);
+    EXPECT_FALSE(account_worker_busy());
+    EXPECT_STREQ(login_stored_user(), "dave");
+}
+
 TEST_F(Account, WithoutASecretServiceOnlyTheNameIsRemembered)
 {
     service_down = true;
@@ -263,7 +299,7 @@ TEST_F(Peer, RepliesAndFailures)
         {R"({"body": "PASS", "trickle": 0.05, "chunk": 1})", 0, "PASS"},
         {R"({"repeat": {"byte": "a", "count": 300}})", 2, "error : "},
         {R"({"redirect": "/elsewhere", "body": "PASS"})", 2, "error : The server answered with status 302"},
-        {R"({"silent": 8, "body": "PASS"})", 2, "error : Timeout was reached"},
+        {R"({"silent": 8, "body": "PASS"})", 2, "error : Operation timed out after"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.cue);
@@ -291,12 +327,23 @@ TEST_F(Peer, TheNameIsCheckedWithoutItsClanTag)
     EXPECT_NE(requests[1].find("username=%5babc%5d&"), std::string::npos);
 }
 
-TEST_F(Account, WithoutAnHttpsMainSiteTheCheckFailsAtOnce)
+// Nothing is asked without the hosts; the message names the setting to
+// fill, not the library's complaint about an address with no host.
+TEST_F(Account, WithoutItsHostsNothingIsAskedAndTheSettingIsNamed)
 {
     set_main_site("http://example.invalid");
     EXPECT_STREQ(main_site(), "");
     EXPECT_EQ(http_login("bob", "x", 5), 2);
-    EXPECT_EQ(std::string(login_get_error()).rfind("error : ", 0), 0u);
+    EXPECT_STREQ(login_get_error(), "No account site is set (setting \"mainsite\")");
+    int done = -1;
+    http_login_async("bob", "x", 5, [&done](int r) { done = r; });
+    ASSERT_TRUE(account_worker_drain(5000));
+    EXPECT_EQ(done, 2);
+    EXPECT_STREQ(login_get_error(), "No account site is set (setting \"mainsite\")");
+
+    set_web_hosts("", "", "");
+    EXPECT_EQ(quick_register("bobby", "Secret1a", "Secret1a", "", "", 1), 1);
+    EXPECT_STREQ(register_get_error(), "No web address is set (setting \"webhost\")");
 }
 
 TEST_F(Peer, TheAsyncCheckReportsOnTheMainThread)

@@ -353,6 +353,50 @@ TEST_F(ServerLines, KickAndWrongVersionCloseTheConnection)
     network = nullptr;
 }
 
+// A server that never greets is left after the greeting wait; every lost
+// connection says why, in the chat and where "Not Connected" stood.
+TEST_F(ServerLines, SilentAndBrokenServersAreLeftWithTheirReason)
+{
+    struct Case {
+        const char *steps;
+        const char *reason;
+    } cases[] = {
+        {R"([{"sleep": 20}])", "no greeting within 1 seconds"},
+        {R"([{"send": "KAVOSLAM 31;\n"}, {"sleep": 0.3}, {"close": true}])", "closed by the server"},
+        {R"([{"send": "KAVOSLAM 31;\n"}, {"sleep": 0.3}, {"send_hex": "505f504f5320303b0000000000"},
+             {"sleep": 20}])",
+         "malformed line from the server"},
+    };
+    net_set_greeting_wait(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reason);
+        TempDir dir;
+        GamePeer peer(dir.path(), c.steps);
+        ASSERT_GT(peer.port(), 0);
+        Network net;
+        network = &net;
+        ASSERT_EQ(net_connect(peer.address().c_str()), 0);
+        bool connected = false;
+        gamestate_t *gs = get_gamestate();
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            gs->next_ping = gs->frame_tick + 100000; // no keep-alive in the way
+            net_poll_connect();
+            checkNetworkTraffic();
+            connected = connected || net.is_connected();
+            if (connected && !net.is_connected())
+                break;
+            usleep(10000);
+        }
+        EXPECT_TRUE(connected);
+        EXPECT_FALSE(net.is_connected());
+        EXPECT_EQ(last_chat(main_tab), std::string("Disconnected. Lost contact with server: ") + c.reason);
+        EXPECT_EQ(std::string(get_disconnect_message()), std::string("Disconnected: ") + c.reason);
+        network = nullptr;
+    }
+    net_set_greeting_wait(0);
+}
+
 TEST_F(ServerLines, MoneyWritesTheOwnItemFileOnlyWhereItMay)
 {
     set_username("Buyer");

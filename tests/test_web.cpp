@@ -63,7 +63,12 @@ const char *cues = R"({
   "/kavo_ingame_datafiles.php?action=client_version": {"body": "version 5.55"},
   "/kavo_ingame_datafiles.php?action=pack": {"body": "# objects\n\n{base}/files/a.txt data/models/one.obj 0\n{base}/files/b.txt data/models/two.obj 0\n"},
   "/store/final": {"body": "success 0 transaction finalized\n"},
-  "/store/error": {"body": "error 5 Not enough credits\n"}
+  "/store/error": {"body": "error 5 Not enough credits\n"},
+  "/post307": {"status": 307, "redirect": "{base}/caught"},
+  "/kavo_gateway.php?action=get_replay_comments&replay_id=9": {"status": 307, "redirect": "{base}/caught"},
+  "/huge": {"length": 2000000000, "repeat": {"byte": "h", "count": 300000}},
+  "/unsized": {"no_length": true, "repeat": {"byte": "u", "count": 300000}},
+  "/drip": {"trickle": 1, "chunk": 4, "repeat": {"byte": "d", "count": 120}}
 })";
 
 int completes = 0, errors = 0;
@@ -223,6 +228,57 @@ TEST_F(Web, CertificateOfAnotherAuthorityIsRefused)
     EXPECT_FALSE(exists("data/o.txt"));
     EXPECT_FALSE(exists("data/o.txt.tmp"));
     EXPECT_EQ(other.count("/files/a.txt"), 0);
+}
+
+// A posted form (the account's credentials among its fields) is never
+// re-posted where a redirect points; a redirect's own page is no content.
+TEST_F(Web, PostsFollowNoRedirect)
+{
+    write_file("t.txt", "old");
+    OVCurl post;
+    post.error_callback = on_error;
+    post.Clear();
+    post.FormAdd("username", "bob");
+    post.FormAdd("md5password", "8fe4c11451281c094a6578e6ddbf5eed");
+    post.PostUrlFinal(url("/post307").c_str());
+    run(post);
+    OVCurl download;
+    download.error_callback = on_error;
+    download.Clear();
+    download.FormAdd("md5password", "8fe4c11451281c094a6578e6ddbf5eed");
+    download.GetUrlPost(url("/post307").c_str(), "t.txt", "0");
+    run(download);
+    EXPECT_EQ(errors, 2);
+    EXPECT_EQ(peer->count("/caught"), 0);
+    EXPECT_EQ(read_file("t.txt"), "old");
+}
+
+// Past its cap a download stops, whether the reply announced its length
+// (a 2 GB lie) or not, and the old file stays.
+TEST_F(Web, DownloadsStopAtTheirSizeCap)
+{
+    struct Case {
+        const char *path;
+        long long cap;
+    } cases[] = {
+        {"/huge", 64LL << 20}, // the default cap
+        {"/unsized", 100000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        write_file("t.txt", "old");
+        errors = 0;
+        OVCurl curl;
+        curl.error_callback = on_error;
+        if (c.cap != 64LL << 20)
+            curl.max_bytes = c.cap;
+        curl.GetUrl(url(c.path).c_str(), "t.txt", "0");
+        run(curl);
+        EXPECT_EQ(errors, 1);
+        EXPECT_TRUE(curl.TooLarge());
+        EXPECT_EQ(read_file("t.txt"), "old");
+        EXPECT_FALSE(exists("t.txt.tmp"));
+    }
 }
 
 TEST_F(Web, ChecksumOfAFile)
@@ -414,8 +470,96 @@ TEST_F(Downloads, QueueSizeCountsTheTransfer)
     EXPECT_EQ(downloader_get_queue_size(), 1);
 }
 
+std::vector<std::string> notices;
+void on_notice(const char *text)
+{
+    notices.push_back(text);
+}
+
+TEST_F(Downloads, EachKindHasItsCapAndThePlayerIsToldOfIt)
+{
+    struct Case {
+        const char *target;
+        long long cap;
+    } cases[] = {
+        {"replay/downloads/a.rpl", 32LL << 20},  {"data/mod/downloads/a.kvm", 16LL << 20},
+        {"data/models/a.obj", 16LL << 20},       {"data/cache/a.tga", 16LL << 20},
+        {"data/textures/a.tga", 8LL << 20},      {"custom/bob/item.dat", 8LL << 20},
+        {"data/store.txt", 2LL << 20},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(downloader_size_cap(c.target), c.cap) << c.target;
+
+    notices.clear();
+    void (*shown)(const char *) = downloader_notice;
+    downloader_notice = on_notice;
+    mkdir("data", 0777);
+    mkdir("data/textures", 0777);
+    write_file("data/textures/big.tga", "old");
+    downloader_push_ugc((url("/huge") + " data/textures/big.tga 0").c_str());
+    downloader_push_ugc((url("/files/a.txt") + " data/textures/a.tga 0").c_str());
+    work_off();
+    downloader_notice = shown;
+    EXPECT_EQ(read_file("data/textures/big.tga"), "old");
+    EXPECT_EQ(read_file("data/textures/a.tga"), "file a\n");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "Download stopped: data/textures/big.tga is larger than the texture "
+                          "limit of 8 MiB; the old file stays");
+}
+
+// A peer dripping a few bytes a second is ended by the floor rate and the next
+// line starts.
+TEST_F(Downloads, ADrippingPeerIsEndedAndTheQueueGoesOn)
+{
+    curl->stall_seconds = 2;
+    auto t0 = std::chrono::steady_clock::now();
+    downloader_push_ugc((url("/drip") + " data/textures/d.tga 0").c_str());
+    downloader_push_ugc((url("/files/a.txt") + " data/textures/a.tga 0").c_str());
+    work_off();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+    EXPECT_FALSE(exists("data/textures/d.tga"));
+    EXPECT_EQ(read_file("data/textures/a.tga"), "file a\n");
+}
+
+// With a host setting empty nothing is asked of its service, and the
+// player hears of it once per setting, not as a curl error per request.
+TEST_F(Downloads, AnEmptyHostIsNotAskedAndSaidOnce)
+{
+    notices.clear();
+    void (*shown)(const char *) = downloader_notice;
+    downloader_notice = on_notice;
+    set_web_hosts("", "", peer->base().c_str());
+    int before = (int)peer->requests().size();
+    testing::internal::CaptureStderr();
+    downloader_fetch_rorazuzu();
+    downloader_fetch_shop_list();
+    downloader_fetch_flames();
+    downloader_fetch_flames();
+    EXPECT_EQ(downloader_get_queue_size(), 0);
+    work_off();
+    OVCurl direct;
+    direct.error_callback = on_error;
+    direct.GetUrlBuf((std::string(web_host()) + "/kavo_ingame_shop.php").c_str());
+    std::string err = testing::internal::GetCapturedStderr();
+    downloader_notice = shown;
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(err.find("curl"), std::string::npos) << err;
+    EXPECT_EQ((int)peer->requests().size(), before);
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_NE(notices[0].find("\"webhost\""), std::string::npos) << notices[0];
+    EXPECT_NE(notices[1].find("\"contenthost\""), std::string::npos) << notices[1];
+}
+
 TEST_F(Downloads, GatewayCredentialsArePostedNotInTheAddress)
 {
+    // A gateway line answered with a 307 elsewhere posts nothing there.
+    set_username("Bob");
+    set_password("pw");
+    downloader_fetch_replay_comments(9);
+    work_off();
+    EXPECT_EQ(peer->count("/caught"), 0);
+    EXPECT_FALSE(exists("data/script/system/rplcomments.txt"));
+
     set_username("Bob");
     set_password("pw");
     downloader_fetch_replay_comments(7);
@@ -522,6 +666,22 @@ TEST_F(Tasks, RefusedRequestFreesTheTask)
     EXPECT_EQ(lua_network_get_task(), 1);
     finish();
     EXPECT_EQ(hook_ok, 1);
+}
+
+TEST_F(Tasks, ADrippingPeerFiresTheErrorHook)
+{
+    HttpsPeer slow(dir->path() + "/srv", R"({"/kavo_ingame_datafiles.php": {"trickle": 1, "chunk": 4,
+        "repeat": {"byte": "d", "count": 120}}})", res + "/cacert.pem");
+    ASSERT_GT(slow.port(), 0);
+    set_web_hosts(slow.base().c_str(), "", "");
+    lua_network_curl->stall_seconds = 2;
+    auto t0 = std::chrono::steady_clock::now();
+    lua_network_fetch_version();
+    finish();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+    EXPECT_EQ(hook_error, 1);
+    EXPECT_EQ(hook_ok, 0);
+    EXPECT_EQ(lua_network_get_task(), 0);
 }
 
 TEST_F(Tasks, ObjectListBecomesDownloadLines)

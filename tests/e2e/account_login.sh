@@ -164,9 +164,9 @@ t0=$(date +%s.%N)
 click $USER_X $LOGIN_Y
 sleep 0.5
 click $USER_X $CANCEL_Y
-for _ in $(seq 1 40); do grep -q "Timeout was reached" "$r/stderr.txt" && break; sleep 0.25; done
+for _ in $(seq 1 40); do grep -q "Curl error: 28 " "$r/stderr.txt" && break; sleep 0.25; done
 t1=$(date +%s.%N)
-grep -q "Unable to log in. Curl error: 28 Timeout was reached" "$r/stderr.txt" \
+grep -q "Unable to log in. Curl error: 28 Operation timed out after" "$r/stderr.txt" \
     || fail "no time-out reported"
 python3 -c "import sys; sys.exit(0 if $t1 - $t0 < 8 else 1)" || fail "the time-out took $(python3 -c "print($t1 - $t0)") s"
 login_shown && fail "Cancel did not close the window while the check ran"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A first start in an empty copy of the resources: the settings and the log
 # are written, the window opens with its title, frames are paced by the
-# "framerate" option, and SIGTERM ends the program in its own order with
+# "framerate" option, nothing is asked of web services whose host is not
+# set, and SIGTERM ends the program in its own order with
 # the settings saved where the "personal" option says.
 source "$(dirname "$0")/lib.bash"
 [ -n "${DISPLAY:-}" ] || run_under_xvfb "$@"
@@ -42,6 +43,9 @@ fps=$(read_fps "$win")
 [ "$fps" -le 63 ] || fail "$fps frames a second at framerate 60"
 grep -q 'Initiated with OpenGL version' "$r/stderr.txt" || fail "no OpenGL line in stderr.txt"
 stop_run
+# No web host is set by default: nothing is asked, and that is said once.
+! grep -q 'curl' "$r/stderr.txt" || fail "a curl error with no web host set: $(grep curl "$r/stderr.txt")"
+[ "$(grep -c 'setting "webhost"' "$r/stderr.txt")" = 1 ] || fail "the empty webhost is not said once"
 saved="$work/first/xdg/Kavoslam/custom.cfg"
 [ -f "$saved" ] || fail "custom.cfg not in the save-games folder"
 [ ! -f "$r/custom.cfg" ] || fail "custom.cfg also in the resources folder"

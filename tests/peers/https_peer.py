@@ -17,7 +17,12 @@ Reply fields (all optional):
   zlib         "valid", "truncated" or "bomb": a zlib stream of "of" (text),
                cut in the middle, or of 100 MiB of zeros
   of           the text the zlib stream holds
-  redirect     a Location; the status becomes 302 unless given
+  redirect     a Location ("{base}" as in body); the status becomes 302
+               unless given
+  length       the Content-Length announced instead of the body's own (a
+               lie: the connection closes after the body)
+  no_length    true: no Content-Length, the body ends when the
+               connection closes
   trickle      seconds between the body's chunks ("chunk" bytes, 64)
   silent       seconds to wait after the headers before the body
   headers      further reply headers
@@ -129,12 +134,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             base = "https://127.0.0.1:%d" % self.server.server_address[1]
             data = cue.get("body", "").replace("{base}", base).encode()
+        base = "https://127.0.0.1:%d" % self.server.server_address[1]
         self.send_response(status)
         if "redirect" in cue:
-            self.send_header("Location", cue["redirect"])
+            self.send_header("Location", cue["redirect"].replace("{base}", base))
         for k, v in cue.get("headers", {}).items():
             self.send_header(k, v)
-        self.send_header("Content-Length", str(len(data)))
+        if cue.get("no_length") or "length" in cue:
+            self.close_connection = True
+            self.send_header("Connection", "close")
+        if not cue.get("no_length"):
+            self.send_header("Content-Length", str(cue.get("length", len(data))))
         self.end_headers()
         self.wfile.flush()
         if "silent" in cue:
