@@ -92,8 +92,8 @@ FlameBrowser::FlameBrowser(gcn::Container *parent_) : parent(parent_), visible(f
 
 FlameBrowser::~FlameBrowser()
 {
-    if (visible && parent)
-        parent->remove(window);
+    // The top container may be gone already; a dying window leaves a
+    // container that still stands by itself.
     delete window;
     delete close_button;
     delete load_button;

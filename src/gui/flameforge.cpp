@@ -109,8 +109,8 @@ FlameForge::FlameForge(gcn::Container *parent_) : parent(parent_), visible(false
 
 FlameForge::~FlameForge()
 {
-    if (visible && parent)
-        parent->remove(window);
+    // The top container may be gone already; a dying window leaves a
+    // container that still stands by itself.
     delete window;
     delete tabbed_area;
     delete cancel_button;

@@ -76,8 +76,8 @@ HairMaker::HairMaker(gcn::Container *parent_) : parent(parent_), visible(false)
 
 HairMaker::~HairMaker()
 {
-    if (visible && parent)
-        parent->remove(window);
+    // The top container may be gone already; a dying window leaves a
+    // container that still stands by itself.
     delete window;
     delete tabbed_area;
     delete close_button;
