@@ -88,6 +88,10 @@ FlameBrowser::FlameBrowser(gcn::Container *parent_) : parent(parent_), visible(f
     window->add(close_button, scaled(10), scaled(20) + 10 * h);
     window->add(load_button, close_button->getWidth() + scaled(25), scaled(20) + 10 * h);
     window->resizeToContent();
+    // The title in the window's font is wider than the rows: show it whole.
+    const int title = font->getWidth(window->getCaption()) + 2 * scaled(10);
+    if (window->getWidth() < title)
+        window->setWidth(title);
 }
 
 FlameBrowser::~FlameBrowser()
