@@ -13,16 +13,6 @@
 
 FlameBrowserFocusListener flameBrowserFocusListener;
 
-void FlameBrowserFocusListener::focusGained(const gcn::Event &)
-{
-    set_modal(1);
-}
-
-void FlameBrowserFocusListener::focusLost(const gcn::Event &)
-{
-    set_modal(0);
-}
-
 enum { MINUS_ID = 16 };
 
 static int scaled(int v)

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <guichan/actionlistener.hpp>
-#include <guichan/focuslistener.hpp>
 #include <guichan/keylistener.hpp>
 #include <guichan/widgets/button.hpp>
 #include <guichan/widgets/container.hpp>
@@ -13,18 +12,14 @@
 #include <guichan/widgets/window.hpp>
 
 #include "gui/gcnx/textfield.hpp"
+#include "gui/item_editor.h"
 
 class TrueTypeFont;
 
 enum { FLAME_SLOTS = 5 };
 
 // While an id field has the keyboard focus the game's keys stand aside.
-class FlameBrowserFocusListener : public gcn::FocusListener
-{
-  public:
-    void focusGained(const gcn::Event &event) override;
-    void focusLost(const gcn::Event &event) override;
-};
+using FlameBrowserFocusListener = ModalFocusListener;
 extern FlameBrowserFocusListener flameBrowserFocusListener;
 
 class FlameBrowser : public gcn::Window, public gcn::ActionListener, public gcn::KeyListener

@@ -7,23 +7,11 @@
 #include "gui/coregui.h"
 #include "gui/gcnx/textfield.hpp"
 #include "gui/guicolor.h"
-#include "kv_console.h"
 #include "kv_displays_gui.h"
-#include "sdl.h"
 #include "struct.h"
 #include "urlencode.h"
 
 FlameFocusListener flameFocusListener;
-
-void FlameFocusListener::focusGained(const gcn::Event &)
-{
-    set_modal(1);
-}
-
-void FlameFocusListener::focusLost(const gcn::Event &)
-{
-    set_modal(0);
-}
 
 enum { EMIT_AMOUNT = 20, PLUS_ID = 128, MINUS_ID = 256 };
 
@@ -190,11 +178,7 @@ void FlameForge::action(const gcn::ActionEvent &event)
         return;
     }
     if (id == "create") {
-        if (!*web_host()) {
-            console_print("The flame page needs the setting webhost (custom.cfg).", 4);
-            return;
-        }
-        LaunchWebPage(pageAddress().c_str(), nullptr);
+        item_page_open("flame", pageAddress());
         return;
     }
     custom_flame_t *flame = edited_flame();

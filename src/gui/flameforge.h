@@ -6,7 +6,6 @@
 #include <string>
 
 #include <guichan/actionlistener.hpp>
-#include <guichan/focuslistener.hpp>
 #include <guichan/keylistener.hpp>
 #include <guichan/widgets/button.hpp>
 #include <guichan/widgets/container.hpp>
@@ -17,17 +16,12 @@
 #include <guichan/widgets/window.hpp>
 
 #include "custom_params.h"
-#include "gui/param_row.h"
+#include "gui/item_editor.h"
 
 enum { FLAME_TABS = 6 };
 
 // While the name field has the keyboard focus the game's keys stand aside.
-class FlameFocusListener : public gcn::FocusListener
-{
-  public:
-    void focusGained(const gcn::Event &event) override;
-    void focusLost(const gcn::Event &event) override;
-};
+using FlameFocusListener = ModalFocusListener;
 extern FlameFocusListener flameFocusListener;
 
 class FlameForge : public gcn::Window, public gcn::ActionListener, public gcn::KeyListener

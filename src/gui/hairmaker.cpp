@@ -3,10 +3,8 @@
 #include <cstdio>
 
 #include "downloader.h"
-#include "kv_console.h"
 #include "kv_displays_gui.h"
 #include "kv_game.h"
-#include "sdl.h"
 #include "struct.h"
 
 enum { KIND_SLIDER = 1, KIND_PLUS = 2, KIND_MINUS = 3, POSITION_Y = 3 };
@@ -178,11 +176,7 @@ void HairMaker::action(const gcn::ActionEvent &event)
         return;
     }
     if (id == "create") {
-        if (!*web_host()) {
-            console_print("The hair page needs the setting webhost (custom.cfg).", 4);
-            return;
-        }
-        LaunchWebPage(pageAddress().c_str(), nullptr);
+        item_page_open("hair", pageAddress());
         return;
     }
     if (id == "default") {

@@ -17,7 +17,7 @@
 #include <guichan/widgets/window.hpp>
 
 #include "custom_params.h"
-#include "gui/param_row.h"
+#include "gui/item_editor.h"
 
 enum { HAIR_SLOTS = 16, HAIR_WIDGETS = HAIR_SLOTS * HAIR_SETTINGS };
 

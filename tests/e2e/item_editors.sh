@@ -22,33 +22,6 @@ height "720"
 framerate "30"
 CFG
 
-# The share of pixels in the box x0 y0 x1 y1 that differ between two BMP
-# screenshots, in percent.
-changed() {
-    python3 - "$@" <<'PY'
-import struct, sys
-def load(path):
-    data = open(path, "rb").read()
-    offset, = struct.unpack_from("<I", data, 10)
-    width, height, _, bpp = struct.unpack_from("<iiHH", data, 18)
-    step = bpp // 8
-    row = (width * step + 3) // 4 * 4
-    def px(x, y):
-        line = y if height < 0 else abs(height) - 1 - y
-        i = offset + line * row + x * step
-        return data[i:i + 3]
-    return px
-a, b = load(sys.argv[1]), load(sys.argv[2])
-x0, y0, x1, y1 = map(int, sys.argv[3:7])
-n = d = 0
-for y in range(y0, y1):
-    for x in range(x0, x1):
-        n += 1
-        d += a(x, y) != b(x, y)
-print(100 * d // max(1, n))
-PY
-}
-
 launch editors
 win=$(find_drawing_window)
 focus_window "$win"
@@ -70,7 +43,7 @@ check_window() {
     cp "$shot" "$work/$name.bmp"
     [ -n "${KV_KEEP_SHOTS:-}" ] && cp "$shot" "$base" "$KV_KEEP_SHOTS/"
     local c
-    c=$(changed "$base" "$shot" "$@")
+    c=$(bmp_changed "$base" "$shot" "$@")
     echo "$name: $c% of its corner changed"
     [ "$c" -gt 60 ] || fail "$name not drawn at $*: $c% changed"
     for _ in $(seq 1 "$escapes"); do
@@ -78,7 +51,7 @@ check_window() {
         sleep 1.5
     done
     shot=$(screenshot "$r")
-    c=$(changed "$base" "$shot" "$@")
+    c=$(bmp_changed "$base" "$shot" "$@")
     [ "$c" -lt 60 ] || fail "$name still drawn after Escape: $c% changed"
     [ -n "${KV_KEEP_SHOTS:-}" ] && cp "$work/$name.bmp" "$KV_KEEP_SHOTS/"
     return 0

@@ -1,8 +1,11 @@
-// One row of an item editor: a slider, "-" and "+" buttons and a caption
-// "name: value", as the flame and hair editors lay them out.
+// What the item editors share: the slider rows (a slider, "-" and "+"
+// buttons and a caption "name: value"), the focus listener of their text
+// fields and the opening of an item's page on the community site.
 #pragma once
 
 #include <string>
+
+#include <guichan/focuslistener.hpp>
 
 namespace gcn
 {
@@ -31,3 +34,16 @@ void param_row_place(const ParamRow &row, gcn::Container *page, int y, int slide
 void param_row_caption(const ParamRow &row, const char *name, int value);
 // The caption and the slider both show value.
 void param_row_show(const ParamRow &row, const char *name, int value);
+
+// While a text field of an editor has the keyboard focus the game's own
+// keys stand aside.
+class ModalFocusListener : public gcn::FocusListener
+{
+  public:
+    void focusGained(const gcn::Event &event) override;
+    void focusLost(const gcn::Event &event) override;
+};
+
+// Opens url (from pageAddress) in the browser; with no web site set the
+// player is told that the page named `page` needs the setting.
+void item_page_open(const char *page, const std::string &url);

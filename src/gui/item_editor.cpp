@@ -1,4 +1,4 @@
-#include "gui/param_row.h"
+#include "gui/item_editor.h"
 
 #include <cstdio>
 
@@ -6,6 +6,12 @@
 #include <guichan/widgets/container.hpp>
 #include <guichan/widgets/label.hpp>
 #include <guichan/widgets/slider.hpp>
+
+#include "downloader.h"
+#include "kv_console.h"
+#include "kv_displays_gui.h"
+#include "sdl.h"
+#include "string_util.h"
 
 void param_row_make(const ParamRow &row, float min, float max, const std::string &slider_id,
                     const std::string &plus_id, const std::string &minus_id,
@@ -51,4 +57,23 @@ void param_row_show(const ParamRow &row, const char *name, int value)
 {
     param_row_caption(row, name, value);
     row.slider->setValue(value);
+}
+
+void ModalFocusListener::focusGained(const gcn::Event &)
+{
+    set_modal(1);
+}
+
+void ModalFocusListener::focusLost(const gcn::Event &)
+{
+    set_modal(0);
+}
+
+void item_page_open(const char *page, const std::string &url)
+{
+    if (!*web_host()) {
+        console_print(va("The %s page needs the setting webhost (custom.cfg).", page), 4);
+        return;
+    }
+    LaunchWebPage(url.c_str(), nullptr);
 }
