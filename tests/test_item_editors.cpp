@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -15,6 +16,7 @@
 #include <utime.h>
 
 #include <guichan/actionevent.hpp>
+#include <guichan/gui.hpp>
 #include <guichan/widgets/container.hpp>
 #include <guichan/widgets/tab.hpp>
 
@@ -25,6 +27,7 @@
 #include "gui/hairmaker.h"
 #include "kv_console.h"
 #include "kv_custom.h"
+#include "kv_displays_gui.h"
 #include "struct.h"
 #include "test_util.h"
 
@@ -334,6 +337,29 @@ TEST_F(ItemEditorTest, OpeningTheHairEditorShowsTheStoredHair)
     maker.close();
     EXPECT_FALSE(maker.isVisible());
     EXPECT_EQ(maker.getPanel()->getParent(), nullptr);
+}
+
+TEST_F(ItemEditorTest, TypingIntoAFieldHoldsTheGameKeysUntilTheWindowCloses)
+{
+    gcn::Gui gui;
+    gui.setTop(&top);
+    FlameForge forge(&top);
+    FlameBrowser browser(&top);
+    struct {
+        std::function<void()> open, close;
+        gcn::Widget *field;
+    } windows[] = {
+        {[&] { forge.open(); }, [&] { forge.close(); }, forge.getNameField()},
+        {[&] { browser.open(); }, [&] { browser.close(); }, browser.getIdField(2)},
+    };
+    for (auto &w : windows) {
+        w.open();
+        w.field->requestFocus();
+        EXPECT_EQ(get_modal(), 1);
+        w.close();
+        EXPECT_EQ(get_modal(), 0);
+    }
+    gui.setTop(nullptr);
 }
 
 // ---- "create"

@@ -110,6 +110,11 @@ void FlameBrowser::close()
     if (!visible)
         return;
     visible = false;
+    // A focused field taken away hears no focusLost: move the focus first
+    // so that the game's keys work again.
+    for (gcn::TypedTextField &field : id_fields)
+        if (field.isFocused())
+            close_button->requestFocus();
     if (parent)
         parent->remove(window);
 }

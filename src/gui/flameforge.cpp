@@ -148,6 +148,10 @@ void FlameForge::close()
     if (!visible)
         return;
     visible = false;
+    // A focused field taken away hears no focusLost: move the focus first
+    // so that the game's keys work again.
+    if (name_field->isFocused())
+        cancel_button->requestFocus();
     if (parent)
         parent->remove(window);
     get_worldstate()->flame_playback = 0;
