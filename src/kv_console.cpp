@@ -51,6 +51,9 @@ static const char *const flame_cache_file = "data/flames.dat";
 // The choice /loadflame made, applied once the cache is at hand.
 static int pending_flame_player = 0;
 static int pending_flame_ids[5] = {0, 0, 0, 0, 0};
+// Set while a /loadflame waits for the cache download: a cache that
+// arrives for another reason must not strip the player's flames.
+static bool flames_pending = false;
 
 static bool read_flame_cache()
 {
@@ -99,6 +102,7 @@ int api_loadflame(const char *args)
         fetch = true;
     }
     if (fetch) {
+        flames_pending = true;
         console_print("Downloading flames cache.", 4);
         downloader_fetch_flames();
         return 1;
@@ -121,6 +125,10 @@ int api_loadflame(const char *args)
 
 void api_load_flame_deferred()
 {
+    flame_cache_size = 0; // the cache file is new
+    if (!flames_pending)
+        return;
+    flames_pending = false;
     if (read_flame_cache())
         apply_pending_flames();
 }

@@ -548,12 +548,24 @@ TEST_F(FlameBrowserTest, AMissingOrDayOldCacheIsFetchedAndTheChoiceAppliedOnArri
     EXPECT_EQ(flame(0).raw[5], 9);
     EXPECT_EQ(flame(1).raw[5], 0);
 
+    // A cache fetched for another reason leaves the flames on; the next
+    // /loadflame reads the new file.
+    set_flame(&flame(1), 5, 33);
+    api_load_flame_deferred();
+    EXPECT_EQ(flame(0).raw[5], 9);
+    EXPECT_EQ(flame(1).raw[5], 33);
+    EXPECT_EQ(flame_cache_size, 0);
+    EXPECT_EQ(api_loadflame("0 4"), 0);
+    EXPECT_EQ(flame(0).raw[5], 4);
+
     // A cache that arrives unreadable is reported.
-    flame_cache_size = 0;
+    remove("data/flames.dat");
+    EXPECT_EQ(api_loadflame("0 2"), 1);
     kvtest::write_file("data/flames.dat", "");
     chat.clear();
     api_load_flame_deferred();
     EXPECT_TRUE(said("Unable to load data/flames.dat. Please try again later."));
+    EXPECT_EQ(flame(0).raw[5], 4);
 }
 
 } // namespace
