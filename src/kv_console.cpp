@@ -48,6 +48,8 @@
 // ---- Flame cache command
 
 static const char *const flame_cache_file = "data/flames.dat";
+static const char *const loadflame_usage =
+    "Usage: /loadflame 0|1 <flameid> <flameid> <flameid> <flameid> <flameid>";
 // The choice /loadflame made, applied once the cache is at hand.
 static int pending_flame_player = 0;
 static int pending_flame_ids[5] = {0, 0, 0, 0, 0};
@@ -83,11 +85,11 @@ static void apply_pending_flames()
 int api_loadflame(const char *args)
 {
     int player = -1, ids[5] = {0, 0, 0, 0, 0};
-    if (!args || sscanf(args, "%i %i %i %i %i %i", &player, &ids[0], &ids[1], &ids[2], &ids[3],
-                        &ids[4]) < 1 ||
-        (player != 0 && player != 1)) {
-        console_print("Usage: /loadflame 0|1 <flameid> <flameid> <flameid> <flameid> <flameid>",
-                      4);
+    const int n = args ? sscanf(args, "%i %i %i %i %i %i", &player, &ids[0], &ids[1], &ids[2],
+                                &ids[3], &ids[4])
+                       : 0;
+    if (n < 1 || (player != 0 && player != 1)) {
+        console_print(loadflame_usage, 4);
         return 1;
     }
     // The choice is taken before a stale cache is dropped, so the flames
@@ -113,8 +115,7 @@ int api_loadflame(const char *args)
     for (int id : ids) {
         // Ids run 1 .. count - 1: the count itself names no record read.
         if (id < 0 || id >= flame_cache_size) {
-            console_print(
-                "Usage: /loadflame 0|1 <flameid> <flameid> <flameid> <flameid> <flameid>", 4);
+            console_print(loadflame_usage, 4);
             console_print(va("Flameid ranges from 1 to %i", flame_cache_size - 1), 4);
             return 1;
         }
