@@ -4,17 +4,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
+
+#include <sys/stat.h>
 
 #include "beatdown.h"
 #include "damage.h"
 #include "dirfiles.h"
+#include "downloader.h"
 #include "drawstuff.h"
 #include "font.h"
 #include "game.h"
 #include "history.h"
 #include "gui/truetypefont.h"
 #include "kv_chat.h"
+#include "kv_custom.h"
 #include "kv_draw.h"
 #include "kv_game.h"
 #include "kv_localize.h"
@@ -39,6 +44,95 @@
 #include "util.h"
 #include "world.h"
 #include "world_shader.h"
+
+// ---- Flame cache command
+
+static const char *const flame_cache_file = "data/flames.dat";
+static const char *const loadflame_usage =
+    "Usage: /loadflame 0|1 <flameid> <flameid> <flameid> <flameid> <flameid>";
+// The choice /loadflame made, applied once the cache is at hand.
+static int pending_flame_player = 0;
+static int pending_flame_ids[5] = {0, 0, 0, 0, 0};
+// Set while a /loadflame waits for the cache download: a cache that
+// arrives for another reason must not strip the player's flames.
+static bool flames_pending = false;
+
+static bool read_flame_cache()
+{
+    const int n = load_cache_flame(flame_cache_file, flame_cache, FLAME_CACHE_RECORDS - 1);
+    flame_cache_size = n > 0 ? n : 0;
+    if (n <= 0) {
+        console_print("Unable to load data/flames.dat. Please try again later.", 4);
+        return false;
+    }
+    return true;
+}
+
+static void apply_pending_flames()
+{
+    player_t *p = get_player(pending_flame_player);
+    if (!p)
+        return;
+    for (int k = 0; k < 5; k++) {
+        const int id = pending_flame_ids[k];
+        if (id >= 1 && id < flame_cache_size)
+            p->custom.flame_items[k] = flame_cache[id];
+        else
+            memset(&p->custom.flame_items[k], 0, sizeof p->custom.flame_items[k]);
+    }
+}
+
+int api_loadflame(const char *args)
+{
+    int player = -1, ids[5] = {0, 0, 0, 0, 0};
+    const int n = args ? sscanf(args, "%i %i %i %i %i %i", &player, &ids[0], &ids[1], &ids[2],
+                                &ids[3], &ids[4])
+                       : 0;
+    if (n < 1 || (player != 0 && player != 1)) {
+        console_print(loadflame_usage, 4);
+        return 1;
+    }
+    // The choice is taken before a stale cache is dropped, so the flames
+    // asked for now are the ones the finished download applies.
+    pending_flame_player = player;
+    memcpy(pending_flame_ids, ids, sizeof ids);
+    struct stat st;
+    bool fetch = stat(flame_cache_file, &st) != 0;
+    if (!fetch && time(nullptr) - st.st_mtime > 86400) {
+        remove(flame_cache_file);
+        flame_cache_size = 0;
+        fetch = true;
+    }
+    if (fetch) {
+        flames_pending = true;
+        console_print("Downloading flames cache.", 4);
+        downloader_fetch_flames();
+        return 1;
+    }
+    // Read once: the cache stays loaded for the run.
+    if (flame_cache_size == 0 && !read_flame_cache())
+        return 1;
+    for (int id : ids) {
+        // Ids run 1 .. count - 1: the count itself names no record read.
+        if (id < 0 || id >= flame_cache_size) {
+            console_print(loadflame_usage, 4);
+            console_print(va("Flameid ranges from 1 to %i", flame_cache_size - 1), 4);
+            return 1;
+        }
+    }
+    apply_pending_flames();
+    return 0;
+}
+
+void api_load_flame_deferred()
+{
+    flame_cache_size = 0; // the cache file is new
+    if (!flames_pending)
+        return;
+    flames_pending = false;
+    if (read_flame_cache())
+        apply_pending_flames();
+}
 
 namespace
 {
@@ -142,7 +236,6 @@ void api_closetab(const char *) {}
 void api_addtab(const char *) {}
 void api_load_player(const char *) {}
 void api_load_gui(const char *) {}
-void api_load_flame(const char *) {}
 void api_cache_flames(const char *) {}
 void api_refresh_shop(const char *) {}
 void api_matchmake(const char *) {}
@@ -1059,7 +1152,7 @@ const api_cmd_t apis[] = {
     {"exportworldshader", "ews", "<shader.inc>", api_export_world_shader, 1, 3, 0},
     {"loadreplay", "lr", "<filename.rpl>", api_load_replay_cmd, 1, 3, 0},
     {"savereplay", "sr", "<filename.rpl>", api_save_replay_cmd, 1, 3, 0},
-    {"loadflame", "lf", "<0|1> <id id id id id>", api_load_flame, 1, 3, 0},
+    {"loadflame", "lf", "<0|1> <id id id id id>", [](const char *a) { api_loadflame(a); }, 1, 3, 0},
     {"cacheflames", "cf", "", api_cache_flames, 0, 3, 0},
     {"refreshkavoshop", "rks", "", api_refresh_shop, 0, 3, 0},
     {"echo", "ec", "[type] <message>", api_echo_cmd, 1, 3, 0},

@@ -55,6 +55,12 @@ void api_clear_chat(const char *text);
 void api_reset();
 void api_set(const char *text, bool quiet);
 void api_load_mod(const char *name);
+// "/loadflame <player> <id> x5": puts flame-cache records onto the
+// player's five flame slots (id 0 empties one), fetching a missing or
+// day-old cache first. 0 when the flames were put on.
+int api_loadflame(const char *args);
+// Puts on the choice of the last /loadflame once the cache has arrived.
+void api_load_flame_deferred();
 void api_load_replay(const char *name);
 void api_save_replay(const char *name);
 // 0 written, 1 refused or failed (reported).

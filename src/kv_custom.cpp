@@ -779,6 +779,9 @@ void player_load_custom_kc_userid()
 
 // ---- Flame cache
 
+custom_flame_t flame_cache[FLAME_CACHE_RECORDS];
+int flame_cache_size = 0;
+
 int parse_custom_flame(const char *line, custom_flame_t *record)
 {
     if (line[0] == '#')

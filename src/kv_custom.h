@@ -180,6 +180,13 @@ void player_load_custom_kc_userid();
 int load_cache_flame(const char *path, custom_flame_t *records, int count);
 int parse_custom_flame(const char *line, custom_flame_t *record);
 
+// The flame cache data/flames.dat as the flame commands read it: up to
+// FLAME_CACHE_RECORDS - 1 records; ids 1 .. flame_cache_size - 1 name
+// flames (0 is "no flame"). flame_cache_size is 0 until it was read.
+enum { FLAME_CACHE_RECORDS = 16384 };
+extern custom_flame_t flame_cache[FLAME_CACHE_RECORDS];
+extern int flame_cache_size;
+
 // The ghost settings of the logged-in user, as the GHOST line gives them.
 struct equipment_t {
     int32_t ghost[3];

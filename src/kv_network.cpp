@@ -26,6 +26,7 @@
 #include "kv_lobby.h"
 #include "kv_spectator.h"
 #include "downloader.h"
+#include "kv_console.h"
 #include "kv_displays_gui.h"
 #include "kv_money.h"
 #include "network.h"
@@ -759,8 +760,8 @@ void on_downloader_complete(int reload, int notification, int flames, int shop)
         if (reload == 2)
             player_load_sounds_local();
     }
-    // The deferred flames come with the flame browser's console command.
-    (void)flames;
+    if (flames != 0)
+        api_load_flame_deferred();
 }
 
 void on_purchase_complete(int type, const char *text, int value)

@@ -36,3 +36,13 @@ void _url_encode(char *dst, const char *src, int src_len, int dst_size)
     }
     dst[out] = 0;
 }
+
+std::string url_encoded(const std::string &src)
+{
+    if (src.empty())
+        return src;
+    std::string out(src.size() * 3 + 1, '\0');
+    _url_encode(&out[0], src.data(), (int)src.size(), (int)out.size());
+    out.resize(strlen(out.c_str()));
+    return out;
+}

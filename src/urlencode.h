@@ -9,3 +9,8 @@ void url_encode(char *dst, const char *src, int dst_size);
 // Nothing happens when src_len < 1 or dst_size < 2. An escape that does
 // not fit is cut at the end of the buffer.
 void _url_encode(char *dst, const char *src, int src_len, int dst_size);
+
+#include <string>
+
+// The whole of src, encoded as above, however long it is.
+std::string url_encoded(const std::string &src);

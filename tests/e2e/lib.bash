@@ -182,3 +182,30 @@ b, g, r = data[offset + line * row + x * step:offset + line * row + x * step + 3
 print(r, g, b)
 PY
 }
+
+# The share of pixels in the box x0 y0 x1 y1 that differ between two BMP
+# screenshots, in percent.
+bmp_changed() {
+    python3 - "$@" <<'PY'
+import struct, sys
+def load(path):
+    data = open(path, "rb").read()
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height, _, bpp = struct.unpack_from("<iiHH", data, 18)
+    step = bpp // 8
+    row = (width * step + 3) // 4 * 4
+    def px(x, y):
+        line = y if height < 0 else abs(height) - 1 - y
+        i = offset + line * row + x * step
+        return data[i:i + 3]
+    return px
+a, b = load(sys.argv[1]), load(sys.argv[2])
+x0, y0, x1, y1 = map(int, sys.argv[3:7])
+n = d = 0
+for y in range(y0, y1):
+    for x in range(x0, x1):
+        n += 1
+        d += a(x, y) != b(x, y)
+print(100 * d // max(1, n))
+PY
+}

@@ -14,6 +14,9 @@
 
 #include <ode/ode.h>
 
+#include <guichan/actionevent.hpp>
+#include <guichan/widgets/container.hpp>
+
 #include "BoolFuncDisable.h"
 #include "BoolFuncEnable.h"
 #include "camera.h"
@@ -21,6 +24,8 @@
 #include "drawstuff.h"
 #include "drawstuff_slots.h"
 #include "gl_fixture.h"
+#include "gui/flameforge.h"
+#include "gui/hairmaker.h"
 #include "hair.h"
 #include "kv_custom.h"
 #include "kv_draw.h"
@@ -260,6 +265,103 @@ TEST_F(EffectsDrawTest, FlamesShowTheirColourAtTheirBodyPartAndNothingWhenSwitch
     EXPECT_EQ(have_active_particles, 0);
     scene(eye, head, [] { particle_draw(); });
     EXPECT_TRUE(same(at(head), sky())) << at(head);
+}
+
+// The flame editor's sliders drive the flame the figure shows.
+TEST_F(EffectsDrawTest, MovingAFlameEditorSliderChangesTheFlameDrawn)
+{
+    ASSERT_TRUE(particle_textures[0]);
+    ASSERT_TRUE(particle_textures[0]->loadTexture("custom/uke", "flame", 0, 0, -1));
+    dsLoadAsyncGraphics();
+    gcn::Container top;
+    FlameForge forge(&top);
+    forge.open();
+    auto slide = [&](int param, double value) {
+        forge.getSlider(param)->setValue(value);
+        forge.action(gcn::ActionEvent(forge.getSlider(param), std::to_string(param)));
+    };
+    const std::pair<int, double> red[] = {{3, 1},  {4, 0},  {5, 255},  {6, 0},  {7, 0},  {10, 255},
+                                          {11, 0}, {12, 0}, {20, 100}, {33, 0}, {21, 20}};
+    for (auto &kv : red)
+        slide(kv.first, kv.second);
+    // The part farthest from the head, where the flame goes next.
+    float head[3], part[3];
+    body_pos(0, 0, head);
+    int far_part = 1;
+    float far_d = 0;
+    for (int b = 1; b < 21; b++) {
+        body_pos(0, b, part);
+        const float d = std::hypot(part[0] - head[0], part[1] - head[1], part[2] - head[2]);
+        if (d > far_d) {
+            far_d = d;
+            far_part = b;
+        }
+    }
+    body_pos(0, far_part, part);
+    auto look_at = [&](const float *p) {
+        const float eye[3] = {p[0] + 4.0f, p[1], p[2] + 0.5f};
+        scene(eye, p, [] { particle_draw(); });
+        return at(p);
+    };
+    for (int i = 0; i < 10; i++)
+        particle_update();
+    EXPECT_GT(look_at(head).r, sky().r + 60) << look_at(head);
+    EXPECT_TRUE(same(look_at(part), sky(), 3)) << look_at(part);
+
+    slide(0, far_part);
+    EXPECT_EQ(get_player(0)->custom.flame_items[0].raw[0], far_part);
+    for (int i = 0; i < 10; i++)
+        particle_update();
+    Pixel p = look_at(part);
+    EXPECT_GT(p.r, sky().r + 60) << p;
+    EXPECT_LT(p.b, p.r) << p;
+    forge.close();
+}
+
+// "Update All" moves every slot's hair and the figure shows it at once.
+TEST_F(EffectsDrawTest, HairEditorUpdateAllRedrawsTheHair)
+{
+    custom_t &c = get_player(0)->custom;
+    for (int s = 0; s < 2; s++) {
+        custom_hair_t &h = c.hair_slots[s];
+        for (int i = 0; i < HAIR_SETTINGS; i++)
+            set_hair_setting(&h, i, (int)hair_settings[i].def);
+        set_hair_setting(&h, 3, 90); // straight up from the crown
+        set_hair_setting(&h, 13, 0); // plain colour
+        set_hair_setting(&h, 7, 60);
+        set_hair_setting(&h, 8, 50);
+    }
+    c.hair_color = 3;
+    // The strands stay where their start put them until the hair restarts.
+    hairs[0].startup(0, 5, 26);
+    auto middle = [](int slot, float out[3]) {
+        const HairPoint *pt = hairs[0].getHairPoints() + slot * Hair::RES_X;
+        for (int i = 0; i < 3; i++)
+            out[i] = (pt[2].pos[i] + pt[3].pos[i]) / 2;
+    };
+    float head[3], up[3], side[3];
+    body_pos(0, 0, head);
+    middle(0, up);
+    ASSERT_GT(up[2], head[2] + 0.2f);
+    const float eye[3] = {head[0] + 4.0f, head[1], head[2] + 0.5f};
+    scene(eye, head, [&] { draw_player_items(true, true); });
+    EXPECT_FALSE(same(at(up), sky(), 20)) << at(up);
+
+    gcn::Container top;
+    HairMaker maker(&top);
+    maker.open();
+    ASSERT_TRUE(maker.getUpdateAll()->isSelected());
+    maker.getSlider(0, 3)->setValue(0); // position_y: level with the head
+    maker.action(
+        gcn::ActionEvent(maker.getSlider(0, 3), maker.getSlider(0, 3)->getActionEventId()));
+    EXPECT_EQ(c.hair_slots[1].raw[3], 0);
+    middle(0, side);
+    EXPECT_LT(side[2], up[2] - 0.1f);
+    middle(1, side);
+    EXPECT_LT(side[2], up[2] - 0.1f);
+    scene(eye, head, [&] { draw_player_items(true, true); });
+    EXPECT_TRUE(same(at(up), sky(), 3)) << at(up);
+    maker.close();
 }
 
 // The shipped item files, read the way the game reads them: the floor

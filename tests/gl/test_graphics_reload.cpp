@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "custom_params.h"
+#include "kv_displays_gui.h"
 #include "options.h"
 #include "platform.h"
 #include "program_run.h"
 #include "sdl.h"
+#include "struct.h"
 
 namespace
 {
@@ -188,6 +191,66 @@ TEST(GraphicsReload, AppliesTheRequestedSizeInPlaceAndOnAFullRestart)
     EXPECT_EQ(first.h, 540);
     EXPECT_EQ(first.width_option, 960);
     EXPECT_EQ(first.shaders, 0);
+}
+
+// Player 0's items across a full graphics restart, which builds the GUI
+// again with the flame and hair editors in it.
+custom_t items_before, items_after;
+int item_frames = 0;
+
+void observe_items(const char *step)
+{
+    if (std::string(step) != "fade_out_limb_damage")
+        return;
+    switch (item_frames++) {
+    case 3:
+        // Both editors shown once, as a player shaping the items would.
+        open_display(31);
+        break;
+    case 4:
+        open_display(31);
+        open_display(32);
+        break;
+    case 5:
+        open_display(32);
+        items_before = get_player(0)->custom;
+        force_full_restart();
+        request(options[OPT_WIDTH].value, options[OPT_HEIGHT].value);
+        break;
+    case 8:
+        items_after = get_player(0)->custom;
+        dsQuit();
+        break;
+    default:
+        break;
+    }
+}
+
+TEST(GraphicsReload, KeepsPlayerZerosFlameAndHair)
+{
+    kvtest::ProgramRun program;
+    ASSERT_NO_FATAL_FAILURE(program.run(observe_items, 100, 90000));
+    ASSERT_GE(item_frames, 9) << "the frame loop stopped early";
+    // The shipped figure wears a flame and hair: the check has something
+    // to lose.
+    ASSERT_NE(items_before.flame_items[0].raw[20], 0);
+    ASSERT_EQ(items_before.hair_slots[0].enabled, 1);
+    for (int k = 0; k < 5; k++)
+        for (int i = 0; i < FLAME_PARAMS; i++) {
+            EXPECT_EQ(items_after.flame_items[k].raw[i], items_before.flame_items[k].raw[i])
+                << "flame " << k << " " << flames[i].name;
+            EXPECT_EQ(items_after.flame_items[k].value[i], items_before.flame_items[k].value[i])
+                << "flame " << k << " " << flames[i].name;
+        }
+    for (int k = 0; k < 16; k++) {
+        for (int i = 0; i < HAIR_SETTINGS; i++)
+            EXPECT_EQ(items_after.hair_slots[k].raw[i], items_before.hair_slots[k].raw[i])
+                << "hair " << k << " " << hair_settings[i].name;
+        EXPECT_EQ(
+            memcmp(&items_after.hair_slots[k], &items_before.hair_slots[k], sizeof(custom_hair_t)),
+            0)
+            << "hair " << k << " derived values";
+    }
 }
 
 } // namespace
