@@ -27,6 +27,7 @@
 #include "kv_game_camera.h"
 #include "kv_network.h"
 #include "kv_usagestats.h"
+#include "lua_api.h"
 #include "lua_wrapper.h"
 #include "network.h"
 #include "options.h"
@@ -50,26 +51,26 @@ static void query_error(lua_State *L, const char *text)
     print_debug(L, text);
 }
 
-static player_t *fighter(lua_State *L, int index, const char *message)
+player_t *fighter(lua_State *L, int index, const char *message)
 {
     if (index < 0 || index >= get_worldstate()->num_players || index >= MAX_FIGHTERS)
         query_error(L, message);
     return get_player(index);
 }
 
-static void set_int_field(lua_State *L, const char *key, lua_Integer value)
+void set_int_field(lua_State *L, const char *key, long value)
 {
     lua_pushinteger(L, value);
     lua_setfield(L, -2, key);
 }
 
-static void set_num_field(lua_State *L, const char *key, double value)
+void set_num_field(lua_State *L, const char *key, double value)
 {
     lua_pushnumber(L, value);
     lua_setfield(L, -2, key);
 }
 
-static void push_vector(lua_State *L, const float *v)
+void push_vector(lua_State *L, const float *v)
 {
     lua_createtable(L, 0, 3);
     set_num_field(L, "x", v[0]);
@@ -925,8 +926,17 @@ void register_api_functions(lua_State *L)
     const luaL_Reg *const families[] = {api_world_functions, api_game_functions, api_draw_functions,
                                         api_filebrowser_functions};
     for (const luaL_Reg *rows : families)
-        for (const luaL_Reg *r = rows; r->name; r++)
-            lua_register(L, r->name, r->func);
+        register_api_rows(L, rows);
+    register_lua_api_room(L);
+    register_lua_api_files(L);
+    register_lua_api_bodies(L);
+    register_lua_api_env(L);
+}
+
+void register_api_rows(lua_State *L, const luaL_Reg *rows)
+{
+    for (const luaL_Reg *r = rows; r->name; r++)
+        lua_register(L, r->name, r->func);
 }
 
 // ---- Global tables
