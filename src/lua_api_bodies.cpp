@@ -493,7 +493,8 @@ static int screenshot(lua_State *L)
 static int set_fov(lua_State *L)
 {
     usage_below(L, 1, "Usage: set_fov(integer deg)");
-    dsSetFov((float)lua_tonumber(L, 1));
+    if (render)
+        dsSetFov((float)lua_tonumber(L, 1));
     return 0;
 }
 

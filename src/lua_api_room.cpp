@@ -26,10 +26,12 @@
 #include "options.h"
 #include "player_cache.h"
 #include "player_customs.h"
+#include "render.h"
 #include "rules.h"
 #include "sdl.h"
 #include "string_util.h"
 #include "struct.h"
+#include "util.h"
 
 // Rights bits of a rank's achievements word, as the marks table holds them.
 struct right_bit {
@@ -373,10 +375,16 @@ static int set_language(lua_State *L)
         options[OPT_LANGUAGE].value = 1;
     const char *name = luaL_checkstring(L, 1);
     const int deferred = lua_gettop(L) >= 2 ? luaL_checkinteger(L, 2) : 0;
-    if (deferred)
-        changeLanguageDeferred(name);
-    else
+    // The name becomes a file name under data/language/.
+    if (!path_is_safe(name, true))
+        return 0;
+    if (deferred) {
+        char path[256];
+        snprintf(path, sizeof path, "data/language/%s.txt", name);
+        changeLanguageDeferred(path);
+    } else {
         changeLanguage(name);
+    }
     return 0;
 }
 
@@ -468,7 +476,8 @@ static int set_camera_mode(lua_State *L)
         camera_mode = 0;
         if (camera_cache_mode == 3)
             camera_cache_mode = 0;
-        dsSetFov(50);
+        if (render)
+            dsSetFov(50);
         set_camera(get_worldstate(), 0.97f);
     }
     return 0;
