@@ -95,8 +95,9 @@ static void project(const double *point, double *out)
 
 static int set_body_pos(lua_State *L)
 {
-    usage_below(L, 5, "Usage: set_body_pos(integer player_index, integer body_index, number x, "
-                      "number y, number z)");
+    usage_below(L, 5,
+                "Usage: set_body_pos(integer player_index, integer body_index, number x, "
+                "number y, number z)");
     const int pi = player_arg(L, 1);
     const int bi = body_arg(L, 2);
     float v[3];
@@ -110,8 +111,9 @@ static int set_body_pos(lua_State *L)
 
 static int set_body_sides_api(lua_State *L)
 {
-    usage_below(L, 5, "Usage: set_body_sides(integer player_index, integer body_index, number x, "
-                      "number y, number z)");
+    usage_below(L, 5,
+                "Usage: set_body_sides(integer player_index, integer body_index, number x, "
+                "number y, number z)");
     const int pi = player_arg(L, 1);
     const int bi = body_arg(L, 2);
     float v[3];
@@ -128,12 +130,12 @@ static int set_body_sides_api(lua_State *L)
 
 static int set_body_rotation(lua_State *L)
 {
-    usage_below(L, 5, "Usage: set_body_rotation(integer player_index, integer body_index, number "
-                      "x, number y, number z)");
+    usage_below(L, 5,
+                "Usage: set_body_rotation(integer player_index, integer body_index, number "
+                "x, number y, number z)");
     const int pi = player_arg(L, 1);
     const int bi = body_arg(L, 2);
-    const double x = luaL_checknumber(L, 3), y = luaL_checknumber(L, 4),
-                 z = luaL_checknumber(L, 5);
+    const double x = luaL_checknumber(L, 3), y = luaL_checknumber(L, 4), z = luaL_checknumber(L, 5);
     dMatrix3 R;
     dRFromEulerAngles(R, x, y, z);
     if (dBodyID b = get_player(pi)->body_ids[bi])
@@ -143,8 +145,9 @@ static int set_body_rotation(lua_State *L)
 
 static int set_body_rotation_m(lua_State *L)
 {
-    usage_below(L, 3, "Usage: set_body_rotation_m(integer player_index, integer body_index, table "
-                      "matrix_rot)");
+    usage_below(L, 3,
+                "Usage: set_body_rotation_m(integer player_index, integer body_index, table "
+                "matrix_rot)");
     const int pi = player_arg(L, 1);
     const int bi = body_arg(L, 2);
     if (lua_gettop(L) != 3 || !lua_istable(L, 3))
@@ -164,8 +167,9 @@ static int set_body_rotation_m(lua_State *L)
 
 static int get_body_screen_pos(lua_State *L)
 {
-    usage_below(L, 2, "Usage: x, y, z = get_body_screen_pos(integer player_index, integer "
-                      "body_index)");
+    usage_below(L, 2,
+                "Usage: x, y, z = get_body_screen_pos(integer player_index, integer "
+                "body_index)");
     const int pi = player_arg(L, 1);
     const int bi = body_arg(L, 2);
     dBodyID b = get_player(pi)->body_ids[bi];
@@ -202,11 +206,11 @@ static int get_body_angular_vel(lua_State *L)
 
 static int set_body_force(lua_State *L)
 {
-    usage_below(L, 5, "Usage, set_body_force( integer player, integer bodypart, number x, number "
-                      "y, number z )");
+    usage_below(L, 5,
+                "Usage, set_body_force( integer player, integer bodypart, number x, number "
+                "y, number z )");
     dBodyID b = checked_body(L);
-    const double x = luaL_checknumber(L, 3), y = luaL_checknumber(L, 4),
-                 z = luaL_checknumber(L, 5);
+    const double x = luaL_checknumber(L, 3), y = luaL_checknumber(L, 4), z = luaL_checknumber(L, 5);
     if (b)
         dBodySetForce(b, x, y, z);
     return 0;
@@ -214,11 +218,11 @@ static int set_body_force(lua_State *L)
 
 static int set_body_torque(lua_State *L)
 {
-    usage_below(L, 5, "Usage, set_body_torque( integer player, integer bodypart, number x, number "
-                      "y, number z )");
+    usage_below(L, 5,
+                "Usage, set_body_torque( integer player, integer bodypart, number x, number "
+                "y, number z )");
     dBodyID b = checked_body(L);
-    const double x = luaL_checknumber(L, 3), y = luaL_checknumber(L, 4),
-                 z = luaL_checknumber(L, 5);
+    const double x = luaL_checknumber(L, 3), y = luaL_checknumber(L, 4), z = luaL_checknumber(L, 5);
     if (b)
         dBodySetTorque(b, x, y, z);
     return 0;
@@ -240,8 +244,9 @@ static int get_head_info(lua_State *L)
 
 static int set_joint_state(lua_State *L)
 {
-    usage_below(L, 3, "Usage: set_joint_state(integer player_index, integer joint_index, integer "
-                      "joint_state)");
+    usage_below(L, 3,
+                "Usage: set_joint_state(integer player_index, integer joint_index, integer "
+                "joint_state)");
     const int pi = player_arg(L, 1);
     const int ji = joint_arg(L, 2);
     const int state = luaL_checkinteger(L, 3);
@@ -256,8 +261,9 @@ static int set_joint_state(lua_State *L)
 
 static int set_joint_radius(lua_State *L)
 {
-    usage_below(L, 3, "Usage: set_joint_radius(integer player_index, integer joint_index, number "
-                      "radius)");
+    usage_below(L, 3,
+                "Usage: set_joint_radius(integer player_index, integer joint_index, number "
+                "radius)");
     const int pi = player_arg(L, 1);
     const int ji = joint_arg(L, 2);
     const float radius = (float)luaL_checknumber(L, 3);
@@ -284,8 +290,9 @@ static int get_joint_radius(lua_State *L)
 
 static int set_joint_pos(lua_State *L)
 {
-    usage_below(L, 5, "Usage: set_joint_pos(integer player_index, integer joint_index, number x, "
-                      "number y, number z)");
+    usage_below(L, 5,
+                "Usage: set_joint_pos(integer player_index, integer joint_index, number x, "
+                "number y, number z)");
     const int pi = player_arg(L, 1);
     const int ji = joint_arg(L, 2);
     float v[3];
@@ -338,8 +345,9 @@ static int get_joint_pos2(lua_State *L)
 
 static int get_joint_screen_pos(lua_State *L)
 {
-    usage_below(L, 2, "Usage: x, y, z = get_joint_screen_pos(integer player_index, integer "
-                      "joint_index)");
+    usage_below(L, 2,
+                "Usage: x, y, z = get_joint_screen_pos(integer player_index, integer "
+                "joint_index)");
     const int pi = player_arg(L, 1);
     const int ji = joint_arg(L, 2);
     dVector3 anchor = {0, 0, 0, 0};
@@ -378,16 +386,18 @@ static int fracture_joint(lua_State *L)
 
 static int get_joint_dismember(lua_State *L)
 {
-    usage_below(L, 2, "Usage: bool dismembered = get_joint_dismember(integer player_index, "
-                      "integer joint_index)");
+    usage_below(L, 2,
+                "Usage: bool dismembered = get_joint_dismember(integer player_index, "
+                "integer joint_index)");
     lua_pushboolean(L, joint_record(L)->status == 1);
     return 1;
 }
 
 static int get_joint_fracture(lua_State *L)
 {
-    usage_below(L, 2, "Usage: bool fractured = get_joint_fracture(integer player_index, integer "
-                      "joint_index)");
+    usage_below(L, 2,
+                "Usage: bool fractured = get_joint_fracture(integer player_index, integer "
+                "joint_index)");
     lua_pushboolean(L, joint_record(L)->status == 2);
     return 1;
 }
@@ -396,8 +406,9 @@ static int get_joint_fracture(lua_State *L)
 
 static int set_grip_info(lua_State *L)
 {
-    usage_below(L, 3, "Usage: set_grip_info( integer player_index, integer hand_id, integer "
-                      "grip_state)");
+    usage_below(L, 3,
+                "Usage: set_grip_info( integer player_index, integer hand_id, integer "
+                "grip_state)");
     const int pi = player_arg(L, 1);
     const int hand = luaL_checkinteger(L, 2);
     const int grip = luaL_checkinteger(L, 3);

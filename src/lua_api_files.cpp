@@ -93,11 +93,10 @@ static int read_file(lua_State *L)
         lua_pushstring(L, "invalid access");
         return 2;
     }
-    const char *mode = lua_type(L, 2) == LUA_TSTRING || lua_type(L, 2) == LUA_TNUMBER
-                           ? lua_tostring(L, 2)
-                           : "r";
+    const char *mode =
+        lua_type(L, 2) == LUA_TSTRING || lua_type(L, 2) == LUA_TNUMBER ? lua_tostring(L, 2) : "r";
     const bool in_root = lua_isboolean(L, 3) ? lua_toboolean(L, 3) != 0
-                                              : (lua_isnumber(L, 3) && lua_tonumber(L, 3) != 0);
+                                             : (lua_isnumber(L, 3) && lua_tonumber(L, 3) != 0);
     char path[256];
     snprintf(path, sizeof path, in_root ? "%s" : "data/script/%s", rel);
     // A read never writes: a mode asking to write or append would empty or

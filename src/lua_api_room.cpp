@@ -39,8 +39,8 @@ struct right_bit {
     int bit;
 };
 static const right_bit rights[] = {
-    {"admin", 8},         {"op", 16},         {"halfop", 32},     {"marketsquad", 64},
-    {"legend", 128},      {"eventsquad", 1024}, {"helpsquad", 2048},
+    {"admin", 8},    {"op", 16},           {"halfop", 32},      {"marketsquad", 64},
+    {"legend", 128}, {"eventsquad", 1024}, {"helpsquad", 2048},
 };
 
 static void set_rights(lua_State *L, int word)
