@@ -194,12 +194,12 @@ static int get_body_info(lua_State *L)
     }
     push_vector(L, pos);
     lua_setfield(L, -2, "pos");
+    // Scripts read every body each frame: the keys are not formatted anew.
+    static const char *const rot_keys[16] = {"r0", "r1", "r2",  "r3",  "r4",  "r5",  "r6",  "r7",
+                                             "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15"};
     lua_createtable(L, 0, 16);
-    for (int k = 0; k < 16; k++) {
-        char key[8];
-        snprintf(key, sizeof key, "r%d", k);
-        set_num_field(L, key, rot[k]);
-    }
+    for (int k = 0; k < 16; k++)
+        set_num_field(L, rot_keys[k], rot[k]);
     lua_setfield(L, -2, "rot");
     push_vector(L, sides);
     lua_setfield(L, -2, "sides");
