@@ -14,9 +14,9 @@
 #include <vector>
 
 #include <lua.hpp>
-#include <time.h>
 #include <unistd.h>
 
+#include "bench_util.h"
 #include "kv_game.h"
 #include "lua_wrapper.h"
 #include "rules.h"
@@ -47,9 +47,7 @@ void setup_once()
     get_gamestate()->replay_version = 13;
     init_world();
     game_rules_t rules;
-    memset(&rules, 0, sizeof rules);
-    init_game_rules(0, &rules);
-    rules.numplayers = 2;
+    kvbench::bout_rules(&rules, 500);
     new_game(0, 0, &rules, 0);
 
     DIRodAvoruvo *host = new DIRodAvoruvo();
@@ -122,25 +120,12 @@ __attribute__((noinline)) double raw_frame()
     return s;
 }
 
-double thread_seconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
-}
-
 double time_block(double (*volatile fn)(), int block)
 {
-    const double t0 = thread_seconds();
+    const double t0 = kvbench::cpu_seconds();
     for (int i = 0; i < block; i++)
         sink += fn();
-    return thread_seconds() - t0;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return kvbench::cpu_seconds() - t0;
 }
 
 void BM_ScriptReadsEveryBody(benchmark::State &state)
@@ -186,8 +171,8 @@ void BM_ScriptAgainstCpp(benchmark::State &state)
             to_raw.push_back(script / raw);
         }
     }
-    state.counters["script_to_cpp_calls"] = median(to_native);
-    state.counters["script_to_raw_reads"] = median(to_raw);
+    state.counters["script_to_cpp_calls"] = kvbench::median(to_native);
+    state.counters["script_to_raw_reads"] = kvbench::median(to_raw);
 }
 BENCHMARK(BM_ScriptAgainstCpp)->Iterations(3);
 

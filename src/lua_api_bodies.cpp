@@ -366,22 +366,24 @@ static player_joint_t *joint_record(lua_State *L)
     return &get_player(pi)->joint_info[ji];
 }
 
-static int dismember_joint(lua_State *L)
+// A break request for the next physics frame, for an intact joint only.
+static int request_break(lua_State *L, const char *usage, int kind)
 {
-    usage_below(L, 2, "Usage: dismember_joint(integer player_index, integer joint_index)");
+    usage_below(L, 2, usage);
     player_joint_t *j = joint_record(L);
     if (j->status == 0)
-        j->hit = 1;
+        j->hit = kind;
     return 0;
+}
+
+static int dismember_joint(lua_State *L)
+{
+    return request_break(L, "Usage: dismember_joint(integer player_index, integer joint_index)", 1);
 }
 
 static int fracture_joint(lua_State *L)
 {
-    usage_below(L, 2, "Usage: fracture_joint(integer player_index, integer joint_index)");
-    player_joint_t *j = joint_record(L);
-    if (j->status == 0)
-        j->hit = 2;
-    return 0;
+    return request_break(L, "Usage: fracture_joint(integer player_index, integer joint_index)", 2);
 }
 
 static int get_joint_dismember(lua_State *L)
