@@ -11,6 +11,7 @@
 #include "environment.h"
 #include "lua_match_fixture.h"
 #include "rules.h"
+#include "sdl.h"
 #include "struct.h"
 #include "test_util.h"
 #include "world.h"
@@ -93,7 +94,7 @@ TEST_F(ScriptBodiesTest, BodySettersChangeThePhysicsAndTheDefinition)
     EXPECT_EQ(checks(R"lua(
 set_body_sides(1, 3, 1, -1, 1)
 set_body_sides(1, 5, 0.3, 0.2, 0.1)
-set_body_rotation(1, 6, 0, 0, 0)
+set_body_rotation(1, 6, 0.3, 0.2, 0.1)
 set_body_rotation_m(1, 7, {r0 = 0, r1 = -1, r2 = 0, r4 = 1, r5 = 0, r6 = 0, r8 = 0, r9 = 0, r10 = 1})
 set_body_force(1, 8, 5, 6, 7)
 set_body_torque(1, 9, 0, 0, 2)
@@ -117,6 +118,10 @@ check("screen pos integers", ix == math.floor(ix) and iy == math.floor(iy))
     ASSERT_EQ(dGeomGetClass(p->body_geoms[5]), dBoxClass);
     dGeomBoxGetLengths(p->body_geoms[5], box);
     EXPECT_NEAR(box[0], 0.3, 1e-6);
+    dMatrix3 euler;
+    dRFromEulerAngles(euler, 0.3, 0.2, 0.1);
+    for (int k = 0; k < 12; k++)
+        EXPECT_DOUBLE_EQ(dBodyGetRotation(p->body_ids[6])[k], euler[k]) << k;
     const dReal *R = dBodyGetRotation(p->body_ids[7]);
     EXPECT_DOUBLE_EQ(R[1], -1);
     EXPECT_DOUBLE_EQ(R[4], 1);
@@ -205,12 +210,17 @@ TEST_F(ScriptBodiesTest, GripsSelectionAndMatchActions)
     ASSERT_EQ(run("select_player(1)"), 0);
     EXPECT_EQ(gamestate.selected_player, 1);
 
+    gamestate.frame_tick = 5000;
     EXPECT_EQ(checks(R"lua(
+check("no head texture", get_head_info(0) == 0)
+end_tutorial()
 check("unknown format", screenshot("shot.bmp", 2) == -1)
 check("parent", screenshot("../shot.bmp") == -1)
 open_upmenu(1, 2)
 )lua"),
               "");
+    EXPECT_EQ(get_button_replay_timeout(), 8000);
+    EXPECT_EQ(ws->match_frame, 0);
     EXPECT_FALSE(std::ifstream(dir.file("shot.bmp")).good());
     EXPECT_FALSE(std::ifstream(dir.file("screenshots/shot.bmp")).good());
 }

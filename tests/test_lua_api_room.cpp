@@ -140,6 +140,12 @@ refusals{
               "");
 }
 
+TEST_F(ScriptRoomTest, LoadPlayerGivesTheSlotANewPlayer)
+{
+    ASSERT_EQ(run("load_player(1, 'newcomer')"), 0);
+    EXPECT_STREQ(get_player(1)->name, "newcomer");
+}
+
 TEST_F(ScriptRoomTest, GhostCacheFramesHoldFourSlotsAndEveryObject)
 {
     save_ghost_frame(3);
@@ -238,6 +244,9 @@ refusals{
     EXPECT_EQ(disable_camera_input, 1);
     EXPECT_EQ(disable_mouse_camera_input, 1);
     EXPECT_EQ(ws->gameover_timelimit, -1);
+    ASSERT_EQ(run("enable_camera_movement() enable_mouse_camera_movement()"), 0);
+    EXPECT_EQ(disable_camera_input, 0);
+    EXPECT_EQ(disable_mouse_camera_input, 0);
 
     // The orbit distance eases towards the range by a hundredth of the
     // excess per call, plus the extra speed.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -104,4 +105,18 @@ TEST_F(ScriptScreenPosTest, PointsProjectWithTheDrawnCamera)
     EXPECT_GT(global("RX"), global("CX") + 10);
     for (const char *v : {"CX", "CY", "UY", "RX"})
         EXPECT_EQ(global(v), (double)(long)global(v)) << v << " is not a whole pixel";
+}
+
+TEST_F(ScriptScreenPosTest, FieldOfViewRebuildsTheProjection)
+{
+    kvtest::write_file(dir.file("data/script/fov.lua"), "set_fov(30)");
+    ASSERT_EQ(host->parse_file2("fov.lua"), 0);
+    EXPECT_FLOAT_EQ(render->fov, 30);
+    GLdouble projection[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    // The perspective's vertical scale is 1 / tan(fov / 2).
+    EXPECT_NEAR(projection[5], 1 / std::tan(15 * M_PI / 180), 1e-6);
+    kvtest::write_file(dir.file("data/script/fov.lua"), "set_fov('x')");
+    ASSERT_EQ(host->parse_file2("fov.lua"), 0);
+    EXPECT_FLOAT_EQ(render->fov, 0);
 }
