@@ -204,28 +204,33 @@ static int get_body_angular_vel(lua_State *L)
     return 3;
 }
 
-static int set_body_force(lua_State *L)
+// Sets a force or torque accumulator, which the next physics step applies
+// and clears.
+static int set_body_vector(lua_State *L, const char *usage,
+                           void (*set)(dBodyID, dReal, dReal, dReal))
 {
-    usage_below(L, 5,
-                "Usage, set_body_force( integer player, integer bodypart, number x, number "
-                "y, number z )");
+    usage_below(L, 5, usage);
     dBodyID b = checked_body(L);
     const double x = luaL_checknumber(L, 3), y = luaL_checknumber(L, 4), z = luaL_checknumber(L, 5);
     if (b)
-        dBodySetForce(b, x, y, z);
+        set(b, x, y, z);
     return 0;
+}
+
+static int set_body_force(lua_State *L)
+{
+    return set_body_vector(L,
+                           "Usage, set_body_force( integer player, integer bodypart, number x, "
+                           "number y, number z )",
+                           dBodySetForce);
 }
 
 static int set_body_torque(lua_State *L)
 {
-    usage_below(L, 5,
-                "Usage, set_body_torque( integer player, integer bodypart, number x, number "
-                "y, number z )");
-    dBodyID b = checked_body(L);
-    const double x = luaL_checknumber(L, 3), y = luaL_checknumber(L, 4), z = luaL_checknumber(L, 5);
-    if (b)
-        dBodySetTorque(b, x, y, z);
-    return 0;
+    return set_body_vector(L,
+                           "Usage, set_body_torque( integer player, integer bodypart, number x, "
+                           "number y, number z )",
+                           dBodySetTorque);
 }
 
 static int get_head_info(lua_State *L)
