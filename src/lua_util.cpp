@@ -51,26 +51,26 @@ static void query_error(lua_State *L, const char *text)
     print_debug(L, text);
 }
 
-static player_t *fighter(lua_State *L, int index, const char *message)
+player_t *fighter(lua_State *L, int index, const char *message)
 {
     if (index < 0 || index >= get_worldstate()->num_players || index >= MAX_FIGHTERS)
         query_error(L, message);
     return get_player(index);
 }
 
-static void set_int_field(lua_State *L, const char *key, lua_Integer value)
+void set_int_field(lua_State *L, const char *key, long value)
 {
     lua_pushinteger(L, value);
     lua_setfield(L, -2, key);
 }
 
-static void set_num_field(lua_State *L, const char *key, double value)
+void set_num_field(lua_State *L, const char *key, double value)
 {
     lua_pushnumber(L, value);
     lua_setfield(L, -2, key);
 }
 
-static void push_vector(lua_State *L, const float *v)
+void push_vector(lua_State *L, const float *v)
 {
     lua_createtable(L, 0, 3);
     set_num_field(L, "x", v[0]);
@@ -194,12 +194,12 @@ static int get_body_info(lua_State *L)
     }
     push_vector(L, pos);
     lua_setfield(L, -2, "pos");
+    // Scripts read every body each frame: the keys are not formatted anew.
+    static const char *const rot_keys[16] = {"r0", "r1", "r2",  "r3",  "r4",  "r5",  "r6",  "r7",
+                                             "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15"};
     lua_createtable(L, 0, 16);
-    for (int k = 0; k < 16; k++) {
-        char key[8];
-        snprintf(key, sizeof key, "r%d", k);
-        set_num_field(L, key, rot[k]);
-    }
+    for (int k = 0; k < 16; k++)
+        set_num_field(L, rot_keys[k], rot[k]);
     lua_setfield(L, -2, "rot");
     push_vector(L, sides);
     lua_setfield(L, -2, "sides");
@@ -926,12 +926,21 @@ void register_api_functions(lua_State *L)
     const luaL_Reg *const families[] = {api_world_functions, api_game_functions, api_draw_functions,
                                         api_filebrowser_functions};
     for (const luaL_Reg *rows : families)
-        for (const luaL_Reg *r = rows; r->name; r++)
-            lua_register(L, r->name, r->func);
+        register_api_rows(L, rows);
+    register_lua_api_room(L);
+    register_lua_api_files(L);
+    register_lua_api_bodies(L);
+    register_lua_api_env(L);
     register_lua_api_look(L);
     register_lua_api_input(L);
     register_lua_api_online(L);
     register_lua_api_config(L);
+}
+
+void register_api_rows(lua_State *L, const luaL_Reg *rows)
+{
+    for (const luaL_Reg *r = rows; r->name; r++)
+        lua_register(L, r->name, r->func);
 }
 
 // ---- Global tables

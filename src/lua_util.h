@@ -15,6 +15,22 @@ void export_joint_names(lua_State *L);
 void export_joint_state_names(lua_State *L);
 void export_body_names(lua_State *L);
 
+// Registers rows (ended by a null row) as global functions.
+void register_api_rows(lua_State *L, const luaL_Reg *rows);
+
+// ---- Argument and result helpers shared by the families. Each may raise
+// a Lua error: no object with a destructor may be live in the caller.
+
+struct player_t;
+// The fighter of the running match at index, or message through
+// print_debug.
+player_t *fighter(lua_State *L, int index, const char *message);
+// Fields of the table on top of the stack.
+void set_int_field(lua_State *L, const char *key, long value);
+void set_num_field(lua_State *L, const char *key, double value);
+// A new table {x, y, z}.
+void push_vector(lua_State *L, const float *v);
+
 // The rows of each family, each ended by a null row.
 extern const luaL_Reg api_world_functions[];
 extern const luaL_Reg api_game_functions[];

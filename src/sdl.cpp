@@ -1583,6 +1583,8 @@ int changeLanguage(const char *name)
 
 int changeLanguageDeferred(const char *path)
 {
+    if (!localization)
+        return 1;
     localization->defaultLocale();
     return localization->open(path) != 0 ? 1 : 0;
 }

@@ -11,7 +11,7 @@
 
 #include "beatdown.h"
 #include "game.h"
-#include "lua_host_fixture.h"
+#include "lua_match_fixture.h"
 #include "lua_wrapper.h"
 #include "match_fixture.h"
 #include "options.h"
@@ -32,32 +32,7 @@ const char *CHECK = "FAILS = ''\n"
                     "  return not ok and msg == text\n"
                     "end\n";
 
-class ScriptMatchTest : public kvtest::ScriptHostTest
-{
-  protected:
-    void SetUp() override
-    {
-        kvtest::ScriptHostTest::SetUp();
-        saved_history = get_num_history();
-        set_num_history(8);
-        gamestate.replay_version = 13;
-        init_world();
-        kvtest::start_default_game(2);
-        // The match's own display: the scripts' input hooks fire there.
-        saved_display = game_display;
-        game_display = 0;
-    }
-    void TearDown() override
-    {
-        game_display = saved_display;
-        destroy_ode_world();
-        set_num_history(saved_history);
-        ws->num_players = 2;
-        kvtest::ScriptHostTest::TearDown();
-    }
-    int saved_history = 0;
-    int saved_display = 0;
-};
+using kvtest::ScriptMatchTest;
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <lua.hpp>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "ghost.h"
 #include "history.h"
 #include "kv_game.h"
+#include "lua_wrapper.h"
 #include "match_fixture.h"
 #include "options.h"
 #include "player_cache.h"
@@ -818,3 +821,32 @@ TEST_F(Caches, GhostFramesClampAndInterpolate)
 }
 
 } // namespace
+
+// A script's silent open: nothing when the replay was pre-simulated into
+// the cache, the name it gave when the option leaves the cache off.
+TEST_F(Playback, ScriptSilentOpenPresimulatesIntoTheCache)
+{
+    play_match(true);
+    write_replay("replay/m.rpl", "scripted");
+    ASSERT_EQ(std::system("mkdir -p data/script && : > data/script/startup.lua"), 0);
+    kvtest::write_file("data/script/open.lua", "A, B = sopen_replay('m.rpl')\n"
+                                               "N = select('#', sopen_replay('m.rpl'))\n");
+    auto host = std::make_unique<DIRodAvoruvo>();
+    auto global = [&host](const char *name) {
+        lua_State *L = host->getLuaState();
+        lua_getglobal(L, name);
+        std::string out = lua_isnil(L, -1) ? "<nil>" : lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return out;
+    };
+    ASSERT_EQ(host->parse_file2("open.lua"), 0);
+    EXPECT_EQ(global("A"), "<nil>");
+    EXPECT_EQ(global("N"), "0");
+    EXPECT_TRUE(is_replay_cache());
+
+    options[OPT_REPLAYCACHE].value = 0;
+    ASSERT_EQ(host->parse_file2("open.lua"), 0);
+    EXPECT_EQ(global("A"), "m.rpl");
+    EXPECT_EQ(global("N"), "1");
+    options[OPT_REPLAYCACHE].value = 1;
+}

@@ -1,16 +1,19 @@
 // Script drawing under the fixed-function renderer, read back from the
 // window: a quad of the draw2d hook in script pixels, a sphere of the
-// draw3d hook where the camera sees it.
+// draw3d hook where the camera sees it; screen positions of world points
+// and the field of view as the drawn camera has them.
 #include <GL/glew.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <lua.hpp>
 #include <ode/ode.h>
 
 #include "camera.h"
@@ -217,3 +220,56 @@ TEST_F(ScriptDrawTest, ShapeCallsReadTheirSizesRotationAndTexture)
 }
 
 } // namespace
+
+// A script global as a number.
+static double script_number(DIRodAvoruvo *host, const char *name)
+{
+    lua_State *L = host->getLuaState();
+    lua_getglobal(L, name);
+    const double v = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return v;
+}
+
+TEST_F(ScriptDrawTest, ScreenPositionsFollowTheDrawnCamera)
+{
+    load("set_event_hook('draw3d', function()\n"
+         "  CX, CY, CZ = get_screen_pos(0, 0, 1)\n"
+         "  UX, UY = get_screen_pos(0, 0, 1.5)\n"
+         "  RX, RY = get_screen_pos(0, 0.5, 1)\n"
+         "end)\n");
+    // The eye on the x axis looks back at the origin, 1 above the floor:
+    // +y is to the right of the view.
+    const float eye[3] = {5, 0, 1}, target[3] = {0, 0, 1};
+    for (int i = 0; i < 3; i++) {
+        lookfrom[i] = eye[i];
+        lookat[i] = target[i];
+    }
+    frame([this]() {
+        render->BeginAll();
+        host->draw3d_callback();
+        render->EndAll();
+    });
+    auto v = [this](const char *name) { return script_number(host, name); };
+    EXPECT_NEAR(v("CX"), W / 2, 1);
+    EXPECT_NEAR(v("CY"), H / 2, 1);
+    // Depth lies between the planes: truncated, the whole part is 0.
+    EXPECT_EQ(v("CZ"), 0);
+    EXPECT_LT(v("UY"), v("CY") - 10);
+    EXPECT_NEAR(v("UX"), v("CX"), 1);
+    EXPECT_GT(v("RX"), v("CX") + 10);
+    for (const char *name : {"CX", "CY", "UY", "RX"})
+        EXPECT_EQ(v(name), (double)(long)v(name)) << name << " is not a whole pixel";
+}
+
+TEST_F(ScriptDrawTest, FieldOfViewRebuildsTheProjection)
+{
+    load("set_fov(30)");
+    EXPECT_FLOAT_EQ(render->fov, 30);
+    GLdouble projection[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    // The perspective's vertical scale is 1 / tan(fov / 2).
+    EXPECT_NEAR(projection[5], 1 / std::tan(15 * M_PI / 180), 1e-6);
+    load("set_fov('x')");
+    EXPECT_FLOAT_EQ(render->fov, 0);
+}

@@ -1,0 +1,556 @@
+// Script functions that read and change the fighters' figures while a
+// match runs: body parts, joints, breaks, grips, RPG values, screen
+// projections, and the match actions registered beside them.
+
+#include <cstdio>
+#include <cstring>
+
+#include <lua.hpp>
+
+#include "beatdown.h"
+#include "drawstuff.h"
+#include "drawstuff_slots.h"
+#include "game.h"
+#include "ghost.h"
+#include "kv_game.h"
+#include "kv_math.h"
+#include "load_mod.h"
+#include "lua_api.h"
+#include "lua_util.h"
+#include "lua_wrapper.h"
+#include "render.h"
+#include "replay_play.h"
+#include "rules.h"
+#include "screenshot.h"
+#include "sdl.h"
+#include "string_util.h"
+#include "struct.h"
+#include "util.h"
+#include "world.h"
+
+// ---- Index checks. The player is checked before the second index is read.
+
+static int player_arg(lua_State *L, int arg)
+{
+    const int pi = luaL_checkinteger(L, arg);
+    fighter(L, pi, "player index out of range");
+    return pi;
+}
+
+static int body_arg(lua_State *L, int arg)
+{
+    const int bi = luaL_checkinteger(L, arg);
+    if (bi < 0 || bi >= NUM_BODIES)
+        print_debug(L, "body index out of range");
+    return bi;
+}
+
+static int joint_arg(lua_State *L, int arg)
+{
+    const int ji = luaL_checkinteger(L, arg);
+    if (ji < 0 || ji >= NUM_JOINTS)
+        print_debug(L, "joint index out of range");
+    return ji;
+}
+
+static void usage_below(lua_State *L, int count, const char *usage)
+{
+    if (lua_gettop(L) < count)
+        print_debug(L, usage);
+}
+
+static void read_floats(lua_State *L, int first, float *out, int n)
+{
+    for (int k = 0; k < n; k++)
+        out[k] = (float)luaL_checknumber(L, first + k);
+}
+
+static void push3(lua_State *L, const dReal *v)
+{
+    for (int k = 0; k < 3; k++)
+        lua_pushnumber(L, v[k]);
+}
+
+static const dReal zero3[3] = {0, 0, 0};
+
+// The sphere inside a joint's transform geom; null when not built.
+static dGeomID joint_sphere(const player_t *p, int joint)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    return p->joint_geoms[joint] ? dGeomTransformGetGeom(p->joint_geoms[joint]) : nullptr;
+#pragma GCC diagnostic pop
+}
+
+// The point on the screen: x from the left, y from the top, z the depth.
+// Without a renderer (no window) every value is 0.
+static void project(const double *point, double *out)
+{
+    out[0] = out[1] = out[2] = 0;
+    if (render)
+        dsScreenCoords((float)point[0], (float)point[1], (float)point[2], out);
+}
+
+// ---- Bodies
+
+static int set_body_pos(lua_State *L)
+{
+    usage_below(L, 5,
+                "Usage: set_body_pos(integer player_index, integer body_index, number x, "
+                "number y, number z)");
+    const int pi = player_arg(L, 1);
+    const int bi = body_arg(L, 2);
+    float v[3];
+    read_floats(L, 3, v, 3);
+    if (body_t *table = get_kv_world()->body_tables[pi])
+        memcpy(table[bi].pos, v, sizeof v);
+    if (dBodyID b = get_player(pi)->body_ids[bi])
+        dBodySetPosition(b, v[0], v[1], v[2]);
+    return 0;
+}
+
+static int set_body_sides_api(lua_State *L)
+{
+    usage_below(L, 5,
+                "Usage: set_body_sides(integer player_index, integer body_index, number x, "
+                "number y, number z)");
+    const int pi = player_arg(L, 1);
+    const int bi = body_arg(L, 2);
+    float v[3];
+    read_floats(L, 3, v, 3);
+    if (v[0] < 0 || v[1] < 0 || v[2] < 0)
+        return 0;
+    body_t *table = get_kv_world()->body_tables[pi];
+    if (!table)
+        return 0;
+    memcpy(table[bi].sides, v, sizeof v);
+    set_body_sides(pi, bi, false);
+    return 0;
+}
+
+static int set_body_rotation(lua_State *L)
+{
+    usage_below(L, 5,
+                "Usage: set_body_rotation(integer player_index, integer body_index, number "
+                "x, number y, number z)");
+    const int pi = player_arg(L, 1);
+    const int bi = body_arg(L, 2);
+    const double x = luaL_checknumber(L, 3), y = luaL_checknumber(L, 4), z = luaL_checknumber(L, 5);
+    dMatrix3 R;
+    dRFromEulerAngles(R, x, y, z);
+    if (dBodyID b = get_player(pi)->body_ids[bi])
+        dBodySetRotation(b, R);
+    return 0;
+}
+
+static int set_body_rotation_m(lua_State *L)
+{
+    usage_below(L, 3,
+                "Usage: set_body_rotation_m(integer player_index, integer body_index, table "
+                "matrix_rot)");
+    const int pi = player_arg(L, 1);
+    const int bi = body_arg(L, 2);
+    if (lua_gettop(L) != 3 || !lua_istable(L, 3))
+        print_debug(L, "matrix_rot is not a table");
+    dMatrix3 R;
+    for (int k = 0; k < 12; k++) {
+        char key[8];
+        snprintf(key, sizeof key, "r%d", k);
+        lua_getfield(L, 3, key);
+        R[k] = lua_type(L, -1) == LUA_TNUMBER ? (float)lua_tonumber(L, -1) : 0.0f;
+        lua_pop(L, 1);
+    }
+    if (dBodyID b = get_player(pi)->body_ids[bi])
+        dBodySetRotation(b, R);
+    return 0;
+}
+
+static int get_body_screen_pos(lua_State *L)
+{
+    usage_below(L, 2,
+                "Usage: x, y, z = get_body_screen_pos(integer player_index, integer "
+                "body_index)");
+    const int pi = player_arg(L, 1);
+    const int bi = body_arg(L, 2);
+    dBodyID b = get_player(pi)->body_ids[bi];
+    double out[3];
+    project(b ? dBodyGetPosition(b) : zero3, out);
+    push3(L, out);
+    return 3;
+}
+
+// The velocity and force functions check their indices like the others:
+// an index from a script never reads or writes outside the tables.
+static dBodyID checked_body(lua_State *L)
+{
+    const int pi = player_arg(L, 1);
+    const int bi = body_arg(L, 2);
+    return get_player(pi)->body_ids[bi];
+}
+
+static int get_body_linear_vel(lua_State *L)
+{
+    usage_below(L, 2, "Usage: x, y, z = get_body_linear_vel( integer player, integer bodypart )");
+    dBodyID b = checked_body(L);
+    push3(L, b ? dBodyGetLinearVel(b) : zero3);
+    return 3;
+}
+
+static int get_body_angular_vel(lua_State *L)
+{
+    usage_below(L, 2, "Usage: x, y, z = get_body_angular_vel( integer player, integer bodypart )");
+    dBodyID b = checked_body(L);
+    push3(L, b ? dBodyGetAngularVel(b) : zero3);
+    return 3;
+}
+
+// Sets a force or torque accumulator, which the next physics step applies
+// and clears.
+static int set_body_vector(lua_State *L, const char *usage,
+                           void (*set)(dBodyID, dReal, dReal, dReal))
+{
+    usage_below(L, 5, usage);
+    dBodyID b = checked_body(L);
+    const double x = luaL_checknumber(L, 3), y = luaL_checknumber(L, 4), z = luaL_checknumber(L, 5);
+    if (b)
+        set(b, x, y, z);
+    return 0;
+}
+
+static int set_body_force(lua_State *L)
+{
+    return set_body_vector(L,
+                           "Usage, set_body_force( integer player, integer bodypart, number x, "
+                           "number y, number z )",
+                           dBodySetForce);
+}
+
+static int set_body_torque(lua_State *L)
+{
+    return set_body_vector(L,
+                           "Usage, set_body_torque( integer player, integer bodypart, number x, "
+                           "number y, number z )",
+                           dBodySetTorque);
+}
+
+static int get_head_info(lua_State *L)
+{
+    usage_below(L, 1, "Usage: get_head_info(integer body_index)");
+    const int bi = body_arg(L, 1);
+    if (dsLoadBodyTexture(0, bi, "data/script/customise") != 0) {
+        lua_pushinteger(L, 0);
+        return 1;
+    }
+    lua_pushvalue(L, lua_gettop(L));
+    return 1;
+}
+
+// ---- Joints
+
+static int set_joint_state(lua_State *L)
+{
+    usage_below(L, 3,
+                "Usage: set_joint_state(integer player_index, integer joint_index, integer "
+                "joint_state)");
+    const int pi = player_arg(L, 1);
+    const int ji = joint_arg(L, 2);
+    const int state = luaL_checkinteger(L, 3);
+    if (state < 1 || state > 4)
+        print_debug(L, "invalid joint state");
+    if (get_player(pi)->joint_info[ji].status != 0)
+        return 0;
+    set_motor_state(pi, ji, state);
+    net_send_rtghost(false);
+    return 0;
+}
+
+static int set_joint_radius(lua_State *L)
+{
+    usage_below(L, 3,
+                "Usage: set_joint_radius(integer player_index, integer joint_index, number "
+                "radius)");
+    const int pi = player_arg(L, 1);
+    const int ji = joint_arg(L, 2);
+    const float radius = (float)luaL_checknumber(L, 3);
+    if (!(radius > 0))
+        print_debug(L, "invalid radius");
+    if (dGeomID s = joint_sphere(get_player(pi), ji))
+        dGeomSphereSetRadius(s, radius);
+    if (joint_t *table = get_kv_world()->joint_tables[pi])
+        table[ji].radius = radius;
+    game_rules_t *r = get_gamerules();
+    n_strncpyz(r->mod, "custom_creation", sizeof r->mod);
+    return 0;
+}
+
+static int get_joint_radius(lua_State *L)
+{
+    usage_below(L, 2, "Usage: get_joint_radius(integer player_index, integer joint_index)");
+    const int pi = player_arg(L, 1);
+    const int ji = joint_arg(L, 2);
+    dGeomID s = joint_sphere(get_player(pi), ji);
+    lua_pushnumber(L, s ? (float)dGeomSphereGetRadius(s) : 0.0f);
+    return 1;
+}
+
+static int set_joint_pos(lua_State *L)
+{
+    usage_below(L, 5,
+                "Usage: set_joint_pos(integer player_index, integer joint_index, number x, "
+                "number y, number z)");
+    const int pi = player_arg(L, 1);
+    const int ji = joint_arg(L, 2);
+    float v[3];
+    read_floats(L, 3, v, 3);
+    player_t *p = get_player(pi);
+    if (joint_t *table = get_kv_world()->joint_tables[pi])
+        memcpy(table[ji].pos, v, sizeof v);
+    dGeomID s = joint_sphere(p, ji);
+    dBodyID carrier = p->joint_geoms[ji] ? dGeomGetBody(p->joint_geoms[ji]) : nullptr;
+    if (s && carrier) {
+        const dReal *b = dBodyGetPosition(carrier);
+        dGeomSetPosition(s, (float)(v[0] - b[0]), (float)(v[1] - b[1]), (float)(v[2] - b[2]));
+    }
+    if (p->hinges[ji])
+        dJointSetHingeAnchor(p->hinges[ji], v[0], v[1], v[2]);
+    return 0;
+}
+
+// World position of the joint sphere; 0, 0, 0 when not built.
+static void joint_pos(lua_State *L, double *out)
+{
+    const int pi = player_arg(L, 1);
+    const int ji = joint_arg(L, 2);
+    const player_t *p = get_player(pi);
+    out[0] = out[1] = out[2] = 0;
+    if (p->joint_geoms[ji]) {
+        double R[12];
+        dGeomTransGet(p->joint_geoms[ji], out, R);
+    }
+}
+
+static int get_joint_pos(lua_State *L)
+{
+    usage_below(L, 2, "Usage: x, y, z = get_joint_pos(integer player_index, integer joint_index)");
+    double v[3];
+    joint_pos(L, v);
+    push3(L, v);
+    return 3;
+}
+
+static int get_joint_pos2(lua_State *L)
+{
+    usage_below(L, 2, "Usage: get_joint_pos2(integer player_index, integer joint_index)");
+    double v[3];
+    joint_pos(L, v);
+    const float f[3] = {(float)v[0], (float)v[1], (float)v[2]};
+    push_vector(L, f);
+    return 1;
+}
+
+static int get_joint_screen_pos(lua_State *L)
+{
+    usage_below(L, 2,
+                "Usage: x, y, z = get_joint_screen_pos(integer player_index, integer "
+                "joint_index)");
+    const int pi = player_arg(L, 1);
+    const int ji = joint_arg(L, 2);
+    dVector3 anchor = {0, 0, 0, 0};
+    if (dJointID h = get_player(pi)->hinges[ji])
+        dJointGetHingeAnchor(h, anchor);
+    double out[3];
+    project(anchor, out);
+    push3(L, out);
+    return 3;
+}
+
+static player_joint_t *joint_record(lua_State *L)
+{
+    const int pi = player_arg(L, 1);
+    const int ji = joint_arg(L, 2);
+    return &get_player(pi)->joint_info[ji];
+}
+
+// A break request for the next physics frame, for an intact joint only.
+static int request_break(lua_State *L, const char *usage, int kind)
+{
+    usage_below(L, 2, usage);
+    player_joint_t *j = joint_record(L);
+    if (j->status == 0)
+        j->hit = kind;
+    return 0;
+}
+
+static int dismember_joint(lua_State *L)
+{
+    return request_break(L, "Usage: dismember_joint(integer player_index, integer joint_index)", 1);
+}
+
+static int fracture_joint(lua_State *L)
+{
+    return request_break(L, "Usage: fracture_joint(integer player_index, integer joint_index)", 2);
+}
+
+static int get_joint_dismember(lua_State *L)
+{
+    usage_below(L, 2,
+                "Usage: bool dismembered = get_joint_dismember(integer player_index, "
+                "integer joint_index)");
+    lua_pushboolean(L, joint_record(L)->status == 1);
+    return 1;
+}
+
+static int get_joint_fracture(lua_State *L)
+{
+    usage_below(L, 2,
+                "Usage: bool fractured = get_joint_fracture(integer player_index, integer "
+                "joint_index)");
+    lua_pushboolean(L, joint_record(L)->status == 2);
+    return 1;
+}
+
+// ---- Grips, fighters and match actions
+
+static int set_grip_info(lua_State *L)
+{
+    usage_below(L, 3,
+                "Usage: set_grip_info( integer player_index, integer hand_id, integer "
+                "grip_state)");
+    const int pi = player_arg(L, 1);
+    const int hand = luaL_checkinteger(L, 2);
+    const int grip = luaL_checkinteger(L, 3);
+    if (hand != BODY_R_HAND && hand != BODY_L_HAND)
+        print_debug(L, "invalid hand id");
+    if (get_gamerules()->flags & 4)
+        return 0;
+    set_grip(pi, hand, grip ? GRIP_GRIP : GRIP_RELEASE);
+    net_send_rtghost(false);
+    return 0;
+}
+
+static int set_rpg(lua_State *L)
+{
+    usage_below(L, 7, "Usage: set_rpg(player, strength, speed, endurance, x, y, z)");
+    rpg_t &r = fighter(L, luaL_checkinteger(L, 1), "player index out of range")->rpg;
+    r.strength = luaL_checkinteger(L, 2);
+    r.speed = luaL_checkinteger(L, 3);
+    r.endurance = luaL_checkinteger(L, 4);
+    r.x = luaL_checkinteger(L, 5);
+    r.y = luaL_checkinteger(L, 6);
+    r.z = luaL_checkinteger(L, 7);
+    return 0;
+}
+
+static int select_player_api(lua_State *L)
+{
+    usage_below(L, 1, "Usage: select_player(integer player)");
+    const int pi = luaL_checkinteger(L, 1);
+    gamestate_t *gs = get_gamestate();
+    if (pi == -1) {
+        gs->selected_player = -1;
+        gs->selected_joint = -1;
+    } else if (pi >= 0 && pi < get_num_fighters()) {
+        select_player(pi);
+    }
+    return 0;
+}
+
+static int end_tutorial(lua_State *)
+{
+    hit_button_replay(0);
+    set_button_replay_timeout(get_gamestate()->frame_tick + 3000);
+    return 0;
+}
+
+static int open_upmenu(lua_State *)
+{
+    return 0;
+}
+
+static int init_mod_world(lua_State *)
+{
+    if (get_gamestate()->replay_mode != 0)
+        return 0;
+    // load_mod destroys the physics world, loads the file into the mod
+    // world and builds from it (the built-in world when the file fails).
+    // The colour scheme comes with the world definition it builds.
+    load_mod("classic.kvm");
+    position_players();
+    set_newgame_forces();
+    return 0;
+}
+
+static int get_screen_pos(lua_State *L)
+{
+    usage_below(L, 3, "Usage: x,y,z = get_screen_pos(number x, number y, number z)");
+    const double v[3] = {luaL_checknumber(L, 1), luaL_checknumber(L, 2), luaL_checknumber(L, 3)};
+    double out[3];
+    project(v, out);
+    for (int k = 0; k < 3; k++)
+        lua_pushinteger(L, (lua_Integer)out[k]);
+    return 3;
+}
+
+static int screenshot(lua_State *L)
+{
+    usage_below(L, 1, "Usage: screenshot(string filename, [number filetype])");
+    const char *name = luaL_checkstring(L, 1);
+    const int format = lua_gettop(L) >= 2 ? luaL_checkinteger(L, 2) : 0;
+    // The shot stays inside screenshots/.
+    if (strstr(name, "..") || !path_is_safe(name, false) || (format != 0 && format != 1)) {
+        lua_pushinteger(L, -1);
+        return 1;
+    }
+    char path[256];
+    snprintf(path, sizeof path, "screenshots/%s", name);
+    mkdir_ifneeded(path);
+    lua_pushinteger(L, render ? dsScreenShot(path, format) : -1);
+    return 1;
+}
+
+static int set_fov(lua_State *L)
+{
+    usage_below(L, 1, "Usage: set_fov(integer deg)");
+    if (render)
+        dsSetFov((float)lua_tonumber(L, 1));
+    return 0;
+}
+
+static const luaL_Reg body_functions[] = {
+    {"set_body_pos", set_body_pos},
+    {"set_body_sides", set_body_sides_api},
+    {"set_body_rotation", set_body_rotation},
+    {"set_body_rotation_m", set_body_rotation_m},
+    {"get_body_screen_pos", get_body_screen_pos},
+    {"get_body_linear_vel", get_body_linear_vel},
+    {"get_body_angular_vel", get_body_angular_vel},
+    {"set_body_force", set_body_force},
+    {"set_body_torque", set_body_torque},
+    {"get_head_info", get_head_info},
+    {"set_joint_state", set_joint_state},
+    {"set_joint_radius", set_joint_radius},
+    {"get_joint_radius", get_joint_radius},
+    {"set_joint_pos", set_joint_pos},
+    {"get_joint_pos", get_joint_pos},
+    {"get_joint_pos2", get_joint_pos2},
+    {"get_joint_screen_pos", get_joint_screen_pos},
+    {"dismember_joint", dismember_joint},
+    {"fracture_joint", fracture_joint},
+    {"get_joint_dismember", get_joint_dismember},
+    {"get_joint_fracture", get_joint_fracture},
+    {"set_grip_info", set_grip_info},
+    {"set_rpg", set_rpg},
+    {"select_player", select_player_api},
+    {"end_tutorial", end_tutorial},
+    {"open_upmenu", open_upmenu},
+    {"init_mod_world", init_mod_world},
+    {"get_screen_pos", get_screen_pos},
+    {"screenshot", screenshot},
+    {"set_fov", set_fov},
+    {nullptr, nullptr},
+};
+
+void register_lua_api_bodies(lua_State *L)
+{
+    register_api_rows(L, body_functions);
+}

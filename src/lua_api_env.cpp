@@ -1,0 +1,543 @@
+// Script functions of the environment objects of the loaded world, the
+// blood drops, the chat lines of the current chat tab and its input, and
+// the replay playback speed.
+
+#include <cstring>
+
+#include <lua.hpp>
+
+#include "blood.h"
+#include "environment.h"
+#include "events.h"
+#include "kv_chat.h"
+#include "kv_draw_hud_parts.h"
+#include "lua_api.h"
+#include "lua_util.h"
+#include "lua_wrapper.h"
+#include "options.h"
+#include "replay_play.h"
+#include "sdl.h"
+#include "struct.h"
+#include "textinput.h"
+
+// ---- Environment objects
+
+// The object at the index of argument 1, or null (nothing to do, no
+// results) for an empty slot while "menudebug" is off.
+static GeomObj *env_obj(lua_State *L, int count, const char *usage)
+{
+    if (lua_gettop(L) < count)
+        print_debug(L, usage);
+    const int i = luaL_checkinteger(L, 1);
+    if (i < 0 || i >= MAX_ENV_OBJECTS)
+        print_debug(L, "index out of range");
+    GeomObj *o = getEnvObj((unsigned char)i);
+    if (!o && options[OPT_MENUDEBUG].value)
+        print_debug(L, "Environment object does not exist");
+    return o;
+}
+
+static envObj_data_t *env_def(lua_State *L)
+{
+    return &get_kv_world()->env_objects[lua_tointeger(L, 1)];
+}
+
+static GeomObj *env_ghost(lua_State *L)
+{
+    return getEnvObjGhost((int)lua_tointeger(L, 1));
+}
+
+static void push3(lua_State *L, const dReal *v)
+{
+    for (int k = 0; k < 3; k++)
+        lua_pushnumber(L, v[k]);
+}
+
+static int push_zero3(lua_State *L)
+{
+    for (int k = 0; k < 3; k++)
+        lua_pushnumber(L, 0);
+    return 3;
+}
+
+static void read_doubles(lua_State *L, int first, double *out, int n)
+{
+    for (int k = 0; k < n; k++)
+        out[k] = (float)luaL_checknumber(L, first + k);
+}
+
+static int get_obj_pos(lua_State *L)
+{
+    GeomObj *o = env_obj(L, 1, "Usage: x, y, z = get_obj_pos(object_index)");
+    if (!o)
+        return 0;
+    push3(L, dGeomGetPosition(o->geom));
+    return 3;
+}
+
+static int set_obj_pos(lua_State *L)
+{
+    GeomObj *o = env_obj(L, 4, "Usage: set_obj_pos(object_index, x, y, z)");
+    double v[3];
+    read_doubles(L, 2, v, 3);
+    if (!o)
+        return 0;
+    memcpy(env_def(L)->pos, v, sizeof v);
+    for (GeomObj *g : {o, env_ghost(L)})
+        if (g) {
+            memcpy(g->data.pos, v, sizeof v);
+            dGeomSetPosition(g->geom, v[0], v[1], v[2]);
+        }
+    return 0;
+}
+
+static int get_obj_sides(lua_State *L)
+{
+    GeomObj *o = env_obj(L, 1, "Usage: side1, side2, side3 = get_obj_sides(object_index)");
+    if (!o)
+        return 0;
+    dVector3 s = {0, 0, 0, 0};
+    switch (dGeomGetClass(o->geom)) {
+    case dSphereClass:
+        s[0] = dGeomSphereGetRadius(o->geom);
+        break;
+    case dBoxClass:
+        dGeomBoxGetLengths(o->geom, s);
+        break;
+    case dCapsuleClass:
+        dGeomCapsuleGetParams(o->geom, &s[0], &s[1]);
+        break;
+    default:
+        break;
+    }
+    push3(L, s);
+    return 3;
+}
+
+static void resize_geom(dGeomID g, const double *s)
+{
+    switch (dGeomGetClass(g)) {
+    case dSphereClass:
+        dGeomSphereSetRadius(g, s[0]);
+        break;
+    case dBoxClass:
+        dGeomBoxSetLengths(g, s[0], s[1], s[2]);
+        break;
+    case dCapsuleClass:
+        dGeomCapsuleSetParams(g, s[0], s[1]);
+        break;
+    default:
+        break;
+    }
+}
+
+static int set_obj_sides(lua_State *L)
+{
+    GeomObj *o = env_obj(L, 4, "Usage: set_obj_sides(object_index, side1, side2, side3)");
+    double s[3];
+    read_doubles(L, 2, s, 3);
+    if (s[0] == 0 || s[1] == 0 || s[2] == 0)
+        print_debug(L, "This function cannot take in 0 values");
+    // The physics engine takes no negative sizes (a debug build aborts).
+    if (s[0] < 0 || s[1] < 0 || s[2] < 0)
+        print_debug(L, "This function cannot take in negative values");
+    if (!o)
+        return 0;
+    memcpy(env_def(L)->sides, s, sizeof s);
+    for (GeomObj *g : {o, env_ghost(L)})
+        if (g) {
+            memcpy(g->data.sides, s, sizeof s);
+            resize_geom(g->geom, s);
+        }
+    return 0;
+}
+
+static int get_obj_rot(lua_State *L)
+{
+    GeomObj *o = env_obj(L, 1, "Usage: rot_table[16] = get_obj_rot(object_index)");
+    if (!o)
+        return 0;
+    const dReal *R = dGeomGetRotation(o->geom);
+    lua_createtable(L, 16, 0);
+    for (int k = 0; k < 16; k++) {
+        lua_pushnumber(L, k < 12 ? R[k] : (k == 15 ? 1 : 0));
+        lua_rawseti(L, -2, k + 1);
+    }
+    return 1;
+}
+
+static int set_obj_rot(lua_State *L)
+{
+    GeomObj *o = env_obj(L, 4, "Usage: set_obj_rot(object_index, anglex, angley, anglez)");
+    double a[3];
+    read_doubles(L, 2, a, 3);
+    if (!o)
+        return 0;
+    memcpy(env_def(L)->rot, a, sizeof a);
+    dMatrix3 R;
+    dRFromEulerAngles(R, a[0], a[1], a[2]);
+    for (GeomObj *g : {o, env_ghost(L)})
+        if (g) {
+            memcpy(g->data.rot, a, sizeof a);
+            dGeomSetRotation(g->geom, R);
+        }
+    return 0;
+}
+
+static int set_obj_force(lua_State *L)
+{
+    GeomObj *o = env_obj(L, 4, "Usage: set_obj_force(object_index, forcex, forcey, forcez)");
+    const float f[3] = {(float)luaL_checknumber(L, 2), (float)luaL_checknumber(L, 3),
+                        (float)luaL_checknumber(L, 4)};
+    if (!o)
+        return 0;
+    memcpy(env_def(L)->force, f, sizeof f);
+    for (GeomObj *g : {o, env_ghost(L)})
+        if (g && !(g->data.flag & ENV_FLAG_STATIC)) {
+            memcpy(g->data.force, f, sizeof f);
+            g->setForce();
+        }
+    return 0;
+}
+
+static int set_obj_color(lua_State *L)
+{
+    GeomObj *o = env_obj(L, 5, "Usage: set_obj_color(object_index, r, g, b, a)");
+    float c[4];
+    for (int k = 0; k < 4; k++)
+        c[k] = (float)luaL_checknumber(L, 2 + k);
+    if (!o)
+        return 0;
+    memcpy(env_def(L)->color, c, sizeof c);
+    for (GeomObj *g : {o, env_ghost(L)})
+        if (g)
+            memcpy(g->data.color, c, sizeof c);
+    return 0;
+}
+
+static int get_obj_linear_vel(lua_State *L)
+{
+    GeomObj *o = env_obj(L, 1, "Usage: x, y, z = get_obj_linear_vel(object_index)");
+    if (!o)
+        return 0;
+    if (!o->body)
+        return push_zero3(L);
+    push3(L, dBodyGetLinearVel(o->body));
+    return 3;
+}
+
+static int get_obj_angular_vel(lua_State *L)
+{
+    GeomObj *o = env_obj(L, 1, "Usage: x, y, z = get_obj_angular_vel(object_index)");
+    if (!o)
+        return 0;
+    if (!o->body)
+        return push_zero3(L);
+    push3(L, dBodyGetAngularVel(o->body));
+    return 3;
+}
+
+static int get_obj_flag(lua_State *L)
+{
+    GeomObj *o = env_obj(L, 1, "Usage: flag = get_obj_flag(object_index)");
+    if (!o)
+        return 0;
+    lua_pushinteger(L, o->data.flag);
+    return 1;
+}
+
+static int set_obj_flag(lua_State *L)
+{
+    GeomObj *o = env_obj(L, 2, "Usage: set_obj_flag(object_index, flag)");
+    const int flag = luaL_checkinteger(L, 2);
+    if (!o)
+        return 0;
+    o->data.flag = flag;
+    env_def(L)->flag = flag;
+    return 0;
+}
+
+static int get_obj_vis(lua_State *L)
+{
+    GeomObj *o = env_obj(L, 1, "Usage: visibility = get_obj_vis(object_index)");
+    if (!o)
+        return 0;
+    lua_pushinteger(L, o->data.visible);
+    return 1;
+}
+
+static int set_obj_vis(lua_State *L)
+{
+    GeomObj *o = env_obj(L, 2, "Usage: set_obj_vis(object_index, visibility)");
+    const int visible = (int)luaL_checknumber(L, 2);
+    if (!o)
+        return 0;
+    env_def(L)->visible = visible;
+    for (GeomObj *g : {o, env_ghost(L)})
+        if (g)
+            g->data.visible = visible;
+    return 0;
+}
+
+static int get_obj_bounce(lua_State *L)
+{
+    GeomObj *o = env_obj(L, 1, "Usage: bounce = get_obj_bounce(object_index)");
+    if (!o)
+        return 0;
+    lua_pushnumber(L, o->data.bounce);
+    return 1;
+}
+
+static int set_obj_bounce(lua_State *L)
+{
+    GeomObj *o = env_obj(L, 2, "Usage: set_obj_bounce(object_index, bouncyness)");
+    const double bounce = luaL_checknumber(L, 2);
+    if (!o)
+        return 0;
+    get_kv_world()->custom_surface = 1;
+    env_def(L)->bounce = bounce;
+    for (GeomObj *g : {o, env_ghost(L)})
+        if (g) {
+            g->data.bounce = bounce;
+            if (ent *e = (ent *)dGeomGetData(g->geom))
+                e->bounce = bounce;
+        }
+    return 0;
+}
+
+static int get_obj_mass(lua_State *L)
+{
+    GeomObj *o = env_obj(L, 1, "Usage: mass = get_obj_mass(object_index)");
+    if (!o)
+        return 0;
+    lua_pushnumber(L, o->body ? o->mass.mass : 0.0);
+    return 1;
+}
+
+static int set_obj_mass(lua_State *L)
+{
+    GeomObj *o = env_obj(L, 2, "Usage: set_obj_mass(object_index, mass)");
+    const double mass = luaL_checknumber(L, 2);
+    // The physics engine needs a positive mass.
+    if (!(mass > 0))
+        print_debug(L, "invalid mass");
+    if (!o || !o->body)
+        return 0;
+    env_def(L)->mass = mass;
+    for (GeomObj *g : {o, env_ghost(L)})
+        if (g && g->body) {
+            g->setMass(mass);
+            dBodySetMass(g->body, &g->mass);
+        }
+    return 0;
+}
+
+// ---- Blood
+
+static blood_t *blood_arg(lua_State *L, const char *usage)
+{
+    if (lua_gettop(L) < 1)
+        print_debug(L, usage);
+    blood_t *b = get_blood(luaL_checkinteger(L, 1));
+    if (!b)
+        print_debug(L, "blood index out of range");
+    return b;
+}
+
+static int get_num_blood_particles(lua_State *L)
+{
+    lua_pushinteger(L, MAX_BLOOD);
+    return 1;
+}
+
+// Keys from 0, as scripts written for this list expect.
+static int get_active_bloods(lua_State *L)
+{
+    lua_newtable(L);
+    int key = 0;
+    for (int i = 0; i < MAX_BLOOD; i++)
+        if (blood[i].age > 0) {
+            lua_pushinteger(L, i);
+            lua_rawseti(L, -2, key++);
+        }
+    return 1;
+}
+
+static int get_blood_age(lua_State *L)
+{
+    lua_pushinteger(L, blood_arg(L, "Usage: age = get_blood_age(integer blood_index)")->age);
+    return 1;
+}
+
+static int get_blood_radius(lua_State *L)
+{
+    lua_pushnumber(L, blood_arg(L, "Usage: radius = get_blood_radius(integer blood_index)")->size);
+    return 1;
+}
+
+static int get_blood_pos(lua_State *L)
+{
+    const blood_t *b = blood_arg(L, "Usage: x,y,z = get_blood_pos(integer blood_index)");
+    if (!b->geom)
+        return push_zero3(L);
+    const dReal *p = dGeomGetPosition(b->geom);
+    lua_pushnumber(L, p[0]);
+    lua_pushnumber(L, p[1]);
+    lua_pushnumber(L, p[2] - 0.1 + b->size);
+    return 3;
+}
+
+static int get_blood_vel(lua_State *L)
+{
+    const blood_t *b = blood_arg(L, "Usage: x,y,z = get_blood_vel(integer blood_index)");
+    if (!b->body)
+        return push_zero3(L);
+    push3(L, dBodyGetLinearVel(b->body));
+    return 3;
+}
+
+// ---- Chat
+
+static int get_total_chat_lines(lua_State *L)
+{
+    lua_pushinteger(L, get_chat_total());
+    return 1;
+}
+
+static int get_cur_chat_lines(lua_State *L)
+{
+    lua_pushinteger(L, get_cur_num_chats());
+    return 1;
+}
+
+static int get_compact_chat_lines_api(lua_State *L)
+{
+    lua_pushinteger(L, get_compact_chat_lines());
+    return 1;
+}
+
+static int get_full_mode_chat_lines_api(lua_State *L)
+{
+    lua_pushinteger(L, get_full_mode_chat_lines());
+    return 1;
+}
+
+// The ring slot of list entry index (0 the oldest) of the current tab.
+static int chat_slot(lua_State *L)
+{
+    const int index = luaL_checkinteger(L, 1);
+    if (index < 0 || index >= get_chat_total())
+        print_debug(L, "message index out of range");
+    return (get_chat_off() + index) % CHAT_LINES;
+}
+
+static int get_chat_type(lua_State *L)
+{
+    if (lua_gettop(L) < 1)
+        print_debug(L, "Usage: get_chat_type(integer index)");
+    lua_pushinteger(L, get_chat_message_type(chat_slot(L)));
+    return 1;
+}
+
+static int draw_chat_message_api(lua_State *L)
+{
+    if (lua_gettop(L) < 3)
+        print_debug(L, "Usage: draw_chat_message(integer index, number pos_x, number pos_y)");
+    const int slot = chat_slot(L);
+    draw_chat_message(slot, (int)luaL_checknumber(L, 2), (int)luaL_checknumber(L, 3));
+    return 0;
+}
+
+static int chat_input_activate(lua_State *)
+{
+    set_chatkey_enable(true);
+    return 0;
+}
+
+static int chat_input_deactivate(lua_State *)
+{
+    set_chatkey_enable(false);
+    return 0;
+}
+
+static int chat_input_is_active(lua_State *L)
+{
+    TextInput *t = get_textinput();
+    lua_pushboolean(L, t && t->isActive());
+    return 1;
+}
+
+static int chat_input_clear(lua_State *)
+{
+    if (TextInput *t = get_textinput())
+        t->clear();
+    return 0;
+}
+
+// ---- Replay speed
+
+static int get_replay_speed_api(lua_State *L)
+{
+    lua_pushnumber(L, get_replay_speed());
+    return 1;
+}
+
+static int set_replay_speed_api(lua_State *L)
+{
+    if (lua_gettop(L) < 1)
+        print_debug(L, "Usage: set_replay_speed(speed)");
+    set_replay_speed(luaL_checknumber(L, 1));
+    return 0;
+}
+
+static int get_replay_cache(lua_State *L)
+{
+    lua_pushinteger(L, is_replay_cache());
+    return 1;
+}
+
+static const luaL_Reg env_functions[] = {
+    {"get_obj_pos", get_obj_pos},
+    {"set_obj_pos", set_obj_pos},
+    {"get_obj_sides", get_obj_sides},
+    {"set_obj_sides", set_obj_sides},
+    {"get_obj_rot", get_obj_rot},
+    {"set_obj_rot", set_obj_rot},
+    {"set_obj_force", set_obj_force},
+    {"set_obj_color", set_obj_color},
+    {"get_obj_linear_vel", get_obj_linear_vel},
+    {"get_obj_angular_vel", get_obj_angular_vel},
+    {"get_obj_flag", get_obj_flag},
+    {"set_obj_flag", set_obj_flag},
+    {"get_obj_vis", get_obj_vis},
+    {"set_obj_vis", set_obj_vis},
+    {"get_obj_bounce", get_obj_bounce},
+    {"set_obj_bounce", set_obj_bounce},
+    {"get_obj_mass", get_obj_mass},
+    {"set_obj_mass", set_obj_mass},
+    {"get_num_blood_particles", get_num_blood_particles},
+    {"get_active_bloods", get_active_bloods},
+    {"get_blood_age", get_blood_age},
+    {"get_blood_radius", get_blood_radius},
+    {"get_blood_pos", get_blood_pos},
+    {"get_blood_vel", get_blood_vel},
+    {"get_total_chat_lines", get_total_chat_lines},
+    {"get_cur_chat_lines", get_cur_chat_lines},
+    {"get_compact_chat_lines", get_compact_chat_lines_api},
+    {"get_full_mode_chat_lines", get_full_mode_chat_lines_api},
+    {"get_chat_type", get_chat_type},
+    {"draw_chat_message", draw_chat_message_api},
+    {"chat_input_activate", chat_input_activate},
+    {"chat_input_deactivate", chat_input_deactivate},
+    {"chat_input_is_active", chat_input_is_active},
+    {"chat_input_clear", chat_input_clear},
+    {"get_replay_speed", get_replay_speed_api},
+    {"set_replay_speed", set_replay_speed_api},
+    {"get_replay_cache", get_replay_cache},
+    {nullptr, nullptr},
+};
+
+void register_lua_api_env(lua_State *L)
+{
+    register_api_rows(L, env_functions);
+}
