@@ -148,7 +148,8 @@ check_cases({
     expect_script("get_stat_i('wins')");
     EXPECT_EQ(last_chat(), "Error getting stat: wins");
     expect_script("reset_server()");
-    EXPECT_EQ(last_chat(), "Disconnected. Lost contact with server");
+    // The line ends with why the connection went.
+    EXPECT_EQ(last_chat().rfind("Disconnected. Lost contact with server: ", 0), 0u) << last_chat();
 
     lua_network_curl = saved_curl;
     options[OPT_PERSONAL].value = saved_personal;
