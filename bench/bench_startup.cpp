@@ -395,7 +395,10 @@ int main(int argc, char **argv)
     if (game_ins > 0 && minimal_ins > 0) {
         printf("instructions: the game %.0f M, the minimal program %.0f M\n", game_ins / 1e6,
                minimal_ins / 1e6);
-        kvbench::report_ratio("start-up, instructions", how, game_ins / minimal_ins, 1.5);
+        kvbench::report_ratio("start-up, instructions",
+                              "the same minimal program; instructions of every thread, medians "
+                              "of the counted runs",
+                              game_ins / minimal_ins, 1.5);
     } else {
         printf("start-up, instructions: not counted (no processor counters here; "
                "KVBENCH_CALLGRIND=1 counts them under valgrind)\n");
