@@ -10,6 +10,8 @@
 #include <SDL2/SDL.h>
 
 #include <chrono>
+
+#include "bench_report.h"
 #include <cstdio>
 #include <string>
 
@@ -165,8 +167,13 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     if (cached_us > 0 && direct_us > 0)
-        printf("chat area per frame: cached %.1f us, printed directly %.1f us, ratio %.2f\n",
-               cached_us, direct_us, direct_us / cached_us);
+    {
+        printf("chat area per frame: cached %.1f us, printed directly %.1f us\n", cached_us,
+               direct_us);
+        kvbench::report_ratio("chat printed glyph by glyph", "the cached chat texture drawn as "
+                              "one quad (what the cache spares shows as the ratio)",
+                              direct_us / cached_us, 0);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -1,8 +1,9 @@
 // The effects on the figures against the bare physics step of a grappling
 // match: four players' hair (16 dynamic strands each) stepped once, and ten
 // flames (table defaults, emit_amount 100) stepped at steady state; and a
-// 1280 x 720 frame with every effect on the default figures against the
-// same frame with the effects off (hidden window, fixed-function renderer).
+// 1280 x 720 grappling frame with every effect on the default figures
+// against the same frame with the effects off (the game's own window and
+// pixel format, fixed-function renderer).
 // Each pair is timed alternately in the same run, so the machine's load
 // falls on both alike. KV_BENCH_ONLY=<option id> turns on only that one of
 // the frame's effect options (hair, particles, obj, trails), to see what
@@ -42,6 +43,7 @@
 #include "tga.h"
 #include "world.h"
 
+#include "bench_report.h"
 #include "bench_util.h"
 
 namespace
@@ -162,8 +164,6 @@ BENCHMARK(BM_particle_update)->Unit(benchmark::kMicrosecond)->UseManualTime()->I
 // ---- A drawn frame
 
 const int W = 1280, H = 720;
-SDL_Window *window = nullptr;
-SDL_GLContext context = nullptr;
 bool effects_on = false;
 
 void frame_step(int)
@@ -171,25 +171,19 @@ void frame_step(int)
     draw_all(&game_rules, &net_gameinfo);
 }
 
+// The game's own window: its pixel format (four samples a pixel with the
+// default "antialiasing" 1, the depth and colour bits) as the player gets it.
 bool start_graphics()
 {
-    if (window)
+    if (gameWindow)
         return true;
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return false;
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    window = SDL_CreateWindow("bench effects", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window)
-        return false;
-    context = SDL_GL_CreateContext(window);
-    if (!context)
+    options[OPT_SHADERS].value = 0;
+    resizeMainWindow(W, H);
+    if (!gameWindow)
         return false;
     glewInit();
-    options[OPT_WIDTH].value = W;
-    options[OPT_HEIGHT].value = H;
-    options[OPT_SHADERS].value = 0;
     options[OPT_GLEEINIT].value = 1;
     dsStartGraphics();
     if (!render)
@@ -236,13 +230,28 @@ void BM_frame_with_effects(benchmark::State &state)
     dsFunctions fns = {};
     fns.step = frame_step;
     using clock = std::chrono::steady_clock;
-    // Frames with and without the effects alternate; the ratio is the
-    // median of the pairs', so that a pause of the machine weighs on one
-    // pair only.
+    // Into the bout until the two hold each other and their limbs swing.
+    int turn = 0;
+    long frame = 0;
+    auto advance = [&] {
+        if (++frame % (BOUT_FRAMES - 20) == 0) {
+            new_game(0, 0, &bench_rules, 0);
+            turn = 0;
+            frame = 1;
+        }
+        kvbench::to_next_frame(&turn);
+        step_game(0);
+    };
+    for (int i = 0; i < 60; i++)
+        advance();
+    // Frames with and without the effects alternate, both of one pair
+    // drawing the same grappling frame; the ratio is the median of the
+    // pairs', so that a pause of the machine weighs on one pair only.
     std::vector<double> ratios;
     double with = 0, without = 0;
     long frames = 0;
     for (auto _ : state) {
+        advance();
         set_effects(false);
         clock::time_point t0 = clock::now();
         dsDrawFrame(W, H, &fns, 0);
@@ -251,6 +260,8 @@ void BM_frame_with_effects(benchmark::State &state)
         set_effects(true);
         dsDrawFrame(W, H, &fns, 0);
         glFinish();
+        if (kvbench::slowed())
+            kvbench::burn(kvbench::seconds(t0, t1));
         clock::time_point t2 = clock::now();
         without += kvbench::seconds(t0, t1);
         with += kvbench::seconds(t1, t2);
@@ -263,6 +274,10 @@ void BM_frame_with_effects(benchmark::State &state)
     state.counters["mean_ratio"] = with / without;
     state.counters["frame_without_us"] = without / frames * 1e6;
     state.counters["ratio"] = frame_ratio;
+    int samples = 0;
+    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+    state.counters["samples_a_pixel"] = samples;
+    state.counters["match_frame"] = get_worldstate()->match_frame;
 }
 BENCHMARK(BM_frame_with_effects)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 
@@ -279,9 +294,16 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
-    printf("hair step %.3fx the bare grappling step (at most 0.1), flames %.3fx (at most 0.5), "
-           "frame with effects %.3fx the frame without (at most 1.5)\n",
-           hair_ratio, flame_ratio, frame_ratio);
+    const char *bare = "the bare physics step of the same grappling frames (engine collide and "
+                       "step only), totals over the run";
+    if (hair_ratio > 0)
+        kvbench::report_ratio("hair step, four players of 16 strands", bare, hair_ratio, 0.1);
+    if (flame_ratio > 0)
+        kvbench::report_ratio("ten flames stepped", bare, flame_ratio, 0.5);
+    if (frame_ratio > 0)
+        kvbench::report_ratio("1280x720 grappling frame with every effect", "the same frame with "
+                              "the effects off, in the game's window, median of alternating pairs",
+                              frame_ratio, 1.5);
     benchmark::Shutdown();
     return 0;
 }

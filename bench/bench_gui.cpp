@@ -9,6 +9,8 @@
 
 #include <SDL2/SDL.h>
 
+#include "bench_report.h"
+
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -140,9 +142,12 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     if (root_us > 0 && bare_us > 0)
-        printf("GUI root frame %.1f us, bare library frame %.1f us, ratio %.2f (target 1.2 at "
-               "most) over %d widgets\n",
-               root_us, bare_us, root_us / bare_us, WIDGETS);
+    {
+        printf("GUI root frame %.1f us, bare library frame %.1f us over %d widgets\n", root_us,
+               bare_us, WIDGETS);
+        kvbench::report_ratio("GUI root frame", "the widget library's own logic and draw of the "
+                              "same tree", root_us / bare_us, 1.2);
+    }
     benchmark::Shutdown();
     if (context)
         SDL_GL_DeleteContext(context);

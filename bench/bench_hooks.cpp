@@ -19,6 +19,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "bench_report.h"
 #include "lua_wrapper.h"
 
 static std::atomic<long> allocations{0};
@@ -117,6 +118,7 @@ double median(std::vector<double> v)
 // the block's loop calls through the same pointer, as the frame code calls
 // the host, so no variant gains from where the compiler placed its loop.
 lua_State *bench_L = nullptr;
+double hook_to_bare = 0, hook_to_handler = 0;
 int bench_ref = 0;
 
 __attribute__((noinline)) int bare_call()
@@ -138,6 +140,13 @@ __attribute__((noinline)) int hook_call()
     return bench_hooked->draw2d_callback();
 }
 
+// KVBENCH_SLOWED: the hook with a bare call's worth of extra work.
+__attribute__((noinline)) int slowed_hook_call()
+{
+    bare_call();
+    return bench_hooked->draw2d_callback();
+}
+
 double time_block(int (*volatile fn)(), int block)
 {
     const double t0 = thread_seconds();
@@ -156,17 +165,34 @@ void BM_HookAgainstBareCall(benchmark::State &state)
     for (auto _ : state) {
         for (int round = 0; round < 31; round++) {
             const double bare = time_block(bare_call, block);
-            const double hook = time_block(hook_call, block);
+            const double hook = time_block(kvbench::slowed() ? slowed_hook_call : hook_call, block);
             const double handler = time_block(call_with_handler, block);
             to_bare.push_back(hook / bare);
             to_handler.push_back(hook / handler);
         }
     }
-    state.counters["hook_to_bare_call"] = median(to_bare);
-    state.counters["hook_to_call_with_handler"] = median(to_handler);
+    hook_to_bare = median(to_bare);
+    hook_to_handler = median(to_handler);
+    state.counters["hook_to_bare_call"] = hook_to_bare;
+    state.counters["hook_to_call_with_handler"] = hook_to_handler;
 }
 BENCHMARK(BM_HookAgainstBareCall)->Iterations(3);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    if (hook_to_bare > 0) {
+        kvbench::report_ratio("draw2d hook", "lua_rawgeti and lua_pcall of the same function, "
+                              "alternating blocks of 20000 calls, median of the rounds' ratios",
+                              hook_to_bare, 1.15);
+        kvbench::report_ratio("draw2d hook", "the same bare call with the message handler",
+                              hook_to_handler, 0);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,5 +1,5 @@
-// Reading a player's item file against the bare copy of its lines to a
-// ".tmp" file and a rename, and a grappling match frame with both
+// Reading a player's item file against reading its lines and nothing
+// more, and a grappling match frame with both
 // fighters' limb trails against the same frames without them.
 #include <benchmark/benchmark.h>
 
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -18,24 +19,27 @@
 #include "trail_emitter.h"
 #include "world.h"
 
+#include "bench_report.h"
 #include "bench_util.h"
 
 namespace
 {
 
-std::string item_path, copy_path;
+// Item files of 1, 10 and 100 lines, each line one the reader takes: the
+// first lines of a player's full file, its rows repeated past its end.
+const int LINE_COUNTS[] = {1, 10, 100};
+std::string item_dir, item_paths[3];
 
-void ensure_file()
+void ensure_files()
 {
-    if (!item_path.empty())
+    if (!item_dir.empty())
         return;
     char dir[] = "/tmp/kv_bench_items_XXXXXX";
     if (!mkdtemp(dir)) {
         perror("mkdtemp");
         exit(1);
     }
-    item_path = std::string(dir) + "/item.dat";
-    copy_path = std::string(dir) + "/copy.dat";
+    item_dir = dir;
     custom_t rec;
     memset(&rec, 0, sizeof rec);
     // Every row is written; a few carry values so the readers have work.
@@ -45,53 +49,74 @@ void ensure_file()
         "HAIR0 0; 1 8 0 0 0 10 5 30 10 4 30 20 50 10 0 50\n", "OBJ3 0;1 0 4 255 1 0 0 0 0\n"};
     for (const char *l : lines)
         parse_custom(l, &rec);
-    if (save_customs(item_path, &rec) != 0)
+    const std::string full = item_dir + "/full.dat";
+    if (save_customs(full, &rec) != 0)
         exit(1);
+    std::vector<std::string> rows;
+    FILE *in = fopen(full.c_str(), "r");
+    char line[2048];
+    while (fgets(line, sizeof line, in))
+        if (line[0] != '#')
+            rows.push_back(line);
+    fclose(in);
+    unlink(full.c_str());
+    for (int i = 0; i < 3; i++) {
+        item_paths[i] = item_dir + "/item" + std::to_string(LINE_COUNTS[i]) + ".dat";
+        FILE *out = fopen(item_paths[i].c_str(), "w");
+        for (int k = 0; k < LINE_COUNTS[i]; k++)
+            fputs(rows[k % rows.size()].c_str(), out);
+        fclose(out);
+    }
 }
 
-double load_time = 0, copy_time = 0;
+// The floor: the same file opened and its lines read, nothing parsed,
+// nothing written (a file whose every line reads is left as it was).
+__attribute__((noinline)) size_t read_lines(const char *path)
+{
+    FILE *in = fopen(path, "r");
+    if (!in)
+        return 0;
+    char line[2048];
+    size_t bytes = 0;
+    while (fgets(line, sizeof line, in))
+        bytes += strlen(line);
+    fclose(in);
+    return bytes;
+}
+
+double load_ratio[3] = {0, 0, 0}, load_us[3] = {0, 0, 0};
 
 void BM_load_customs(benchmark::State &state)
 {
-    ensure_file();
-    custom_t rec;
-    double total = 0;
-    long n = 0;
+    ensure_files();
+    const int which = (int)state.range(0);
+    const char *path = item_paths[which].c_str();
+    custom_t *rec = new custom_t;
+    benchmark::DoNotOptimize(load_customs(path, rec));
+    benchmark::DoNotOptimize(read_lines(path));
+    std::vector<double> ratios, spent;
     for (auto _ : state) {
-        double t0 = kvbench::cpu_seconds();
-        benchmark::DoNotOptimize(load_customs(item_path, &rec));
-        total += kvbench::cpu_seconds() - t0;
-        n++;
+        const double t0 = kvbench::cpu_seconds();
+        benchmark::DoNotOptimize(read_lines(path));
+        const double t1 = kvbench::cpu_seconds();
+        benchmark::DoNotOptimize(load_customs(path, rec));
+        if (kvbench::slowed())
+            kvbench::burn(2 * (t1 - t0));
+        const double t2 = kvbench::cpu_seconds();
+        ratios.push_back((t2 - t1) / (t1 - t0));
+        spent.push_back(t2 - t1);
+        state.SetIterationTime(t2 - t1);
     }
-    load_time = total / n;
+    delete rec;
+    load_ratio[which] = kvbench::median_of(ratios);
+    load_us[which] = kvbench::median_of(spent) * 1e6;
+    state.counters["ratio"] = load_ratio[which];
 }
-
-// The baseline: the file's lines copied to "<name>.tmp", which is then
-// renamed over the copy.
-void BM_line_copy(benchmark::State &state)
-{
-    ensure_file();
-    const std::string tmp = copy_path + ".tmp";
-    double total = 0;
-    long n = 0;
-    for (auto _ : state) {
-        double t0 = kvbench::cpu_seconds();
-        FILE *in = fopen(item_path.c_str(), "r");
-        FILE *out = fopen(tmp.c_str(), "w");
-        char line[2048];
-        while (fgets(line, sizeof line, in))
-            fputs(line, out);
-        fclose(in);
-        fclose(out);
-        rename(tmp.c_str(), copy_path.c_str());
-        total += kvbench::cpu_seconds() - t0;
-        n++;
-    }
-    copy_time = total / n;
-}
-
-BENCHMARK(BM_line_copy)->Unit(benchmark::kMicrosecond)->Iterations(3000);
-BENCHMARK(BM_load_customs)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_load_customs)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(3000);
 
 // ---- trails in a grappling match
 
@@ -192,16 +217,23 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
-    if (load_time > 0 && copy_time > 0)
-        printf("load_customs %.1f us, line copy and rename %.1f us, ratio %.3f (at most 2)\n",
-               load_time * 1e6, copy_time * 1e6, load_time / copy_time);
+    for (int i = 0; i < 3; i++) {
+        if (load_ratio[i] == 0)
+            continue;
+        const std::string what = "load_customs, " + std::to_string(LINE_COUNTS[i]) + (LINE_COUNTS[i] == 1 ? " line (" : " lines (") +
+                                 std::to_string(load_us[i]).substr(0, 5) + " us)";
+        kvbench::report_ratio(what.c_str(),
+                              "fgets over the same file, read only; median of 3000 alternating "
+                              "rounds, processor time",
+                              load_ratio[i], 0);
+    }
     if (with_trails > 0 && without_trails > 0)
         printf("frame with trails %.2f us, without %.2f us, ratio %.4f (at most 1.03)\n",
                with_trails * 1e6, without_trails * 1e6, with_trails / without_trails);
-    if (!item_path.empty()) {
-        unlink(item_path.c_str());
-        unlink(copy_path.c_str());
-        rmdir(item_path.substr(0, item_path.rfind('/')).c_str());
+    if (!item_dir.empty()) {
+        for (const std::string &p : item_paths)
+            unlink(p.c_str());
+        rmdir(item_dir.c_str());
     }
     benchmark::Shutdown();
     return 0;

@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+
+#include "bench_report.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,9 +100,11 @@ int main(int argc, char **argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     if (search_us > 0 && bare_us > 0)
-        printf("searchFile %.1f us, bare scan %.1f us, ratio %.2f (target 2 at most) over %d "
-               "names\n",
-               search_us, bare_us, search_us / bare_us, FILES);
+    {
+        printf("searchFile %.1f us, bare scan %.1f us over %d names\n", search_us, bare_us, FILES);
+        kvbench::report_ratio("file picker search", "a bare case-insensitive scan of the same "
+                              "names", search_us / bare_us, 2);
+    }
     benchmark::Shutdown();
     for (DirFiles *d : dirfiles)
         delete d;

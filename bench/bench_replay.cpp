@@ -25,6 +25,7 @@
 #endif
 
 #include "beatdown.h"
+#include "collide.h"
 #include "kv_game.h"
 #include "options.h"
 #include "player_cache.h"
@@ -37,6 +38,7 @@
 #include "struct.h"
 #include "world.h"
 
+#include "bench_report.h"
 #include "bench_util.h"
 
 namespace
@@ -53,7 +55,7 @@ long file_size = 0;
 double presim_fps = 0, bare_fps = 0, read_mbs = 0, plain_mbs = 0;
 // What the played match and its pre-simulation show of the fight.
 double match_injury = 0, match_hits = 0, presim_contacts = 0, presim_drops = 0, cold_ratio = 0,
-       cost_ratio = 0;
+       cost_ratio = 0, before_changes_ratio = 0;
 
 // The files go to a fresh folder: the match writes its automatic saves
 // too.
@@ -329,23 +331,35 @@ void profile_pass(bool on)
 #endif
 }
 
-// The pre-simulation's frame; with KVBENCH_SELF_CHECK set, the bare step
-// takes its place in the timing, the frame itself run apart after it: the
-// cost ratio then shows what the measurement itself favours (1 when fair).
-int step_frame(bool self_check, double *seconds)
+// The pre-simulation's frame, less the bare engine step taken inside it
+// (after the frame's own changes, kvbench::InFrameAnchor), which goes to
+// *bare. With KVBENCH_SELF_CHECK set, the bare step takes the frame's
+// place in the timing, the frame itself run apart after it: the cost ratio
+// then shows what the measurement itself favours (1 when fair).
+int step_frame(bool self_check, double *seconds, double *bare)
 {
     static kvbench::Snapshot start;
-    if (self_check)
-        start.save();
-    double t0 = kvbench::cpu_seconds();
-    int f = self_check ? 0 : step_game_replaycache(false);
-    if (self_check)
-        kvbench::bare_engine_step();
-    *seconds = kvbench::cpu_seconds() - t0;
+    const double bare0 = kvbench::InFrameAnchor::bare, spent0 = kvbench::InFrameAnchor::spent;
     if (self_check) {
+        start.save();
+        const double t0 = kvbench::cpu_seconds();
+        kvbench::bare_engine_step();
+        *seconds = kvbench::cpu_seconds() - t0;
         start.restore();
-        f = step_game_replaycache(false);
+        kvbench::InFrameAnchor::on();
+        const int f = step_game_replaycache(false);
+        kvbench::InFrameAnchor::off();
+        *bare = kvbench::InFrameAnchor::bare - bare0;
+        return f;
     }
+    kvbench::InFrameAnchor::on();
+    const double t0 = kvbench::cpu_seconds();
+    const int f = step_game_replaycache(false);
+    if (kvbench::slowed())
+        kvbench::burn(0.2 * (kvbench::InFrameAnchor::bare - bare0));
+    *seconds = kvbench::cpu_seconds() - t0 - (kvbench::InFrameAnchor::spent - spent0);
+    kvbench::InFrameAnchor::off();
+    *bare = kvbench::InFrameAnchor::bare - bare0;
     return f;
 }
 
@@ -366,30 +380,30 @@ void BM_presimulate(benchmark::State &state)
     long frames = 0, timed_frames = 0, live_drops = 0;
     kvbench::fighter_contacts = 0;
     double presim = 0, bare = 0;
-    std::vector<double> ratios;
+    std::vector<double> ratios, before_ratios;
     int pass = 0;
     const bool self_check = getenv("KVBENCH_SELF_CHECK") != nullptr;
     for (auto _ : state) {
         hit_button_replay(0);
         profile_pass(pass == 1);
-        double run = 0, run_bare = 0;
+        double run = 0, run_bare = 0, run_inframe = 0;
         long pass_frames = 0;
         int f;
         do {
             before.save();
             // Each timed step starts right after the bodies were put in
             // place, so that both find the same geoms to update.
-            double t0, t1, presim_step;
+            double t0, t1, presim_step, inframe_bare;
             if (pass_frames % 2 == 0) {
                 before.restore();
                 t0 = kvbench::cpu_seconds();
                 kvbench::bare_engine_step();
                 t1 = kvbench::cpu_seconds();
                 before.restore();
-                f = step_frame(self_check, &presim_step);
+                f = step_frame(self_check, &presim_step, &inframe_bare);
             } else {
                 before.restore();
-                f = step_frame(self_check, &presim_step);
+                f = step_frame(self_check, &presim_step, &inframe_bare);
                 after.save();
                 before.restore();
                 t0 = kvbench::cpu_seconds();
@@ -399,6 +413,7 @@ void BM_presimulate(benchmark::State &state)
             }
             run_bare += t1 - t0;
             run += presim_step;
+            run_inframe += inframe_bare;
             for (int k = 0; k < MAX_BLOOD; k++)
                 live_drops += get_blood(k)->age >= 1;
             pass_frames++;
@@ -407,17 +422,20 @@ void BM_presimulate(benchmark::State &state)
         presim_digest = digest_presimulation(ws->match_frame);
         frames += pass_frames;
         if (pass == 0) {
-            cold_ratio = run / run_bare;
+            cold_ratio = run / run_inframe;
         } else {
             presim += run;
-            bare += run_bare;
+            bare += run_inframe;
             timed_frames += pass_frames;
-            ratios.push_back(run / run_bare);
+            ratios.push_back(run / run_inframe);
+            before_ratios.push_back(run / run_bare);
         }
         pass++;
         state.SetIterationTime(run);
     }
     cost_ratio = median(ratios);
+    before_changes_ratio = median(before_ratios);
+    state.counters["ratio_to_step_before_changes"] = before_changes_ratio;
     state.counters["first_pass_ratio"] = cold_ratio;
     state.counters["cost_ratio"] = cost_ratio;
     presim_fps = (double)timed_frames / presim;
@@ -465,6 +483,14 @@ int main(int argc, char **argv)
                scan_ms, read_off_ms, read_ratio_off, read_on_ms, read_ratio_on, short_off_ms,
                short_to_long_off, short_on_ms, short_to_long_on, short_scan_to_long,
                (double)size_of(SHORT_REPLAY) / (double)size_of(REPLAY));
+    if (cost_ratio > 0) {
+        kvbench::report_ratio("pre-simulation frame", "the bare engine step inside the same "
+                              "frames, after the frame's own changes; processor time, median of "
+                              "the timed passes",
+                              cost_ratio, 1.02);
+        printf("  against the bare step on the world before the frame's changes: %.3f\n",
+               before_changes_ratio);
+    }
     if (presim_fps > 0 && bare_fps > 0)
         printf("pre-simulation %.0f frames/s, bare engine step %.0f frames/s, cost ratio %.3f "
                "(median of the timed passes); "

@@ -25,6 +25,7 @@
 #include "struct.h"
 #include "world.h"
 
+#include "bench_report.h"
 #include "bench_util.h"
 
 namespace
@@ -343,6 +344,10 @@ int main(int argc, char **argv)
                median(stacked_frames) * 1e6, worst(stacked_frames) * 1e6,
                worst(stacked_frames) / grapple, median(stacked_frames) / grapple,
                pile_frames.size(), median(pile_frames) * 1e6, worst(pile_frames) * 1e6);
+    if (grapple > 0 && !stacked_frames.empty())
+        kvbench::report_ratio("stacked replay frame, the worst", "the median frame of a "
+                              "grappling match that grips and touches; processor time",
+                              worst(stacked_frames) / grapple, 10);
     printf("contact joints: two fighters at most %d a frame (blood %d, the others %d, between "
            "the fighters %d), %d in one island; four fighters at most %d in one island; stacked "
            "%d in one island; limit %d an island\n",

@@ -1,21 +1,30 @@
 // Start-up to the first drawn frame: the program from its start to its
 // first buffer swap, beside a minimal program in the same run that opens
 // the same window with its SDL renderer and GL context, the audio device,
-// the six fonts and the sound effects, clears and swaps. Each run is a new
-// process (this executable again, as one or the other); the runs of the two
-// alternate and the figures are their medians. Needs a display (run it
-// under xvfb-run) and build/resources beside this executable.
+// the six fonts and the sound effects, and draws the kinds of drawing the
+// game's first frame has: the 1024 x 1024 login backdrop decoded and drawn
+// textured, a blended panel over it and a line of text, then swaps. Each
+// run is a new process (this executable again, as one or the other) on a
+// fresh copy of the resources and a fresh, empty per-user folder (a first
+// start); the runs of the two alternate and the figures are the medians of
+// their wall time and of the instructions they ran (counted in user space
+// with the kernel's performance counters, where it allows). Needs a display
+// (run it under xvfb-run) and build/resources beside this executable.
 #include <benchmark/benchmark.h>
+
+#include <GL/glew.h>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,7 +36,9 @@
 
 #include "BoolFuncDisable.h"
 #include "BoolFuncEnable.h"
+#include "bench_report.h"
 #include "options.h"
+#include "tga.h"
 #include "sdl.h"
 
 // The first swap of a drawn frame ends a child run: the frame is on
@@ -84,6 +95,8 @@ int child_game(const char *root)
     if (chdir(root) != 0)
         return 1;
     swaps_to_let_through = 1;
+    if (kvbench::slowed())
+        kvbench::burn(0.5);
     BoolFuncs[0] = new BoolFuncDisable();
     BoolFuncs[1] = new BoolFuncEnable();
     char name[] = "kavoslam";
@@ -144,71 +157,217 @@ int child_minimal(const char *root)
                                     &renderer) != 0)
         return 1;
     SDL_GL_CreateContext(window);
+    const int w = options[OPT_WIDTH].value, h = options[OPT_HEIGHT].value;
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, w, h, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    auto quad = [](float x0, float y0, float x1, float y1) {
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0);
+        glVertex2f(x0, y0);
+        glTexCoord2f(1, 0);
+        glVertex2f(x1, y0);
+        glTexCoord2f(1, 1);
+        glVertex2f(x1, y1);
+        glTexCoord2f(0, 1);
+        glVertex2f(x0, y1);
+        glEnd();
+    };
+    // The backdrop, textured over the whole window.
+    unsigned tw, th, bpp;
+    GLuint tex[2];
+    glGenTextures(2, tex);
+    glEnable(GL_TEXTURE_2D);
+    if (gl_texture_t *img = ReadTGAFile("data/textures/loginsplash.tga", tw, th, bpp)) {
+        glBindTexture(GL_TEXTURE_2D, tex[0]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img->width, img->height, 0, img->format,
+                     GL_UNSIGNED_BYTE, img->pixels);
+        free_tga(img);
+        quad(0, 0, (float)w, (float)h);
+    }
+    // A blended panel, and a line of text blended on it.
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(0.1f, 0.1f, 0.1f, 0.6f);
+    quad(w * 0.3f, h * 0.3f, w * 0.7f, h * 0.7f);
+    if (open[0]) {
+        SDL_Color white = {255, 255, 255, 255};
+        SDL_Surface *text = TTF_RenderUTF8_Blended(open[0], "Login", white);
+        SDL_Surface *rgba =
+            text ? SDL_ConvertSurfaceFormat(text, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
+        if (rgba) {
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, tex[1]);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         rgba->pixels);
+            glColor4f(1, 1, 1, 1);
+            quad(w * 0.4f, h * 0.4f, w * 0.4f + rgba->w, h * 0.4f + rgba->h);
+            SDL_FreeSurface(rgba);
+        }
+        SDL_FreeSurface(text);
+    }
     SDL_RenderPresent(renderer);
     return 2;
 }
 
-// Wall time of one child run from its start to its exit, in seconds; < 0
-// when it failed.
-double run_child(const char *mode)
+// Instructions a process runs in user space from its exec to its exit; the
+// counter is opened on the child before it execs (it waits on a pipe), so
+// both kinds of run are counted alike. -1 where the kernel refuses.
+int open_instruction_counter(pid_t pid)
 {
+    perf_event_attr attr;
+    memset(&attr, 0, sizeof attr);
+    attr.size = sizeof attr;
+    attr.type = PERF_TYPE_HARDWARE;
+    attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+    attr.disabled = 1;
+    attr.enable_on_exec = 1;
+    attr.inherit = 1;
+    attr.exclude_kernel = 1;
+    attr.exclude_hv = 1;
+    return (int)syscall(SYS_perf_event_open, &attr, pid, -1, -1, 0);
+}
+
+struct Run {
+    double seconds = -1;
+    double instructions = -1;
+};
+
+// Without the processor's counters (a virtual machine often has none) the
+// instructions are counted by running each child once more under
+// valgrind's callgrind (KVBENCH_CALLGRIND=1: slow, a minute or more a run).
+bool under_callgrind = false;
+
+std::string self_path()
+{
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    exe[n > 0 ? n : 0] = 0;
+    return exe;
+}
+
+// Wall time and instructions of one child run from its start to its exit;
+// seconds < 0 when it failed.
+Run run_child(const char *mode)
+{
+    const std::string self = self_path();
+    Run run;
     const std::string res = resources_dir();
     char tmpl[] = "/tmp/kvstart.XXXXXX";
     if (!mkdtemp(tmpl))
-        return -1;
+        return run;
     const std::string root = std::string(tmpl) + "/res";
-    const std::string copy = "cp -r '" + res + "' '" + root + "'";
+    const std::string user = std::string(tmpl) + "/user";
+    const std::string copy = "cp -r '" + res + "' '" + root + "' && mkdir '" + user + "'";
     if (system(copy.c_str()) != 0)
-        return -1;
+        return run;
+    int go[2];
+    if (pipe(go) != 0)
+        return run;
     using clock = std::chrono::steady_clock;
-    clock::time_point t0 = clock::now();
     pid_t pid = fork();
     if (pid == 0) {
+        close(go[1]);
+        char c;
+        if (read(go[0], &c, 1) != 1)
+            _exit(5);
+        // A first start: nothing of an earlier run in the per-user folder.
+        setenv("XDG_DATA_HOME", user.c_str(), 1);
         // Its messages would drown the figures.
         if (!freopen("/dev/null", "w", stderr) || !freopen("/dev/null", "w", stdout))
             _exit(3);
-        execl("/proc/self/exe", "bench_startup", mode, root.c_str(), (char *)nullptr);
+        if (under_callgrind) {
+            const std::string log = "--log-file=" + std::string(tmpl) + "/callgrind.log";
+            execlp("valgrind", "valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                   log.c_str(), self.c_str(), mode, root.c_str(), (char *)nullptr);
+        } else {
+            execl(self.c_str(), "bench_startup", mode, root.c_str(), (char *)nullptr);
+        }
         _exit(4);
     }
+    close(go[0]);
+    const int counter = open_instruction_counter(pid);
+    clock::time_point t0 = clock::now();
+    if (write(go[1], "g", 1) != 1)
+        kill(pid, SIGKILL);
+    close(go[1]);
     int status = 0;
     waitpid(pid, &status, 0);
     double t = std::chrono::duration<double>(clock::now() - t0).count();
+    if (counter >= 0) {
+        long long count = 0;
+        if (read(counter, &count, sizeof count) == (ssize_t)sizeof count)
+            run.instructions = (double)count;
+        close(counter);
+    }
+    if (under_callgrind) {
+        // "==pid== Collected : N": the instructions of every thread.
+        FILE *f = fopen((std::string(tmpl) + "/callgrind.log").c_str(), "r");
+        char line[512];
+        while (f && fgets(line, sizeof line, f))
+            if (const char *c = strstr(line, "Collected : "))
+                run.instructions = atof(c + 12);
+        if (f)
+            fclose(f);
+    }
     const std::string rm = std::string("rm -rf '") + tmpl + "'";
     if (system(rm.c_str()) != 0)
-        return -1;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
+        return run;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        run.seconds = t;
+    return run;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double game_s = 0, minimal_s = 0;
+double game_s = 0, minimal_s = 0, game_ins = 0, minimal_ins = 0;
 
 void BM_startup_to_first_swap(benchmark::State &state)
 {
-    std::vector<double> game, minimal;
+    std::vector<double> game, minimal, game_i, minimal_i;
     for (auto _ : state) {
         for (int r = 0; r < 7; r++) {
-            double m = run_child("--child-minimal");
-            double g = run_child("--child-game");
-            if (m < 0 || g < 0) {
+            const Run m = run_child("--child-minimal");
+            const Run g = run_child("--child-game");
+            if (m.seconds < 0 || g.seconds < 0) {
                 state.SkipWithError("a child run failed (no display?)");
                 return;
             }
-            minimal.push_back(m);
-            game.push_back(g);
+            minimal.push_back(m.seconds);
+            game.push_back(g.seconds);
+            if (m.instructions > 0 && g.instructions > 0) {
+                minimal_i.push_back(m.instructions);
+                game_i.push_back(g.instructions);
+            }
         }
     }
-    game_s = median(game);
-    minimal_s = median(minimal);
+    if (game_i.empty() && getenv("KVBENCH_CALLGRIND")) {
+        under_callgrind = true;
+        for (int r = 0; r < 3; r++) {
+            const Run m = run_child("--child-minimal");
+            const Run g = run_child("--child-game");
+            if (m.instructions > 0 && g.instructions > 0) {
+                minimal_i.push_back(m.instructions);
+                game_i.push_back(g.instructions);
+            }
+        }
+        under_callgrind = false;
+    }
+    game_s = kvbench::median_of(game);
+    minimal_s = kvbench::median_of(minimal);
+    game_ins = kvbench::median_of(game_i);
+    minimal_ins = kvbench::median_of(minimal_i);
     state.counters["game_ms"] = game_s * 1e3;
     state.counters["minimal_ms"] = minimal_s * 1e3;
     state.counters["ratio"] = game_s / minimal_s;
+    if (minimal_ins > 0)
+        state.counters["instruction_ratio"] = game_ins / minimal_ins;
 }
 
 BENCHMARK(BM_startup_to_first_swap)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -225,10 +384,25 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
-    if (game_s > 0 && minimal_s > 0)
-        printf("start-up to the first swap: the game %.1f ms, a minimal program %.1f ms, ratio "
-               "%.2f\n",
-               game_s * 1e3, minimal_s * 1e3, game_s / minimal_s);
+    const char *how = "a minimal program opening the same window, audio, fonts and sounds and "
+                      "drawing a textured backdrop, a blended panel and text; fresh folders, "
+                      "medians of 7 alternating runs";
+    if (game_s > 0 && minimal_s > 0) {
+        printf("start-up to the first drawn frame: the game %.1f ms, the minimal program %.1f ms\n",
+               game_s * 1e3, minimal_s * 1e3);
+        kvbench::report_ratio("start-up, wall time", how, game_s / minimal_s, 1.5);
+    }
+    if (game_ins > 0 && minimal_ins > 0) {
+        printf("instructions: the game %.0f M, the minimal program %.0f M\n", game_ins / 1e6,
+               minimal_ins / 1e6);
+        kvbench::report_ratio("start-up, instructions",
+                              "the same minimal program; instructions of every thread, medians "
+                              "of the counted runs",
+                              game_ins / minimal_ins, 1.5);
+    } else {
+        printf("start-up, instructions: not counted (no processor counters here; "
+               "KVBENCH_CALLGRIND=1 counts them under valgrind)\n");
+    }
     benchmark::Shutdown();
     return 0;
 }

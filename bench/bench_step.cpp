@@ -1,17 +1,23 @@
 // The cost of one match frame against the cost of the bare physics step of
-// the same world: the game's own work per frame is the difference.
+// the same world: the game's own work per frame is the difference. The
+// anchor is the bare step taken inside the frame, after the frame's own
+// changes to the bodies and joints (thrusts, a turn's motors, damping,
+// released grips), so that the engine solves the same problem in both; the
+// bare step on the world as the previous frame left it is reported beside
+// it, with the share of the frame the engine's own step takes.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "beatdown.h"
+#include "collide.h"
 #include "kv_game.h"
 #include "rules.h"
 #include "struct.h"
 #include "world.h"
 
+#include "bench_report.h"
 #include "bench_util.h"
 
 namespace
@@ -37,23 +43,24 @@ void ensure_world()
     kvbench::bout_rules(&bench_rules, BOUT_FRAMES + 10);
 }
 
-double game_time = 0, bare_time = 0, contacts_per_frame = 0, injury_per_frame = 0,
-       hits_per_frame = 0;
+double game_time = 0, bare_time = 0, before_time = 0, contacts_per_frame = 0,
+       injury_per_frame = 0, hits_per_frame = 0;
 
-// Each frame of a running match twice from the same world: first the bare
-// engine step, then (the bodies put back) the match frame, which carries
-// the world on. The benchmark's time is the match frame's. Between frames
-// the turns run out, freeze and are committed as in the game; that is no
-// part of either time.
+// Each frame of a running match: first the bare engine step on the world
+// as the previous frame left it (the bodies put back after it), then the
+// match frame, which takes the anchor's bare step inside it and carries the
+// world on. The benchmark's time is the match frame's, less what the
+// anchor inside it cost. Between frames the turns run out, freeze and are
+// committed as in the game; that is no part of either time.
 void BM_step_game(benchmark::State &state)
 {
     ensure_world();
-    using clock = std::chrono::steady_clock;
     kvbench::Snapshot snapshot;
     long frame = 0, grips = 0, touching = 0;
     int turn = 0;
-    double game = 0, bare = 0, injury = 0, hits = 0;
+    double game = 0, before = 0, injury = 0, hits = 0;
     kvbench::fighter_contacts = 0;
+    kvbench::InFrameAnchor::bare = 0;
     for (auto _ : state) {
         if (frame % BOUT_FRAMES == 0) {
             if (frame > 0) {
@@ -65,30 +72,38 @@ void BM_step_game(benchmark::State &state)
         }
         kvbench::to_next_frame(&turn);
         snapshot.save();
-        long before = kvbench::fighter_contacts;
-        clock::time_point t0 = clock::now();
+        long contacts = kvbench::fighter_contacts;
+        const double t0 = kvbench::cpu_seconds();
         kvbench::bare_engine_step();
-        clock::time_point t1 = clock::now();
+        const double t1 = kvbench::cpu_seconds();
         snapshot.restore();
-        touching += kvbench::fighter_contacts > before;
-        clock::time_point t2 = clock::now();
+        touching += kvbench::fighter_contacts > contacts;
+        const double hook_before = kvbench::InFrameAnchor::spent;
+        kvbench::InFrameAnchor::on();
+        const double t2 = kvbench::cpu_seconds();
         step_game(0);
-        clock::time_point t3 = clock::now();
-        bare += kvbench::seconds(t0, t1);
-        game += kvbench::seconds(t2, t3);
-        state.SetIterationTime(kvbench::seconds(t2, t3));
+        if (kvbench::slowed())
+            kvbench::burn(t1 - t0);
+        const double t3 = kvbench::cpu_seconds();
+        kvbench::InFrameAnchor::off();
+        const double spent = (t3 - t2) - (kvbench::InFrameAnchor::spent - hook_before);
+        before += t1 - t0;
+        game += spent;
+        state.SetIterationTime(spent);
         grips += kvbench::opponent_grips();
         frame++;
     }
     injury += get_player(0)->injury + get_player(1)->injury;
     hits += kvbench::hit_damage();
     game_time = game / frame;
-    bare_time = bare / frame;
+    bare_time = kvbench::InFrameAnchor::bare / frame;
+    before_time = before / frame;
     contacts_per_frame = (double)kvbench::fighter_contacts / frame;
     injury_per_frame = injury / frame;
     hits_per_frame = hits / frame;
     state.counters["bare_engine_step_us"] = bare_time * 1e6;
-    state.counters["ratio"] = game / bare;
+    state.counters["bare_step_before_changes_us"] = before_time * 1e6;
+    state.counters["ratio"] = game_time / bare_time;
     // What shows that the fighters did touch: contact joints between the
     // two, the share of frames with any, hands holding the other fighter,
     // and the damage (all of it, and that of the hits alone).
@@ -109,11 +124,19 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
-    if (game_time > 0 && bare_time > 0)
-        printf("step_game %.2f us, bare engine step %.2f us, ratio %.3f; fighter contacts %.2f "
-               "per frame, injury %.1f per frame (hits %.1f)\n",
-               game_time * 1e6, bare_time * 1e6, game_time / bare_time, contacts_per_frame,
+    if (game_time > 0 && bare_time > 0) {
+        printf("step_game %.2f us, bare engine step %.2f us inside the frame (%.2f us on the world "
+               "before the frame's changes); fighter contacts %.2f per frame, injury %.1f per "
+               "frame (hits %.1f)\n",
+               game_time * 1e6, bare_time * 1e6, before_time * 1e6, contacts_per_frame,
                injury_per_frame, hits_per_frame);
+        kvbench::report_ratio("step_game", "the bare engine step inside the same frames, after "
+                              "the frame's own changes; processor time, totals over 4000 frames",
+                              game_time / bare_time, 0);
+        printf("  the engine's step is %.1f%% of the frame; the anchor before the frame's changes "
+               "would give %.3f\n",
+               100 * bare_time / game_time, game_time / before_time);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -1,17 +1,27 @@
-// What decoding and digesting cost against their floors: a 1024 x 1024
-// 32-bit TGA decode beside a bare SDL_RWgetc loop over the same bytes, and
-// a model's MD5 digest beside parsing the same file.
+// What decoding and digesting cost against their floors.
+// - TGA decode: 1024 x 1024 uncompressed 24- and 32-bit images beside their
+//   floor, one bulk read of the file into memory and the blue-red swap into
+//   a fresh image buffer, in alternating rounds (median of the per-round
+//   ratios, processor time). Run-length and colour-mapped images of the
+//   same size are reported against the same floor.
+// - A model's MD5 digest beside parsing the same file; each of the two
+//   starts from its own warm-up, so neither inherits the allocator's state
+//   the other left.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "TinyOBJ.h"
+#include "bench_report.h"
 #include "md5sum.h"
 #include "string_util.h"
 #include "tga.h"
@@ -19,28 +29,152 @@
 namespace
 {
 
+const int SIDE = 1024;
+
 std::string temp_path(const char *name)
 {
     return std::string("/tmp/kvbench_") + std::to_string(getpid()) + "_" + name;
 }
 
-const std::string &image_file()
+struct Image {
+    const char *what;
+    int type, depth;
+    std::string path;
+};
+
+// The four kinds a world's or item's textures come in.
+std::vector<Image> &images()
 {
-    static std::string path;
-    if (path.empty()) {
-        path = temp_path("big.tga");
-        std::ofstream f(path, std::ios::binary);
-        const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 32, 8};
-        f.write((const char *)header, sizeof header);
-        std::string row(1024 * 4, '\0');
-        for (int y = 0; y < 1024; y++) {
-            for (int x = 0; x < 1024 * 4; x++)
-                row[x] = (char)(x * 7 + y);
-            f.write(row.data(), (std::streamsize)row.size());
-        }
-    }
-    return path;
+    static std::vector<Image> all = {
+        {"uncompressed 32-bit", 2, 32, ""},
+        {"uncompressed 24-bit", 2, 24, ""},
+        {"run-length 32-bit", 10, 32, ""},
+        {"colour-mapped 8-bit", 1, 8, ""},
+    };
+    return all;
 }
+
+const std::string &image_file(Image &im)
+{
+    if (!im.path.empty())
+        return im.path;
+    im.path = temp_path((std::to_string(im.type) + "_" + std::to_string(im.depth) + ".tga").c_str());
+    std::ofstream f(im.path, std::ios::binary);
+    const bool mapped = im.type == 1;
+    // A colour map of 256 entries of 24 bits where the image has one.
+    unsigned char header[18] = {0, (unsigned char)(mapped ? 1 : 0), (unsigned char)im.type, 0, 0,
+                                0, (unsigned char)(mapped ? 1 : 0), (unsigned char)(mapped ? 24 : 0),
+                                0, 0, 0, 0, 0, 4, 0, 4, (unsigned char)im.depth, 8};
+    f.write((const char *)header, sizeof header);
+    if (mapped) {
+        std::string map(256 * 3, '\0');
+        for (int i = 0; i < 256 * 3; i++)
+            map[i] = (char)(i * 5);
+        f.write(map.data(), (std::streamsize)map.size());
+    }
+    const int bytes = im.depth / 8;
+    std::string row;
+    for (int y = 0; y < SIDE; y++) {
+        row.clear();
+        if (im.type == 10) {
+            // Runs of eight equal pixels beside eight raw ones, as a drawn
+            // texture's flat areas and edges come.
+            for (int x = 0; x < SIDE; x += 16) {
+                row.push_back((char)0x87);
+                for (int k = 0; k < bytes; k++)
+                    row.push_back((char)(x + y + k));
+                row.push_back((char)0x07);
+                for (int i = 0; i < 8 * bytes; i++)
+                    row.push_back((char)(x * 7 + y + i));
+            }
+        } else {
+            for (int x = 0; x < SIDE * bytes; x++)
+                row.push_back((char)(x * 7 + y));
+        }
+        f.write(row.data(), (std::streamsize)row.size());
+    }
+    return im.path;
+}
+
+// The floor: the pixels read in one call straight into an image buffer of
+// the decoded size and blue and red swapped there. A colour-mapped image's
+// floor reads its map and indices in one call each and looks every index
+// up; a run-length image has no bulk form and is held to the floor of the
+// pixels it decodes to.
+__attribute__((noinline)) unsigned bulk_read_and_swap(const char *path, int comp, bool mapped)
+{
+    FILE *f = fopen(path, "rb");
+    if (!f)
+        return 0;
+    const size_t pixels = (size_t)SIDE * SIDE;
+    unsigned char *out = (unsigned char *)malloc(pixels * comp);
+    unsigned char header[18];
+    size_t got = fread(header, 1, sizeof header, f);
+    if (mapped) {
+        unsigned char map[256 * 3];
+        got = fread(map, 1, sizeof map, f);
+        std::vector<unsigned char> index(pixels);
+        got = fread(index.data(), 1, pixels, f);
+        for (size_t i = 0; i < got; i++) {
+            const unsigned char *e = map + index[i] * 3;
+            out[i * 3 + 0] = e[2];
+            out[i * 3 + 1] = e[1];
+            out[i * 3 + 2] = e[0];
+        }
+    } else {
+        got = fread(out, 1, pixels * comp, f);
+        for (unsigned char *q = out, *end = out + got; q + comp <= end; q += comp)
+            std::swap(q[0], q[2]);
+    }
+    fclose(f);
+    const unsigned keep = out[pixels * comp / 2];
+    free(out);
+    return keep;
+}
+
+__attribute__((noinline)) unsigned decode(const char *path)
+{
+    unsigned w, h, bpp;
+    gl_texture_t *img = ReadTGAFile(path, w, h, bpp);
+    if (!img)
+        return 0;
+    const unsigned keep = img->pixels[(size_t)w * h / 2];
+    free_tga(img);
+    return keep;
+}
+
+std::vector<double> decode_ratio(4, 0.0);
+
+void BM_TgaDecodeAgainstBulkRead(benchmark::State &state)
+{
+    Image &im = images()[state.range(0)];
+    const char *path = image_file(im).c_str();
+    const int comp = im.depth == 32 ? 4 : 3;
+    const bool mapped = im.type == 1;
+    std::vector<double> ratios;
+    // Warm both (the file in the page cache, the allocator's pools).
+    benchmark::DoNotOptimize(bulk_read_and_swap(path, comp, mapped));
+    benchmark::DoNotOptimize(decode(path));
+    for (auto _ : state) {
+        const double t0 = kvbench::thread_cpu_seconds();
+        benchmark::DoNotOptimize(bulk_read_and_swap(path, comp, mapped));
+        const double t1 = kvbench::thread_cpu_seconds();
+        benchmark::DoNotOptimize(decode(path));
+        if (kvbench::slowed())
+            kvbench::burn(3 * (t1 - t0));
+        const double t2 = kvbench::thread_cpu_seconds();
+        ratios.push_back((t2 - t1) / (t1 - t0));
+        state.SetIterationTime(t2 - t1);
+    }
+    decode_ratio[state.range(0)] = kvbench::median_of(ratios);
+    state.counters["ratio"] = decode_ratio[state.range(0)];
+    state.SetLabel(im.what);
+}
+BENCHMARK(BM_TgaDecodeAgainstBulkRead)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(31);
 
 // A sphere of 64 x 64 quads, as a modder's model might be.
 const std::string &model_file()
@@ -68,65 +202,53 @@ const std::string &model_file()
     return path;
 }
 
-void BareGetcLoop(benchmark::State &state)
+void digest_once(const char *path)
 {
-    const char *path = image_file().c_str();
-    for (auto _ : state) {
-        SDL_RWops *rw = SDL_RWFromFile(path, "rb");
-        unsigned sum = 0;
-        int c;
-        while ((c = SDL_RWgetc(rw)) >= 0)
-            sum += (unsigned)c;
-        SDL_RWclose(rw);
-        benchmark::DoNotOptimize(sum);
-    }
+    FILE *f = fopen(path, "rb");
+    unsigned char digest[16];
+    char hex[33];
+    mdfile(f, digest);
+    fclose(f);
+    store_digest(digest, hex);
+    benchmark::DoNotOptimize(hex[0]);
 }
-BENCHMARK(BareGetcLoop)->Unit(benchmark::kMillisecond);
 
-void DecodeTga1024(benchmark::State &state)
+void parse_once(const char *path)
 {
-    const char *path = image_file().c_str();
-    for (auto _ : state) {
-        unsigned w, h, bpp;
-        gl_texture_t *img = ReadTGAFile(path, w, h, bpp);
-        if (!img) {
-            state.SkipWithError("decode failed");
-            break;
-        }
-        benchmark::DoNotOptimize(img->pixels[0]);
-        free_tga(img);
-    }
-}
-BENCHMARK(DecodeTga1024)->Unit(benchmark::kMillisecond);
-
-void ModelDigest(benchmark::State &state)
-{
-    const char *path = model_file().c_str();
-    for (auto _ : state) {
-        FILE *f = fopen(path, "rb");
-        unsigned char digest[16];
-        char hex[33];
-        mdfile(f, digest);
-        fclose(f);
-        store_digest(digest, hex);
-        benchmark::DoNotOptimize(hex[0]);
-    }
-}
-BENCHMARK(ModelDigest)->Unit(benchmark::kMillisecond);
-
-void ModelParse(benchmark::State &state)
-{
-    const char *path = model_file().c_str();
-    for (auto _ : state) {
-        std::vector<shape_t> shapes;
-        if (!obj_load(shapes, path, "/tmp")) {
-            state.SkipWithError("parse failed");
-            break;
-        }
+    std::vector<shape_t> shapes;
+    if (obj_load(shapes, path, "/tmp"))
         benchmark::DoNotOptimize(shapes.data());
-    }
 }
-BENCHMARK(ModelParse)->Unit(benchmark::kMillisecond);
+
+double digest_ms = 0, parse_ms = 0;
+
+template <void (*Work)(const char *)> void timed(benchmark::State &state, double &ms)
+{
+    const char *path = model_file().c_str();
+    for (int i = 0; i < 3; i++)
+        Work(path);
+    std::vector<double> each;
+    for (auto _ : state) {
+        const double t0 = kvbench::thread_cpu_seconds();
+        Work(path);
+        const double t1 = kvbench::thread_cpu_seconds();
+        each.push_back(t1 - t0);
+        state.SetIterationTime(t1 - t0);
+    }
+    ms = kvbench::median_of(each) * 1e3;
+}
+
+void BM_ModelDigest(benchmark::State &state)
+{
+    timed<digest_once>(state, digest_ms);
+}
+BENCHMARK(BM_ModelDigest)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
+
+void BM_ModelParse(benchmark::State &state)
+{
+    timed<parse_once>(state, parse_ms);
+}
+BENCHMARK(BM_ModelParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
 
 } // namespace
 
@@ -134,7 +256,23 @@ int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    remove(image_file().c_str());
+    const char *floor = "the file read in bulk and its channels swapped (colour map looked up), "
+                        "median of 31 alternating rounds, processor time";
+    for (size_t i = 0; i < images().size(); i++) {
+        if (decode_ratio[i] == 0)
+            continue;
+        const std::string what = std::string("TGA decode, ") + images()[i].what;
+        // Uncompressed images are held to three times their floor; the
+        // others decode value by value and are reported.
+        kvbench::report_ratio(what.c_str(), floor, decode_ratio[i], images()[i].type == 2 ? 3 : 0);
+    }
+    if (digest_ms > 0 && parse_ms > 0)
+        printf("model digest %.2f ms, parse %.2f ms (medians, processor time, each after its own "
+               "warm-up)\n",
+               digest_ms, parse_ms);
+    for (Image &im : images())
+        if (!im.path.empty())
+            remove(im.path.c_str());
     remove(model_file().c_str());
     return 0;
 }

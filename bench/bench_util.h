@@ -229,6 +229,38 @@ struct Snapshot {
     }
 };
 
+// The bare engine step taken inside the game's own frame, at the start of
+// its collision (collide_frame_hook): the bodies then carry the frame's
+// thrusts, motors and damping and the grips it released, so the engine
+// solves the problem the game's own step solves. The bodies are put back
+// before the game goes on; what the hook itself costs (the snapshot and
+// its restore) is counted apart so the caller can take it out of the
+// game's time.
+struct InFrameAnchor {
+    static inline Snapshot snapshot;
+    static inline double bare = 0, spent = 0;
+    static inline long steps = 0;
+
+    static void hook(dSpaceID space)
+    {
+        if (space != get_space())
+            return;
+        const double t0 = cpu_seconds();
+        snapshot.save();
+        const long contacts = fighter_contacts;
+        const double t1 = cpu_seconds();
+        bare_engine_step();
+        const double t2 = cpu_seconds();
+        snapshot.restore();
+        fighter_contacts = contacts;
+        bare += t2 - t1;
+        spent += cpu_seconds() - t0;
+        steps++;
+    }
+    static void on() { collide_frame_hook = hook; }
+    static void off() { collide_frame_hook = nullptr; }
+};
+
 // Hands of the fighters that hold a body part of the other fighter.
 inline int opponent_grips()
 {

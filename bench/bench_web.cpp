@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
 #include "../tests/https_peer.h"
+#include "bench_report.h"
 #include "OVCurl.h"
 #include "downloader.h"
 #include "lua_network.h"
@@ -65,6 +67,21 @@ Setup *setup()
     return &s;
 }
 
+double idle_ns = 0, beside_ns = 0;
+
+// Frames in processor time, the median of blocks of 100.
+template <class Step> double time_frames(benchmark::State &state, Step step)
+{
+    std::vector<double> blocks;
+    for (auto _ : state) {
+        const double t0 = kvbench::thread_cpu_seconds();
+        for (int i = 0; i < 100; i++)
+            step();
+        blocks.push_back((kvbench::thread_cpu_seconds() - t0) / 100 * 1e9);
+    }
+    return kvbench::median_of(blocks);
+}
+
 void frame_step()
 {
     downloader_complete_callback_async();
@@ -77,8 +94,7 @@ void BM_FrameIdle(benchmark::State &state)
 {
     setup();
     downloader_clear_queue();
-    for (auto _ : state)
-        frame_step();
+    idle_ns = time_frames(state, frame_step);
 }
 BENCHMARK(BM_FrameIdle);
 
@@ -87,8 +103,7 @@ void BM_FrameBesideDownloads(benchmark::State &state)
     Setup *s = setup();
     static bool offered = false;
     if (offered) {
-        for (auto _ : state)
-            frame_step();
+        beside_ns = time_frames(state, frame_step);
         return;
     }
     offered = true;
@@ -105,12 +120,30 @@ void BM_FrameBesideDownloads(benchmark::State &state)
         downloader_push_ugc(
             (s->peer->base() + "/x data/textures/f" + std::to_string(i) + ".tga " + sum).c_str());
     downloader_push_ugc((s->peer->base() + "/trickle data/textures/t.tga 0").c_str());
-    for (auto _ : state)
+    beside_ns = time_frames(state, [] {
         frame_step();
+        if (kvbench::slowed())
+            kvbench::burn(idle_ns * 1e-9);
+    });
     state.counters["queued"] = downloader_get_queue_size();
 }
 BENCHMARK(BM_FrameBesideDownloads);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    if (idle_ns > 0 && beside_ns > 0) {
+        printf("web services' frame step: idle %.0f ns, beside 101 downloads %.0f ns\n", idle_ns,
+               beside_ns);
+        kvbench::report_ratio("frame step beside downloads", "the same step with no download "
+                              "queued; processor time, median of blocks of 100 frames",
+                              beside_ns / idle_ns, 0);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

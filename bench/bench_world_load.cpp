@@ -1,6 +1,6 @@
-// Loading a 2,000-line world file against a bare scan of the same file
-// (each line read with fgets and its numbers with strtod): the parser's
-// keyword search and section handling should cost little beyond reading.
+// Loading a 2,000-line world file against a bare read of the same file
+// (each line read with fgets, nothing parsed): what the ratio shows is the
+// parser's keyword search, number reading and section handling.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,7 +8,9 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
+#include "bench_report.h"
 #include "figure.h"
 #include "load_mod.h"
 #include "struct.h"
@@ -59,44 +61,59 @@ std::string world_path()
     return path;
 }
 
+double load_s = 0, scan_s = 0;
+
 void BM_LoadWorld(benchmark::State &state)
 {
     memcpy(default_bodies, bodies, sizeof(default_bodies));
     memcpy(default_joints, joints, sizeof(default_joints));
     std::string path = world_path();
+    std::vector<double> each;
     for (auto _ : state) {
+        const double t0 = kvbench::thread_cpu_seconds();
         int r = file_load_mod(path.c_str(), true);
         benchmark::DoNotOptimize(r);
+        if (kvbench::slowed())
+            kvbench::burn(scan_s);
+        each.push_back(kvbench::thread_cpu_seconds() - t0);
     }
+    load_s = kvbench::median_of(each);
 }
-BENCHMARK(BM_LoadWorld);
-
 void BM_BareScan(benchmark::State &state)
 {
     std::string path = world_path();
+    std::vector<double> each;
     for (auto _ : state) {
+        const double t0 = kvbench::thread_cpu_seconds();
         FILE *f = fopen(path.c_str(), "r");
         char buf[2048];
-        double sum = 0;
-        while (fgets(buf, sizeof buf, f)) {
-            char *p = buf;
-            while (*p && (*p < '0' || *p > '9') && *p != '-')
-                p++;
-            for (;;) {
-                char *end;
-                double v = strtod(p, &end);
-                if (end == p)
-                    break;
-                sum += v;
-                p = end;
-            }
-        }
+        size_t sum = 0;
+        while (fgets(buf, sizeof buf, f))
+            sum += strlen(buf);
         fclose(f);
         benchmark::DoNotOptimize(sum);
+        each.push_back(kvbench::thread_cpu_seconds() - t0);
     }
+    scan_s = kvbench::median_of(each);
 }
+
+// The scan first: the slowed load adds its time.
 BENCHMARK(BM_BareScan);
+BENCHMARK(BM_LoadWorld);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    if (load_s > 0 && scan_s > 0) {
+        printf("world load %.2f ms, bare line read %.2f ms\n", load_s * 1e3, scan_s * 1e3);
+        kvbench::report_ratio("world load", "the same file read line by line, nothing "
+                              "parsed; processor time, medians", load_s / scan_s, 0);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -150,8 +150,12 @@ static void join_by_joints(int node, dBodyID body)
     }
 }
 
+void (*collide_frame_hook)(dSpaceID space) = nullptr;
+
 void collide_frame(dSpaceID space)
 {
+    if (collide_frame_hook)
+        collide_frame_hook(space);
     frame_contacts = 0;
     frame_blood_contacts = 0;
     frame_figure_contacts = 0;

@@ -57,6 +57,11 @@ void nearCallback(void *data, dGeomID o1, dGeomID o2);
 // Collides a space with nearCallback for one physics frame: the frame's
 // count of contact joints starts again at 0.
 void collide_frame(dSpaceID space);
+// When set, called at the start of every collide_frame with its space: the
+// world then stands as the frame's own changes (thrusts, motors, damping,
+// released grips) left it, just before the collision and the step. The
+// benchmarks time the bare engine step there; the game never sets it.
+extern void (*collide_frame_hook)(dSpaceID space);
 // Contact joints the last collide_frame made, all of them and those of
 // blood drops.
 int get_frame_contacts();

@@ -889,7 +889,11 @@ void clear_history(int from)
     if (history_touched > n)
         history_touched = n;
     if (history_touched > from) {
-        memset(&history[from], 0, sizeof(history_event) * (size_t)(history_touched - from));
+        // Every record from `from` up to the furthest one that may hold
+        // data is stale; get_history zeroes them as they are used again.
+        if (history_stale_to < history_touched || history_stale_from >= history_stale_to)
+            history_stale_to = history_touched;
+        history_stale_from = from;
         history_touched = from;
     }
     get_worldstate()->history_frames = from;

@@ -14,6 +14,7 @@ bout_t tmp_bouts[NUM_BOUTS];
 net_gameinfo_t net_gameinfo;
 history_event *history;
 int history_touched = 0;
+int history_stale_from = 0, history_stale_to = 0;
 
 // The indices below come from scripts and network lines: a row past the
 // end is refused, not read.
@@ -39,6 +40,12 @@ history_event *get_history(int i)
 {
     if (!history || i < 0 || i >= get_num_history())
         return nullptr;
+    if (i >= history_stale_from && history_stale_from < history_stale_to) {
+        const int end = i + 1 < history_stale_to ? i + 1 : history_stale_to;
+        memset(&history[history_stale_from], 0,
+               sizeof(history_event) * (size_t)(end - history_stale_from));
+        history_stale_from = end;
+    }
     if (i >= history_touched)
         history_touched = i + 1;
     return &history[i];

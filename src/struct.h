@@ -406,10 +406,14 @@ extern net_gameinfo_t net_gameinfo;
 // The match history, get_num_history() records (allocated by init_world).
 extern history_event *history;
 // Records below this index may have been written since they were last
-// cleared; every record from it on is still zero. get_history raises it,
-// clear_history lowers it, so clearing costs what a match used, not what
-// the history can hold.
+// cleared; every record from it on is still zero, except the stale ones
+// below. get_history raises it, clear_history lowers it.
 extern int history_touched;
+// Records history_stale_from .. history_stale_to - 1 were cleared by
+// clear_history but still hold their old values: get_history zeroes each
+// of them as it is first handed out again, so clearing costs what the next
+// match or replay uses, not what the last one did.
+extern int history_stale_from, history_stale_to;
 
 // ---- Accessors. Indices from callers are checked: out of range gives null.
 

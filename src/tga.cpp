@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -52,6 +53,28 @@ void skip(Stream &in, size_t n)
     }
     in.pos = in.len;
     SDL_RWseek(in.rw, (Sint64)(n - held), RW_SEEK_CUR);
+}
+
+// Copies up to n bytes of the stream to dst and returns how many there
+// were; a short count marks the stream ended.
+size_t read_bytes(Stream &in, unsigned char *dst, size_t n)
+{
+    size_t got = 0;
+    while (got < n) {
+        if (in.pos == in.len) {
+            in.pos = 0;
+            in.len = in.ended ? 0 : SDL_RWread(in.rw, in.buf, 1, sizeof in.buf);
+            if (in.len == 0) {
+                in.ended = true;
+                break;
+            }
+        }
+        const size_t take = std::min(n - got, in.len - in.pos);
+        memcpy(dst + got, in.buf + in.pos, take);
+        in.pos += take;
+        got += take;
+    }
+    return got;
 }
 
 int read16(Stream &rw)
@@ -125,9 +148,30 @@ bool read_pixel(Stream &rw, const Header &h, const unsigned char *cmap, int cmap
     }
 }
 
+// Uncompressed 24- and 32-bit images: the file's bytes go straight into
+// the image a row at a time and blue and red trade places there. What the
+// file lacks at its end stays zero, as the value reader would give it.
+void read_true_colour_rows(Stream &rw, gl_texture_t *img)
+{
+    const int comp = img->components;
+    const size_t row = (size_t)img->width * comp;
+    unsigned char *p = img->pixels;
+    for (int y = 0; y < img->height; y++, p += row) {
+        const size_t got = rw.ended ? 0 : read_bytes(rw, p, row);
+        if (got < row)
+            memset(p + got, 0, row - got);
+        for (unsigned char *q = p, *end = p + row; q < end; q += comp)
+            std::swap(q[0], q[2]);
+    }
+}
+
 bool read_image(Stream &rw, const Header &h, const unsigned char *cmap, int cmap_entries,
                 gl_texture_t *img)
 {
+    if (h.image_type == 2 && (h.depth == 24 || h.depth == 32)) {
+        read_true_colour_rows(rw, img);
+        return true;
+    }
     const size_t total = (size_t)img->width * img->height;
     const int comp = img->components;
     unsigned char *p = img->pixels;
@@ -267,8 +311,8 @@ gl_texture_t *read_tga(Stream &rw, unsigned &width, unsigned &height, unsigned &
             free_tga(img);
             return nullptr;
         }
-        for (size_t i = 0; i < bytes; i++)
-            cmap[i] = (unsigned char)next_byte(rw);
+        const size_t got = read_bytes(rw, cmap, bytes);
+        memset(cmap + got, 0, bytes - got);
         if (h.cmap_entry_size == 24)
             cmap_entries = h.cmap_length;
     }

@@ -195,6 +195,7 @@ void init_world()
         exit(1);
     }
     history_touched = 0;
+    history_stale_from = history_stale_to = 0;
 
     memcpy(default_joints, joints, sizeof(default_joints));
     memcpy(default_bodies, bodies, sizeof(default_bodies));

@@ -181,6 +181,41 @@ std::string binary_line(const std::string &head, const std::vector<int> &values)
     return out;
 }
 
+// Clearing leaves the old records in place until they are reached again:
+// however a record is reached next (in order, by a jump, after a second
+// clear), it reads as zero, and the records before the cut keep theirs.
+TEST_F(ReplayReading, ClearedRecordsReadZeroHoweverTheyAreReachedAgain)
+{
+    auto fill = [] {
+        for (int i = 0; i < 8; i++)
+            memset(get_history(i), 0x40 + i, sizeof(history_event));
+    };
+    auto zero = [](int i) {
+        const unsigned char *b = (const unsigned char *)get_history(i);
+        for (size_t k = 0; k < sizeof(history_event); k++)
+            if (b[k])
+                return false;
+        return true;
+    };
+    const std::vector<std::vector<int>> orders = {{2, 3, 4, 5, 6, 7}, {7, 2}, {5, 3, 6}};
+    for (const auto &order : orders) {
+        fill();
+        clear_history(2);
+        for (int i : order)
+            EXPECT_TRUE(zero(i)) << "record " << i;
+        EXPECT_FALSE(zero(1)) << "before the cut";
+    }
+
+    // A record written after a clear, then a second clear below it.
+    fill();
+    clear_history(5);
+    memset(get_history(5), 0x7F, sizeof(history_event));
+    clear_history(1);
+    for (int i : {6, 5, 1, 3, 7})
+        EXPECT_TRUE(zero(i)) << "record " << i;
+    EXPECT_FALSE(zero(0));
+}
+
 TEST_F(ReplayReading, DispatcherMessagesAndSilentDrops)
 {
     gamestate.fight_name[0] = 0;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstring>
 #include <memory>
 #include <set>
@@ -222,6 +225,34 @@ TEST_F(Sounds, RefusedPlayerNamesReadNoFolder)
         dsPlay(0, 2, 1, 1, 0);
         EXPECT_EQ(chunk_bytes(2), bytes(male_frames(1)));
     }
+}
+
+// The player's folder is listed, not probed file by file: what is added to
+// it or taken from it between two loads is seen by the second, also when
+// the folder did not exist at the first.
+TEST_F(Sounds, TheNextLoadSeesWhatTheFolderGainedOrLost)
+{
+    ASSERT_EQ(load_custom_sounds(0, "kavo", 0), 0);
+    dsPlay(0, 2, 1, 1, 0);
+    EXPECT_EQ(chunk_bytes(2), bytes(male_frames(1))) << "no folder yet";
+
+    own_sound("kavo", "pain2.wav", 7000);
+    // The folder last changed a while ago: its listing is kept.
+    const struct timespec earlier[2] = {{time(nullptr) - 30, 0}, {time(nullptr) - 30, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.file("custom/kavo").c_str(), earlier, 0), 0);
+    ASSERT_EQ(load_custom_sounds(0, "kavo", 0), 0);
+    dsPlay(0, 2, 1, 1, 0);
+    EXPECT_EQ(chunk_bytes(2), bytes(7000));
+
+    own_sound("kavo", "pain3.wav", 7100);
+    ASSERT_EQ(load_custom_sounds(0, "kavo", 0), 0);
+    dsPlay(0, 2, 2, 1, 0);
+    EXPECT_EQ(chunk_bytes(2), bytes(7100)) << "a file added since the last load";
+
+    ASSERT_EQ(remove(dir.file("custom/kavo/pain2.wav").c_str()), 0);
+    ASSERT_EQ(load_custom_sounds(0, "kavo", 0), 0);
+    dsPlay(0, 2, 1, 1, 0);
+    EXPECT_EQ(chunk_bytes(2), bytes(male_frames(1))) << "a file taken away";
 }
 
 TEST_F(Sounds, AWorkerThreadsSetIsSwappedInOnTheMainThread)
