@@ -242,7 +242,7 @@ void matchmake_console_log(const char *) {}
 
 void net_matchmake_update()
 {
-    if (!matchmake_client_is_connected()) {
+    if (!matchmake_client_is_active()) {
         int tab = chat_tab_exist("Matchmake Lobby");
         if (tab < 0)
             tab = chat_add_tab(-2, "Matchmake Lobby");

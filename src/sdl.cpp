@@ -31,6 +31,7 @@
 #include "gui/login.h"
 #include "hair.h"
 #include "kv_browser.h"
+#include "side_hosts.h"
 #include "kv_buddy.h"
 #include "kv_chat.h"
 #include "kv_console.h"
@@ -489,6 +490,7 @@ int mainx(int argc, char **argv)
     load_web_hosts(config);
     load_main_site(config);
     load_game_hosts(config);
+    load_side_hosts(config);
     trace_step("apply_memsize");
     apply_memsize();
 
