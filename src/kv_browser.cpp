@@ -188,9 +188,9 @@ int Browser::refreshMaster()
         }
         return 1;
     }
-    num_servers = 0;
-    cur_server = -1;
-    memset(&working, 0, sizeof working);
+    // The records of the last refresh stay readable until the directory
+    // answers.
+    stream_started = false;
     in_refresh = true;
     started = seconds_now();
     return 0;
@@ -221,11 +221,22 @@ bool Browser::poll(double budget_ms)
                 return false;
             }
         }
+        if (!stream_started && net->is_connected()) {
+            stream_started = true;
+            num_servers = 0;
+            cur_server = -1;
+            memset(&working, 0, sizeof working);
+        }
         char line[NET_BUF_SIZE];
         int r = net->fetch_buf(line, nullptr);
         if (r == 0) {
             parse_cmd_type(2, line, nullptr);
         } else if (r < 0) {
+            // A normal close leaves no error text; a malformed or
+            // over-long line does.
+            if (net->get_error()[0])
+                fprintf(stderr, "server list: the directory's stream ended: %s\n",
+                        net->get_error());
             finish(false);
             return false;
         } else {
@@ -252,7 +263,8 @@ void Browser::finish(bool timed_out)
     }
     // The last room's INFO, NEWGAME or CLIENTS lines after its last SERVER
     // or DESC line are kept too.
-    store_working();
+    if (stream_started)
+        store_working();
     for (int i = 0; i < BROWSER_SLOTS; i++)
         view[i] = i < num_servers ? i : -1;
     sort_servers();

@@ -129,6 +129,7 @@ class Browser
     bool show_only_duel;
 
     bool in_refresh = false;
+    bool stream_started = false;
     bool last_timed_out = false;
     double started = 0;
     double time_limit = 20.0;

@@ -203,6 +203,10 @@ Browser *get_browser()
 {
     return browser;
 }
+void set_game_browser(Browser *b)
+{
+    browser = b;
+}
 // Made on first use, so that server lines find them before start-up too.
 Spectator *get_spectator()
 {

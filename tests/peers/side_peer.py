@@ -79,7 +79,7 @@ def room_lines(i):
     return ("KAVOSLAM 0;\n"
             "SERVER 0;127.0.0.1:%d room%d\n"
             "INFO %d;8 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
-            "NEWGAME 0;0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 classic\n"
+            "NEWGAME 0;500 50 20 0 0 0 100 0 0 classic\n"
             "CLIENTS 0;uke%d\ttori%d\n"
             "DESC 0; room number %d\n" % (20000 + i, i, i % 9, i, i, i))
 
