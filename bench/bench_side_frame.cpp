@@ -1,0 +1,146 @@
+// A frame step while the room list is being fetched from a directory that
+// stopped in the middle of its stream must cost what an idle frame costs.
+// Two runs of the same frame step in one process: no refresh (the
+// baseline), and a refresh in flight against a local directory that sent
+// a few rooms and half a line and then went silent; their ratio.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "beatdown.h"
+#include "kv_browser.h"
+#include "kv_game.h"
+#include "kv_network.h"
+#include "rules.h"
+#include "sdl.h"
+#include "side_hosts.h"
+#include "simloop.h"
+#include "struct.h"
+#include "world.h"
+
+namespace
+{
+
+double per_frame[2];
+const int MATCH_FRAMES = 1000;
+game_rules_t bench_rules;
+
+void ensure_world()
+{
+    static bool built = false;
+    if (built)
+        return;
+    built = true;
+    set_num_history(MATCH_FRAMES + 64);
+    init_world();
+    strcpy(cur_mod, "classic");
+    init_game_rules(0, &cfg_game_rules);
+    init_game_rules(1, &game_multi_rules);
+    init_game_rules(0, &bench_rules);
+    bench_rules.matchframes = MATCH_FRAMES;
+    network = new Network();
+    set_game_browser(new Browser());
+}
+
+// A free-play match in its turn: every frame steps the world.
+void restart_match()
+{
+    new_game(0, 0, &bench_rules, 0);
+    run_frame(MATCH_FRAMES - 10);
+}
+
+int listen_local(int *port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, (struct sockaddr *)&a, sizeof a);
+    listen(fd, 4);
+    socklen_t len = sizeof a;
+    getsockname(fd, (struct sockaddr *)&a, &len);
+    *port = ntohs(a.sin_port);
+    return fd;
+}
+
+void run_frames(benchmark::State &state, int slot)
+{
+    using clock = std::chrono::steady_clock;
+    long frames = 0;
+    double total = 0;
+    restart_match();
+    for (auto _ : state) {
+        worldstate_t *w = get_worldstate();
+        if (w->turn_frame <= 2 || w->game_over || w->match_frame >= MATCH_FRAMES - 20) {
+            state.PauseTiming();
+            restart_match();
+            state.ResumeTiming();
+        }
+        auto t0 = clock::now();
+        simLoop(0);
+        total += std::chrono::duration<double, std::nano>(clock::now() - t0).count();
+        frames++;
+    }
+    per_frame[slot] = frames ? total / frames : 0;
+    state.counters["ns_per_frame"] = per_frame[slot];
+}
+
+void BM_frame_idle(benchmark::State &state)
+{
+    ensure_world();
+    run_frames(state, 0);
+}
+
+void BM_frame_refresh_stalled(benchmark::State &state)
+{
+    ensure_world();
+    int port;
+    int lfd = listen_local(&port);
+    char address[64];
+    snprintf(address, sizeof address, "127.0.0.1:%i", port);
+    set_side_host("directory", address);
+    Browser *b = get_browser();
+    b->set_time_limit(3600);
+    b->refreshMaster();
+    int peer = accept(lfd, nullptr, nullptr);
+    std::string stream;
+    for (int i = 0; i < 20; i++)
+        stream += "KAVOSLAM 0;\nSERVER 0;127.0.0.1:20184 room" + std::to_string(i) +
+                  "\nINFO 2;8\nCLIENTS 0;uke\ttori\nDESC 0;a room\n";
+    stream += "DESC 0;this line never ";
+    send(peer, stream.data(), stream.size(), 0);
+    for (int i = 0; i < 200; i++) {
+        simLoop(0);
+        usleep(1000);
+    }
+    run_frames(state, 1);
+    if (!b->refreshing())
+        state.SkipWithError("the refresh did not stay in flight");
+    close(peer);
+    close(lfd);
+}
+
+BENCHMARK(BM_frame_idle)->MinTime(1.0);
+BENCHMARK(BM_frame_refresh_stalled)->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    if (per_frame[0] > 0)
+        printf("refresh in flight against a stalled directory / idle frame (same frame step, "
+               "same process, mean ns per frame): %.3f\n",
+               per_frame[1] / per_frame[0]);
+    benchmark::Shutdown();
+    return 0;
+}
