@@ -108,11 +108,8 @@ int read_words(const char *text, char (*words)[256], int max)
     return n;
 }
 
-// ---- The room, server, chat, account, download, item, shop, buddy and
-// script commands: accepted, with nothing done yet.
+// ---- The remembered account
 
-void api_shout(const char *) {}
-void api_dir_list(const char *) {}
 void api_rememberme(const char *)
 {
     // The typed account when both parts were typed, else the running one.
@@ -130,14 +127,6 @@ void api_forgetme(const char *)
                   "again.",
                   4);
 }
-void api_load_player(const char *) {}
-void api_load_gui(const char *) {}
-void api_load_flame(const char *) {}
-void api_cache_flames(const char *) {}
-void api_refresh_shop(const char *) {}
-void api_inventory(const char *) {}
-void api_buy_item(const char *) {}
-void api_multi_buy_item(const char *) {}
 
 // ---- Connection and room commands
 

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 
+#include "camera.h"
+#include "dirfiles.h"
 #include "downloader.h"
 #include "gui/coregui.h"
 #include "kv_browser.h"
@@ -17,13 +20,20 @@
 #include "kv_lobby.h"
 #include "kv_login.h"
 #include "kv_matchmake.h"
+#include "kv_money.h"
+#include "kv_shout.h"
+#include "kv_sound.h"
 #include "kv_network.h"
 #include "matchmake_client.h"
+#include "platform.h"
+#include "player_customs.h"
+#include "rules.h"
 #include "sdl.h"
 #include "simloop.h"
 #include "string_util.h"
 #include "struct.h"
 #include "textinput.h"
+#include "urlencode.h"
 #include "util.h"
 
 namespace
@@ -497,3 +507,264 @@ void api_whisper(const char *text)
 void api_op(const char *t) { send_arg("op %s\n", t); }
 void api_deop(const char *t) { send_arg("deop %s\n", t); }
 void api_stats(const char *t) { send_arg("stats %s\n", t); }
+
+// ---- Shouts, files, items, flames and the shop
+
+void api_shout(const char *arg)
+{
+    char text[256];
+    side_line_arg(arg, text, sizeof text);
+    float focus[3], perp[3];
+    dsGetCameraLookAtFocus(focus, 4.0f);
+    dsGetCameraVectorPerp(perp);
+    if (online()) {
+        shout_t s = {};
+        memcpy(s.point, focus, sizeof s.point);
+        memcpy(s.direction, perp, sizeof s.direction);
+        send_line(get_shout_str(text, &s));
+        return;
+    }
+    push_shout(text, focus, perp, get_gamestate()->frame_tick);
+    play_shout();
+}
+
+void api_dir_list(const char *arg)
+{
+    char name[257] = "", ext[9] = "";
+    if (arg)
+        sscanf(arg, "%256s %8s", name, ext);
+    if (!name[0]) {
+        chat("Usage: /dir <username> [*|ogg|tga|wav|dat|obj]");
+        return;
+    }
+    if (!path_is_safe(name, true)) {
+        chat(va("Invalid player name %s", name));
+        return;
+    }
+    std::string folder = std::string("custom/") + name;
+    std::string suffix = ext[0] && strcmp(ext, "*") != 0 ? std::string(".") + ext : "";
+    int found = 0;
+    KVDIR *d = kvdata_opendir(folder.c_str());
+    while (struct dirent *e = kvdata_readdir(d)) {
+        std::string f = e->d_name;
+        if (f == "." || f == "..")
+            continue;
+        if (!suffix.empty() &&
+            (f.size() < suffix.size() || f.compare(f.size() - suffix.size(), suffix.size(), suffix)))
+            continue;
+        chat(f.c_str());
+        found++;
+    }
+    kvdata_closedir(d);
+    if (found >= get_cur_num_chats())
+        set_chat_lines(found + 1);
+    chat(va("Found %i files", found));
+}
+
+void api_load_player(const char *arg)
+{
+    int slot = -1;
+    char name[256] = "";
+    if (!arg || sscanf(arg, "%i %255s", &slot, name) < 2)
+        return;
+    if (slot < 0 || slot >= get_gamerules()->numplayers || slot >= MAX_FIGHTERS)
+        return;
+    if (!path_is_safe(name, true)) {
+        chat(va("Invalid player name %s", name));
+        return;
+    }
+    // The account's balance belongs to the account, not to the figure.
+    money_t kept = *get_moneys();
+    player_load(slot, name);
+    *get_moneys() = kept;
+}
+
+void api_load_gui(const char *arg)
+{
+    char name[256] = "";
+    side_line_arg(arg, name, sizeof name);
+    if (!path_is_safe(name, true)) {
+        chat(va("Invalid player name %s", name));
+        return;
+    }
+    player_load_gui(name);
+}
+
+namespace
+{
+
+const char *const FLAME_CACHE = "data/flames.dat";
+const int FLAME_RECORDS = 16384;
+custom_flame_t *flame_cache = nullptr;
+int flame_count = -1; // records read, -1 before the first read
+int pending_player = -1;
+int pending_ids[5];
+
+const char *flame_usage = "Usage: /loadflame 0|1 <flameid> <flameid> <flameid> <flameid> <flameid>";
+
+bool read_flame_cache()
+{
+    if (!flame_cache)
+        flame_cache = new custom_flame_t[FLAME_RECORDS]();
+    flame_count = load_cache_flame(FLAME_CACHE, flame_cache, FLAME_RECORDS - 1);
+    if (flame_count <= 0) {
+        chat("Unable to load data/flames.dat. Please try again later.");
+        flame_count = -1;
+        return false;
+    }
+    return true;
+}
+
+void fetch_flame_cache()
+{
+    chat("Downloading flames cache.");
+    downloader_fetch_flames();
+}
+
+} // namespace
+
+void api_load_flame_deferred()
+{
+    if (pending_player < 0)
+        return;
+    if (!read_flame_cache())
+        return;
+    player_t *p = get_player(pending_player);
+    if (!p)
+        return;
+    for (int k = 0; k < 5; k++) {
+        int id = pending_ids[k];
+        if (id >= 1 && id < flame_count)
+            p->custom.flame_items[k] = flame_cache[id];
+        else
+            memset(&p->custom.flame_items[k], 0, sizeof p->custom.flame_items[k]);
+    }
+}
+
+void api_load_flame(const char *arg)
+{
+    // The choice is read and kept first, so that a cache fetched anew
+    // applies this choice and not an older one.
+    int player = -1, ids[5] = {0, 0, 0, 0, 0};
+    if (arg)
+        sscanf(arg, "%i %i %i %i %i %i", &player, &ids[0], &ids[1], &ids[2], &ids[3], &ids[4]);
+    if (player < 0 || player > 1) {
+        chat(flame_usage);
+        return;
+    }
+    pending_player = player;
+    memcpy(pending_ids, ids, sizeof pending_ids);
+    struct stat st;
+    if (stat(FLAME_CACHE, &st) == 0 && time(nullptr) - st.st_mtime > 86400) {
+        remove(FLAME_CACHE);
+        flame_count = -1;
+    }
+    if (stat(FLAME_CACHE, &st) != 0) {
+        fetch_flame_cache();
+        return;
+    }
+    if (flame_count < 0 && !read_flame_cache())
+        return;
+    for (int id : ids)
+        if (id < 0 || id >= flame_count) {
+            chat(flame_usage);
+            chat(va("Flameid ranges from 1 to %i", flame_count - 1));
+            return;
+        }
+    api_load_flame_deferred();
+}
+
+void api_cache_flames(const char *)
+{
+    remove(FLAME_CACHE);
+    flame_count = -1;
+    fetch_flame_cache();
+}
+
+void api_refresh_shop(const char *)
+{
+    chat("Refreshing kavoshop.");
+    downloader_fetch_shop_list();
+}
+
+namespace
+{
+
+// The shop's overlay page for the account. The account's password (or its
+// digest) never goes into an address: the page asks for the login itself.
+void open_overlay(const std::string &redir)
+{
+    if (!web_host()[0]) {
+        chat("The shop page needs the setting webhost");
+        return;
+    }
+    char user[256];
+    url_encode(user, get_master_nick_clean(), sizeof user);
+    std::string url = std::string(web_host()) + "/kavo_overlay.php?username=" + user + "&redir=" + redir;
+    platform_open_url(url.c_str());
+}
+
+bool logged_in()
+{
+    return get_master_nick()[0] != 0;
+}
+
+} // namespace
+
+void api_inventory(const char *)
+{
+    if (!logged_in()) {
+        chat("Please log in to view inventory");
+        return;
+    }
+    open_overlay("kavo_inventory.php");
+}
+
+void api_buy_item(const char *arg)
+{
+    if (!logged_in()) {
+        chat("Please log in to make purchase.");
+        return;
+    }
+    int id = arg ? atoi(arg) : 0;
+    if (id < 1) {
+        chat("Invalid item id.");
+        return;
+    }
+    open_overlay(va("kavo_shop.php?action=buy&item=%i", id));
+}
+
+void api_multi_buy_item(const char *arg)
+{
+    if (!logged_in()) {
+        chat("Please log in to make purchase.");
+        return;
+    }
+    int count = 0;
+    char list[512] = "";
+    if (!arg || sscanf(arg, "%i %511s", &count, list) < 2 || count < 1) {
+        chat("Invalid item count.");
+        return;
+    }
+    if (count >= 11) {
+        chat("Too much items.");
+        return;
+    }
+    const char *p = list;
+    for (int i = 0; i < count; i++) {
+        long id = 0;
+        while (*p >= '0' && *p <= '9' && id < 100000000)
+            id = id * 10 + (*p++ - '0');
+        if (*p != ',' && *p != 0) {
+            chat(va("Invalid seperator used. (%c)", *p));
+            return;
+        }
+        if (id <= 0) {
+            chat(va("Invalid item id. (%i at %i)", (int)id, i));
+            return;
+        }
+        if (*p)
+            p++;
+    }
+    open_overlay(va("kavo_shop.php?action=multibuy&items=%s", list));
+}

@@ -18,5 +18,18 @@ void api_add_buddy(const char *arg);
 void api_remove_buddy(const char *arg);
 void api_list_buddy(const char *arg);
 void api_ignore(const char *arg);
+void api_shout(const char *arg);
+void api_dir_list(const char *arg);
+void api_load_player(const char *arg);
+void api_load_gui(const char *arg);
+void api_load_flame(const char *arg);
+void api_cache_flames(const char *arg);
+void api_refresh_shop(const char *arg);
+void api_inventory(const char *arg);
+void api_buy_item(const char *arg);
+void api_multi_buy_item(const char *arg);
+// Applies the flame choice of the last /loadflame once the flame cache is
+// there (the download's completion calls it).
+void api_load_flame_deferred();
 // Per frame: the login check that waits to be tried again.
 void console_online_poll();

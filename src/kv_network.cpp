@@ -23,6 +23,7 @@
 
 #include "beatdown.h"
 #include "config.h"
+#include "kv_console_online.h"
 #include "kv_lobby.h"
 #include "kv_spectator.h"
 #include "downloader.h"
@@ -690,8 +691,8 @@ void on_downloader_complete(int reload, int notification, int flames, int shop)
         if (reload == 2)
             player_load_sounds_local();
     }
-    // The deferred flames come with the flame browser's console command.
-    (void)flames;
+    if (flames)
+        api_load_flame_deferred();
 }
 
 void on_purchase_complete(int type, const char *text, int value)

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -951,6 +953,182 @@ TEST_F(SideWorld, TabsAndHistory)
     parse_api_cmd("history");
     EXPECT_EQ(said, (std::vector<std::string>{"/first", "second"}));
     history_queue.clear();
+}
+
+} // namespace
+
+// ---- The account login and the item, flame and shop commands
+
+#include "downloader.h"
+#include "https_peer.h"
+#include "kv_console_online.h"
+#include "kv_login.h"
+
+namespace
+{
+
+class AccountCommands : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        cd.reset(new kvtest::ChangeDir(dir.path()));
+        mkdir("data", 0755);
+        saved_nick = get_master_nick();
+        said.clear();
+        console_set_listener(listen);
+        login_reset_state();
+    }
+    void TearDown() override
+    {
+        for (int i = 0; i < 500 && login_check_running(); i++) {
+            login_poll();
+            usleep(10000);
+        }
+        login_poll();
+        console_set_listener(nullptr);
+        set_main_site("");
+        set_web_hosts("", "", "");
+        login_reset_state();
+        set_username(saved_nick.c_str());
+        set_temp_nick("");
+        set_temp_password("");
+        is_logged_in = 0;
+    }
+    void serve(const std::string &cues)
+    {
+        mkdir((dir.path() + "/srv").c_str(), 0777);
+        peer.reset(new kvtest::HttpsPeer(dir.path() + "/srv", cues, dir.path() + "/ca.pem"));
+        ASSERT_GT(peer->port(), 0);
+        kvtest::write_file("cacert.pem", kvtest::read_file("ca.pem"));
+        set_main_site(peer->base().c_str());
+        set_web_hosts(peer->base().c_str(), "", "");
+    }
+    void settle()
+    {
+        for (int i = 0; i < 1000 && login_check_running(); i++) {
+            login_poll();
+            usleep(10000);
+        }
+        login_poll();
+    }
+    bool said_line(const std::string &text)
+    {
+        for (const std::string &s : said)
+            if (s == text)
+                return true;
+        return false;
+    }
+    kvtest::TempDir dir;
+    std::unique_ptr<kvtest::ChangeDir> cd;
+    std::unique_ptr<kvtest::HttpsPeer> peer;
+    std::string saved_nick;
+};
+
+TEST_F(AccountCommands, LoginIsSetOnlyByAnAcceptedCheck)
+{
+    struct {
+        const char *cue;
+        int logged_in;
+        const char *temp_nick; // after the check
+        bool not_verified;
+    } cases[] = {
+        {R"({"body": "PASS"})", 1, "bob", false},
+        {R"({"body": "Wrong password for this account"})", 0, "before", false},
+        // A transfer failure is no accepted login.
+        {R"({"redirect": "/elsewhere", "body": "PASS"})", 0, "bob", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cue);
+        peer.reset();
+        serve(std::string("{\"/cp/login.php\": ") + c.cue + "}");
+        said.clear();
+        is_logged_in = c.logged_in ? 0 : 1;
+        set_temp_nick("before");
+        set_temp_password("old");
+        api_login("bob Secret1a");
+        settle();
+        EXPECT_EQ(is_logged_in, c.logged_in);
+        EXPECT_STREQ(get_temp_nick(), c.temp_nick);
+        EXPECT_EQ(said_line("Login not verified: the account service could not be reached"),
+                  c.not_verified);
+    }
+}
+
+TEST_F(AccountCommands, MultiBuyChecksItsList)
+{
+    set_username("sensei");
+    struct {
+        const char *arg;
+        const char *said;
+    } cases[] = {
+        {"2 10,x", "Invalid seperator used. (x)"},
+        {"3 10,11", "Invalid item id. (0 at 2)"},
+        {"11 1", "Too much items."},
+        {"0 1", "Invalid item count."},
+        {"2", "Invalid item count."},
+        {"2 5,-1", "Invalid seperator used. (-)"},
+        {"2 5,,", "Invalid item id. (0 at 1)"},
+        {"2 5,6", "The shop page needs the setting webhost"},
+    };
+    for (const auto &c : cases) {
+        said.clear();
+        api_multi_buy_item(c.arg);
+        ASSERT_EQ(said.size(), 1u) << c.arg;
+        EXPECT_EQ(said[0], c.said) << c.arg;
+    }
+    said.clear();
+    api_buy_item("0");
+    set_username("");
+    api_buy_item("5");
+    api_inventory("");
+    EXPECT_EQ(said, (std::vector<std::string>{"Invalid item id.", "Please log in to make purchase.",
+                                              "Please log in to view inventory"}));
+}
+
+TEST_F(AccountCommands, LoadFlameChecksItsIdsAgainstTheCache)
+{
+    std::string cache;
+    for (int i = 0; i < 500; i++)
+        cache += "# flame " + std::to_string(i) + "\n";
+    kvtest::write_file("data/flames.dat", cache);
+    said.clear();
+    api_load_flame("2 1 2 3 4 5");
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "Usage: /loadflame 0|1 <flameid> <flameid> <flameid> <flameid> <flameid>"}));
+    said.clear();
+    api_load_flame("0 1 2 3 4 600");
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[1], "Flameid ranges from 1 to 499");
+    said.clear();
+    api_load_flame("0 1 2 3 4 500"); // one past the last record
+    EXPECT_EQ(said.size(), 2u);
+    // Without a cache the choice waits for the download.
+    remove("data/flames.dat");
+    said.clear();
+    api_load_flame("1 1 2 3 4 5");
+    EXPECT_EQ(said, (std::vector<std::string>{"Downloading flames cache."}));
+}
+
+TEST_F(AccountCommands, DirListsAPlayersFilesByExtension)
+{
+    mkdir("custom", 0755);
+    mkdir("custom/uke", 0755);
+    for (const char *f : {"a.ogg", "b.ogg", "c.tga", "item.dat"})
+        kvtest::write_file(std::string("custom/uke/") + f, "x");
+    api_dir_list("uke ogg");
+    std::vector<std::string> got(said.begin(), said.end() - 1);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"a.ogg", "b.ogg"}));
+    EXPECT_EQ(said.back(), "Found 2 files");
+    said.clear();
+    api_dir_list("uke");
+    EXPECT_EQ(said.back(), "Found 4 files");
+    said.clear();
+    api_dir_list("");
+    api_dir_list("../.. ogg");
+    EXPECT_EQ(said, (std::vector<std::string>{"Usage: /dir <username> [*|ogg|tga|wav|dat|obj]",
+                                              "Invalid player name ../.."}));
 }
 
 } // namespace
