@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "beatdown.h"
+#include "bench_frames.h"
 #include "kv_game.h"
 #include "kv_network.h"
 #include "rules.h"
@@ -85,24 +86,7 @@ void settle(bool want_up)
 
 void run_frames(benchmark::State &state, int slot)
 {
-    using clock = std::chrono::steady_clock;
-    long frames = 0;
-    double total = 0;
-    restart_match();
-    for (auto _ : state) {
-        worldstate_t *w = get_worldstate();
-        if (w->turn_frame <= 2 || w->game_over || w->match_frame >= MATCH_FRAMES - 20) {
-            state.PauseTiming();
-            restart_match();
-            state.ResumeTiming();
-        }
-        auto t0 = clock::now();
-        simLoop(0);
-        total += std::chrono::duration<double, std::nano>(clock::now() - t0).count();
-        frames++;
-    }
-    per_frame[slot] = frames ? total / frames : 0;
-    state.counters["ns_per_frame"] = per_frame[slot];
+    per_frame[slot] = kvbench::mean_frame_ns(state, MATCH_FRAMES, restart_match);
 }
 
 void BM_frame_unconnected(benchmark::State &state)

@@ -209,6 +209,8 @@ bool Browser::poll(double budget_ms)
             if (r == 1)
                 break;
             if (r < 0) {
+                if (gameserver_t *e = gameserver_get(0))
+                    e->status = 2;
                 printf("failed to connect %s\n", side_directory_address());
                 fflush(stdout);
                 num_visible = 0;
