@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <vector>
 #include <string>
 
 #include <arpa/inet.h>
@@ -31,6 +33,8 @@ namespace
 {
 
 double per_frame[2];
+Browser *stalled = nullptr;
+int stalled_peer = -1;
 const int MATCH_FRAMES = 1000;
 game_rules_t bench_rules;
 
@@ -108,8 +112,50 @@ void BM_frame_refresh_stalled(benchmark::State &state)
     run_frames(state, 1);
     if (!b->refreshing())
         state.SkipWithError("the refresh did not stay in flight");
-    close(peer);
+    // The peer and its refresh stay for the alternating passes of main.
+    stalled = b;
+    stalled_peer = peer;
     close(lfd);
+}
+
+// Mean ns of frames frame steps with the given browser polled.
+double pass(Browser *b, int frames)
+{
+    set_game_browser(b);
+    using clock = std::chrono::steady_clock;
+    double total = 0;
+    for (int i = 0; i < frames; i++) {
+        worldstate_t *w = get_worldstate();
+        if (w->turn_frame <= 2 || w->game_over || w->match_frame >= MATCH_FRAMES - 20)
+            restart_match();
+        auto t0 = clock::now();
+        simLoop(0);
+        total += std::chrono::duration<double, std::nano>(clock::now() - t0).count();
+    }
+    return total / frames;
+}
+
+// On a busy machine one long run of each is at the mercy of the load:
+// passes of the two alternate (the order flips every pass) and the median
+// of their ratios is taken.
+double alternating_ratio(int passes, int frames)
+{
+    Browser *idle = new Browser();
+    std::vector<double> ratios;
+    for (int i = 0; i < passes; i++) {
+        double a, b;
+        if (i % 2) {
+            b = pass(stalled, frames);
+            a = pass(idle, frames);
+        } else {
+            a = pass(idle, frames);
+            b = pass(stalled, frames);
+        }
+        ratios.push_back(b / a);
+    }
+    set_game_browser(stalled);
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
 }
 
 BENCHMARK(BM_frame_idle)->MinTime(1.0);
@@ -122,9 +168,13 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (per_frame[0] > 0)
-        printf("refresh in flight against a stalled directory / idle frame (same frame step, "
-               "same process, mean ns per frame): %.3f\n",
+        printf("one run each, mean ns per frame, refresh in flight / idle: %.3f\n",
                per_frame[1] / per_frame[0]);
+    if (stalled && stalled->refreshing())
+        printf("refresh in flight against a stalled directory / idle frame (baseline: the same "
+               "frame step with no refresh, same process; median of 21 alternating passes of "
+               "300 frames): %.3f\n",
+               alternating_ratio(21, 300));
     benchmark::Shutdown();
     return 0;
 }
