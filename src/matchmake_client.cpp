@@ -77,6 +77,23 @@ int get_parse_cmd(int argument, const parse_cmd_t *table, const char *line, int 
     return row->id;
 }
 
+void side_close(Network *network)
+{
+    if (!network)
+        return;
+    if (network->is_connected()) {
+        // Unread input would make the close a reset, which can drop the
+        // goodbye before the service reads it: what has arrived is taken
+        // (and dropped) first.
+        char buf[NET_BUF_SIZE];
+        for (int i = 0; i < 256 && network->fetch_buf(buf, nullptr) == 0; i++) {
+        }
+    }
+    if (network->is_connected())
+        network->send_buf("quit\n");
+    network->disconnect();
+}
+
 // ---- The matchmaking client
 
 int matchmake_state[2];
@@ -291,10 +308,7 @@ void matchmake_client_disconnect()
     if (!client)
         return;
     client->auto_reconnect = 0;
-    if (client->network->is_connected())
-        client->network->send_buf("quit\n");
-    client->network->disconnect();
-    client->network->quit();
+    side_close(client->network);
 }
 
 void matchmake_client_poll()

@@ -19,6 +19,9 @@ int get_parse_cmd(int argument, const parse_cmd_t *table, const char *line, int 
                   char *payload, int size);
 // Cuts trailing blanks, tabs, CR and LF and leading blanks and tabs in place.
 char *side_strip_line(char *line);
+class Network;
+// Leaves a side service: "quit\n", then the connection's own goodbye.
+void side_close(Network *network);
 // A text for a side line: CR, LF and NUL removed, at most size - 1 bytes.
 void side_line_arg(const char *text, char *out, int size);
 

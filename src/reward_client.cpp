@@ -92,12 +92,7 @@ class rewardClient
         return 0;
     }
 
-    void close()
-    {
-        if (network->is_connected())
-            network->send_buf("quit\n");
-        network->disconnect();
-    }
+    void close() { side_close(network); }
 
     void poll()
     {

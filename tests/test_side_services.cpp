@@ -261,6 +261,27 @@ TEST_F(Matchmaking, OnlyTheFirstThreeConnectsArmTheReconnectAndNoneWithoutAnAcco
     EXPECT_EQ(matchmake_client_connect_count(), before + 2);
 }
 
+TEST_F(Matchmaking, TheSearchFollowsTheLoginAndPingsKeepTheLobby)
+{
+    TempDir home;
+    SidePeer lobby(home.path(), "matchmake");
+    ASSERT_GT(lobby.port(), 0);
+    matchmake_client_set_clock(fake_clock);
+    get_matchmake()->mod_type = 4;
+    matchmake_client_connect(lobby.address().c_str(), "sensei", "secret", main_tab);
+    ASSERT_TRUE(wait_for([&] { return lobby.received().find("matchmake 4 0 0\n") != std::string::npos; },
+                         10, matchmake_client_poll));
+    EXPECT_EQ(get_matchmake()->authorized, 1);
+    EXPECT_EQ(lobby.received().find("PING"), std::string::npos);
+    fake_now += 11;
+    matchmake_client_poll();
+    EXPECT_TRUE(wait_for([&] { return lobby.received().find("PING\n") != std::string::npos; }, 5));
+    // Leaving says so to the lobby and keeps the counts.
+    matchmake_client_disconnect();
+    EXPECT_TRUE(wait_for([&] { return lobby.received().find("quit\n") != std::string::npos; }, 5)) << lobby.received();
+    EXPECT_EQ(matchmake_client_get_matchmake_connections(), 5);
+}
+
 TEST_F(Matchmaking, NoPasswordConnectsNothing)
 {
     TempDir home;
@@ -716,6 +737,16 @@ TEST_F(Rewards, MalformedReportsAndSilentServicesAreAskedAgainABoundedNumberOfTi
         for (size_t at = got.find("mlogin"); at != std::string::npos; at = got.find("mlogin", at + 1))
             logins++;
         EXPECT_EQ(logins, 3u);
+    }
+    {
+        // An over-long line ends the request; the records stay.
+        SidePeer svc(home.path(), "reward", {"--cue", "long_line"});
+        ASSERT_GT(svc.port(), 0);
+        reward_client_connect(svc.address().c_str(), "sensei", "secret", 0);
+        ASSERT_TRUE(wait_idle(15));
+        EXPECT_EQ(reward_client_connects(), 1);
+        std::lock_guard<std::mutex> lock(reward_client_lock());
+        EXPECT_EQ(reward_client_rankData()->rank, 12);
     }
     // No account: no connection at all.
     reward_client_connect("127.0.0.1:1", "sensei", "", 0);

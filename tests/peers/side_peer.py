@@ -157,6 +157,10 @@ def reward(c, args, until):
     if not c.expect("mlogin "):
         return
     c.send("LOGIN 0;\n")
+    if args.cue == "long_line":
+        c.send("SAY 0;" + "z" * 100000 + "\n")
+        c.hold(until)
+        return
     if args.cue == "silent":
         c.hold(until)
         return
