@@ -26,6 +26,7 @@
 #include "kv_money.h"
 #include "kv_network.h"
 #include "kv_notification.h"
+#include "kv_shout.h"
 #include "kv_queue.h"
 #include "match_fixture.h"
 #include "matchmake_client.h"
@@ -955,20 +956,32 @@ TEST_F(SideWorld, PopupOperationsSendOneLineEach)
     api_deop("tori");
     api_stats("tori");
     api_whisper("tori  see you");
+    parse_api_cmd("shout over here");
     const std::string want = "kick ukeop me\nmute uke\nunmute uke\nfspec uke\nfenter uke\nfknock uke\n"
                              "specall\nnudgeup uke\nnudgedown uke\nscramble\nop tori\ndeop tori\n"
-                             "stats tori\nwhisper tori see you\n";
+                             "stats tori\nwhisper tori see you\nSHOUT 0;";
     std::string got;
     for (int i = 0; i < 300 && got.size() < want.size(); i++) {
         usleep(10000);
         got = game.received();
     }
-    EXPECT_EQ(got, want);
-    // Offline the online-only ones send nothing.
+    for (int i = 0; i < 300 && got.find(" over here\n") == std::string::npos; i++) {
+        usleep(10000);
+        got = game.received();
+    }
+    EXPECT_EQ(got.substr(0, want.size()), want);
+    // The shout line: the point and direction, three zeros, the text.
+    EXPECT_NE(got.find(" 0 0 0 over here\n"), std::string::npos) << got;
+    // Offline the online-only ones send nothing; a shout goes to the ring.
     get_gamestate()->game_type = 0;
     api_kick("uke");
+    parse_api_cmd("shout at home");
     usleep(100000);
-    EXPECT_EQ(game.received(), want);
+    EXPECT_EQ(game.received(), got);
+    bool ringed = false;
+    for (const shout_t &sh : shouts)
+        ringed = ringed || strcmp(sh.text, "at home") == 0;
+    EXPECT_TRUE(ringed);
 }
 
 TEST_F(SideWorld, TabsAndHistory)
