@@ -5,13 +5,16 @@
 #include <cstring>
 #include <ctime>
 
+#include "kv_bout.h"
 #include "kv_chat.h"
+#include "kv_draw_util.h"
 #include "kv_matchmake.h"
 #include "kv_mlogin.h"
 #include "kv_network.h"
 #include "options.h"
 #include "protocol_handlers.h"
 #include "string_util.h"
+#include "struct.h"
 
 // ---- The dispatcher shared by the side services
 
@@ -319,6 +322,20 @@ void matchmake_client_poll()
 
 void matchmake_poll()
 {
+    // The search waits while this client fights or is next in its room's
+    // queue, and goes on once it is no longer listed.
+    static int prev_pause = 0;
+    if (matchmake_client_is_connected() && multi_game_is_on()) {
+        gamestate_t *gs = get_gamestate();
+        int paused = matchmake_get_pause();
+        if (gs->in_queue) {
+            if ((get_bout_queue_number() < 2 || get_bout_player() != -1) && !paused && !prev_pause)
+                matchmake_client_pause();
+        } else if (paused && prev_pause) {
+            matchmake_client_continue();
+        }
+        prev_pause = matchmake_get_pause();
+    }
     matchmake_client_poll();
 }
 

@@ -1176,3 +1176,33 @@ TEST_F(AccountCommands, DirListsAPlayersFilesByExtension)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(SideWorld, TheSearchWaitsWhileThisClientIsNextInTheQueue)
+{
+    GamePeer game(home.path(), R"([{"sleep": 30}])");
+    ASSERT_GT(game.port(), 0);
+    ASSERT_EQ(net.init(game.address().c_str(), 30), 0);
+    get_gamestate()->game_type = 1;
+    SidePeer lobby(home.path(), "matchmake");
+    ASSERT_GT(lobby.port(), 0);
+    matchmake_client_connect(lobby.address().c_str(), "sensei", "secret", main_tab);
+    ASSERT_TRUE(wait_for([&] { return lobby.received().find("matchmake 0 0 0\n") != std::string::npos; },
+                         10, matchmake_poll));
+    int in_queue = get_gamestate()->in_queue;
+    get_gamestate()->in_queue = 1; // listed, first in line (place 0)
+    matchmake_poll();
+    matchmake_poll();
+    EXPECT_EQ(matchmake_get_pause(), 1);
+    get_gamestate()->in_queue = 0;
+    matchmake_poll();
+    EXPECT_EQ(matchmake_get_pause(), 0);
+    EXPECT_TRUE(wait_for(
+        [&] { return lobby.received().find("matchmake 0 0 1\nmatchmake 0 0 0\n") != std::string::npos; }, 5))
+        << lobby.received();
+    get_gamestate()->in_queue = in_queue;
+}
+
+} // namespace
