@@ -40,16 +40,8 @@ void ensure_world()
     if (built)
         return;
     built = true;
-    set_num_history(MATCH_FRAMES + 64);
-    init_world();
-    strcpy(cur_mod, "classic");
-    init_game_rules(0, &cfg_game_rules);
-    init_game_rules(1, &game_multi_rules);
-    cfg_game_rules.matchframes = MATCH_FRAMES;
-    init_game_rules(1, &bench_rules);
+    kvbench::build_frame_world(MATCH_FRAMES, 1, &bench_rules);
     bench_rules.numplayers = 2;
-    bench_rules.matchframes = MATCH_FRAMES;
-    network = new Network();
 }
 
 // A server match in its turn: every frame steps the world, as while the
@@ -58,21 +50,6 @@ void restart_match()
 {
     new_game(1, 0, &bench_rules, 0);
     run_frame(MATCH_FRAMES - 10);
-}
-
-// A listening socket on 127.0.0.1 at a port the system picks.
-int listen_local(int backlog, int *port)
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, (struct sockaddr *)&a, sizeof a);
-    listen(fd, backlog);
-    socklen_t len = sizeof a;
-    getsockname(fd, (struct sockaddr *)&a, &len);
-    *port = ntohs(a.sin_port);
-    return fd;
 }
 
 // Frames until the connection is up (or a few seconds passed).
@@ -101,7 +78,7 @@ void BM_frame_silent_peer(benchmark::State &state)
 {
     ensure_world();
     int port;
-    int lfd = listen_local(4, &port);
+    int lfd = kvbench::listen_local(4, &port);
     char address[64];
     snprintf(address, sizeof address, "127.0.0.1:%i", port);
     net_connect(address);
@@ -123,7 +100,7 @@ void BM_frame_connect_pending(benchmark::State &state)
 {
     ensure_world();
     int port;
-    int lfd = listen_local(0, &port);
+    int lfd = kvbench::listen_local(0, &port);
     struct sockaddr_in a = {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

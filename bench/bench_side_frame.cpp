@@ -34,7 +34,6 @@ namespace
 
 double per_frame[2];
 Browser *stalled = nullptr;
-int stalled_peer = -1;
 const int MATCH_FRAMES = 1000;
 game_rules_t bench_rules;
 
@@ -44,14 +43,7 @@ void ensure_world()
     if (built)
         return;
     built = true;
-    set_num_history(MATCH_FRAMES + 64);
-    init_world();
-    strcpy(cur_mod, "classic");
-    init_game_rules(0, &cfg_game_rules);
-    init_game_rules(1, &game_multi_rules);
-    init_game_rules(0, &bench_rules);
-    bench_rules.matchframes = MATCH_FRAMES;
-    network = new Network();
+    kvbench::build_frame_world(MATCH_FRAMES, 0, &bench_rules);
     set_game_browser(new Browser());
 }
 
@@ -60,20 +52,6 @@ void restart_match()
 {
     new_game(0, 0, &bench_rules, 0);
     run_frame(MATCH_FRAMES - 10);
-}
-
-int listen_local(int *port)
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, (struct sockaddr *)&a, sizeof a);
-    listen(fd, 4);
-    socklen_t len = sizeof a;
-    getsockname(fd, (struct sockaddr *)&a, &len);
-    *port = ntohs(a.sin_port);
-    return fd;
 }
 
 void run_frames(benchmark::State &state, int slot)
@@ -91,7 +69,7 @@ void BM_frame_refresh_stalled(benchmark::State &state)
 {
     ensure_world();
     int port;
-    int lfd = listen_local(&port);
+    int lfd = kvbench::listen_local(4, &port);
     char address[64];
     snprintf(address, sizeof address, "127.0.0.1:%i", port);
     set_side_host("directory", address);
@@ -114,7 +92,6 @@ void BM_frame_refresh_stalled(benchmark::State &state)
         state.SkipWithError("the refresh did not stay in flight");
     // The peer and its refresh stay for the alternating passes of main.
     stalled = b;
-    stalled_peer = peer;
     close(lfd);
 }
 
