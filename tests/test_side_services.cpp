@@ -310,10 +310,12 @@ class SideWorld : public kvtest::BuiltInWorldTest
         saved_browser = get_browser();
         if (!saved_browser)
             set_game_browser(&own_browser);
+        saved_type = get_gamestate()->game_type;
     }
     void TearDown() override
     {
         set_game_browser(saved_browser);
+        get_gamestate()->game_type = saved_type;
         console_set_listener(nullptr);
         matchmake_client_disconnect();
         net_close();
@@ -338,6 +340,7 @@ class SideWorld : public kvtest::BuiltInWorldTest
     std::string saved_nick;
     Browser own_browser;
     Browser *saved_browser = nullptr;
+    int saved_type = 0;
 };
 
 // Frames of the game loop until done() or the seconds pass.
