@@ -23,6 +23,7 @@
 
 #include "bench_report.h"
 #include "beatdown.h"
+#include "bench_frames.h"
 #include "kv_game.h"
 #include "kv_network.h"
 #include "rules.h"
@@ -45,16 +46,8 @@ void ensure_world()
     if (built)
         return;
     built = true;
-    set_num_history(MATCH_FRAMES + 64);
-    init_world();
-    strcpy(cur_mod, "classic");
-    init_game_rules(0, &cfg_game_rules);
-    init_game_rules(1, &game_multi_rules);
-    cfg_game_rules.matchframes = MATCH_FRAMES;
-    init_game_rules(1, &bench_rules);
+    kvbench::build_frame_world(MATCH_FRAMES, 1, &bench_rules);
     bench_rules.numplayers = 2;
-    bench_rules.matchframes = MATCH_FRAMES;
-    network = new Network();
 }
 
 // A server match in its turn: every frame steps the world, as while the
@@ -63,21 +56,6 @@ void restart_match()
 {
     new_game(1, 0, &bench_rules, 0);
     run_frame(MATCH_FRAMES - 10);
-}
-
-// A listening socket on 127.0.0.1 at a port the system picks.
-int listen_local(int backlog, int *port)
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, (struct sockaddr *)&a, sizeof a);
-    listen(fd, backlog);
-    socklen_t len = sizeof a;
-    getsockname(fd, (struct sockaddr *)&a, &len);
-    *port = ntohs(a.sin_port);
-    return fd;
 }
 
 // Frames until the connection is up (or a few seconds passed).
@@ -91,24 +69,7 @@ void settle(bool want_up)
 
 void run_frames(benchmark::State &state, int slot)
 {
-    using clock = std::chrono::steady_clock;
-    long frames = 0;
-    double total = 0;
-    restart_match();
-    for (auto _ : state) {
-        worldstate_t *w = get_worldstate();
-        if (w->turn_frame <= 2 || w->game_over || w->match_frame >= MATCH_FRAMES - 20) {
-            state.PauseTiming();
-            restart_match();
-            state.ResumeTiming();
-        }
-        auto t0 = clock::now();
-        simLoop(0);
-        total += std::chrono::duration<double, std::nano>(clock::now() - t0).count();
-        frames++;
-    }
-    per_frame[slot] = frames ? total / frames : 0;
-    state.counters["ns_per_frame"] = per_frame[slot];
+    per_frame[slot] = kvbench::mean_frame_ns(state, MATCH_FRAMES, restart_match);
 }
 
 // What the frame step does for the network, and nothing else: a pending
@@ -152,7 +113,7 @@ void BM_frame_silent_peer(benchmark::State &state)
 {
     ensure_world();
     int port;
-    int lfd = listen_local(4, &port);
+    int lfd = kvbench::listen_local(4, &port);
     char address[64];
     snprintf(address, sizeof address, "127.0.0.1:%i", port);
     net_connect(address);
@@ -175,7 +136,7 @@ void BM_frame_connect_pending(benchmark::State &state)
 {
     ensure_world();
     int port;
-    int lfd = listen_local(0, &port);
+    int lfd = kvbench::listen_local(0, &port);
     struct sockaddr_in a = {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -19,6 +19,7 @@
 #include "lua_wrapper.h"
 #include "md5sum.h"
 #include "reward_client.h"
+#include "side_hosts.h"
 #include "save_file.h"
 #include "sdl.h"
 #include "string_util.h"
@@ -631,7 +632,7 @@ static void step_flames(const char *)
 static void step_item(const char *)
 {
     if (needs_notification == 2)
-        reward_client_connect(va("%s:%i", KV_GAME_HOST, KV_REWARD_PORT), get_master_nick(),
+        reward_client_connect(side_reward_address(), get_master_nick(),
                               get_master_password(), -1);
     needs_reload = 1;
 }

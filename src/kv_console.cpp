@@ -1,4 +1,5 @@
 #include "kv_console.h"
+#include "kv_console_online.h"
 #include "kv_login.h"
 
 #include <cstdio>
@@ -201,19 +202,8 @@ int read_words(const char *text, char (*words)[256], int max)
     return n;
 }
 
-// ---- The room, server, chat, account, download, item, shop, buddy and
-// script commands: accepted, with nothing done yet.
+// ---- The remembered account
 
-void api_shout(const char *) {}
-void api_add_buddy(const char *) {}
-void api_remove_buddy(const char *) {}
-void api_list_buddy(const char *) {}
-void api_ignore(const char *) {}
-void api_list(const char *) {}
-void api_dir_list(const char *) {}
-void api_refresh(const char *) {}
-void api_search(const char *) {}
-void api_download(const char *) {}
 void api_rememberme(const char *)
 {
     // The typed account when both parts were typed, else the running one.
@@ -231,17 +221,6 @@ void api_forgetme(const char *)
                   "again.",
                   4);
 }
-void api_history(const char *) {}
-void api_closetab(const char *) {}
-void api_addtab(const char *) {}
-void api_load_player(const char *) {}
-void api_load_gui(const char *) {}
-void api_cache_flames(const char *) {}
-void api_refresh_shop(const char *) {}
-void api_matchmake(const char *) {}
-void api_inventory(const char *) {}
-void api_buy_item(const char *) {}
-void api_multi_buy_item(const char *) {}
 
 // ---- Connection and room commands
 
@@ -325,41 +304,6 @@ void api_reconnect(const char *)
     n_strncpyz(address, net_last_connected(), sizeof address);
     if (address[0])
         net_connect(address);
-}
-
-// The lobby and game-server lists hold one entry: the configured game
-// host with the service's port.
-void service_list(const char *arg, const char *command, const char *what, int port)
-{
-    char words[8][256];
-    int n = read_words(arg, words, 8);
-    if (n == 0) {
-        chat(va("Usage: /%s help - show commands", command));
-        return;
-    }
-    const char *entry = va("* %s ip=%s port=%i status=%i", net_game_host(), net_game_host(),
-                           port, net_is_connected() ? 1 : 0);
-    if (strcmp(words[0], "help") == 0) {
-        chat(va("/%s scan - scan %s", command, what));
-        chat(va("/%s use <index> - use %s", command, command));
-        chat(va("/%s list - list %s", command, what));
-    } else if (strcmp(words[0], "use") == 0) {
-        if (atoi(words[1]) != 0)
-            chat("invalid index");
-        chat(entry);
-    } else if (strcmp(words[0], "scan") == 0 || strcmp(words[0], "list") == 0) {
-        chat(entry);
-    }
-}
-
-void api_lobby(const char *arg)
-{
-    service_list(arg, "lobby", "lobbies", 22001);
-}
-
-void api_gameserver(const char *arg)
-{
-    service_list(arg, "gameserver", "game servers", KV_GAME_PORT);
 }
 
 // ---- Echo, help and the dummy rows
@@ -1094,7 +1038,6 @@ void api_remove_hooks(const char *arg)
 } // namespace
 
 // The slash command that logs in; built with the online match.
-void api_login(const char *) {}
 
 const api_cmd_t apis[] = {
     {"clear", "cl", "- Clears the chat", api_clear_chat, 0, 3, 0},
@@ -1673,76 +1616,4 @@ void api_load_script(const char *line)
 void api_load_script2(const char *line)
 {
     load_script_reporting(line, "Error loading script2: %.255s");
-}
-
-// The room operations send their lines to the game server, which comes with
-// the room commands; until then they send nothing.
-void api_stats(const char *text)
-{
-    (void)text;
-}
-
-void api_whisper(const char *text)
-{
-    (void)text;
-}
-
-void api_mute(const char *text)
-{
-    (void)text;
-}
-
-void api_unmute(const char *text)
-{
-    (void)text;
-}
-
-void api_kick(const char *text)
-{
-    (void)text;
-}
-
-void api_fspec(const char *text)
-{
-    (void)text;
-}
-
-void api_fenter(const char *text)
-{
-    (void)text;
-}
-
-void api_spec_all(const char *text)
-{
-    (void)text;
-}
-
-void api_nudge_up(const char *text)
-{
-    (void)text;
-}
-
-void api_nudge_down(const char *text)
-{
-    (void)text;
-}
-
-void api_scramble(const char *text)
-{
-    (void)text;
-}
-
-void api_op(const char *text)
-{
-    (void)text;
-}
-
-void api_deop(const char *text)
-{
-    (void)text;
-}
-
-void api_fknock(const char *text)
-{
-    (void)text;
 }

@@ -11,6 +11,7 @@
 #include "kv_usagestats.h"
 #include "matchmake_client.h"
 #include "options.h"
+#include "side_hosts.h"
 #include "sdl.h"
 #include "string_util.h"
 #include "struct.h"
@@ -242,7 +243,7 @@ void matchmake_console_log(const char *) {}
 
 void net_matchmake_update()
 {
-    if (!matchmake_client_is_connected()) {
+    if (!matchmake_client_is_active()) {
         int tab = chat_tab_exist("Matchmake Lobby");
         if (tab < 0)
             tab = chat_add_tab(-2, "Matchmake Lobby");
@@ -252,9 +253,8 @@ void net_matchmake_update()
             return;
         }
         set_chat_tab_type(tab, 5);
-        char hostport[300];
-        snprintf(hostport, sizeof hostport, "%s:%i", net_game_host(), KV_MATCHMAKE_PORT);
-        matchmake_client_connect(hostport, get_master_nick(), get_master_password(), tab);
+        matchmake_client_connect(side_matchmake_address(), get_master_nick(), get_master_password(),
+                                 tab);
         if (!options[OPT_MATCHMAKECHAT].value) {
             set_chat_tabid(tab, -1);
             set_chat_tab_type(tab, 0);

@@ -23,6 +23,7 @@
 
 #include "beatdown.h"
 #include "config.h"
+#include "kv_console_online.h"
 #include "kv_lobby.h"
 #include "kv_spectator.h"
 #include "downloader.h"

@@ -1,4 +1,5 @@
 #include "protocol.h"
+#include "kv_browser.h"
 
 #include <cctype>
 #include <climits>
@@ -31,20 +32,6 @@
 
 int proto_history_index = 0;
 int proto_current_frame = 0;
-
-// ---- Browser handlers: the server browser arrives later
-
-// The server browser is not built yet: a browser line changes nothing
-// until then.
-#define NET_HANDLER(name)                                                                          \
-    static void name(int, int, const char *) {}
-
-NET_HANDLER(cmd_browser_newgame)
-NET_HANDLER(cmd_browser_kavoslam)
-NET_HANDLER(cmd_browser_server)
-NET_HANDLER(cmd_browser_info)
-NET_HANDLER(cmd_browser_clients)
-NET_HANDLER(cmd_browser_desc)
 
 // ---- Replay handlers: they fill the history record being read
 

@@ -31,6 +31,7 @@
 #include "gui/login.h"
 #include "hair.h"
 #include "kv_browser.h"
+#include "side_hosts.h"
 #include "kv_buddy.h"
 #include "kv_chat.h"
 #include "kv_console.h"
@@ -201,6 +202,10 @@ TextInput *get_textinput()
 Browser *get_browser()
 {
     return browser;
+}
+void set_game_browser(Browser *b)
+{
+    browser = b;
 }
 // Made on first use, so that server lines find them before start-up too.
 Spectator *get_spectator()
@@ -489,6 +494,7 @@ int mainx(int argc, char **argv)
     load_web_hosts(config);
     load_main_site(config);
     load_game_hosts(config);
+    load_side_hosts(config);
     trace_step("apply_memsize");
     apply_memsize();
 

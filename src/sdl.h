@@ -126,6 +126,8 @@ extern TexMan *texman;
 TexMan *get_tex_man();
 TextInput *get_textinput();
 Browser *get_browser();
+// For tests: the room browser the game's commands use.
+void set_game_browser(Browser *b);
 Spectator *get_spectator();
 Spectator *get_users();
 game_rules_t *get_cfg_game_rules();

@@ -1,4 +1,8 @@
 #include "simloop.h"
+#include "kv_browser.h"
+#include "kv_console_online.h"
+#include "kv_lobby.h"
+#include "reward_client.h"
 #include "kv_login.h"
 
 #include <cmath>
@@ -166,6 +170,10 @@ void simLoop(int pause)
 
     // A connection under way finishes here, never waiting.
     net_poll_connect();
+    lobby_poll();
+    browser_poll();
+    reward_client_poll_main();
+    console_online_poll();
     bool online = gs->game_type == 1 && network && network->is_connected();
     if (online) {
         trace_step("checkNetworkTraffic");
