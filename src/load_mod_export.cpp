@@ -123,6 +123,33 @@ bool differs3(const float *a, const float *b)
     return a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
 }
 
+// The world's figure colour: a file sets the first 20 entries of the colour
+// scheme to one colour, so only that form can be written; another scheme
+// is said once, not dropped silently.
+void write_world_color(KvmWriter &w, const world_t *world)
+{
+    const int n = 20;
+    bool uniform = true, changed = false;
+    for (int c = 0; c < n; c++) {
+        if (differs3(world->color_scheme[c], world->color_scheme[0]))
+            uniform = false;
+        if (differs3(world->color_scheme[c], default_color_scheme[c]))
+            changed = true;
+    }
+    if (!changed)
+        return;
+    if (!uniform) {
+        static bool said = false;
+        if (!said)
+            log_print("The world's colour scheme has more than one colour: not written\n");
+        said = true;
+        return;
+    }
+    const float *c = world->color_scheme[0];
+    w.line("world");
+    w.line("   color %.8f %.8f %.8f", c[0], c[1], c[2]);
+}
+
 } // namespace
 
 int export_gamerules(world_t *world, const char *path)
@@ -334,6 +361,8 @@ int export_editor(world_t *world, const char *name, bool all)
         w.line("model_name %s", world->model_name);
     }
 
+    write_world_color(w, world);
+
     for (int i = 0; i < MAX_ENV_OBJECTS; i++) {
         envObj_data_t &o = world->env_objects[i];
         if (!o.defined)
@@ -361,8 +390,6 @@ int export_editor(world_t *world, const char *name, bool all)
         // The editor's objects keep their material across its reloads.
         if (material_word(o.material) && (all || o.material != 1))
             w.line("   material %s", material_word(o.material));
-        if (all && i >= 17)
-            o.flag |= ENV_FLAG_STATIC;
         w.line("   flag %d", o.flag);
         w.line("   bounce %f", o.bounce);
         w.line("   friction %.2f", o.friction);
