@@ -28,9 +28,11 @@ const double RAD2DEG = 57.29577951308232;
 class KvmWriter
 {
   public:
-    KvmWriter(const char *path, const char *eol) : eol(eol)
+    KvmWriter(const char *path, const char *eol, bool scratch = false) : eol(eol)
     {
         n_strncpyz(name, path, sizeof name);
+        if (scratch)
+            save.skipSync();
         if (!save.open(path, "w"))
             log_print("Unable to open %s %s\n", path, strerror(errno));
     }
@@ -321,16 +323,19 @@ int export_editor(world_t *world, const char *name, bool all)
 
     int n = num_match_players();
     // The changed rows of every player, before the first line is written.
+    // A row equal to the default is what the loader starts from, so even
+    // the working copy leaves it out: the copy stays small enough to be
+    // written and read back at every edit.
     bool bchanged[MOD_BLOCKS][NUM_BODIES] = {};
     bool jchanged[MOD_BLOCKS][NUM_JOINTS] = {};
     for (int p = 0; p < n; p++) {
         for (int b = 0; world->body_tables[p] && b < NUM_BODIES; b++)
-            bchanged[p][b] = all || body_changed(world->body_tables[p][b], default_bodies[b]);
+            bchanged[p][b] = body_changed(world->body_tables[p][b], default_bodies[b]);
         for (int j = 0; world->joint_tables[p] && j < NUM_JOINTS; j++)
-            jchanged[p][j] = all || joint_changed(world->joint_tables[p][j], reset_joint(j));
+            jchanged[p][j] = joint_changed(world->joint_tables[p][j], reset_joint(j));
     }
 
-    KvmWriter w(path, "\n");
+    KvmWriter w(path, "\n", all);
     if (!w.ok())
         return 1;
     const char *c4 = all ? "%.8f" : "%.2f";
