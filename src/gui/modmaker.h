@@ -155,6 +155,7 @@ class ModMaker : public gcn::ActionListener,
     void reload(bool fast);
     void editLook();
     void clearTriggerWidgets();
+    void selectObject(int index);
     bool modelExists(const char *model_name);
     int selectedTab(int area);
     template <class T> T *own(T *w)

@@ -392,6 +392,17 @@ void ModMaker::setObjectParam(int id, float value, int ivalue)
     o.trigger.trig_color_set = (tc[0] > 0 || tc[1] > 0 || tc[2] > 0 || tc[3] > 0) ? 1 : 0;
 }
 
+// Another object chosen by its number: shown, not reloaded.
+void ModMaker::selectObject(int index)
+{
+    initDefaultEnvironment();
+    getObjectValues(index);
+    if (!get_kv_world()->env_objects[index].trigger.trig_id) {
+        clearTriggerWidgets();
+        triggerBox->setSelected(false);
+    }
+}
+
 void ModMaker::objFocusGained(const gcn::Event &event)
 {
     gcn::TextField *f = dynamic_cast<gcn::TextField *>(event.getSource());
@@ -415,12 +426,7 @@ void ModMaker::objFocusLost(const gcn::Event &event)
         }
         const int n = atoi(f->getText().c_str());
         const int index = n <= 0 ? 127 : n >= 129 ? 0 : n - 1;
-        initDefaultEnvironment();
-        getObjectValues(index);
-        if (!get_kv_world()->env_objects[index].trigger.trig_id) {
-            clearTriggerWidgets();
-            triggerBox->setSelected(false);
-        }
+        selectObject(index);
     } else if (f->getId() == "Param" && get_kv_world()->env_objects[currentObject].defined) {
         if (f->getText().empty()) {
             f->setText(focusText);
@@ -455,12 +461,7 @@ void ModMaker::objWheel(gcn::MouseEvent &event, int direction)
             index = 0;
         if (index < 0)
             index = 127;
-        initDefaultEnvironment();
-        getObjectValues(index);
-        if (!get_kv_world()->env_objects[index].trigger.trig_id) {
-            clearTriggerWidgets();
-            triggerBox->setSelected(false);
-        }
+        selectObject(index);
     } else if (f->getId() == "Param" && get_kv_world()->env_objects[currentObject].defined) {
         if (f->getText().empty())
             f->setText(focusText);
