@@ -216,6 +216,7 @@ TEST_F(EditorTest, ObjectFieldsReachTheWorkingCopyAndTheLiveWorld)
         {13, "-1", [](const envObj_data_t &o) { return o.mass; }, 7.5},
         {18, "8", [](const envObj_data_t &o) { return o.trigger.trig_sound; }, 7},
     };
+    const game_rules_t rules_before = *get_mod_game_rules();
     // Trigger colours and sounds are written with a trigger.
     click(mm->getTriggerBox(), "Enable Trigger");
     for (const Case &c : cases) {
@@ -226,6 +227,13 @@ TEST_F(EditorTest, ObjectFieldsReachTheWorkingCopyAndTheLiveWorld)
         EXPECT_NEAR(c.get(w.env_objects[0]), c.want, 1e-2) << "working copy";
     }
     EXPECT_EQ(mm->getObjParam(18)->getText(), "7") << "a refused sound shows the stored one";
+    // Object edits leave the rules as they were.
+    const game_rules_t *after = get_mod_game_rules();
+    EXPECT_EQ(after->dojotype, rules_before.dojotype);
+    EXPECT_EQ(after->dojosize, rules_before.dojosize);
+    EXPECT_EQ(after->matchframes, rules_before.matchframes);
+    EXPECT_EQ(after->flags, rules_before.flags);
+    EXPECT_EQ(get_gamerules()->dojotype, rules_before.dojotype);
     // The plank's material survives the round trips.
     EXPECT_EQ(reread().env_objects[1].material, 0);
 }

@@ -264,13 +264,16 @@ void ModMaker::open()
         game_rules_t *cfg = get_cfg_game_rules();
         char m[256];
         n_strncpyz(m, cfg->mod, sizeof m);
+        // The world's message is posted once, by the load below.
         bool loaded = false;
+        mod_message_quiet = true;
         if (m[0] && !is_builtin_world(m) && path_is_safe(m, false))
             loaded = file_load_modmaker(m) == 0;
         if (!loaded) {
             n_strncpyz(m, WORKING_NAME, sizeof m);
             loaded = file_load_modmaker(WORKING_NAME) == 0;
         }
+        mod_message_quiet = false;
         if (strcmp(cfg->mod, m))
             set_mod_field(cfg, m);
         if (!loaded) {
@@ -459,11 +462,13 @@ void ModMaker::reload(bool fast)
     // that copy is what the reload reads.
     export_world_gamerules_fast(get_kv_world(), WORKING_COPY);
     set_mod_field(get_cfg_game_rules(), WORKING_NAME);
+    mod_message_quiet = true;
     load_mod(get_cfg_game_rules()->mod);
     if (fast)
         new_client_mod();
     else
         new_client_game();
+    mod_message_quiet = false;
     remove_ghost();
     restoreCamera();
     initGamerules();
