@@ -92,12 +92,17 @@ void Mods::open()
     explorer->window->addMouseListener(this);
     attached = true;
 
-    const int y = explorer->scrollArea->getHeight() + (int)(25 * dpiScale) +
-                  explorer->searchField->getHeight();
-    explorer->window->add(newGameBox, 0, y);
     explorer->searchField->setWidth(explorer->listBox->getWidth());
-
     explorer->open(getString(139));
+    // Below the search field, clear of the picker's buttons; the picker's
+    // window grows by the box while the browser drives it.
+    int y = explorer->scrollArea->getHeight() + (int)(25 * dpiScale) +
+            explorer->searchField->getHeight();
+    const int below = explorer->loadButton->getY() + explorer->loadButton->getHeight() + 2;
+    if (y < below)
+        y = below;
+    explorer->window->add(newGameBox, 0, y);
+    explorer->window->resizeToContent();
     explorer->model->setDirectory(MODS_LIST);
     refresh_mods_list("", 0);
 
@@ -167,8 +172,10 @@ void Mods::removeListener()
         explorer->window->removeMouseListener(this);
         attached = false;
     }
-    if (newGameBox->getParent() == explorer->window)
+    if (newGameBox->getParent() == explorer->window) {
         explorer->window->remove(newGameBox);
+        explorer->window->resizeToContent();
+    }
     listenersPending = false;
 }
 
