@@ -588,6 +588,20 @@ TEST_F(WorldFileTest, WorkingCopyWritesObjectFlagsAsTheyAre)
     EXPECT_NE(out.find("   flag 8\n", at19), std::string::npos);
 }
 
+// The world's figure colour goes through the working copy and back.
+TEST_F(WorldFileTest, WorkingCopyKeepsTheWorldColour)
+{
+    load("world\ncolor 0.2 0.3 0.4\nenv_obj 1\n");
+    std::string path = dir.file("colour");
+    ASSERT_EQ(export_world_gamerules_fast(get_mod_world(), path.c_str()), 0);
+    load(kvtest::read_file(path + ".kvm"));
+    const world_t *w = get_mod_world();
+    for (int c = 0; c < 20; c++)
+        EXPECT_FLOAT_EQ(w->color_scheme[c][1], 0.3f) << c;
+    EXPECT_FLOAT_EQ(w->color_scheme[20][0], default_color_scheme[20][0]) << "past the figure's";
+    EXPECT_TRUE(w->env_objects[0].defined);
+}
+
 TEST_F(WorldFileTest, CutWriteKeepsTheOldFile)
 {
     std::string text;
