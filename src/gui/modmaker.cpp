@@ -517,12 +517,8 @@ void ModMaker::explorerAction(const gcn::ActionEvent &event)
     }
     if (explorer->model->getNumberOfElements() < 1)
         return;
-    if (id == "listBox") {
-        if (explorer->listBox->isDoubleClicked())
-            commit();
-    } else if (id == "load") {
+    if (explorer->loadRequested(id))
         commit();
-    }
     if (explorer->isVisible())
         explorer->updateLoadButton();
 }

@@ -204,10 +204,7 @@ void Mods::action(const gcn::ActionEvent &event)
     }
     if (!explorer->model || explorer->model->getNumberOfElements() <= 0)
         return;
-    if (id == "listBox") {
-        if (explorer->listBox->isDoubleClicked())
-            commit();
-    } else if (id == "load") {
+    if (explorer->loadRequested(id)) {
         commit();
     } else if (id == "preview") {
         if (previewImage->isTextureLoaded() && previewImage->getWidth() <= PREVIEW_SIDE) {
