@@ -685,6 +685,11 @@ int client_command(worldstate_t *ws, int key, int scancode, int modifiers, int d
     if (key == SDLK_ESCAPE)
         disp_menu_toggle();
 
+    // Alt + M closes the world editor from any of its fields.
+    if (game_display == 35 && key == SDLK_m && (modifiers & KMOD_ALT)) {
+        open_display(35);
+        return 0;
+    }
     if (game_display != 0 && game_display != 10 && !keyboard_on && !editor_play)
         return 0;
     if (gui_modal())

@@ -28,6 +28,7 @@ body_t mod_bodies[MOD_BLOCKS][NUM_BODIES + 1];
 joint_t mod_joints[MOD_BLOCKS][NUM_JOINTS + 1];
 int mod_version = 0;
 char mod_message[256];
+bool mod_message_quiet = false;
 
 char consoleMessage[2048];
 int consolePos = 0;
@@ -329,7 +330,7 @@ int mod_cmd_version(const char *param)
 int mod_cmd_message(const char *param)
 {
     n_strncpyz(mod_message, param, sizeof mod_message);
-    if (get_gamestate()->replay_mode == 0)
+    if (get_gamestate()->replay_mode == 0 && !mod_message_quiet)
         push_chat_message(mod_message, 4);
     return 0;
 }

@@ -9,6 +9,9 @@
 extern world_t mod_world;
 extern int mod_version;
 extern char mod_message[256];
+// Set while the world editor reloads its working copy: the world's message
+// is not posted to the chat again at every edit.
+extern bool mod_message_quiet;
 
 // The loader's log as the world editor's console shows it: the text, its
 // end, and a flag set whenever it changed (the reader clears it).

@@ -28,9 +28,11 @@ const double RAD2DEG = 57.29577951308232;
 class KvmWriter
 {
   public:
-    KvmWriter(const char *path, const char *eol) : eol(eol)
+    KvmWriter(const char *path, const char *eol, bool scratch = false) : eol(eol)
     {
         n_strncpyz(name, path, sizeof name);
+        if (scratch)
+            save.skipSync();
         if (!save.open(path, "w"))
             log_print("Unable to open %s %s\n", path, strerror(errno));
     }
@@ -121,6 +123,33 @@ void write_trigger(KvmWriter &w, const char *ind, const trigger_t &t, const char
 bool differs3(const float *a, const float *b)
 {
     return a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+}
+
+// The world's figure colour: a file sets the first 20 entries of the colour
+// scheme to one colour, so only that form can be written; another scheme
+// is said once, not dropped silently.
+void write_world_color(KvmWriter &w, const world_t *world)
+{
+    const int n = 20;
+    bool uniform = true, changed = false;
+    for (int c = 0; c < n; c++) {
+        if (differs3(world->color_scheme[c], world->color_scheme[0]))
+            uniform = false;
+        if (differs3(world->color_scheme[c], default_color_scheme[c]))
+            changed = true;
+    }
+    if (!changed)
+        return;
+    if (!uniform) {
+        static bool said = false;
+        if (!said)
+            log_print("The world's colour scheme has more than one colour: not written\n");
+        said = true;
+        return;
+    }
+    const float *c = world->color_scheme[0];
+    w.line("world");
+    w.line("   color %.8f %.8f %.8f", c[0], c[1], c[2]);
 }
 
 } // namespace
@@ -294,16 +323,19 @@ int export_editor(world_t *world, const char *name, bool all)
 
     int n = num_match_players();
     // The changed rows of every player, before the first line is written.
+    // A row equal to the default is what the loader starts from, so even
+    // the working copy leaves it out: the copy stays small enough to be
+    // written and read back at every edit.
     bool bchanged[MOD_BLOCKS][NUM_BODIES] = {};
     bool jchanged[MOD_BLOCKS][NUM_JOINTS] = {};
     for (int p = 0; p < n; p++) {
         for (int b = 0; world->body_tables[p] && b < NUM_BODIES; b++)
-            bchanged[p][b] = all || body_changed(world->body_tables[p][b], default_bodies[b]);
+            bchanged[p][b] = body_changed(world->body_tables[p][b], default_bodies[b]);
         for (int j = 0; world->joint_tables[p] && j < NUM_JOINTS; j++)
-            jchanged[p][j] = all || joint_changed(world->joint_tables[p][j], reset_joint(j));
+            jchanged[p][j] = joint_changed(world->joint_tables[p][j], reset_joint(j));
     }
 
-    KvmWriter w(path, "\n");
+    KvmWriter w(path, "\n", all);
     if (!w.ok())
         return 1;
     const char *c4 = all ? "%.8f" : "%.2f";
@@ -334,6 +366,8 @@ int export_editor(world_t *world, const char *name, bool all)
         w.line("model_name %s", world->model_name);
     }
 
+    write_world_color(w, world);
+
     for (int i = 0; i < MAX_ENV_OBJECTS; i++) {
         envObj_data_t &o = world->env_objects[i];
         if (!o.defined)
@@ -361,8 +395,6 @@ int export_editor(world_t *world, const char *name, bool all)
         // The editor's objects keep their material across its reloads.
         if (material_word(o.material) && (all || o.material != 1))
             w.line("   material %s", material_word(o.material));
-        if (all && i >= 17)
-            o.flag |= ENV_FLAG_STATIC;
         w.line("   flag %d", o.flag);
         w.line("   bounce %f", o.bounce);
         w.line("   friction %.2f", o.friction);

@@ -64,7 +64,7 @@ bool SaveFile::commit()
         failed = true;
         err = errno;
     }
-    if (!failed && fsync(fileno(f)) != 0) {
+    if (!failed && sync && fsync(fileno(f)) != 0) {
         failed = true;
         err = errno;
     }

@@ -28,9 +28,15 @@ public:
     bool commit();
     // Drops what was written; the target is untouched.
     void abandon();
+    // A scratch file rewritten many times a minute (the world editor's
+    // working copy) skips the sync: the rename still replaces the old file
+    // only with a whole new one, so a killed program never leaves a cut
+    // file, but the last change may be lost with the power.
+    void skipSync() { sync = false; }
 
 private:
     FILE *f = nullptr;
+    bool sync = true;
     std::string target;
     std::string tmp;
 };

@@ -567,24 +567,39 @@ TEST_F(WorldFileTest, ExportOfAnUntouchedWorld)
     EXPECT_EQ(text, expect);
 }
 
-TEST_F(WorldFileTest, WorkingCopyMakesObjectsPast17Static)
+// The working copy writes the flags as the world holds them: the editor
+// makes objects past 17 static when they are enabled, not the writer.
+TEST_F(WorldFileTest, WorkingCopyWritesObjectFlagsAsTheyAre)
 {
     std::string text;
     for (int i = 1; i <= 20; i++)
-        text += "env_obj " + std::to_string(i) + "\n";
+        text += "env_obj " + std::to_string(i) + "\n" + (i == 19 ? "flag 8\n" : "");
     load(text);
     world_t *w = get_mod_world();
     std::string path = dir.file("modmaker.kvm");
     ASSERT_EQ(export_world_gamerules_fast(w, path.c_str()), 0);
     std::string out = kvtest::read_file(path);
     for (int i = 0; i < 20; i++)
-        EXPECT_EQ(w->env_objects[i].flag, i >= 17 ? 8 : 0) << i;
-    size_t at = out.find("env_obj 18\n");
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_NE(out.find("   flag 8\n", at), std::string::npos);
-    size_t at17 = out.find("env_obj 17\n");
-    EXPECT_NE(out.find("   flag 0\n", at17), std::string::npos);
-    EXPECT_LT(out.find("   flag 0\n", at17), at);
+        EXPECT_EQ(w->env_objects[i].flag, i == 18 ? 8 : 0) << i;
+    size_t at18 = out.find("env_obj 18\n"), at19 = out.find("env_obj 19\n");
+    ASSERT_NE(at18, std::string::npos);
+    ASSERT_NE(at19, std::string::npos);
+    EXPECT_LT(out.find("   flag 0\n", at18), at19);
+    EXPECT_NE(out.find("   flag 8\n", at19), std::string::npos);
+}
+
+// The world's figure colour goes through the working copy and back.
+TEST_F(WorldFileTest, WorkingCopyKeepsTheWorldColour)
+{
+    load("world\ncolor 0.2 0.3 0.4\nenv_obj 1\n");
+    std::string path = dir.file("colour");
+    ASSERT_EQ(export_world_gamerules_fast(get_mod_world(), path.c_str()), 0);
+    load(kvtest::read_file(path + ".kvm"));
+    const world_t *w = get_mod_world();
+    for (int c = 0; c < 20; c++)
+        EXPECT_FLOAT_EQ(w->color_scheme[c][1], 0.3f) << c;
+    EXPECT_FLOAT_EQ(w->color_scheme[20][0], default_color_scheme[20][0]) << "past the figure's";
+    EXPECT_TRUE(w->env_objects[0].defined);
 }
 
 TEST_F(WorldFileTest, CutWriteKeepsTheOldFile)

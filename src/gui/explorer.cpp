@@ -256,6 +256,11 @@ bool Explorer::enterFolder(int list)
     return true;
 }
 
+bool Explorer::loadRequested(const std::string &id)
+{
+    return id == "load" || (id == "listBox" && listBox->isDoubleClicked());
+}
+
 void Explorer::clearSearch()
 {
     searchField->setText("");

@@ -61,6 +61,9 @@ class Explorer : public gcn::Window
     // On a folder row: goes into it (".." back to the top folder), lists it
     // from its first row and returns true. False on a file row.
     bool enterFolder(int list);
+    // The event asks to load the selected row: the Load button, or a
+    // double click on the list.
+    bool loadRequested(const std::string &id);
     // Empties the search field and shows the whole folder from the top.
     void clearSearch();
     // Back to row 0 at the top of the list.

@@ -1,27 +1,837 @@
 #include "gui/modmaker.h"
 
-ModMaker::ModMaker(gcn::Container *top, Explorer *explorer)
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <SDL2/SDL.h>
+
+#include <guichan/key.hpp>
+#include <guichan/focushandler.hpp>
+#include <guichan/widgets/tab.hpp>
+
+#include "camera.h"
+#include "damage.h"
+#include "dirfiles.h"
+#include "events.h"
+#include "font.h"
+#include "game.h"
+#include "ghost.h"
+#include "gui/coregui.h"
+#include "gui/explorer.h"
+#include "gui/truetypefont.h"
+#include "kv_chat.h"
+#include "kv_displays_gui.h"
+#include "kv_game.h"
+#include "kv_game_camera.h"
+#include "kv_network.h"
+#include "load_mod.h"
+#include "options.h"
+#include "rules.h"
+#include "sdl.h"
+#include "string_util.h"
+#include "util.h"
+#include "world.h"
+#include "world_shader.h"
+
+namespace
 {
-    (void)top;
-    (void)explorer;
+const char *const CAPTION = "Mod Maker (Alt + M)";
+const char *const WORKING_COPY = "data/mod/modmaker";
+const char *const WORKING_NAME = "modmaker.kvm";
+const char *const EXPORT_FOLDER = "data/mod/modmaker/";
+const char *const DRAFT_FOLDER = "data/mod/modmaker_draft/";
+const int LIST_WORLDS = 2, LIST_SHADERS = 3, LIST_ASSETS = 7;
+
+void set_mod_field(game_rules_t *rules, const char *name)
+{
+    strncpy(rules->mod, name, sizeof rules->mod);
+    rules->mod[sizeof rules->mod - 1] = 0;
 }
 
-ModMaker::~ModMaker() {}
+// Names the configured world may carry that mean the built-in one.
+bool is_builtin_world(const char *m)
+{
+    static const char *const names[] = {"0", "classic", "default", "classic.kvm", "default.kvm"};
+    for (const char *n : names)
+        if (!strcmp(m, n))
+            return true;
+    return false;
+}
 
-void ModMaker::open() {}
+// A typed world name reduced to one bare name: the last path component,
+// never "." or "..".
+void bare_name(const char *typed, char *out, int size)
+{
+    const char *s = typed;
+    for (const char *p = typed; *p; p++)
+        if (*p == '/' || *p == '\\')
+            s = p + 1;
+    n_strncpyz(out, s, size);
+    if (!out[0] || !strcmp(out, ".") || !strcmp(out, ".."))
+        n_strncpyz(out, "Untitled", size);
+}
+} // namespace
 
-void ModMaker::close() {}
+ModMaker::ModMaker(gcn::Container *top, Explorer *explorer_)
+    : topContainer(top), explorer(explorer_), visible(false), savedDisplay(0), currentObject(0),
+      currentObjectJoint(0), currentBody(0), currentJoint(0), page(0), wheelStep(0.5f),
+      savedCamera(), explorerTarget(nullptr), explorerListenersPending(false),
+      explorerAttached(false), testing(false), modelWarned(false), connectedObjectA(0),
+      connectedObjectB(1)
+{
+    n_strncpyz(modName, get_cfg_game_rules()->mod, sizeof modName);
+    explorerExtension[0] = 0;
+    focusText[0] = 0;
+    for (gcn::Tab *&t : tabs)
+        t = nullptr;
+
+    window = new gcn::Window(CAPTION);
+    window->setBaseColor(gcn::Color(255, 255, 255, 200));
+    window->setTitleBarHeight(24);
+
+    viewField = new gcn::TextField();
+    viewField->setSize(options[OPT_WIDTH].value, options[OPT_HEIGHT].value);
+    viewField->setBaseColor(gcn::Color(0, 0, 0, 0));
+    viewField->setBackgroundColor(gcn::Color(0, 0, 0, 0));
+    viewField->setForegroundColor(gcn::Color(0, 0, 0, 0));
+    viewField->setFrameSize(0);
+    viewFont = new TrueTypeFont(KV_FONTS ? KV_FONTS->slot[SMALL] : (int)SMALL);
+    viewFont->setColor(gcn::Color(0, 0, 0, 0));
+    viewField->setFont(viewFont);
+
+    for (gcn::Container *&p : pages) {
+        p = new gcn::Container();
+        p->setOpaque(true);
+    }
+    for (gcn::TabbedArea *&a : tabbedAreas)
+        a = new gcn::TabbedArea();
+
+    static const char *const captions[MM_NUM_PAGES] = {
+        "Objects", "Joint Objects", "Rules", "Adv ", "Body", "Joint",
+        "Body II", "Misc", "Console", "Body Score", "Joint Score"};
+    auto add_tab = [&](int area, int pg) {
+        gcn::Tab *t = new gcn::Tab();
+        t->setCaption(captions[pg]);
+        t->adjustSize();
+        tabs[pg] = t;
+        tabbedAreas[area]->addTab(t, pages[pg]);
+    };
+    createEnvObjMenu();
+    add_tab(0, MM_PAGE_OBJECTS);
+    createJointEnvObjMenu();
+    add_tab(0, MM_PAGE_JOINT_OBJECTS);
+    createGameruleMenu();
+    add_tab(0, MM_PAGE_RULES);
+    add_tab(0, MM_PAGE_ADV);
+    tabbedAreas[0]->setFocusable(false);
+    window->add(tabbedAreas[0], 0, 0);
+    tabbedAreas[1]->setSize(tabbedAreas[0]->getWidth(), tabbedAreas[0]->getHeight());
+    tabbedAreas[1]->setVisible(false);
+    add_tab(1, MM_PAGE_BODY);
+    add_tab(1, MM_PAGE_BODY2);
+    add_tab(1, MM_PAGE_JOINT);
+    add_tab(1, MM_PAGE_MISC);
+    add_tab(1, MM_PAGE_CONSOLE);
+    tabbedAreas[1]->setFocusable(false);
+    window->add(tabbedAreas[1], 0, 0);
+    tabbedAreas[2]->setSize(tabbedAreas[0]->getWidth(), tabbedAreas[0]->getHeight());
+    tabbedAreas[2]->setVisible(false);
+    add_tab(2, MM_PAGE_BODY_SCORE);
+    add_tab(2, MM_PAGE_JOINT_SCORE);
+    tabbedAreas[2]->setFocusable(false);
+    window->add(tabbedAreas[2], 0, 0);
+
+    const float D = dpiScale;
+    modNameField = own(new gcn::TextField(modName));
+    modNameField->setId("modName");
+    modNameField->setActionEventId("modName");
+    modNameField->addFocusListener(this);
+    modNameField->addKeyListener(this);
+    modNameField->setBaseColor(gcn::Color(255, 255, 255, 100));
+    gcn::Button **buttons[] = {&importButton, &exportButton, &testButton, &editButton,
+                               &nextPageButton};
+    const char *const names[] = {"Import", "Export", "Test", "Edit", "Next Page"};
+    for (int i = 0; i < 5; i++) {
+        gcn::Button *b = own(new gcn::Button(names[i]));
+        b->setActionEventId(names[i]);
+        b->addActionListener(this);
+        b->setBaseColor(gcn::Color(170, 170, 170, 170));
+        *buttons[i] = b;
+    }
+    const int x0 = (int)(5 * D), y0 = (int)(460 * D);
+    modNameField->setWidth(tabbedAreas[0]->getWidth() - importButton->getWidth() - (int)(12 * D));
+    window->add(modNameField, x0, y0);
+    window->add(importButton, x0 + modNameField->getWidth(), y0);
+    const int y1 = y0 + modNameField->getHeight() + (int)(5 * D);
+    int x = x0;
+    window->add(exportButton, x, y1);
+    x += exportButton->getWidth() + (int)(12 * D);
+    window->add(testButton, x, y1);
+    x += testButton->getWidth() + (int)(12 * D);
+    window->add(editButton, x, y1);
+    x += editButton->getWidth() + 12;
+    window->add(nextPageButton, x, y1);
+    window->resizeToContent();
+
+    resetObj();
+}
+
+ModMaker::~ModMaker()
+{
+    if (explorerAttached)
+        explorer->detach(this, this, this);
+    if (window->getParent())
+        topContainer->remove(window);
+    if (viewField->getParent())
+        topContainer->remove(viewField);
+    for (gcn::TabbedArea *a : tabbedAreas)
+        delete a;
+    for (gcn::Tab *t : tabs)
+        delete t;
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it)
+        delete *it;
+    for (gcn::Container *p : pages)
+        delete p;
+    delete window;
+    delete viewField;
+    delete viewFont;
+}
 
 bool ModMaker::isVisible()
 {
-    return false;
+    return visible;
 }
 
-void ModMaker::localizeText() {}
-
-void ModMaker::update() {}
-
-bool ModMaker::isTesting()
+gcn::Button *ModMaker::getButton(const char *caption)
 {
-    return false;
+    for (gcn::Button *b : {importButton, exportButton, testButton, editButton, nextPageButton})
+        if (b->getCaption() == caption)
+            return b;
+    return nullptr;
+}
+
+const char *ModMaker::getModName()
+{
+    static char name[256];
+    n_strncpyz(name, modName, sizeof name);
+    if (char *k = strstr(name, ".kvm"))
+        *k = 0;
+    return name;
+}
+
+// A model name is relative to data/mod_assets/<world>/: a bare name, or
+// "../<folder>/<name>" for another world's assets, and nothing further.
+bool ModMaker::modelExists(const char *model_name)
+{
+    const char *rest = model_name;
+    if (!strncmp(rest, "../", 3))
+        rest += 3;
+    if (!path_is_safe(rest, false) || !path_is_safe(getModName(), false))
+        return false;
+    char path[768];
+    snprintf(path, sizeof path, "data/mod_assets/%s/%s.obj", getModName(), model_name);
+    return file_exists(path);
+}
+
+int ModMaker::selectedTab(int area)
+{
+    return tabbedAreas[area]->getSelectedTabIndex();
+}
+
+// ---- Life cycle
+
+void ModMaker::open()
+{
+    gamestate_t *gs = get_gamestate();
+    if (!visible) {
+        if (!options[OPT_HUD].value)
+            hide_chat_tab();
+        testing = false;
+        disable_camera_angle();
+        gs->selected_object = gs->selected_env_joint = -1;
+
+        viewField->setSize(options[OPT_WIDTH].value, options[OPT_HEIGHT].value);
+        topContainer->add(viewField, 0, 0);
+        topContainer->add(window, 0, 0);
+        visible = true;
+
+        initDefaultEnvironment();
+        mod_message[0] = 0;
+        destroy_ode_world();
+
+        game_rules_t *cfg = get_cfg_game_rules();
+        char m[256];
+        n_strncpyz(m, cfg->mod, sizeof m);
+        // The world's message is posted once, by the load below.
+        bool loaded = false;
+        mod_message_quiet = true;
+        if (m[0] && !is_builtin_world(m) && path_is_safe(m, false))
+            loaded = file_load_modmaker(m) == 0;
+        if (!loaded) {
+            n_strncpyz(m, WORKING_NAME, sizeof m);
+            loaded = file_load_modmaker(WORKING_NAME) == 0;
+        }
+        mod_message_quiet = false;
+        if (strcmp(cfg->mod, m))
+            set_mod_field(cfg, m);
+        if (!loaded) {
+            // A fresh world, written as the new working copy.
+            destroy_ode_world();
+            set_replay_version(13);
+            init_game_rules(0, cfg);
+            set_mod_field(cfg, m);
+            load_default_world();
+            new_client_game();
+            export_world_gamerules_fast(get_kv_world(), WORKING_COPY);
+            load_mod(WORKING_NAME);
+            initDefaultEnvironment();
+            refreshGamerule();
+        }
+        destroy_ode_world();
+        load_world(get_mod_world());
+        new_client_game();
+        n_strncpyz(modName, m, sizeof modName);
+        load_mod(m);
+        modNameField->setText(modName);
+        copyGamerules(cfg, get_mod_game_rules());
+
+        remove_ghost();
+        getObjectValues(0);
+        getJointObjectValues(0);
+        currentBody = currentJoint = 0;
+        initGamerules();
+
+        savedDisplay = get_game_display();
+        window->addKeyListener(this);
+        viewField->addMouseListener(this);
+        viewField->addKeyListener(this);
+        viewField->addFocusListener(this);
+
+        refreshWorld();
+        if (!tabbedAreas[page]->isVisible())
+            editLook();
+    }
+    for (gcn::TabbedArea *a : tabbedAreas)
+        a->setSelectedTab(0u);
+    if (SDL_SetRelativeMouseMode(SDL_FALSE) != 0)
+        fprintf(stderr, "Failed to unset GrabInput\n");
+    mod_state = 0;
+    gs->selected_joint = gs->selected_body = -1;
+    gs->selected_object = gs->selected_env_joint = -1;
+}
+
+void ModMaker::editLook()
+{
+    nextPageButton->setVisible(true);
+    tabbedAreas[page]->setVisible(true);
+    window->setBaseColor(gcn::Color(255, 255, 255, 200));
+    window->setCaption(CAPTION);
+    viewField->setVisible(true);
+}
+
+void ModMaker::close()
+{
+    if (!visible)
+        return;
+    if (explorer->isVisible()) {
+        explorer->close();
+        explorerListenersPending = true;
+    }
+    enable_camera_angle();
+    gamestate_t *gs = get_gamestate();
+    gs->selected_object = gs->selected_env_joint = -1;
+    topContainer->remove(viewField);
+    game_display = savedDisplay;
+    topContainer->remove(window);
+    // A replay keeps playing: no world is reloaded, but the editor is
+    // closed all the same so that it can be opened again.
+    if (gs->replay_mode == 0) {
+        ghost_player(0);
+        load_mod(get_cfg_game_rules()->mod);
+        new_client_game();
+        close_menu();
+    }
+    testing = false;
+    visible = false;
+    window->removeKeyListener(this);
+    viewField->removeMouseListener(this);
+    viewField->removeKeyListener(this);
+    viewField->removeFocusListener(this);
+    set_modal(0);
+}
+
+void ModMaker::update()
+{
+    if (explorerListenersPending) {
+        if (explorerAttached)
+            explorer->detach(this, this, this);
+        explorerAttached = false;
+        explorerListenersPending = false;
+    }
+    if (currentObject < 0 || currentObject >= MAX_ENV_OBJECTS)
+        return;
+    // A model whose file is gone is switched off once, with a message,
+    // instead of being reloaded every frame.
+    world_t *w = get_kv_world();
+    envObj_data_t &o = w->env_objects[currentObject];
+    bool changed = false;
+    if (o.defined && o.use_model && !modelExists(o.model_name)) {
+        o.use_model = 0;
+        log_print("Model not found: data/mod_assets/%s/%s.obj\n", getModName(), o.model_name);
+        changed = true;
+    }
+    if (w->use_model && !modelExists(w->model_name)) {
+        w->use_model = 0;
+        log_print("Model not found: data/mod_assets/%s/%s.obj\n", getModName(), w->model_name);
+        changed = true;
+    }
+    if (changed) {
+        refreshWorldFast();
+        getObjectValues(currentObject);
+    }
+}
+
+void ModMaker::initDefaultEnvironment()
+{
+    world_t *w = get_kv_world();
+    for (envObj_data_t &o : w->env_objects) {
+        if (o.defined)
+            continue;
+        o.flag = 0;
+        o.pos[0] = 1.0;
+        o.pos[1] = (double)-0.1f;
+        o.pos[2] = 0.25;
+        o.net_pos[0] = o.net_pos[1] = 0;
+        o.net_pos[2] = 0.25;
+        memset(o.net_qat, 0, sizeof o.net_qat);
+        memset(o.net_angvel, 0, sizeof o.net_angvel);
+        memset(o.net_linvel, 0, sizeof o.net_linvel);
+        o.shape = SHAPE_BOX;
+        o.sides[0] = o.sides[1] = o.sides[2] = 0.5;
+        o.mass = 0.1;
+        o.color[0] = 0;
+        o.color[1] = 1;
+        o.color[2] = 0;
+        o.color[3] = 1;
+        o.visible = 1;
+        o.material = 1;
+        o.bounce = (double)0.1f;
+        memset(&o.trigger, 0, sizeof o.trigger);
+        o.use_model = 0;
+    }
+    for (envJoint_data_t &j : w->env_joints) {
+        if (j.defined)
+            continue;
+        memset(&j, 0, sizeof j);
+        j.object2 = 1;
+        j.pos[0] = 1.0f;
+        j.pos[1] = -0.1f;
+    }
+}
+
+// ---- Live reload
+
+void ModMaker::saveCamera()
+{
+    memcpy(savedCamera.lookat, lookat, sizeof savedCamera.lookat);
+    memcpy(savedCamera.lookfrom, lookfrom, sizeof savedCamera.lookfrom);
+    memcpy(savedCamera.angle, camera_angle, sizeof savedCamera.angle);
+    savedCamera.hyp = camera_hyp;
+    savedCamera.height_offset = camera_height_offset;
+    savedCamera.height = camera_height;
+}
+
+void ModMaker::restoreCamera()
+{
+    memcpy(lookat, savedCamera.lookat, sizeof savedCamera.lookat);
+    memcpy(camera_angle, savedCamera.angle, sizeof savedCamera.angle);
+    camera_hyp = savedCamera.hyp;
+    camera_height_offset = savedCamera.height_offset;
+    camera_height = savedCamera.height;
+    set_camera(get_worldstate(), 0);
+}
+
+void ModMaker::reload(bool fast)
+{
+    saveCamera();
+    initDefaultEnvironment();
+    refreshGamerule();
+    // A failed write keeps the previous copy whole (the writer says so), and
+    // that copy is what the reload reads.
+    export_world_gamerules_fast(get_kv_world(), WORKING_COPY);
+    set_mod_field(get_cfg_game_rules(), WORKING_NAME);
+    mod_message_quiet = true;
+    load_mod(get_cfg_game_rules()->mod);
+    if (fast)
+        new_client_mod();
+    else
+        new_client_game();
+    mod_message_quiet = false;
+    remove_ghost();
+    restoreCamera();
+    initGamerules();
+}
+
+void ModMaker::refreshWorld()
+{
+    reload(false);
+}
+
+void ModMaker::refreshWorldFast()
+{
+    reload(true);
+}
+
+// ---- Import, export, Test and Edit
+
+void ModMaker::openExplorer(int kind, const char *caption, const char *folder,
+                            const char *extension)
+{
+    if (explorer->isVisible())
+        return;
+    if (!explorerAttached)
+        explorer->attach(this, this, this);
+    explorerAttached = true;
+    n_strncpyz(explorer->folder, folder, sizeof explorer->folder);
+    n_strncpyz(explorerExtension, extension, sizeof explorerExtension);
+    explorer->open(caption);
+    explorer->model->setDirectory(kind);
+    if (kind == LIST_ASSETS)
+        refresh_mod_assets(explorer->folder, extension, true);
+    else
+        refresh_dir_list(kind, explorer->folder, true);
+    explorer->updateLoadButton();
+    explorer->searchLabel->setVisible(explorer->searchField->getText().empty());
+    explorerListenersPending = false;
+}
+
+void ModMaker::explorerAction(const gcn::ActionEvent &event)
+{
+    const std::string &id = event.getId();
+    if (id == "close") {
+        explorer->close();
+        explorerListenersPending = true;
+        return;
+    }
+    if (explorer->model->getNumberOfElements() < 1)
+        return;
+    if (explorer->loadRequested(id))
+        commit();
+    if (explorer->isVisible())
+        explorer->updateLoadButton();
+}
+
+void ModMaker::explorerKeyPressed(gcn::KeyEvent &event)
+{
+    if (event.getKey().getValue() == gcn::Key::ENTER)
+        commit();
+    else
+        explorer->listKey(event, true);
+    if (explorer->isVisible())
+        explorer->updateLoadButton();
+}
+
+void ModMaker::textPressed(gcn::TextEvent &event)
+{
+    if (event.getSource() && event.getSource()->getId() == "search")
+        explorer->searchTyped();
+}
+
+void ModMaker::commit()
+{
+    const int row = explorer->listBox->getSelected();
+    if (row < 0 || row >= explorer->model->getNumberOfElements())
+        return;
+    const std::string name = explorer->model->getElementAt(row);
+    const char *N = name.c_str();
+    const bool obj = strstr(explorerExtension, ".obj") != nullptr;
+    const bool inc = strstr(explorerExtension, ".inc") != nullptr;
+    const int kind = obj ? LIST_ASSETS : inc ? LIST_SHADERS : LIST_WORLDS;
+    auto relist = [&] {
+        if (obj)
+            refresh_mod_assets(explorer->folder, ".obj", true);
+        else
+            refresh_dir_list(kind, explorer->folder, true);
+    };
+    auto finish = [&] {
+        explorer->listBox->setSelected(0);
+        explorer->close();
+        explorerListenersPending = true;
+    };
+
+    if (explorer->model->isDir(row)) {
+        if (name == "..")
+            memset(explorer->folder, 0, sizeof explorer->folder);
+        else
+            n_strncpyz(explorer->folder, N, sizeof explorer->folder);
+        relist();
+        explorer->listBox->setSelected(0);
+    } else if (obj && strstr(N, ".obj")) {
+        relist();
+        char base[256];
+        n_strncpyz(base, getModName(), sizeof base);
+        char rel[512];
+        if (!strcmp(explorer->folder, base))
+            n_strncpyz(rel, N, sizeof rel);
+        else if (explorer->folder[0])
+            snprintf(rel, sizeof rel, "../%s/%s", explorer->folder, N);
+        else
+            snprintf(rel, sizeof rel, "../%s", N);
+        if (char *k = strstr(rel, ".obj"))
+            *k = 0;
+        world_t *w = get_kv_world();
+        gcn::Button *target = dynamic_cast<gcn::Button *>(explorerTarget);
+        const bool found = modelExists(rel);
+        if (explorerTarget && explorerTarget->getActionEventId() == "envobj model") {
+            envObj_data_t &o = w->env_objects[currentObject];
+            if (found) {
+                target->setCaption(rel);
+                o.use_model = 1;
+            }
+            n_strncpyz(o.model_name, target->getCaption().c_str(), sizeof o.model_name);
+        } else if (explorerTarget && explorerTarget->getActionEventId() == "World Model") {
+            if (found) {
+                target->setCaption(rel);
+                w->use_model = 1;
+            }
+            n_strncpyz(w->model_name, target->getCaption().c_str(), sizeof w->model_name);
+        }
+        refreshWorldFast();
+        getObjectValues(currentObject);
+        finish();
+    } else if (inc && strstr(N, ".inc")) {
+        relist();
+        char path[512];
+        if (explorer->pathOf("data/shader/", N, path, sizeof path)) {
+            load_world_shader_newgame(path);
+            refreshWorld();
+            if (gcn::Button *b = dynamic_cast<gcn::Button *>(explorerTarget))
+                b->setCaption(get_world_shader_filename());
+        }
+        finish();
+    } else if (!obj && !inc && strstr(N, ".kvm")) {
+        relist();
+        char F[512];
+        if (explorer->pathOf("", N, F, sizeof F) && path_is_safe(F, false)) {
+            if (!tabbedAreas[page]->isVisible())
+                editLook();
+            testing = false;
+            dsDisableMotion();
+            saveCamera();
+            initDefaultEnvironment();
+            refreshGamerule();
+
+            // The world being replaced is kept as a draft.
+            mkdir_ifneeded(DRAFT_FOLDER);
+            char base[256], draft[768];
+            bare_name(getModName(), base, sizeof base);
+            snprintf(draft, sizeof draft, "%s%s.kvm", DRAFT_FOLDER, base);
+            for (int i = 1; file_exists(draft); i++)
+                snprintf(draft, sizeof draft, "%s%s(%i).kvm", DRAFT_FOLDER, base, i);
+            if (export_world_gamerules_fast(get_kv_world(), draft) != 0)
+                push_chat_message("The world being replaced could not be kept as a draft", 4);
+
+            game_rules_t *cfg = get_cfg_game_rules();
+            set_mod_field(cfg, F);
+            load_mod(F);
+            export_world_gamerules_fast(get_kv_world(), WORKING_COPY);
+            new_client_game();
+            set_mod_field(cfg, WORKING_NAME);
+            n_strncpyz(modName, WORKING_NAME, sizeof modName);
+            load_mod(WORKING_NAME);
+            modNameField->setText(WORKING_NAME);
+            remove_ghost();
+            restoreCamera();
+            initGamerules();
+            refreshGamerule();
+            refreshWorld();
+            getObjectValues(0);
+            getJointObjectValues(0);
+        }
+        finish();
+    }
+    explorer->searchField->setText("");
+    explorer->model->searchFile("", explorer->folder);
+    explorer->toTop();
+    explorer->searchLabel->setVisible(true);
+}
+
+void ModMaker::exportWorld()
+{
+    if (modNameField->getText().empty())
+        modNameField->setText("Untitled");
+    char typed[256];
+    n_strncpyz(typed, modNameField->getText().c_str(), sizeof typed);
+    // Exports stay in data/mod/modmaker/: the typed name is one bare name.
+    bare_name(typed, modName, sizeof modName);
+    char base[256];
+    n_strncpyz(base, getModName(), sizeof base);
+    if (!base[0])
+        n_strncpyz(base, "Untitled", sizeof base);
+    mkdir_ifneeded(EXPORT_FOLDER);
+    char P[768];
+    snprintf(P, sizeof P, "%s%s.kvm", EXPORT_FOLDER, base);
+    if (file_exists(P)) {
+        char older[768];
+        for (int i = 0;; i++) {
+            snprintf(older, sizeof older, "%s%s(%i).kvm", EXPORT_FOLDER, base, i);
+            if (!file_exists(older))
+                break;
+        }
+        if (rename(P, older) == 0) {
+            char line[1600];
+            snprintf(line, sizeof line, "renamed: %s%s.kvm => %s", EXPORT_FOLDER, base, older);
+            push_chat_message(line, 4);
+        } else {
+            char line[1600];
+            snprintf(line, sizeof line, "Unable to rename %s: %s", P, strerror(errno));
+            push_chat_message(line, 4);
+            return;
+        }
+    }
+    char shown[300];
+    snprintf(shown, sizeof shown, "%s.kvm", base);
+    modNameField->setText(shown);
+    export_world_gamerules(get_kv_world(), P);
+}
+
+void ModMaker::startEdit()
+{
+    disable_camera_angle();
+    if (!tabbedAreas[page]->isVisible()) {
+        game_display = savedDisplay;
+        editLook();
+    }
+    dsDisableMotion();
+    refreshWorld();
+    testing = false;
+}
+
+void ModMaker::startTest()
+{
+    enable_camera_angle();
+    gamestate_t *gs = get_gamestate();
+    if (tabbedAreas[page]->isVisible()) {
+        gs->selected_object = gs->selected_env_joint = -1;
+        nextPageButton->setVisible(false);
+        savedDisplay = get_game_display();
+        set_prev_display(0);
+        if (window->_getFocusHandler())
+            window->_getFocusHandler()->focusNone();
+        tabbedAreas[page]->setVisible(false);
+        window->setBaseColor(gcn::Color(255, 255, 255, 0));
+        window->setCaption("");
+        viewField->setVisible(false);
+    }
+    refreshWorld();
+    dsEnableMotion();
+    ghost_player(0);
+    if (window->_getFocusHandler())
+        window->_getFocusHandler()->focusNone();
+    set_modal(0);
+    testing = true;
+}
+
+// ---- Dispatch
+
+void ModMaker::action(const gcn::ActionEvent &event)
+{
+    if (explorer->isVisible()) {
+        explorerAction(event);
+        return;
+    }
+    const std::string &id = event.getId();
+    if (id == "Import") {
+        explorerTarget = importButton;
+        openExplorer(LIST_WORLDS, "Import mod", "", ".kvm");
+    } else if (id == "Export") {
+        exportWorld();
+    } else if (id == "Test") {
+        startTest();
+    } else if (id == "Edit") {
+        startEdit();
+    } else if (id == "Next Page") {
+        tabbedAreas[page]->setVisible(false);
+        page = (page + 1) % 3;
+        tabbedAreas[page]->setVisible(true);
+    } else if (id == "Mod Rule") {
+        refreshWorld();
+    } else if (page == 0 && selectedTab(0) == 0) {
+        objAction(event);
+    } else if (page == 0 && selectedTab(0) == 1) {
+        jntObjAction(event);
+    }
+}
+
+void ModMaker::keyPressed(gcn::KeyEvent &event)
+{
+    if (explorer->isVisible())
+        explorerKeyPressed(event);
+}
+
+void ModMaker::keyReleased(gcn::KeyEvent &event)
+{
+    if (event.getKey().getValue() != gcn::Key::ENTER || !event.getSource())
+        return;
+    const std::string &id = event.getSource()->getId();
+    if (id == "Object" || id == "Param")
+        objKeyReleased(event);
+    else if (id == "Joint Param")
+        jntObjKeyReleased(event);
+    else if (id == "Mod Rule")
+        rulesCommit(event, true);
+    else if (id == "modName")
+        n_strncpyz(modName, modNameField->getText().c_str(), sizeof modName);
+}
+
+void ModMaker::focusGained(const gcn::Event &event)
+{
+    if (!event.getSource())
+        return;
+    const std::string &id = event.getSource()->getId();
+    if (id == "Object" || id == "Param")
+        objFocusGained(event);
+    else if (id == "Joint Param")
+        jntObjFocusGained(event);
+    else if (id == "Mod Rule")
+        rulesFocusGained(event);
+}
+
+void ModMaker::focusLost(const gcn::Event &event)
+{
+    if (!event.getSource())
+        return;
+    const std::string &id = event.getSource()->getId();
+    if (id == "Object" || id == "Param")
+        objFocusLost(event);
+    else if (id == "Joint Param")
+        jntObjFocusLost(event);
+    else if (id == "Mod Rule")
+        rulesCommit(event, false);
+    else if (id == "modName")
+        n_strncpyz(modName, modNameField->getText().c_str(), sizeof modName);
+}
+
+void ModMaker::mouseWheelMovedUp(gcn::MouseEvent &event)
+{
+    if (!event.getSource())
+        return;
+    const std::string &id = event.getSource()->getId();
+    if (id == "Object" || id == "Param")
+        objWheel(event, 1);
+    else if (id == "Joint Param")
+        jntobjWheel(event, 1);
+}
+
+void ModMaker::mouseWheelMovedDown(gcn::MouseEvent &event)
+{
+    if (!event.getSource())
+        return;
+    const std::string &id = event.getSource()->getId();
+    if (id == "Object" || id == "Param")
+        objWheel(event, -1);
+    else if (id == "Joint Param")
+        jntobjWheel(event, -1);
 }

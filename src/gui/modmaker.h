@@ -1,25 +1,224 @@
-// The in-game world editor.
-// Not built yet: it never shows, and its calls change nothing.
+// The in-game world editor (display 35). It edits the world in use and,
+// after every change, writes the working copy data/mod/modmaker.kvm and
+// loads it back into a fresh local match, so the world on screen is always
+// the one being edited. Pages: Objects, Joint Objects and Rules; Test
+// plays the edited world, Edit returns to it, Export and Import save and
+// load worlds under data/mod/.
 #pragma once
 
-namespace gcn
-{
-class Container;
-}
-class Explorer;
+#include <guichan/actionlistener.hpp>
+#include <guichan/focuslistener.hpp>
+#include <guichan/keylistener.hpp>
+#include <guichan/mouselistener.hpp>
+#include <guichan/widgets/button.hpp>
+#include <guichan/widgets/checkbox.hpp>
+#include <guichan/widgets/container.hpp>
+#include <guichan/widgets/label.hpp>
+#include <guichan/widgets/radiobutton.hpp>
+#include <guichan/widgets/tabbedarea.hpp>
+#include <guichan/widgets/textfield.hpp>
+#include <guichan/widgets/window.hpp>
 
-class ModMaker
+#include <vector>
+
+#include "gui/gcnx/textinput.hpp"
+#include "struct.h"
+
+class Explorer;
+class TrueTypeFont;
+struct game_rules_t;
+
+enum {
+    MM_PAGE_OBJECTS = 0,
+    MM_PAGE_JOINT_OBJECTS = 1,
+    MM_PAGE_RULES = 2,
+    MM_PAGE_ADV = 3,
+    MM_PAGE_BODY = 4,
+    MM_PAGE_JOINT = 5,
+    MM_PAGE_BODY2 = 6,
+    MM_PAGE_MISC = 7,
+    MM_PAGE_CONSOLE = 8,
+    MM_PAGE_BODY_SCORE = 9,
+    MM_PAGE_JOINT_SCORE = 10,
+    MM_NUM_PAGES = 11,
+};
+
+// The highest object (0-based) that may move; later ones are static.
+const int MM_LAST_DYNAMIC_OBJECT = 16;
+
+class ModMaker : public gcn::ActionListener,
+                 public gcn::KeyListener,
+                 public gcn::FocusListener,
+                 public gcn::MouseListener,
+                 public gcn::TextListener
 {
   public:
     ModMaker(gcn::Container *top, Explorer *explorer);
-    ~ModMaker();
+    ~ModMaker() override;
     ModMaker(const ModMaker &) = delete;
     ModMaker &operator=(const ModMaker &) = delete;
 
     void open();
     void close();
     bool isVisible();
-    void localizeText();
+    void localizeText() {}
     void update();
-    bool isTesting();
+    bool isTesting() { return testing; }
+
+    // The world's name without its first ".kvm"; one static buffer.
+    const char *getModName();
+    void initDefaultEnvironment();
+    void refreshWorld();
+    void refreshWorldFast();
+
+    void action(const gcn::ActionEvent &event) override;
+    void keyPressed(gcn::KeyEvent &event) override;
+    void keyReleased(gcn::KeyEvent &event) override;
+    void focusGained(const gcn::Event &event) override;
+    void focusLost(const gcn::Event &event) override;
+    void mouseWheelMovedUp(gcn::MouseEvent &event) override;
+    void mouseWheelMovedDown(gcn::MouseEvent &event) override;
+    void textPressed(gcn::TextEvent &event) override;
+
+    // Import through the shared picker.
+    void openExplorer(int kind, const char *caption, const char *folder, const char *extension);
+    void explorerAction(const gcn::ActionEvent &event);
+    void explorerKeyPressed(gcn::KeyEvent &event);
+    void commit();
+    void exportWorld();
+    void startTest();
+    void startEdit();
+
+    // Objects page.
+    void resetObj();
+    void getObjectValues(int index);
+    void setObjectParam(int id, float value, int ivalue);
+    void copyObj(envObj_data_t *to, const envObj_data_t *from);
+    void objAction(const gcn::ActionEvent &event);
+    void objFocusGained(const gcn::Event &event);
+    void objFocusLost(const gcn::Event &event);
+    void objKeyReleased(const gcn::KeyEvent &event);
+    void objWheel(gcn::MouseEvent &event, int direction);
+
+    // Joint Objects page.
+    void getJointObjectValues(int index);
+    // False when the value is refused (a high stop below the low stop).
+    bool setJointObjectParam(int id, float value);
+    void jntObjAction(const gcn::ActionEvent &event);
+    void jntObjFocusGained(const gcn::Event &event);
+    void jntObjFocusLost(const gcn::Event &event);
+    void jntObjKeyReleased(const gcn::KeyEvent &event);
+    void jntobjWheel(gcn::MouseEvent &event, int direction);
+
+    // Rules page and the rule sync.
+    void initGamerules();
+    void refreshGamerule();
+    static void copyGamerules(game_rules_t *dst, const game_rules_t *src);
+    void rulesFocusGained(const gcn::Event &event);
+    void rulesCommit(const gcn::Event &event, bool full);
+
+    // For tests and the dispatch.
+    gcn::Window *getWindow() { return window; }
+    gcn::TabbedArea *getTabbedArea(int i) { return tabbedAreas[i]; }
+    gcn::Container *getPage(int i) { return pages[i]; }
+    gcn::TextField *getModNameField() { return modNameField; }
+    gcn::Button *getButton(const char *caption);
+    gcn::TextField *getObjectField() { return objectField; }
+    gcn::TextField *getObjParam(int i) { return objParams[i]; }
+    gcn::CheckBox *getObjEnable() { return objEnableBox; }
+    gcn::CheckBox *getObjVisible() { return objVisibleBox; }
+    gcn::CheckBox *getTriggerBox() { return triggerBox; }
+    gcn::RadioButton *getShapeRadio(int i) { return shapeRadios[i]; }
+    gcn::RadioButton *getTriggerIdRadio(int i) { return trigIdRadios[i]; }
+    gcn::CheckBox *getTriggerMaskBox(int i) { return trigMaskBoxes[i]; }
+    gcn::RadioButton *getTriggerActRadio(int i) { return trigActRadios[i]; }
+    gcn::Button *getCopyButton(int i) { return copyButtons[i]; }
+    gcn::Button *getJointButton(int i) { return jointButtons[i]; }
+    gcn::CheckBox *getJointEnable() { return jointEnableBox; }
+    gcn::CheckBox *getJointVisible() { return jointVisibleBox; }
+    gcn::CheckBox *getConnectedBox(int i) { return connectedBoxes[i]; }
+    gcn::TextField *getJointParam(int i) { return jointParams[i]; }
+    gcn::TextField *getRuleField(int i) { return ruleFields[i]; }
+    gcn::CheckBox *getRuleBox(int i) { return ruleBoxes[i]; }
+    gcn::RadioButton *getDojoRadio(int i) { return dojoTypeRadios[i]; }
+    gcn::RadioButton *getRuleRadio(int i) { return ruleRadios[i]; }
+    int getCurrentObject() const { return currentObject; }
+    int getCurrentObjectJoint() const { return currentObjectJoint; }
+    const envObj_data_t &getClipboard() const { return objectClipboard; }
+
+  private:
+    void createEnvObjMenu();
+    void createJointEnvObjMenu();
+    void createGameruleMenu();
+    void saveCamera();
+    void restoreCamera();
+    void reload(bool fast);
+    void editLook();
+    void clearTriggerWidgets();
+    void selectObject(int index);
+    bool modelExists(const char *model_name);
+    int selectedTab(int area);
+    template <class T> T *own(T *w)
+    {
+        owned.push_back(w);
+        return w;
+    }
+
+    gcn::Container *topContainer;
+    Explorer *explorer;
+    gcn::Window *window;
+    gcn::TabbedArea *tabbedAreas[3];
+    gcn::Container *pages[MM_NUM_PAGES];
+    gcn::Tab *tabs[MM_NUM_PAGES];
+    gcn::TextField *modNameField;
+    gcn::Button *importButton, *exportButton, *testButton, *editButton, *nextPageButton;
+    gcn::TextField *viewField;
+    TrueTypeFont *viewFont;
+    std::vector<gcn::Widget *> owned;
+
+    bool visible;
+    char modName[256];
+    int savedDisplay;
+    int currentObject, currentObjectJoint, currentBody, currentJoint;
+    int page;
+    float wheelStep;
+    struct {
+        float lookat[3], lookfrom[3], angle[3];
+        float hyp, height_offset, height;
+    } savedCamera;
+    char explorerExtension[256];
+    gcn::Widget *explorerTarget;
+    bool explorerListenersPending;
+    bool explorerAttached;
+    bool testing;
+    char focusText[256];
+    bool modelWarned;
+
+    // Objects page.
+    envObj_data_t objectClipboard;
+    gcn::TextField *objectField;
+    gcn::CheckBox *objEnableBox;
+    gcn::TextField *objParams[19];
+    gcn::RadioButton *shapeRadios[3];
+    gcn::CheckBox *objVisibleBox;
+    gcn::CheckBox *triggerBox;
+    gcn::RadioButton *trigIdRadios[4];
+    gcn::CheckBox *trigMaskBoxes[4];
+    gcn::RadioButton *trigActRadios[4];
+    gcn::Button *copyButtons[3];
+
+    // Joint Objects page.
+    gcn::Button *jointButtons[16];
+    gcn::CheckBox *jointEnableBox;
+    gcn::CheckBox *connectedBoxes[16];
+    gcn::TextField *jointParams[10];
+    gcn::CheckBox *jointVisibleBox;
+    int connectedObjectA, connectedObjectB;
+
+    // Rules page.
+    gcn::Label *ruleLabels[17];
+    gcn::TextField *ruleFields[11];
+    gcn::CheckBox *ruleBoxes[5];
+    gcn::RadioButton *dojoTypeRadios[2];
+    gcn::RadioButton *ruleRadios[5];
 };

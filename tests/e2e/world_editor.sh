@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The world editor in the running game at 1280 x 720, driven by clicks and
+# keys: Alt + M opens it on the world loaded by /loadmod and writes the
+# working copy; values typed into the Objects, Joint Objects and Rules
+# pages and confirmed with Enter are in data/mod/modmaker.kvm at once;
+# Export writes data/mod/modmaker/<name>.kvm; Test hides the pages and Edit
+# brings them back; Alt + M closes the editor and opens it again.
+source "$(dirname "$0")/lib.bash"
+if [ -z "${KV_WORLD_EDITOR_X:-}" ]; then
+    export KV_WORLD_EDITOR_X=1
+    run_under_xvfb "$@"
+fi
+make_work
+
+fresh_copy ed
+r="$work/ed/res"
+copy="$r/data/mod/modmaker.kvm"
+printf 'loadmod hinge\n' >"$r/profile.kvs"
+launch ed
+win=$(find_drawing_window 160)
+focus_window "$win"
+leave_login_display "$r"
+[ "$(window_size "$win")" = "1280 720" ] || fail "window of $(window_size "$win")"
+
+# xdotool lets go of the modifier before the key: hold it by hand.
+alt_m() {
+    xdotool keydown Alt_L
+    sleep 0.2
+    xdotool key m
+    sleep 0.2
+    xdotool keyup Alt_L
+    sleep 2
+}
+# Clicks a field, types a value and presses Enter.
+type_into() {
+    click_at "$1" "$2"
+    sleep 0.3
+    xdotool type --delay 60 "$3"
+    xdotool key Return
+    sleep 1.5
+}
+shot() {
+    local s
+    s=$(screenshot "$r")
+    [ -n "${KV_SHOTS:-}" ] && cp "$s" "$KV_SHOTS/$1.bmp"
+    echo "$s"
+}
+# The line after "$1" (a section line) that starts with "$2" in the
+# working copy.
+in_section() {
+    awk -v sec="$1" -v key="$2" '$0 == sec {on = 1; next} /^[a-z]/ {on = 0} on && $1 == key {print; exit}' "$copy"
+}
+
+alt_m
+[ -f "$copy" ] || fail "opening the editor wrote no working copy"
+grep -q "^env_obj 3$" "$copy" || fail "the working copy is not the loaded world"
+opened=$(shot opened)
+
+# Objects page: object 1's position x, mass and red.
+type_into 45 103 "1"
+type_into 90 282 "7.5"
+type_into 40 232 "255"
+[ "$(in_section "env_obj 1" pos)" = "   pos 2.00 3.00 0.30" ] ||
+    fail "position: $(in_section "env_obj 1" pos)"
+[ "$(in_section "env_obj 1" mass)" = "   mass 7.5000" ] || fail "mass: $(in_section "env_obj 1" mass)"
+in_section "env_obj 1" color | grep -q "^   color 1.00000000 " ||
+    fail "colour: $(in_section "env_obj 1" color)"
+shot objects >/dev/null
+
+# Joint Objects page: joint 1's anchor z and strength.
+click_at 118 37
+sleep 1
+shot joints >/dev/null
+type_into 215 238 "0.7"
+type_into 160 361 "55"
+[ "$(in_section "env_obj_joint 1 1 2" pos)" = "   pos 1.00 3.00 0.70" ] ||
+    fail "joint anchor: $(in_section "env_obj_joint 1 1 2" pos)"
+[ "$(in_section "env_obj_joint 1 1 2" strength)" = "   strength 55.00" ] ||
+    fail "joint strength: $(in_section "env_obj_joint 1 1 2" strength)"
+
+# Rules page: the turn frames.
+click_at 191 37
+sleep 1
+shot rules >/dev/null
+type_into 180 82 "20,40"
+grep -q "^   turnframes 20,40$" "$copy" || fail "turn frames: $(grep turnframes "$copy")"
+
+# Export under the name the field holds (the world's own).
+click_at 35 523
+sleep 1.5
+[ -f "$r/data/mod/modmaker/hinge.kvm" ] || fail "Export wrote no data/mod/modmaker/hinge.kvm"
+grep -q "strength 55.00" "$r/data/mod/modmaker/hinge.kvm" || fail "the export lacks the edits"
+
+# Test hides the pages, Edit shows them again.
+click_at 97 523
+sleep 2
+tested=$(shot test)
+click_at 147 523
+sleep 2
+edited=$(shot edit)
+
+# Closing and opening again: (5, 300) lies on the page's grey.
+page=$(bmp_pixel "$opened" 5 300)
+[ "$(bmp_pixel "$edited" 5 300)" = "$page" ] || fail "Edit did not bring the pages back"
+[ "$(bmp_pixel "$tested" 5 300)" != "$page" ] || fail "Test left the pages shown"
+alt_m
+closed=$(shot closed)
+[ "$(bmp_pixel "$closed" 5 300)" != "$page" ] || fail "Alt + M did not close the editor"
+alt_m
+again=$(shot again)
+[ "$(bmp_pixel "$again" 5 300)" = "$page" ] || fail "the editor did not open again"
+grep -q "mass 7.5000" "$copy" || fail "the edits are gone after reopening"
+stop_run
+echo "world_editor: ok"

@@ -1,0 +1,710 @@
+// The world editor: opening, the working copy written and reloaded after
+// every edit of an object, an object joint or the rules, Export and its
+// numbered names, Import with its drafts, Test and Edit, closing during a
+// replay; and the world browser over data/mod/.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <guichan/actionevent.hpp>
+#include <guichan/event.hpp>
+#include <guichan/key.hpp>
+#include <guichan/keyevent.hpp>
+#include <guichan/mouseevent.hpp>
+
+#include "dirfiles.h"
+#include "gui/coregui.h"
+#include "gui/explorer.h"
+#include "gui/kvbuttonimage.h"
+#include "gui/modmaker.h"
+#include "gui/mods.h"
+#include "kv_chat.h"
+#include "kv_displays_gui.h"
+#include "kv_game.h"
+#include "kv_network.h"
+#include "load_mod.h"
+#include "options.h"
+#include "rules.h"
+#include "sdl.h"
+#include "struct.h"
+#include "test_util.h"
+#include "util.h"
+#include "world.h"
+
+namespace
+{
+
+std::string shipped(const char *name)
+{
+    return kvtest::read_file(std::string(KV_SOURCE_DIR "/resources/data/mod/") + name);
+}
+
+// A game folder with the shipped see-saw world, the GUI root on a
+// 1280 x 720 screen and a first local match; the configured rules kept.
+class EditorTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        for (const char *d : {"data", "data/mod", "data/mod/grappling", "replay"})
+            mkdir(dir.file(d).c_str(), 0777);
+        kvtest::write_file(dir.file("data/mod/hinge.kvm"), shipped("hinge.kvm"));
+        kvtest::write_file(dir.file("data/mod/grappling/judo.kvm"), shipped("triggers.kvm"));
+        cd = new kvtest::ChangeDir(dir.path());
+        kept = {{OPT_WIDTH, options[OPT_WIDTH].value},
+                {OPT_HEIGHT, options[OPT_HEIGHT].value},
+                {OPT_NEWMENU, options[OPT_NEWMENU].value},
+                {OPT_FILESORT, options[OPT_FILESORT].value}};
+        options[OPT_WIDTH].value = 1280;
+        options[OPT_HEIGHT].value = 720;
+        options[OPT_NEWMENU].value = 0;
+        options[OPT_FILESORT].value = 0;
+        if (dirfiles.empty()) {
+            made_lists = true;
+            for (int i = 0; i < 9; i++)
+                dirfiles.push_back(new DirFiles());
+        }
+        saved_history = get_num_history();
+        set_num_history(1200);
+        get_gamestate()->replay_version = 13;
+        init_world();
+        memcpy(&saved_rules, &cfg_game_rules, sizeof saved_rules);
+        init_game_rules(0, &cfg_game_rules);
+        get_gamestate()->game_type = 0;
+        saved_replay_mode = get_gamestate()->replay_mode;
+        get_gamestate()->replay_mode = 0;
+        new_client_game();
+        coregui = new CoreGui();
+        mm = coregui->modmaker;
+    }
+    void TearDown() override
+    {
+        if (mm->isVisible())
+            mm->close();
+        if (get_game_display() != 0)
+            close_menu_and_play(get_game_display());
+        delete coregui;
+        coregui = nullptr;
+        game_display = 0;
+        memcpy(&cfg_game_rules, &saved_rules, sizeof saved_rules);
+        get_gamestate()->replay_mode = saved_replay_mode;
+        destroy_ode_world();
+        set_num_history(saved_history);
+        if (made_lists) {
+            for (DirFiles *d : dirfiles)
+                delete d;
+            dirfiles.clear();
+        }
+        for (auto &k : kept)
+            options[k.first].value = k.second;
+        delete cd;
+    }
+
+    void openOn(const char *world)
+    {
+        snprintf(cfg_game_rules.mod, sizeof cfg_game_rules.mod, "%s", world);
+        open_display(35);
+        ASSERT_TRUE(mm->isVisible());
+    }
+    // A typed value: the field gains the focus (and empties), takes the
+    // text and loses the focus again.
+    void type(gcn::TextField *f, const std::string &text)
+    {
+        mm->focusGained(gcn::Event(f));
+        f->setText(text);
+        mm->focusLost(gcn::Event(f));
+    }
+    void click(gcn::Widget *w, const std::string &id)
+    {
+        if (auto *b = dynamic_cast<gcn::CheckBox *>(w))
+            b->setSelected(!b->isSelected());
+        if (auto *r = dynamic_cast<gcn::RadioButton *>(w))
+            r->setSelected(true);
+        mm->action(gcn::ActionEvent(w, id));
+    }
+    void selectTab(int area, int tab) { mm->getTabbedArea(area)->setSelectedTab((unsigned)tab); }
+    // The working copy read back by the world loader.
+    world_t reread(const char *path = "data/mod/modmaker.kvm")
+    {
+        EXPECT_EQ(file_load_mod(path, true), 0) << path;
+        return *get_mod_world();
+    }
+
+    kvtest::TempDir dir;
+    kvtest::ChangeDir *cd = nullptr;
+    std::vector<std::pair<int, int>> kept;
+    bool made_lists = false;
+    game_rules_t saved_rules;
+    int saved_history = 0, saved_replay_mode = 0;
+    ModMaker *mm = nullptr;
+};
+
+TEST_F(EditorTest, OpensTheConfiguredWorldElseTheWorkingCopy)
+{
+    struct Case {
+        const char *configured, *edited;
+        int objects; // defined objects of the world on screen
+    };
+    const Case cases[] = {
+        {"hinge.kvm", "hinge.kvm", 3},
+        {"classic", "modmaker.kvm", 0},
+        {"missing.kvm", "modmaker.kvm", 0},
+        {"../outside.kvm", "modmaker.kvm", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.configured);
+        unlink("data/mod/modmaker.kvm");
+        openOn(c.configured);
+        EXPECT_EQ(mm->getModNameField()->getText(), c.edited);
+        EXPECT_STREQ(cfg_game_rules.mod, "modmaker.kvm") << "the working copy is what plays";
+        EXPECT_TRUE(file_exists("data/mod/modmaker.kvm"));
+        int n = 0;
+        for (const envObj_data_t &o : get_kv_world()->env_objects)
+            n += o.defined;
+        EXPECT_EQ(n, c.objects);
+        EXPECT_EQ(mm->getCurrentObject(), 0);
+        EXPECT_EQ(get_gamerules()->numplayers, 2);
+        mm->close();
+        EXPECT_FALSE(mm->isVisible());
+    }
+}
+
+// Every field of the Objects page: typed, written to the working copy, in
+// the live world, and read back by the loader to the same value.
+TEST_F(EditorTest, ObjectFieldsReachTheWorkingCopyAndTheLiveWorld)
+{
+    openOn("hinge.kvm");
+    struct Case {
+        int field;
+        const char *typed;
+        std::function<double(const envObj_data_t &)> get;
+        double want;
+    };
+    const double d2r = M_PI / 180;
+    const Case cases[] = {
+        {0, "2.5", [](const envObj_data_t &o) { return o.pos[0]; }, 3.5},
+        {1, "-1.25", [](const envObj_data_t &o) { return o.pos[1]; }, (double)(-1.25f - 0.1f)},
+        {2, "0.75", [](const envObj_data_t &o) { return o.pos[2]; }, 0.75},
+        {3, "0.8", [](const envObj_data_t &o) { return o.sides[0]; }, 0.8},
+        {4, "0.3", [](const envObj_data_t &o) { return o.sides[1]; }, 0.3},
+        {5, "1.2", [](const envObj_data_t &o) { return o.sides[2]; }, 1.2},
+        {6, "45", [](const envObj_data_t &o) { return o.rot[0]; }, 45 * d2r},
+        {7, "-30", [](const envObj_data_t &o) { return o.rot[1]; }, -30 * d2r},
+        {8, "90", [](const envObj_data_t &o) { return o.rot[2]; }, 90 * d2r},
+        {9, "255", [](const envObj_data_t &o) { return o.color[0]; }, 1.0},
+        {10, "-51", [](const envObj_data_t &o) { return o.color[1]; }, 51 / 255.0},
+        {11, "300", [](const envObj_data_t &o) { return o.color[2]; }, 1.0},
+        {12, "128", [](const envObj_data_t &o) { return o.color[3]; }, 128 / 255.0},
+        {13, "7.5", [](const envObj_data_t &o) { return o.mass; }, 7.5},
+        {14, "100", [](const envObj_data_t &o) { return o.trigger.trig_color[0]; }, 100 / 255.0},
+        {17, "200", [](const envObj_data_t &o) { return o.trigger.trig_color[3]; }, 200 / 255.0},
+        {18, "7", [](const envObj_data_t &o) { return o.trigger.trig_sound; }, 7},
+        // Refused: the old value stays.
+        {3, "0", [](const envObj_data_t &o) { return o.sides[0]; }, 0.8},
+        {4, "-2", [](const envObj_data_t &o) { return o.sides[1]; }, 0.3},
+        {13, "0", [](const envObj_data_t &o) { return o.mass; }, 7.5},
+        {13, "-1", [](const envObj_data_t &o) { return o.mass; }, 7.5},
+        {18, "8", [](const envObj_data_t &o) { return o.trigger.trig_sound; }, 7},
+    };
+    const game_rules_t rules_before = *get_mod_game_rules();
+    // Trigger colours and sounds are written with a trigger.
+    click(mm->getTriggerBox(), "Enable Trigger");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("field ") + std::to_string(c.field) + " typed " + c.typed);
+        type(mm->getObjParam(c.field), c.typed);
+        EXPECT_NEAR(c.get(get_kv_world()->env_objects[0]), c.want, 1e-2) << "live world";
+        world_t w = reread();
+        EXPECT_NEAR(c.get(w.env_objects[0]), c.want, 1e-2) << "working copy";
+    }
+    EXPECT_EQ(mm->getObjParam(18)->getText(), "7") << "a refused sound shows the stored one";
+    // Object edits leave the rules as they were.
+    const game_rules_t *after = get_mod_game_rules();
+    EXPECT_EQ(after->dojotype, rules_before.dojotype);
+    EXPECT_EQ(after->dojosize, rules_before.dojosize);
+    EXPECT_EQ(after->matchframes, rules_before.matchframes);
+    EXPECT_EQ(after->flags, rules_before.flags);
+    EXPECT_EQ(get_gamerules()->dojotype, rules_before.dojotype);
+    // The plank's material survives the round trips.
+    EXPECT_EQ(reread().env_objects[1].material, 0);
+}
+
+TEST_F(EditorTest, ObjectSlotsEnableDuplicatePasteAndTheStaticLimit)
+{
+    openOn("hinge.kvm");
+    // An unused slot shows the default object with the offset.
+    type(mm->getObjectField(), "5");
+    EXPECT_EQ(mm->getCurrentObject(), 4);
+    EXPECT_FALSE(mm->getObjEnable()->isSelected());
+    EXPECT_EQ(mm->getObjParam(0)->getText(), "0.00");
+    EXPECT_EQ(mm->getObjParam(2)->getText(), "0.25");
+    // Edits of an undefined slot are ignored.
+    type(mm->getObjParam(13), "3");
+    EXPECT_FALSE(get_kv_world()->env_objects[4].defined);
+    click(mm->getObjEnable(), "Enable");
+    EXPECT_TRUE(reread().env_objects[4].defined);
+    EXPECT_EQ(mm->getObjParam(13)->getText(), "0.1000");
+
+    // The object number wraps: 0 is object 128, 129 is object 1.
+    type(mm->getObjectField(), "0");
+    EXPECT_EQ(mm->getCurrentObject(), 127);
+    type(mm->getObjectField(), "129");
+    EXPECT_EQ(mm->getCurrentObject(), 0);
+
+    // Copy object 1's properties, paste them on object 5: position stays.
+    click(mm->getCopyButton(0), "Copy 0");
+    type(mm->getObjectField(), "5");
+    const double x = get_kv_world()->env_objects[4].pos[0];
+    click(mm->getCopyButton(1), "Copy 1");
+    EXPECT_DOUBLE_EQ(get_kv_world()->env_objects[4].mass, 20);
+    EXPECT_DOUBLE_EQ(get_kv_world()->env_objects[4].pos[0], x);
+
+    // Duplicate lands in the lowest free slot (4, after 1-3 and 5).
+    click(mm->getCopyButton(2), "Copy 3");
+    EXPECT_EQ(mm->getCurrentObject(), 3);
+    EXPECT_TRUE(reread().env_objects[3].defined);
+
+    // Object 18 and later are made static when enabled, with a message.
+    log_clear();
+    type(mm->getObjectField(), "18");
+    click(mm->getObjEnable(), "Enable");
+    EXPECT_TRUE(reread().env_objects[17].flag & ENV_FLAG_STATIC);
+    EXPECT_NE(std::string(consoleMessage).find("static"), std::string::npos);
+    // ...but object 17 is not.
+    type(mm->getObjectField(), "17");
+    click(mm->getObjEnable(), "Enable");
+    EXPECT_FALSE(reread().env_objects[16].flag & ENV_FLAG_STATIC);
+
+    // Clearing Enable drops the object at the reload.
+    click(mm->getObjEnable(), "Enable");
+    EXPECT_FALSE(reread().env_objects[16].defined);
+}
+
+TEST_F(EditorTest, TriggerAndShapeWidgets)
+{
+    openOn("hinge.kvm");
+    click(mm->getTriggerBox(), "Enable Trigger");
+    EXPECT_EQ(get_kv_world()->env_objects[0].trigger.trig_id, 1);
+    EXPECT_TRUE(mm->getTriggerIdRadio(0)->isSelected());
+    click(mm->getTriggerIdRadio(2), "Id 2");
+    click(mm->getTriggerMaskBox(0), "Mask");
+    click(mm->getTriggerMaskBox(3), "Mask");
+    click(mm->getTriggerActRadio(2), "Act 2");
+    click(mm->getShapeRadio(0), "Shape");
+    world_t w = reread();
+    EXPECT_EQ(w.env_objects[0].trigger.trig_id, 4);
+    EXPECT_EQ(w.env_objects[0].trigger.trig_mask, 9);
+    EXPECT_EQ(w.env_objects[0].trigger.trig_action, 2);
+    EXPECT_EQ(w.env_objects[0].shape, SHAPE_SPHERE);
+    click(mm->getTriggerBox(), "Enable Trigger");
+    w = reread();
+    EXPECT_EQ(w.env_objects[0].trigger.trig_id, 0);
+    EXPECT_FALSE(mm->getTriggerMaskBox(0)->isSelected());
+}
+
+TEST_F(EditorTest, ObjectJointFieldsAndConnections)
+{
+    openOn("hinge.kvm");
+    selectTab(0, 1);
+    struct Case {
+        int field;
+        const char *typed;
+        std::function<float(const envJoint_data_t &)> get;
+        float want;
+    };
+    const Case cases[] = {
+        {0, "0", [](const envJoint_data_t &j) { return j.pos[0]; }, 1.0f},
+        {1, "0", [](const envJoint_data_t &j) { return j.pos[1]; }, -0.1f},
+        {2, "0.9", [](const envJoint_data_t &j) { return j.pos[2]; }, 0.9f},
+        {3, "1", [](const envJoint_data_t &j) { return j.axis[0]; }, 1.0f},
+        {5, "0.5", [](const envJoint_data_t &j) { return j.axis[2]; }, 0.5f},
+        {6, "1.5", [](const envJoint_data_t &j) { return j.range[0]; }, 1.5f},
+        {7, "-1", [](const envJoint_data_t &j) { return j.range[1]; }, -1.0f},
+        {8, "300", [](const envJoint_data_t &j) { return j.strength; }, 300.0f},
+        {9, "2.5", [](const envJoint_data_t &j) { return j.velocity; }, 2.5f},
+        // A high stop below the low stop is refused in the editor.
+        {6, "-3", [](const envJoint_data_t &j) { return j.range[0]; }, 1.5f},
+        {7, "2", [](const envJoint_data_t &j) { return j.range[1]; }, -1.0f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("field ") + std::to_string(c.field) + " typed " + c.typed);
+        type(mm->getJointParam(c.field), c.typed);
+        EXPECT_NEAR(c.get(get_kv_world()->env_joints[0]), c.want, 1e-3) << "live world";
+        world_t w = reread();
+        ASSERT_TRUE(w.env_joints[0].defined);
+        EXPECT_NEAR(c.get(w.env_joints[0]), c.want, 1e-3) << "working copy";
+    }
+    EXPECT_EQ(mm->getJointParam(6)->getText(), "1.50") << "the refused stop shows the stored one";
+
+    // Ticking object 3 replaces the older end; an undefined object changes
+    // nothing.
+    click(mm->getConnectedBox(2), "Connected Objects");
+    world_t w = reread();
+    EXPECT_EQ(w.env_joints[0].object1, 1);
+    EXPECT_EQ(w.env_joints[0].object2, 2);
+    click(mm->getConnectedBox(9), "Connected Objects");
+    EXPECT_EQ(reread().env_joints[0].object2, 2);
+    EXPECT_FALSE(mm->getConnectedBox(9)->isSelected());
+
+    // A new joint connects objects 1 and 2, visible, anchor at 0, 0, 0.
+    click(mm->getJointButton(3), "Joint Object");
+    EXPECT_EQ(mm->getCurrentObjectJoint(), 3);
+    EXPECT_FALSE(mm->getJointEnable()->isSelected());
+    click(mm->getJointEnable(), "Enable Joint");
+    w = reread();
+    ASSERT_TRUE(w.env_joints[3].defined);
+    EXPECT_EQ(w.env_joints[3].object1, 0);
+    EXPECT_EQ(w.env_joints[3].object2, 1);
+    EXPECT_TRUE(mm->getConnectedBox(0)->isSelected() && mm->getConnectedBox(1)->isSelected());
+    EXPECT_EQ(mm->getJointParam(0)->getText(), "0.00");
+    click(mm->getJointVisible(), "Joint Visible");
+    EXPECT_EQ(reread().env_joints[3].visible, 0);
+}
+
+TEST_F(EditorTest, RulesPageSyncsWithTheWorldRules)
+{
+    // A world whose rules carry a flag bit and a rule the page does not own.
+    kvtest::write_file("data/mod/ruled.kvm", shipped("hinge.kvm") +
+                                                 "gamerule\n   flags 16\n   winpoint 7\n");
+    openOn("ruled.kvm");
+    selectTab(0, 2);
+    type(mm->getRuleField(1), "10,20,30");
+    type(mm->getRuleField(0), "800");
+    type(mm->getRuleField(8), "-19.5");
+    game_rules_t *R = get_mod_game_rules();
+    EXPECT_EQ(R->numturnframes, 3);
+    EXPECT_EQ(R->turnframes[2], 30);
+    EXPECT_EQ(mm->getRuleField(1)->getText(), "10,20,30");
+    EXPECT_EQ(get_gamerules()->turnframes[1], 20) << "the live match";
+    EXPECT_EQ(get_gamerules()->matchframes, 800);
+    EXPECT_FLOAT_EQ(R->gravity[1], -19.5f);
+    EXPECT_EQ(R->winpoint, 7) << "a rule the page does not own stays";
+    EXPECT_EQ(R->numplayers, 2);
+    // Showing the rules leaves them whole: an Export right after writes
+    // the whole turn-frame list.
+    mm->initGamerules();
+    EXPECT_EQ(R->turnframes[1], 20);
+
+    // Instant DQ stores 0 frames till DQ; the boxes keep flag bits they
+    // do not own.
+    type(mm->getRuleField(10), "40");
+    click(mm->getRuleBox(4), "Mod Rule");
+    click(mm->getRuleBox(0), "Mod Rule");
+    EXPECT_EQ(R->dqtimeout, 0);
+    EXPECT_EQ(mm->getRuleField(10)->getText(), "0");
+    EXPECT_EQ(R->flags & 18, 18);
+    click(mm->getRuleRadio(2), "Mod Rule");
+    click(mm->getDojoRadio(1), "Mod Rule");
+    click(mm->getRuleRadio(4), "Mod Rule");
+    const world_t w = reread();
+    (void)w;
+    const game_rules_t *file = get_mod_game_rules();
+    EXPECT_EQ(file->matchframes, 800);
+    EXPECT_EQ(file->numturnframes, 3);
+    EXPECT_EQ(file->drawwinner, 2);
+    EXPECT_EQ(file->dojotype, 1);
+    EXPECT_EQ(file->sumo, 1);
+    EXPECT_EQ(file->dqflag, 1);
+}
+
+TEST_F(EditorTest, ExportNamesAndTheRoundTrip)
+{
+    openOn("hinge.kvm");
+    init_chat();
+    // Edits the export must carry.
+    type(mm->getObjParam(0), "0.5");
+    type(mm->getObjParam(13), "3.25");
+    type(mm->getObjParam(9), "51");
+    selectTab(0, 1);
+    type(mm->getJointParam(8), "150");
+    selectTab(0, 2);
+    type(mm->getRuleField(1), "25,35");
+
+    mm->getModNameField()->setText("");
+    mm->action(gcn::ActionEvent(mm->getButton("Export"), "Export"));
+    EXPECT_TRUE(file_exists("data/mod/modmaker/Untitled.kvm"));
+    EXPECT_EQ(mm->getModNameField()->getText(), "Untitled.kvm");
+
+    for (int i = 0; i < 3; i++) {
+        mm->getModNameField()->setText(i == 1 ? "saw.kvm" : "saw");
+        mm->action(gcn::ActionEvent(mm->getButton("Export"), "Export"));
+    }
+    EXPECT_TRUE(file_exists("data/mod/modmaker/saw.kvm"));
+    EXPECT_TRUE(file_exists("data/mod/modmaker/saw(0).kvm"));
+    EXPECT_TRUE(file_exists("data/mod/modmaker/saw(1).kvm"));
+    EXPECT_FALSE(file_exists("data/mod/modmaker/saw.kvm.kvm"));
+    // A typed path stays inside data/mod/modmaker/.
+    mm->getModNameField()->setText("../../escape");
+    mm->action(gcn::ActionEvent(mm->getButton("Export"), "Export"));
+    EXPECT_TRUE(file_exists("data/mod/modmaker/escape.kvm"));
+    EXPECT_FALSE(file_exists("escape.kvm"));
+
+    const world_t live = *get_kv_world();
+    const game_rules_t rules = *get_mod_game_rules();
+    world_t w = reread("data/mod/modmaker/saw.kvm");
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        const envObj_data_t &a = live.env_objects[i], &b = w.env_objects[i];
+        EXPECT_EQ(b.defined, 1);
+        for (int k = 0; k < 3; k++) {
+            EXPECT_NEAR(a.pos[k], b.pos[k], 0.005);
+            EXPECT_NEAR(a.sides[k], b.sides[k], 0.005);
+            EXPECT_NEAR(a.rot[k], b.rot[k], 0.005);
+        }
+        for (int k = 0; k < 4; k++)
+            EXPECT_NEAR(a.color[k], b.color[k], 0.005);
+        EXPECT_NEAR(a.mass, b.mass, 1e-4);
+        EXPECT_EQ(a.shape, b.shape);
+        EXPECT_EQ(a.material, b.material);
+        EXPECT_EQ(a.visible, b.visible);
+    }
+    const envJoint_data_t &ja = live.env_joints[0], &jb = w.env_joints[0];
+    EXPECT_EQ(jb.defined, 1);
+    EXPECT_EQ(ja.object1, jb.object1);
+    EXPECT_EQ(ja.object2, jb.object2);
+    for (int k = 0; k < 3; k++) {
+        EXPECT_NEAR(ja.pos[k], jb.pos[k], 0.005);
+        EXPECT_NEAR(ja.axis[k], jb.axis[k], 0.005);
+    }
+    EXPECT_NEAR(ja.range[0], jb.range[0], 0.005);
+    EXPECT_NEAR(ja.range[1], jb.range[1], 0.005);
+    EXPECT_NEAR(jb.strength, 150, 0.005);
+    EXPECT_EQ(ja.visible, jb.visible);
+    const game_rules_t *fr = get_mod_game_rules();
+    EXPECT_EQ(fr->numturnframes, 2);
+    EXPECT_EQ(fr->turnframes[1], 35);
+    EXPECT_EQ(fr->matchframes, rules.matchframes);
+    EXPECT_FLOAT_EQ(fr->gravity[2], rules.gravity[2]);
+}
+
+TEST_F(EditorTest, ImportKeepsADraftAndEditsTheWorkingCopy)
+{
+    openOn("hinge.kvm");
+    mm->action(gcn::ActionEvent(mm->getButton("Import"), "Import"));
+    Explorer *ex = coregui->explorer;
+    ASSERT_TRUE(ex->isVisible());
+    auto pick = [&](const std::string &name) {
+        for (int i = 0; i < ex->model->getNumberOfElements(); i++)
+            if (ex->model->getElementAt(i) == name) {
+                ex->listBox->setSelected(i);
+                mm->action(gcn::ActionEvent(ex->loadButton, "load"));
+                return;
+            }
+        ADD_FAILURE() << "no row " << name;
+    };
+    pick("grappling");
+    EXPECT_TRUE(ex->isVisible()) << "a folder keeps the picker open";
+    pick("judo.kvm");
+    EXPECT_FALSE(ex->isVisible());
+    mm->update();
+    EXPECT_TRUE(file_exists("data/mod/modmaker_draft/hinge.kvm"));
+    EXPECT_EQ(mm->getModNameField()->getText(), "modmaker.kvm");
+    EXPECT_STREQ(cfg_game_rules.mod, "modmaker.kvm");
+    // The imported world is on screen and in the working copy.
+    world_t judo;
+    ASSERT_EQ(file_load_mod("data/mod/grappling/judo.kvm", true), 0);
+    judo = *get_mod_world();
+    world_t w = reread();
+    for (int i = 0; i < MAX_ENV_OBJECTS; i++) {
+        EXPECT_EQ(w.env_objects[i].defined, judo.env_objects[i].defined) << i;
+        EXPECT_EQ(get_kv_world()->env_objects[i].defined, judo.env_objects[i].defined) << i;
+    }
+    // A second import numbers the draft.
+    mm->action(gcn::ActionEvent(mm->getButton("Import"), "Import"));
+    pick("hinge.kvm");
+    EXPECT_TRUE(file_exists("data/mod/modmaker_draft/modmaker.kvm"));
+    mm->action(gcn::ActionEvent(mm->getButton("Import"), "Import"));
+    pick("hinge.kvm");
+    EXPECT_TRUE(file_exists("data/mod/modmaker_draft/modmaker(1).kvm"));
+}
+
+TEST_F(EditorTest, TestPlaysTheEditedWorldAndEditReturnsToIt)
+{
+    openOn("hinge.kvm");
+    selectTab(0, 1);
+    type(mm->getJointParam(8), "42");
+    mm->action(gcn::ActionEvent(mm->getButton("Test"), "Test"));
+    EXPECT_TRUE(mm->isTesting());
+    EXPECT_TRUE(coregui->isModmakerTesting());
+    EXPECT_FALSE(mm->getTabbedArea(0)->isVisible());
+    EXPECT_EQ(mm->getWindow()->getCaption(), "");
+    EXPECT_FLOAT_EQ(get_kv_world()->env_joints[0].strength, 42) << "the match is the edited world";
+    mm->action(gcn::ActionEvent(mm->getButton("Edit"), "Edit"));
+    EXPECT_FALSE(mm->isTesting());
+    EXPECT_TRUE(mm->getTabbedArea(0)->isVisible());
+    EXPECT_EQ(mm->getTabbedArea(0)->getSelectedTabIndex(), 1) << "the same tab";
+    EXPECT_EQ(mm->getWindow()->getCaption(), "Mod Maker (Alt + M)");
+    EXPECT_FLOAT_EQ(get_kv_world()->env_joints[0].strength, 42);
+}
+
+TEST_F(EditorTest, ClosingDuringAReplayLetsItOpenAgain)
+{
+    openOn("hinge.kvm");
+    mm->action(gcn::ActionEvent(mm->getButton("Test"), "Test"));
+    get_gamestate()->replay_mode = 1;
+    close_menu_and_play(35);
+    EXPECT_FALSE(mm->isVisible());
+    EXPECT_FALSE(mm->isTesting());
+    EXPECT_EQ(get_gamestate()->replay_mode, 1) << "the replay keeps playing";
+    get_gamestate()->replay_mode = 0;
+    open_display(35);
+    EXPECT_TRUE(mm->isVisible());
+    EXPECT_TRUE(mm->getWindow()->getParent() != nullptr);
+    EXPECT_TRUE(mm->getTabbedArea(0)->isVisible()) << "back in the edit look";
+}
+
+TEST_F(EditorTest, AMissingModelIsSwitchedOffOnce)
+{
+    openOn("hinge.kvm");
+    envObj_data_t &o = get_kv_world()->env_objects[0];
+    o.use_model = 1;
+    snprintf(o.model_name, sizeof o.model_name, "nowhere");
+    log_clear();
+    mm->update();
+    EXPECT_EQ(get_kv_world()->env_objects[0].use_model, 0);
+    const std::string once(consoleMessage, consolePos);
+    mm->update();
+    EXPECT_EQ(std::string(consoleMessage, consolePos), once) << "no reload every frame";
+}
+
+// A process killed while writing the working copy leaves the previous copy
+// whole.
+TEST_F(EditorTest, AKilledWriteKeepsThePreviousWorkingCopy)
+{
+    openOn("hinge.kvm");
+    const std::string before = kvtest::read_file("data/mod/modmaker.kvm");
+    ASSERT_FALSE(before.empty());
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        // Ever new values, written again and again until killed.
+        for (int i = 0;; i++) {
+            get_kv_world()->env_objects[0].mass = 1 + i;
+            export_world_gamerules_fast(get_kv_world(), "data/mod/modmaker");
+            if (i == 3 && write(ready[1], "w", 1) < 0) {
+            }
+        }
+    }
+    close(ready[1]);
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    usleep(20000);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string after = kvtest::read_file("data/mod/modmaker.kvm");
+    // One whole copy: the loader reads it, and it ends where a copy ends.
+    ASSERT_FALSE(after.empty());
+    // Every whole copy ends as the first one did: the figure lines do not
+    // change with the mass.
+    const size_t tail = 400;
+    ASSERT_GT(after.size(), tail);
+    EXPECT_EQ(after.substr(after.size() - tail), before.substr(before.size() - tail));
+    world_t w = reread();
+    EXPECT_TRUE(w.env_objects[2].defined);
+}
+
+// ---- The world browser
+
+class BrowserTest : public EditorTest
+{
+  protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        mkdir("data/mod preview", 0777);
+        mods = coregui->mods;
+        ex = coregui->explorer;
+    }
+    void pick(const std::string &name)
+    {
+        for (int i = 0; i < ex->model->getNumberOfElements(); i++)
+            if (ex->model->getElementAt(i) == name) {
+                ex->listBox->setSelected(i);
+                return;
+            }
+        ADD_FAILURE() << "no row " << name;
+    }
+    std::vector<std::string> rows()
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < ex->model->getNumberOfElements(); i++)
+            out.push_back(ex->model->getElementAt(i));
+        return out;
+    }
+    Mods *mods = nullptr;
+    Explorer *ex = nullptr;
+};
+
+TEST_F(BrowserTest, ListsWorldsAndFoldersAndLoadsTheChosenWorld)
+{
+    open_display(3);
+    ASSERT_TRUE(mods->isVisible());
+    std::vector<std::string> top = rows();
+    EXPECT_NE(std::find(top.begin(), top.end(), "hinge.kvm"), top.end());
+    EXPECT_NE(std::find(top.begin(), top.end(), "grappling"), top.end());
+    char path[512];
+    pick("hinge.kvm");
+    mods->getTexturePath(path, sizeof path);
+    EXPECT_STREQ(path, "data/mod preview/hinge/hinge.tga");
+
+    pick("grappling");
+    mods->commit();
+    EXPECT_TRUE(mods->isVisible());
+    EXPECT_EQ(ex->listBox->getSelected(), 0);
+    std::vector<std::string> inside = rows();
+    EXPECT_NE(std::find(inside.begin(), inside.end(), "judo.kvm"), inside.end());
+    pick("judo.kvm");
+    mods->getTexturePath(path, sizeof path);
+    EXPECT_STREQ(path, "data/mod preview/grappling/judo/judo.tga");
+
+    // Typing narrows the list.
+    ex->searchField->setText("ju");
+    gcn::TextEvent te(ex->searchField, false, false, false, false, 0, "u", 0);
+    mods->textPressed(te);
+    std::vector<std::string> found = rows();
+    EXPECT_NE(std::find(found.begin(), found.end(), "judo.kvm"), found.end());
+    EXPECT_EQ(std::find(found.begin(), found.end(), "hinge.kvm"), found.end());
+
+    pick("judo.kvm");
+    gcn::KeyEvent enter(ex->searchField, false, false, false, false, gcn::KeyEvent::PRESSED, false,
+                        gcn::Key(gcn::Key::ENTER));
+    mods->keyPressed(enter);
+    EXPECT_FALSE(mods->isVisible());
+    EXPECT_STREQ(cfg_game_rules.mod, "grappling/judo.kvm");
+    int n = 0;
+    for (const envObj_data_t &o : get_kv_world()->env_objects)
+        n += o.defined;
+    EXPECT_GT(n, 0) << "the new game plays the chosen world";
+    mods->removeListener();
+    EXPECT_EQ(mods->getNewGameBox()->getParent(), nullptr) << "the box leaves the picker";
+}
+
+TEST_F(BrowserTest, PreviewShowsOnlyOnTallScreensAndPagesFallBack)
+{
+    open_display(3);
+    pick("hinge.kvm");
+    options[OPT_HEIGHT].value = 600;
+    mods->action(gcn::ActionEvent(ex->listBox, "listBox"));
+    EXPECT_FALSE(mods->getPreview()->isVisible());
+    // No image file: nothing shows at any height.
+    options[OPT_HEIGHT].value = 720;
+    mods->action(gcn::ActionEvent(ex->listBox, "listBox"));
+    EXPECT_FALSE(mods->getPreview()->isVisible());
+}
+
+} // namespace
