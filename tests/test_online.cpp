@@ -359,8 +359,13 @@ TEST_F(ServerLines, MoneyWritesTheOwnItemFileOnlyWhereItMay)
     line("MONEY 0;1200 3 4\n");
     EXPECT_EQ(get_moneys()->value1, 1200);
     EXPECT_EQ(get_moneys()->valid, 1);
-    // The file was missing: a new one is written.
-    EXPECT_TRUE(file_exists("custom/buyer/item.dat"));
+    // The file was missing: a new one is written, carrying the balance.
+    EXPECT_NE(kvtest::read_file("custom/buyer/item.dat").find("\nKC 0;1200 3 4\n"),
+              std::string::npos);
+    // A later balance rewrites the line of the file that is there.
+    line("MONEY 0;950 3 4\n");
+    EXPECT_NE(kvtest::read_file("custom/buyer/item.dat").find("\nKC 0;950 3 4\n"),
+              std::string::npos);
 
     // A name that is no single folder touches nothing.
     set_username("..");
