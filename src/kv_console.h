@@ -57,6 +57,8 @@ void api_set(const char *text, bool quiet);
 void api_load_mod(const char *name);
 void api_load_replay(const char *name);
 void api_save_replay(const char *name);
+// "replay/my replays/<name>.rpl"; a name that ends in ".rpl" gets no second one.
+void my_replay_path(const char *name, char *path, int size);
 // 0 written, 1 refused or failed (reported).
 int api_export_world(const char *name);
 int api_export_rules(const char *name);
