@@ -884,8 +884,11 @@ TEST_F(ClientLines, KeepAliveEveryTwentySecondsAndLostContactWhenItFails)
 
 TEST_F(ClientLines, HostNamesAreLookedUpWithoutWaiting)
 {
+    // "127.1" is no dotted quad, so it takes the lookup thread, and the C
+    // library's resolver answers it itself: no /etc/hosts (a minimal
+    // system has none) and no name server is needed.
     Network other;
-    ASSERT_EQ(other.begin_connect(("localhost:" + std::to_string(peer->port())).c_str(), 30), 0);
+    ASSERT_EQ(other.begin_connect(("127.1:" + std::to_string(peer->port())).c_str(), 30), 0);
     EXPECT_TRUE(other.is_connecting());
     int r = 1;
     for (int i = 0; i < 2000 && r == 1; i++) {
