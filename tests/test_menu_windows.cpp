@@ -483,45 +483,6 @@ TEST(EndOfMatchTexts, ByEndType)
     players[1] = saved1;
 }
 
-// A rewards line that came while the match still ran is shown with the
-// result, once.
-TEST(EndOfMatchTexts, RewardsHeldBackDuringTheMatchAreShownWithTheResult)
-{
-    worldstate_t saved = *get_worldstate();
-    gamestate_t saved_gs = *get_gamestate();
-    net_gameinfo_t saved_info = *get_net_gameinfo();
-    player_t saved0 = players[0], saved1 = players[1];
-    strcpy(players[0].name, "A");
-    strcpy(players[1].name, "B");
-    players[0].net_id = 11;
-    players[1].net_id = 22;
-    memset(get_net_gameinfo(), 0, sizeof(net_gameinfo_t));
-    worldstate_t *w = get_worldstate();
-    w->num_players = 2;
-    w->end_type = 0;
-    for (int i = 0; i < MAX_FIGHTERS; i++)
-        w->winners[i] = w->losers[i] = -1;
-    gamestate_t *gs = get_gamestate();
-    gs->game_type = 1;
-    gs->num_bouts = 2;
-    gs->net_id = 99;
-
-    cmd_net_earned(1, 0, "120 40 7 2 30 0");
-    EXPECT_STREQ(get_earned_cached(), "120 40 7 2 30 0");
-    w->winners[0] = 0;
-    w->losers[1] = 1;
-    end_texts_t t;
-    ASSERT_TRUE(end_of_match_texts(w, &t));
-    EXPECT_EQ(t.lines[1].rfind("+30 KC, +7 Qi, ", 0), 0u) << t.lines[1];
-    EXPECT_STREQ(get_earned_cached(), "");
-
-    *get_worldstate() = saved;
-    *get_gamestate() = saved_gs;
-    *get_net_gameinfo() = saved_info;
-    players[0] = saved0;
-    players[1] = saved1;
-}
-
 TEST(EndOfMatchTexts, OnlineRewardsAndStreaks)
 {
     worldstate_t saved = *get_worldstate();
@@ -571,6 +532,18 @@ TEST(EndOfMatchTexts, OnlineRewardsAndStreaks)
     ASSERT_TRUE(end_of_match_texts(w, &t));
     EXPECT_EQ(t.lines[1].find("KC"), std::string::npos) << t.lines[1];
     EXPECT_EQ(t.lines[1].find("+"), std::string::npos) << t.lines[1];
+
+    // A rewards line that came while the match still ran is shown with the
+    // result, once.
+    gs->net_id = 99;
+    w->winners[0] = w->losers[1] = -1;
+    cmd_net_earned(1, 0, "120 40 7 2 30 0");
+    EXPECT_STREQ(get_earned_cached(), "120 40 7 2 30 0");
+    w->winners[0] = 0;
+    w->losers[1] = 1;
+    ASSERT_TRUE(end_of_match_texts(w, &t));
+    EXPECT_EQ(t.lines[1].rfind("+30 KC, +7 Qi, ", 0), 0u) << t.lines[1];
+    EXPECT_STREQ(get_earned_cached(), "");
 
     *get_worldstate() = saved;
     *get_gamestate() = saved_gs;
