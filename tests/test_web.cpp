@@ -540,8 +540,9 @@ TEST_F(Tasks, ScriptHooksHearHowTasksEnd)
     lua_network_complete_callback = on_lua_network_complete;
     lua_network_error_callback = on_lua_network_error;
     lua_State *L = host.getLuaState();
-    ASSERT_EQ(luaL_dostring(L, "add_hook('network_complete', 't', function() DONE = (DONE or 0) + 1 end) "
-                               "add_hook('network_error', 't', function() FAILED = (FAILED or 0) + 1 end)"),
+    ASSERT_EQ(luaL_dostring(
+                  L, "add_hook('network_complete', 't', function() DONE = (DONE or 0) + 1 end) "
+                     "add_hook('network_error', 't', function() FAILED = (FAILED or 0) + 1 end)"),
               0);
     auto number = [&](const char *name) {
         lua_getglobal(L, name);

@@ -710,14 +710,14 @@ TEST_F(DrawTest, UnevenlyScaledCapsuleIsLitLikeAnEvenOne)
         frame(0, -5, 1, 0, 0, 1);
         const float pos[3] = {0, 0, 1};
         dsSetColor(0.5f, 0.3f, 0.1f);
-        dsDrawCappedCylinderD(pos, ZERO, ZERO, IDENTITY_R, k.length, k.radius, 0, nullptr,
-                              nullptr, nullptr);
+        dsDrawCappedCylinderD(pos, ZERO, ZERO, IDENTITY_R, k.length, k.radius, 0, nullptr, nullptr,
+                              nullptr);
         seen.push_back(pixel_at(0, 0, 1));
         render->EndFrame();
     }
     for (size_t i = 1; i < seen.size(); i++)
-        EXPECT_TRUE(near_colour(seen[i], seen[0].r / 255.0f, seen[0].g / 255.0f,
-                                seen[0].b / 255.0f, 12))
+        EXPECT_TRUE(
+            near_colour(seen[i], seen[0].r / 255.0f, seen[0].g / 255.0f, seen[0].b / 255.0f, 12))
             << "length " << cases[i].length << " radius " << cases[i].radius << ": " << seen[i]
             << " against " << seen[0];
     EXPECT_LT(seen[0].b, 200) << "a brown side is not drawn white";
