@@ -284,7 +284,9 @@ static void draw_shadow(RenderBasic *r, const float *pos, const float *R, Shape 
 void RenderBasic::drawCappedCylinder(float length, float radius)
 {
     const float half = length / 2;
-    glEnable(GL_RESCALE_NORMAL);
+    // The side is scaled unevenly: only a full normalisation keeps its
+    // normals unit length (a rescale assumes one factor for all axes).
+    glEnable(GL_NORMALIZE);
     glPushMatrix();
     glScalef(radius, radius, half);
     glCallList(display_lists[DL_CAPSULE_SIDE]);
@@ -299,7 +301,7 @@ void RenderBasic::drawCappedCylinder(float length, float radius)
     glScalef(radius, radius, radius);
     glCallList(display_lists[DL_CAPSULE_BOTTOM]);
     glPopMatrix();
-    glDisable(GL_RESCALE_NORMAL);
+    glDisable(GL_NORMALIZE);
 }
 
 void RenderBasic::CappedCylinder(const float *pos, const float *, const float *, const float *R,
@@ -464,7 +466,7 @@ void RenderBasic::Sphere(const float *pos, const float *, const float *, const f
     setupDrawingMode();
     SetTransform(pos, R);
     glScalef(radius, radius, radius);
-    glEnable(GL_RESCALE_NORMAL);
+    glEnable(GL_NORMALIZE);
     if (type == 2) {
         begin_textured();
         if (bumpy_enabled && loaded(bumpmap)) {
@@ -481,7 +483,7 @@ void RenderBasic::Sphere(const float *pos, const float *, const float *, const f
         glCallList(display_lists[DL_ICOSPHERE]);
     }
     glShadeModel(GL_FLAT);
-    glDisable(GL_RESCALE_NORMAL);
+    glDisable(GL_NORMALIZE);
     glPopMatrix();
     glEnable(GL_LIGHTING);
 }
@@ -501,7 +503,7 @@ void RenderBasic::SphereHalf(const float *pos, const float *R, float radius, int
     glEnable(GL_CULL_FACE);
     glClipPlane(GL_CLIP_PLANE0, joint_param[joint].plane);
     glEnable(GL_CLIP_PLANE0);
-    glEnable(GL_RESCALE_NORMAL);
+    glEnable(GL_NORMALIZE);
     glEnable(GL_TEXTURE_2D);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (bumpy_enabled && loaded(bumpmap)) {
@@ -523,7 +525,7 @@ void RenderBasic::SphereHalf(const float *pos, const float *R, float radius, int
     glDisable(GL_TEXTURE_2D);
     glCallList(display_lists[DL_DISK_XZ24]);
     glPopMatrix();
-    glDisable(GL_RESCALE_NORMAL);
+    glDisable(GL_NORMALIZE);
     glShadeModel(GL_FLAT);
     glEnable(GL_LIGHTING);
 }
@@ -816,7 +818,7 @@ void RenderBasic::draw_item_slot(unsigned int list, BUMPY_OBJ *bumpy, const floa
     }
     setupDrawingMode();
     glEnable(GL_DEPTH_TEST);
-    glEnable(GL_RESCALE_NORMAL);
+    glEnable(GL_NORMALIZE);
     glShadeModel(GL_SMOOTH);
     SetTransform(pos, R);
     glScalef(scale[0], scale[1], scale[2]);
@@ -833,7 +835,7 @@ void RenderBasic::draw_item_slot(unsigned int list, BUMPY_OBJ *bumpy, const floa
     }
     glPopMatrix();
     glDisable(GL_TEXTURE_2D);
-    glDisable(GL_RESCALE_NORMAL);
+    glDisable(GL_NORMALIZE);
 }
 
 void RenderBasic::draw_env_slot(unsigned int list, BUMPY_OBJ *bumpy, const float *pos,
@@ -999,7 +1001,7 @@ void RenderBasic::DrawWorldModel(Texture2 *texture, bool shadow)
     }
     setupDrawingMode();
     glEnable(GL_DEPTH_TEST);
-    glEnable(GL_RESCALE_NORMAL);
+    glEnable(GL_NORMALIZE);
     glShadeModel(GL_SMOOTH);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (loaded(texture)) {
@@ -1010,7 +1012,7 @@ void RenderBasic::DrawWorldModel(Texture2 *texture, bool shadow)
     glCallList(world_model_list);
     glPopMatrix();
     glDisable(GL_TEXTURE_2D);
-    glDisable(GL_RESCALE_NORMAL);
+    glDisable(GL_NORMALIZE);
 }
 bool RenderBasic::LoadLuaobjModel(int index, TinyOBJ *model, bool bump)
 {

@@ -655,8 +655,9 @@ void upload_job(ObjData *job)
         unsigned h = job->texture ? job->texture->height : 0;
         // No texture height to share out: keep the file's coordinates.
         if (!job->item->shading && h > 0) {
-            // The player record carries no Qi of its own yet.
-            row = get_belt_id(0);
+            // The item record's belt value is the wearer's Qi.
+            const player_t *pl = get_player(p);
+            row = get_belt_id(pl ? pl->custom.belt : 0);
             row_height = (float)(h / 21) / (float)h;
         }
         render->LoadBeltObj(p, job->model, row, row_height, bump);

@@ -682,8 +682,15 @@ int client_command(worldstate_t *ws, int key, int scancode, int modifiers, int d
             }
         }
     }
-    if (key == SDLK_ESCAPE)
+    if (key == SDLK_ESCAPE) {
+        // Escape in the open chat line closes the line, nothing more: the
+        // menu waits for the next press.
+        if (game_display == 27) {
+            disp_chat_cancel();
+            return 0;
+        }
         disp_menu_toggle();
+    }
 
     // Alt + M closes the world editor from any of its fields.
     if (game_display == 35 && key == SDLK_m && (modifiers & KMOD_ALT)) {

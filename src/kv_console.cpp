@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <strings.h>
 #include <string>
 
 #include <sys/stat.h>
@@ -1484,6 +1485,22 @@ void api_load_replay(const char *name)
                       strchr(name, '/') != nullptr, false);
 }
 
+// A name typed with its extension keeps it as typed and gets no second one.
+static int replay_stem_length(const char *name)
+{
+    const int len = (int)strlen(name);
+    return len > 4 && strcasecmp(name + len - 4, ".rpl") == 0 ? len - 4 : len;
+}
+
+void my_replay_path(const char *name, char *path, int size)
+{
+    const int stem = replay_stem_length(name);
+    if (stem < (int)strlen(name))
+        snprintf(path, (size_t)size, "replay/my replays/%s", name);
+    else
+        snprintf(path, (size_t)size, "replay/my replays/%s.rpl", name);
+}
+
 void api_save_replay(const char *name)
 {
     char path[512];
@@ -1491,11 +1508,11 @@ void api_save_replay(const char *name)
         chat("unable to save replay");
         return;
     }
-    snprintf(path, sizeof path, "replay/my replays/%s.rpl", name);
+    my_replay_path(name, path, sizeof path);
     mkdir_ifneeded(path);
     gamestate_t *gs = get_gamestate();
     if (!strstr(name, "--localreplaytempfile"))
-        n_strncpyz(gs->fight_name, name, sizeof gs->fight_name);
+        snprintf(gs->fight_name, sizeof gs->fight_name, "%.*s", replay_stem_length(name), name);
     bool room_names = false;
     if (gs->replay_mode == 0) {
         if (gs->game_type == 0) {

@@ -63,6 +63,8 @@ int api_loadflame(const char *args);
 void api_load_flame_deferred();
 void api_load_replay(const char *name);
 void api_save_replay(const char *name);
+// "replay/my replays/<name>.rpl"; a name that ends in ".rpl" gets no second one.
+void my_replay_path(const char *name, char *path, int size);
 // 0 written, 1 refused or failed (reported).
 int api_export_world(const char *name);
 int api_export_rules(const char *name);

@@ -8,6 +8,7 @@
 #include "dirfiles.h"
 #include "player_customs.h"
 #include "kv_comicfx.h"
+#include "kv_money.h"
 #include "save_file.h"
 #include "sdl.h"
 #include "string_util.h"
@@ -459,14 +460,18 @@ const char *get_gender_str(int player, const custom_t *c)
     return buf;
 }
 
-// The account's money travels with the user's own item file. Balances are
-// not kept by this client yet, so the line carries zeros and reading it
-// changes nothing.
-void parse_kc_str(const char *, custom_t *) {}
+// The account's money travels with the user's own item file: the line
+// carries the local money record whatever the item record, and reading it
+// (only the KC pass does) sets that record.
+void parse_kc_str(const char *payload, custom_t *)
+{
+    parse_money_str(payload, get_moneys());
+}
 const char *get_kc_str(int, const custom_t *)
 {
     static char buf[1024];
-    snprintf(buf, sizeof buf, "KC 0;%i %i %i\n", 0, 0, 0);
+    const money_t *m = get_moneys();
+    snprintf(buf, sizeof buf, "KC 0;%i %i %i\n", m->value1, m->value2, m->value3);
     return buf;
 }
 

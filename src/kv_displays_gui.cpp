@@ -720,6 +720,13 @@ void disp_chat_commit()
     dsEnableMotion();
 }
 
+void disp_chat_cancel()
+{
+    gui_close(27);
+    game_display = 0;
+    dsEnableMotion();
+}
+
 void disp_close_tab(int tab)
 {
     set_chat_tabid(tab, -1);

@@ -117,6 +117,8 @@ void disp_chat_set(const char *text);
 void disp_tab_alert(int tab);
 void hide_chat_tab();
 void disp_chat_commit();
+// Closes the chat line without sending it (Escape) and returns to play.
+void disp_chat_cancel();
 // Clears chat tab `tab` in the chat store and hides it; the first tab
 // becomes current while tabs remain.
 void disp_close_tab(int tab);

@@ -765,6 +765,19 @@ void on_downloader_complete(int reload, int notification, int flames, int shop)
         api_load_flame_deferred();
 }
 
+// A script web task ended: the scripts read the reply or the error text.
+void on_lua_network_complete()
+{
+    if (DIRodAvoruvo *lw = get_lua_wrapper())
+        lw->network_complete_callback();
+}
+
+void on_lua_network_error()
+{
+    if (DIRodAvoruvo *lw = get_lua_wrapper())
+        lw->network_error_callback();
+}
+
 void on_purchase_complete(int type, const char *text, int value)
 {
     fprintf(stderr, "Purchase: type=%i %s\n", type, text ? text : "");

@@ -184,6 +184,10 @@ void net_matchmake_update();
 // The game's handlers of finished downloads and purchases.
 void on_downloader_complete(int reload, int notification, int flames, int shop);
 void on_purchase_complete(int type, const char *text, int value);
+// The scripts' web-task handlers: fire the "network_complete" and
+// "network_error" hooks.
+void on_lua_network_complete();
+void on_lua_network_error();
 
 // Sends the player's pending grips and joint states as "GRIP"/"JOINT"
 // lines ("B_GRIP"/"B_JOINT" with batch) and marks its turn as sent.

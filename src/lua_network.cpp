@@ -337,16 +337,28 @@ const char *lua_network_get_buy_data()
     return purchase_data.c_str();
 }
 
-static bool start_purchase(const std::string &query)
+// A post of the account's fields and one "data" field; refused while a
+// task runs, so that a running transfer is never cleared.
+static bool start_post(const std::string &query, const char *data, const char *id_key)
 {
     if (busy())
         return false;
     lua_network_task = 1;
     lua_network_curl->Clear();
-    gateway_add_credentials(lua_network_curl, "steam");
-    lua_network_curl->FormAdd("data", purchase_data.c_str());
+    gateway_add_credentials(lua_network_curl, id_key);
+    lua_network_curl->FormAdd("data", data);
     lua_network_curl->PostUrlFinal(cut_url(gateway_url(query)).c_str());
     return true;
+}
+
+static bool start_purchase(const std::string &query)
+{
+    return start_post(query, purchase_data.c_str(), "steam");
+}
+
+bool lua_network_post_action(const char *action, const char *data)
+{
+    return start_post(std::string("action=") + action, data ? data : "", "steamid");
 }
 
 bool lua_network_buy_kc()
@@ -373,8 +385,3 @@ void lua_network_check_steam_color(int color)
 }
 
 void lua_network_check_steam_global_achievements() {}
-
-// The scripts' "network_complete" and "network_error" hooks arrive with
-// the scripting host; until then nothing listens.
-void on_lua_network_complete() {}
-void on_lua_network_error() {}

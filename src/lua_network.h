@@ -47,11 +47,10 @@ void lua_network_set_buy_data(const char *text);
 bool lua_network_buy_kc();
 bool lua_network_buy_st();
 bool lua_network_market_action(int verb);
+// The confirmation box's account action as a task of its own: false (and
+// nothing touched) while another task runs.
+bool lua_network_post_action(const char *action, const char *data);
 const char *lua_network_get_buy_data();
 
 void lua_network_check_steam_color(int color);
 void lua_network_check_steam_global_achievements();
-
-// The game's handlers, which fire the scripts' hooks.
-void on_lua_network_complete();
-void on_lua_network_error();

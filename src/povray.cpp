@@ -17,6 +17,7 @@
 #include "kv_draw.h"
 #include "kv_math.h"
 #include "palette.h"
+#include "render.h"
 #include "save_file.h"
 #include "struct.h"
 #include "util.h"
@@ -281,6 +282,15 @@ void export_scene(FILE *f)
     export_impacts(f);
 }
 
+// The language version comes first (POV-Ray warns about any declaration
+// before it), then the game's vertical field of view for the camera macro.
+static void write_opening(FILE *f)
+{
+    fprintf(f, "#version 3.7;\n");
+    fprintf(f, "#declare CameraFov = %f;\n", render ? render->fov : 50.0f);
+    fprintf(f, "#include \"glossy.inc\"\n");
+}
+
 int povshot(const char *path)
 {
     const char *resolved = path ? kvdata(path, 1) : nullptr;
@@ -296,7 +306,7 @@ int povshot(const char *path)
         perror(resolved);
         return 1;
     }
-    fprintf(out.fp(), "#include \"glossy.inc\"\n");
+    write_opening(out.fp());
     export_scene(out.fp());
     // A full disk or a failed close is a failed export, not a saved file.
     return out.commit() ? 0 : 1;
@@ -310,7 +320,7 @@ int pov_open(const char *path)
         fprintf(stderr, "Unable to open %s\n", path ? path : "(null)");
         return 1;
     }
-    fprintf(out->fp(), "#include \"glossy.inc\"\n");
+    write_opening(out->fp());
     fprintf(out->fp(), "#switch (frame_number)\n");
     povfile = std::move(out);
     return 0;

@@ -126,6 +126,8 @@ TEST(ConfirmationBox, OkPostsTheActionWithCredentialsAsFormFields)
 
     OVCurl *saved = lua_network_curl;
     OVCurl client;
+    client.complete_callback = lua_network_complete;
+    client.error_callback = lua_network_error;
     lua_network_curl = &client;
     gcn::Container top;
     ConfirmationBox box(&top);
@@ -138,11 +140,25 @@ TEST(ConfirmationBox, OkPostsTheActionWithCredentialsAsFormFields)
     EXPECT_EQ(box.getTextBox()->getText(), "Buy this?\nx");
     box.commit();
     EXPECT_FALSE(box.isVisible());
+    // The post is the scripts' task: a second box waits for it instead of
+    // clearing it.
+    EXPECT_EQ(lua_network_get_task(), 1);
+    ConfirmationBox second(&top);
+    second.setAction(301);
+    second.setActionData("y");
+    second.setLuaNetwork(true);
+    second.open();
+    testing::internal::CaptureStderr();
+    second.commit();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "dialog box busy\n");
+    EXPECT_TRUE(second.isVisible());
+    second.close();
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (client.IsRunning() && std::chrono::steady_clock::now() < end) {
         client.Wait(20);
         client.Update();
     }
+    EXPECT_EQ(lua_network_get_task(), 0) << "the finished post frees the task";
     lua_network_curl = saved;
     set_username("");
     set_password("");

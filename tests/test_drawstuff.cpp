@@ -218,6 +218,10 @@ class RecordingRender : public Render
     {
         rec("DrawBeltObj", {(double)player});
     }
+    void LoadBeltObj(int player, TinyOBJ *, int row, float row_height, bool) override
+    {
+        rec("LoadBeltObj", {(double)player, (double)row, row_height});
+    }
     void DrawFlagObj(int player, const float *, const float *, const float *, Texture2 *,
                      Texture2 *, bool) override
     {
@@ -573,3 +577,44 @@ TEST_F(FacadeTest, FrameBracketsTheStepAndStepsTwiceAtThirtyFps)
 }
 
 } // namespace
+
+// A belt model shows the band of its wearer's belt: the item record's belt
+// value is the player's Qi, and the texture holds the 21 belts as bands.
+TEST_F(FacadeTest, BeltModelTakesTheBandOfThePlayersQi)
+{
+    player_t *pl = get_player(1);
+    const int saved_belt = pl->custom.belt;
+    struct Case {
+        int qi, shading, row;
+    } cases[] = {
+        {0, 0, 20},     // White
+        {120, 0, 17},   // Green
+        {15000, 0, 4},  // Master
+        {15000, 1, -1}, // shaded: the file's own coordinates
+    };
+    for (const Case &k : cases) {
+        pl->custom.belt = k.qi;
+        custom_obj_t item{};
+        item.enabled = 1;
+        item.shading = k.shading;
+        Texture2 texture;
+        texture.height = 210;
+        TinyOBJ model;
+        ObjData *job = new ObjData{};
+        job->model = &model;
+        job->player = 1;
+        job->kind = OBJ_KIND_BELT;
+        job->texture = &texture;
+        job->item = &item;
+        rr->calls.clear();
+        dsQueueLoaderObj(job);
+        dsLoadObjsAsync();
+        ASSERT_EQ(rr->calls.size(), 1u) << k.qi;
+        EXPECT_EQ(rr->calls[0].op, "LoadBeltObj");
+        EXPECT_EQ(rr->calls[0].nums[1], k.row) << k.qi;
+        if (k.row >= 0) {
+            EXPECT_FLOAT_EQ((float)rr->calls[0].nums[2], 10.0f / 210.0f);
+        }
+    }
+    pl->custom.belt = saved_belt;
+}

@@ -601,20 +601,22 @@ TEST_F(PovTest, ASceneOfTwoPlayersHoldsEveryBloodDropTheirJointsAndBodiesAndTheF
     blood[0].owner = -1;
     ASSERT_EQ(povshot("raytrace/scene.pov"), 0);
     std::vector<std::string> ls = lines("raytrace/scene.pov");
-    ASSERT_EQ(ls.size(), 599u); // 3 + 512 + 1 + 40 + 42 + 1
-    EXPECT_EQ(ls[0], "#include \"glossy.inc\"");
-    EXPECT_EQ(ls[1].compare(0, 7, "Camera("), 0);
-    EXPECT_EQ(ls[2], "blob {");
+    ASSERT_EQ(ls.size(), 601u); // 5 + 512 + 1 + 40 + 42 + 1
+    EXPECT_EQ(ls[0], "#version 3.7;");
+    EXPECT_EQ(ls[1], "#declare CameraFov = 50.000000;");
+    EXPECT_EQ(ls[2], "#include \"glossy.inc\"");
+    EXPECT_EQ(ls[3].compare(0, 7, "Camera("), 0);
+    EXPECT_EQ(ls[4], "blob {");
     EXPECT_EQ(count_prefix(ls, "Blood ("), 512);
-    EXPECT_EQ(ls[2 + 513], "}");
+    EXPECT_EQ(ls[4 + 513], "}");
     EXPECT_EQ(count_prefix(ls, "Joint ("), 40);
     EXPECT_EQ(count_prefix(ls, "Body (") + count_prefix(ls, "BodyCapsule (") +
                   count_prefix(ls, "BodySphere ("),
               42);
     // Player 0's twenty joints come first: the first names joint 0, and
     // the 21st line is player 1's joint 0 again.
-    EXPECT_NE(ls[516].find("// NECK"), std::string::npos) << ls[516];
-    EXPECT_NE(ls[536].find("// NECK"), std::string::npos) << ls[536];
+    EXPECT_NE(ls[518].find("// NECK"), std::string::npos) << ls[518];
+    EXPECT_NE(ls[538].find("// NECK"), std::string::npos) << ls[538];
     const dReal *j0 = dGeomGetPosition(get_player(0)->body_geoms[0]);
     (void)j0;
     // Blood owned by nobody takes palette colour 20.
@@ -622,7 +624,7 @@ TEST_F(PovTest, ASceneOfTwoPlayersHoldsEveryBloodDropTheirJointsAndBodiesAndTheF
     get_color(20, rgb);
     char want[64];
     snprintf(want, sizeof want, "%.2f, %.2f, %.2f)", rgb[0], rgb[1], rgb[2]);
-    EXPECT_NE(ls[3].find(want), std::string::npos) << ls[3];
+    EXPECT_NE(ls[5].find(want), std::string::npos) << ls[5];
     // One impact: t 50 gives radius 10 and alpha 1/8.
     ASSERT_EQ(count_prefix(ls, "Impact ("), 1);
     const std::string &imp = ls.back();
@@ -641,9 +643,10 @@ TEST_F(PovTest, AnAnimationHoldsOneCaseBlockPerFrameAndEndsTheSwitch)
     EXPECT_EQ(pov_close(), 0);
     std::vector<std::string> ls = lines("raytrace/animation.pov");
     ASSERT_GT(ls.size(), 3u);
-    EXPECT_EQ(ls[0], "#include \"glossy.inc\"");
-    EXPECT_EQ(ls[1], "#switch (frame_number)");
-    EXPECT_EQ(ls[2], "#case (1)");
+    EXPECT_EQ(ls[0], "#version 3.7;");
+    EXPECT_EQ(ls[2], "#include \"glossy.inc\"");
+    EXPECT_EQ(ls[3], "#switch (frame_number)");
+    EXPECT_EQ(ls[4], "#case (1)");
     EXPECT_EQ(count_prefix(ls, "#case ("), 3);
     EXPECT_EQ(count_prefix(ls, "#break"), 3);
     EXPECT_EQ(count_prefix(ls, "Blood ("), 3 * 512);
@@ -714,6 +717,55 @@ TEST_F(PovTest, PovRayRendersASceneAndAnAnimationWithTheShippedMacros)
     EXPECT_EQ(stat("raytrace/scene.png", &st), 0);
     EXPECT_EQ(stat("raytrace/animation1.png", &st), 0);
     EXPECT_EQ(stat("raytrace/animation2.png", &st), 0);
+    for (auto &r : runs) {
+        std::string log = kvtest::read_file(dir.file(std::string("raytrace/") + r.file + ".log"));
+        EXPECT_EQ(log.find("Warning:"), std::string::npos) << r.file << ": " << log;
+    }
+}
+
+// The game's field of view is vertical: a point 20 degrees above the view
+// axis of a 50-degree view lands at the same height in a wide render as on
+// the game's screen.
+TEST_F(PovTest, PovRayFramesTheSceneWithTheGamesVerticalFieldOfView)
+{
+    if (access("/usr/bin/povray", X_OK) != 0)
+        GTEST_SKIP() << "povray is not installed (tools/install-deps.sh installs it)";
+    kvtest::write_file(dir.file("raytrace/glossy.inc"),
+                       kvtest::read_file(std::string(KV_TEST_RESOURCES) + "/raytrace/glossy.inc"));
+    ASSERT_EQ(povshot("raytrace/scene.pov"), 0);
+    // The exported opening lines, then a camera along y and one red marker.
+    std::vector<std::string> ls = lines("raytrace/scene.pov");
+    std::string text;
+    for (const std::string &l : ls) {
+        if (l.rfind("Camera(", 0) == 0)
+            break;
+        text += l + "\n";
+    }
+    const double up = 5.0 * tan(20.0 * M_PI / 180.0);
+    char marker[256];
+    snprintf(marker, sizeof marker,
+             "Camera(0, -5, 1,  0, 0, 1)\nsphere { <0, 0, %f>, 0.08 pigment { rgb <1, 0, 0> } "
+             "finish { emission 1 diffuse 0 } no_shadow }\n",
+             1.0 + up);
+    kvtest::write_file(dir.file("raytrace/fov.pov"), text + marker);
+    ASSERT_EQ(std::system("cd raytrace && povray +Ifov.pov +Ofov.ppm +W160 +H90 -D -V +FP -A "
+                          ">fov.log 2>&1"),
+              0)
+        << kvtest::read_file(dir.file("raytrace/fov.log"));
+    std::string img = kvtest::read_file(dir.file("raytrace/fov.ppm"));
+    // A binary PPM: its header, then the rows.
+    ASSERT_EQ(img.rfind("P6", 0), 0u);
+    ASSERT_GT(img.size(), (size_t)160 * 90 * 3);
+    const size_t at = img.size() - (size_t)160 * 90 * 3;
+    int red_row = -1;
+    for (int y = 0; y < 90 && red_row < 0; y++) {
+        const unsigned char *p = (const unsigned char *)img.data() + at + (y * 160 + 80) * 3;
+        if (p[0] > 200 && p[1] < 60 && p[2] < 60)
+            red_row = y;
+    }
+    // 45 - 45 * tan(20) / tan(25) = 9.9; the marker is a few rows tall.
+    EXPECT_GE(red_row, 6);
+    EXPECT_LE(red_row, 11);
 }
 
 } // namespace

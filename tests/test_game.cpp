@@ -544,6 +544,15 @@ TEST_F(Controls, ReturnEndsAPendingCompositionWithoutSendingTheLine)
     EXPECT_EQ(texteditevent_get()->inserted, 0);
 }
 
+TEST_F(Controls, EscapeClosesTheChatLineBeforeItOpensTheMenu)
+{
+    game_display = 27;
+    key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(game_display, 0) << "one press only closes the line";
+    key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(game_display, 16);
+}
+
 TEST_F(Controls, ScriptsSeeTheOlderKeyNumbers)
 {
     struct Case {

@@ -331,7 +331,9 @@ TEST_F(ChatTest, AnimationExportKeyTellsTheChat)
     ctrl_f7();
     EXPECT_EQ(writeframes, 0);
     EXPECT_EQ(lines(0).back(), "Wrote 3 animation frames");
-    EXPECT_EQ(kvtest::read_file(dir.file("raytrace/animation.pov")).substr(0, 21), "#include \"glossy.inc\"");
+    const std::string pov = kvtest::read_file(dir.file("raytrace/animation.pov"));
+    EXPECT_EQ(pov.rfind("#version 3.7;\n", 0), 0u) << pov.substr(0, 80);
+    EXPECT_NE(pov.find("\n#include \"glossy.inc\"\n#switch (frame_number)\n"), std::string::npos);
 }
 
 } // namespace

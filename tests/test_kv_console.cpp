@@ -122,6 +122,23 @@ TEST_F(ConsoleTest, RouterAndDispatcherMessages)
     EXPECT_FALSE(file_exists("out.cfg"));
 }
 
+TEST_F(ConsoleTest, SavedReplayNamesGetOneExtension)
+{
+    struct Case {
+        const char *line, *file, *fight;
+    } cases[] = {
+        {"/savereplay first", "replay/my replays/first.rpl", "first"},
+        {"/savereplay second.rpl", "replay/my replays/second.rpl", "second"},
+        {"/sr third.RPL", "replay/my replays/third.RPL", "third"},
+    };
+    for (const Case &k : cases) {
+        run(k.line);
+        EXPECT_TRUE(file_exists(k.file)) << k.line;
+        EXPECT_FALSE(file_exists((std::string(k.file) + ".rpl").c_str())) << k.line;
+        EXPECT_STREQ(get_gamestate()->fight_name, k.fight) << k.line;
+    }
+}
+
 TEST_F(ConsoleTest, EchoIsTheEchoType)
 {
     run("/echo hi");

@@ -10,6 +10,7 @@
 #include "custom_params.h"
 #include "kv_comicfx.h"
 #include "kv_custom.h"
+#include "kv_money.h"
 #include "sdl.h"
 #include "string_util.h"
 #include "struct.h"
@@ -489,6 +490,29 @@ TEST(ItemFiles, KcPassTakesTheAccountNumber)
     EXPECT_EQ(master_userid, 4321);
     EXPECT_EQ(c.belt, 0); // only the KC line is read
     master_userid = old;
+}
+
+TEST(ItemFiles, BalanceGoesThroughTheKcLine)
+{
+    InFolder f;
+    money_t saved = *get_moneys();
+    kvtest::write_file("item.dat", "#me 7\nKC 0;1500 2 3\n");
+    custom_t c;
+    memset(&c, 0, sizeof c);
+    *get_moneys() = money_t{};
+    EXPECT_EQ(load_customs_kc_userid("item.dat", &c), 0);
+    EXPECT_EQ(get_moneys()->value1, 1500);
+    EXPECT_EQ(get_moneys()->value2, 2);
+    EXPECT_EQ(get_moneys()->value3, 3);
+    EXPECT_EQ(get_moneys()->valid, 1);
+
+    // The item pass leaves the balance alone; a save writes it back.
+    get_moneys()->value1 = 2750;
+    EXPECT_EQ(load_customs("item.dat", &c), 0);
+    EXPECT_EQ(get_moneys()->value1, 2750);
+    ASSERT_EQ(save_customs("item.dat", &c), 0);
+    EXPECT_NE(kvtest::read_file("item.dat").find("\nKC 0;2750 2 3\n"), std::string::npos);
+    *get_moneys() = saved;
 }
 
 TEST(ItemFiles, PlayerFolderRefusesUnsafeNicks)

@@ -32,6 +32,8 @@
 #include "kv_network.h"
 #include "match_fixture.h"
 #include "options.h"
+#include "protocol.h"
+#include "protocol_handlers.h"
 #include "rules.h"
 #include "sdl.h"
 #include "sdl_sound.h"
@@ -530,6 +532,18 @@ TEST(EndOfMatchTexts, OnlineRewardsAndStreaks)
     ASSERT_TRUE(end_of_match_texts(w, &t));
     EXPECT_EQ(t.lines[1].find("KC"), std::string::npos) << t.lines[1];
     EXPECT_EQ(t.lines[1].find("+"), std::string::npos) << t.lines[1];
+
+    // A rewards line that came while the match still ran is shown with the
+    // result, once.
+    gs->net_id = 99;
+    w->winners[0] = w->losers[1] = -1;
+    cmd_net_earned(1, 0, "120 40 7 2 30 0");
+    EXPECT_STREQ(get_earned_cached(), "120 40 7 2 30 0");
+    w->winners[0] = 0;
+    w->losers[1] = 1;
+    ASSERT_TRUE(end_of_match_texts(w, &t));
+    EXPECT_EQ(t.lines[1].rfind("+30 KC, +7 Qi, ", 0), 0u) << t.lines[1];
+    EXPECT_STREQ(get_earned_cached(), "");
 
     *get_worldstate() = saved;
     *get_gamestate() = saved_gs;

@@ -403,8 +403,13 @@ TEST_F(ServerLines, MoneyWritesTheOwnItemFileOnlyWhereItMay)
     line("MONEY 0;1200 3 4\n");
     EXPECT_EQ(get_moneys()->value1, 1200);
     EXPECT_EQ(get_moneys()->valid, 1);
-    // The file was missing: a new one is written.
-    EXPECT_TRUE(file_exists("custom/buyer/item.dat"));
+    // The file was missing: a new one is written, carrying the balance.
+    EXPECT_NE(kvtest::read_file("custom/buyer/item.dat").find("\nKC 0;1200 3 4\n"),
+              std::string::npos);
+    // A later balance rewrites the line of the file that is there.
+    line("MONEY 0;950 3 4\n");
+    EXPECT_NE(kvtest::read_file("custom/buyer/item.dat").find("\nKC 0;950 3 4\n"),
+              std::string::npos);
 
     // A name that is no single folder touches nothing.
     set_username("..");
@@ -923,8 +928,11 @@ TEST_F(ClientLines, KeepAliveEveryTwentySecondsAndLostContactWhenItFails)
 
 TEST_F(ClientLines, HostNamesAreLookedUpWithoutWaiting)
 {
+    // "127.1" is no dotted quad, so it takes the lookup thread, and the C
+    // library's resolver answers it itself: no /etc/hosts (a minimal
+    // system has none) and no name server is needed.
     Network other;
-    ASSERT_EQ(other.begin_connect(("localhost:" + std::to_string(peer->port())).c_str(), 30), 0);
+    ASSERT_EQ(other.begin_connect(("127.1:" + std::to_string(peer->port())).c_str(), 30), 0);
     EXPECT_TRUE(other.is_connecting());
     int r = 1;
     for (int i = 0; i < 2000 && r == 1; i++) {

@@ -18,7 +18,11 @@
 #include "downloader.h"
 #include "https_peer.h"
 #include "kv_usagestats.h"
+#include "kv_network.h"
 #include "lua_network.h"
+#include <lua.hpp>
+
+#include "lua_wrapper.h"
 #include "md5sum.h"
 #include "purchase.h"
 #include "sdl.h"
@@ -682,6 +686,40 @@ TEST_F(Tasks, ADrippingPeerFiresTheErrorHook)
     EXPECT_EQ(hook_error, 1);
     EXPECT_EQ(hook_ok, 0);
     EXPECT_EQ(lua_network_get_task(), 0);
+}
+
+// The hooks the game installs reach the scripts: a finished task fires
+// "network_complete", a failed one "network_error".
+TEST_F(Tasks, ScriptHooksHearHowTasksEnd)
+{
+    mkdir("data", 0777);
+    mkdir("data/script", 0777);
+    write_file("data/script/startup.lua",
+               read_file(KV_SOURCE_DIR "/resources/data/script/startup.lua"));
+    DIRodAvoruvo host;
+    lua_network_complete_callback = on_lua_network_complete;
+    lua_network_error_callback = on_lua_network_error;
+    lua_State *L = host.getLuaState();
+    ASSERT_EQ(luaL_dostring(
+                  L, "add_hook('network_complete', 't', function() DONE = (DONE or 0) + 1 end) "
+                     "add_hook('network_error', 't', function() FAILED = (FAILED or 0) + 1 end)"),
+              0);
+    auto number = [&](const char *name) {
+        lua_getglobal(L, name);
+        int v = (int)lua_tointeger(L, -1);
+        lua_pop(L, 1);
+        return v;
+    };
+    set_web_hosts("", "", "");
+    lua_network_fetch_version();
+    EXPECT_EQ(number("FAILED"), 1);
+    EXPECT_EQ(number("DONE"), 0);
+    set_web_hosts(peer->base().c_str(), "", "");
+    lua_network_fetch_version();
+    finish();
+    EXPECT_EQ(number("DONE"), 1);
+    EXPECT_STREQ(lua_network_get_received_data(), "version 5.55");
+    EXPECT_EQ(number("FAILED"), 1);
 }
 
 TEST_F(Tasks, ObjectListBecomesDownloadLines)

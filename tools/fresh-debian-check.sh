@@ -30,7 +30,11 @@ mirror=$(mirror_of_host)
 [ -n "$mirror" ] || { echo "fresh-debian-check: no apt mirror configured" >&2; exit 2; }
 
 if ! command -v debootstrap >/dev/null; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap
+    # A machine whose package lists were never fetched knows no debootstrap.
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap 2>/dev/null || {
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap
+    }
 fi
 
 # A folder given is kept (and its system reused by the next run); a
@@ -70,7 +74,9 @@ trap cleanup EXIT
 step() { echo "== $*"; }
 
 step "debootstrap bookworm (minbase) from $mirror"
+made_now=0
 if [ ! -x "$root/bin/bash" ]; then
+    made_now=1
     debootstrap --variant=minbase bookworm "$root" "$mirror" >"$log/debootstrap.txt" 2>&1 ||
         { tail -n 30 "$log/debootstrap.txt" >&2; exit 1; }
 fi
@@ -80,6 +86,13 @@ if compgen -G "/etc/apt/sources.list.d/*.sources" >/dev/null; then
     : >"$root/etc/apt/sources.list"
 fi
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# The name server is all the system gets from this machine: debootstrap
+# writes no /etc/hosts and neither does this check, so a test that needs
+# "localhost" in it fails here as it would for a new user.
+if [ "$made_now" = 1 ] && [ -e "$root/etc/hosts" ]; then
+    echo "fresh-debian-check: the new system has an /etc/hosts; it would hide missing names" >&2
+    exit 1
+fi
 
 # X, the build and the tests need the kernel's file systems.
 for m in proc sys dev dev/pts; do

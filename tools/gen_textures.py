@@ -367,6 +367,33 @@ def showpassword():
 
 
 
+@texture("data/textures/button.tga", 256, 64)
+def button():
+    """A pack button of the buy-credits window: a light rounded bar with a
+    soft top-to-bottom shade and a darker rim; the caption is drawn over it
+    in dark text."""
+    width, height, radius = 256, 64, 14.0
+    top, bottom, rim = (250, 250, 246), (214, 214, 206), (150, 150, 142)
+    rows = []
+    for y in range(height):
+        t = y / (height - 1)
+        shade = tuple(int(top[i] + (bottom[i] - top[i]) * t) for i in range(3))
+        row = []
+        for x in range(width):
+            # Distance outside the rounded rectangle inset by the radius.
+            dx = max(radius - x - 0.5, 0.0, x + 0.5 - (width - radius))
+            dy = max(radius - y - 0.5, 0.0, y + 0.5 - (height - radius))
+            d = math.hypot(dx, dy) - radius
+            if d > 0.5:
+                row.append((0, 0, 0, 0))
+                continue
+            alpha = 255 if d < -0.5 else int(255 * (0.5 - d))
+            colour = rim if d > -2.5 else shade
+            row.append((colour[0], colour[1], colour[2], alpha))
+        rows.append(row)
+    return rows
+
+
 # ==== Items, heads and the ground
 
 @texture("data/textures/kc_icon.tga", 32, 32)

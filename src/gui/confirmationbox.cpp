@@ -269,13 +269,25 @@ void ConfirmationBox::commit()
         fprintf(stderr, "dialog box error\n");
         return;
     }
+    // A running transfer is never cleared for the post: the box stays open
+    // and OK can be pressed again once the client is free.
+    if (lua_network) {
+        if (!lua_network_post_action(what, action_data.c_str())) {
+            fprintf(stderr, "dialog box busy\n");
+            return;
+        }
+        close();
+        return;
+    }
     char url[256];
     snprintf(url, sizeof url, "%s/kavo_gateway.php?action=%s", web_host(), what);
     {
         // The download worker shares its client with its own thread.
-        std::unique_lock<std::recursive_mutex> lock(download_mutex, std::defer_lock);
-        if (!lua_network)
-            lock.lock();
+        std::lock_guard<std::recursive_mutex> lock(download_mutex);
+        if (client->IsRunning()) {
+            fprintf(stderr, "dialog box busy\n");
+            return;
+        }
         client->Clear();
         gateway_add_credentials(client, "steamid");
         client->FormAdd("data", action_data.c_str());

@@ -17,6 +17,7 @@
 #include "kv_displays_gui.h"
 #include "kv_ignore.h"
 #include "options.h"
+#include "kv_spectator.h"
 #include "sdl.h"
 #include "string_util.h"
 #include "struct.h"
@@ -246,23 +247,32 @@ void KVPopListBox::CheckOp()
     chosen_text(player_list, text, sizeof text);
     split_nick_lower(text, 256, clan, name);
 
-    // The user's own row among the room's bouts gives the authority. The
-    // spectators' flags arrive with the room's user list.
+    // The user's own row among the room's bouts gives the authority, else
+    // the user's entry among the spectators.
     const char *me = get_master_nick_clean();
     const gamestate_t *gs = get_gamestate();
-    for (int i = 0; i < gs->num_bouts; i++) {
+    int flags = -1;
+    for (int i = 0; i < gs->num_bouts && flags < 0; i++) {
         const bout_t *b = get_bout(i);
         if (!b)
             break;
         char bclan[256], bname[256];
         split_nick_lower(b->name, 256, bclan, bname);
-        if (strcmp(bname, me) == 0) {
-            if (PopUpMenuModel *m = dynamic_cast<PopUpMenuModel *>(mListModel)) {
-                m->SetAuthRebuild(authority_of(b->rank.achievements));
-                RebuildHeight(name, clan, text);
-            }
-            return;
-        }
+        if (strcmp(bname, me) == 0)
+            flags = b->rank.achievements;
+    }
+    const Spectator *specs = get_spectator();
+    for (int i = 0; specs && flags < 0 && i < gs->num_specs && i < NUM_SPECTATORS; i++) {
+        char sclan[256], sname[256];
+        split_nick_lower(specs->names[i], 256, sclan, sname);
+        if (strcmp(sname, me) == 0)
+            flags = specs->ranks[i].achievements;
+    }
+    if (flags < 0)
+        return;
+    if (PopUpMenuModel *m = dynamic_cast<PopUpMenuModel *>(mListModel)) {
+        m->SetAuthRebuild(authority_of(flags));
+        RebuildHeight(name, clan, text);
     }
 }
 
@@ -323,7 +333,6 @@ void KVPopListBox::run()
     PopUpMenuModel *m = dynamic_cast<PopUpMenuModel *>(mListModel);
     if (!m)
         return;
-    // A selection on no row does nothing (it used to count as the first row).
     const int r = m->getSelectedElementAt(getSelected());
     if (r < 0 || r >= POPUP_ACTIONS)
         return;

@@ -31,7 +31,8 @@ int PopUpMenuModel::getNumberOfElements()
     return shown_count;
 }
 
-int PopUpMenuModel::getSelectedElementAt(int i)
+// The table row of the i-th shown row; -1 when none is.
+int PopUpMenuModel::rowOf(int i) const
 {
     if (i < 0 || i > row_limit)
         return -1;
@@ -46,9 +47,16 @@ int PopUpMenuModel::getSelectedElementAt(int i)
     return -1;
 }
 
+// A selection on no shown row counts as the first row, "Information".
+int PopUpMenuModel::getSelectedElementAt(int i)
+{
+    const int r = rowOf(i);
+    return r < 0 ? 0 : r;
+}
+
 std::string PopUpMenuModel::getElementAt(int i)
 {
-    const int r = getSelectedElementAt(i);
+    const int r = rowOf(i);
     return r < 0 ? "-" : popup_actions[r].caption;
 }
 

@@ -47,7 +47,7 @@ class PopUpMenuModel : public gcn::ListModel
     int getNumberOfElements() override;
     // The caption of the i-th shown row, "-" for none.
     std::string getElementAt(int i) override;
-    // The table row of the i-th shown row, -1 for none.
+    // The table row of the i-th shown row; 0 (the first row) for none.
     int getSelectedElementAt(int i);
     // How many rows from the top the user's room authority allows.
     void SetAuthRebuild(int authority);
@@ -58,6 +58,7 @@ class PopUpMenuModel : public gcn::ListModel
 
   private:
     void recount();
+    int rowOf(int i) const;
 
     int row_limit;
     int shown_count;

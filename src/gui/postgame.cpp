@@ -22,6 +22,7 @@
 #include "kv_sound.h"
 #include "matchmake_client.h"
 #include "options.h"
+#include "protocol.h"
 #include "replay.h"
 #include "sdl.h"
 #include "string_util.h"
@@ -116,8 +117,11 @@ bool end_of_match_texts(const worldstate_t *ws, end_texts_t *out)
             L.push_back(i);
     }
     std::string rewards;
-    if (get_gamestate()->game_type == 1 && W.size() == 1)
+    if (get_gamestate()->game_type == 1 && W.size() == 1) {
+        // Rewards that arrived before the result was known come in now.
+        cmd_net_earned_cached();
         rewards = rewards_line(ws, W, L);
+    }
     std::string winners;
     for (size_t k = 0; k < W.size(); k++) {
         if (k)

@@ -108,7 +108,7 @@ void SaveReplay::commit()
         return;
     }
     char path[512];
-    snprintf(path, sizeof path, "replay/my replays/%s.rpl", name);
+    my_replay_path(name, path, sizeof path);
     if (file_exists(path)) {
         push_chat_message(va("unable to save replay: %s exists already", path), 4);
         return;

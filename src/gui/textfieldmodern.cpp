@@ -45,12 +45,17 @@ void TextFieldModern::draw(Graphics *graphics)
     graphics->setColor(isFocused() && focused_bg_on ? focused_bg : getBackgroundColor());
     graphics->pushClipArea(Rectangle(1, 1, W - 2, H - 2));
     graphics->fillRectangle(Rectangle(0, 0, W, H));
-    const bool margins = margin_x != 0 || margin_y != 0;
-    if (margins)
-        graphics->pushClipArea(Rectangle(margin_x, margin_y, W - 2 * margin_x, H - 2 * margin_y));
     const float f = factor();
     TrueTypeFont *own = dynamic_cast<TrueTypeFont *>(getFont());
     const int th = (int)((float)getFont()->getHeight() * f);
+    // The vertical padding never squeezes the band below one line of text:
+    // a 40-pixel field padded by 15 would otherwise clip away all it shows.
+    const int my = std::max(0, std::min(margin_y, (H - 2 - th) / 2));
+    const bool margins = margin_x != 0 || my != 0;
+    if (margins)
+        graphics->pushClipArea(Rectangle(margin_x, my, W - 2 * margin_x, H - 2 * my));
+    // Positions are in the band's own coordinates.
+    const int band_h = margins ? H - 2 * my : H;
     if (isFocused()) {
         const int x = (int)((float)getFont()->getWidth(mText.substr(0, mCaretPosition)) * f + 3.0f -
                             (float)mXScroll);
@@ -58,7 +63,7 @@ void TextFieldModern::draw(Graphics *graphics)
     }
     graphics->setColor(getForegroundColor());
     graphics->setFont(getFont());
-    const int y = (H - th) / 2;
+    const int y = (band_h - th) / 2;
     if (own) {
         if (!mText.empty()) {
             own->setColor(getForegroundColor());

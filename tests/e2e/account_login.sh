@@ -113,6 +113,29 @@ start a
 login_shown || fail "no Login panel at the second start"
 type_into $USER_X $USER_Y bob
 type_into $USER_X $PASS_Y Secret1a
+# What was typed shows in both fields (the name, the password's mask):
+# light text pixels inside each field's band, none of the red panel's.
+lit=$(python3 - "$(screenshot "$r" 60)" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+offset, = struct.unpack_from("<I", data, 10)
+width, height, _, bpp = struct.unpack_from("<iiHH", data, 18)
+step, row = bpp // 8, (width * bpp // 8 + 3) // 4 * 4
+def count(x0, y0, x1, y1):
+    n = 0
+    for y in range(y0, y1):
+        line = y if height < 0 else height - 1 - y
+        for x in range(x0, x1):
+            b, g, r = data[offset + line * row + x * step:offset + line * row + x * step + 3]
+            n += g > 150 and b > 150
+    return n
+# The fields stand at (50, 130) and (50, 190) of the panel at (748, 35),
+# 300 x 40 each; the eye button covers the password field's right end.
+print(count(800, 167, 1040, 203), count(800, 227, 1040, 263))
+PY
+)
+set -- $lit
+[ "$1" -gt 20 ] && [ "$2" -gt 20 ] || fail "typed text not drawn in the fields (lit pixels: $lit)"
 click $USER_X $LOGIN_Y
 for _ in $(seq 1 40); do [ "$(posts /cp/login.php)" -ge 1 ] && break; sleep 0.25; done
 [ "$(posts /cp/login.php)" -eq 1 ] || fail "W got $(posts /cp/login.php) login posts"

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include <guichan/opengl/openglgraphics.hpp>
+#include <guichan/focushandler.hpp>
 #include <guichan/widgets/container.hpp>
 
 #include "drawstuff.h"
 #include "font.h"
 #include "gl_fixture.h"
+#include "gui/account_style.h"
 #include "gui/buttonmodern.h"
 #include "gui/checkboxmodern.h"
 #include "gui/gcnx/gui.hpp"
@@ -32,6 +34,7 @@
 #include "gui/kvtextboximage.h"
 #include "gui/kvtextfieldimage.h"
 #include "gui/kvuiimage.h"
+#include "gui/textfieldmodern.h"
 #include "gui/truetypefont.h"
 #include "options.h"
 #include "sdl.h"
@@ -426,3 +429,54 @@ TEST_F(GuiTextures, FramedTextWidgetsDrawTheirTiles)
     EXPECT_TRUE(same(f.at(120, 151), {0, 0, 0}));
 }
 } // namespace
+
+// The account windows' fields: padded, framed and scaled as the Login and
+// Register windows build them. Whatever is in the field (the legend, the
+// typed text, the mask) must show inside its own band.
+TEST_F(GuiDraw, AccountFieldsShowTheirLegendTextAndMask)
+{
+    TrueTypeFont field_font;
+    field_font.setColor(account_style::text);
+    gcn::TextFieldModern *field = account_style::field(top, &field_font, 10, 40, 300, 40);
+    field->setLegend("Username");
+    // Text pixels are white or half-white over the red base; the frame,
+    // base and focused colours all have green under 70.
+    auto lit = [&](const Frame &f, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = 10; x < 310; x++)
+                n += f.at(x, y).g > 100;
+        return n;
+    };
+    struct Case {
+        const char *what;
+        const char *text;
+        bool hidden, focused;
+    } cases[] = {
+        {"legend", "", false, false},
+        {"legend while focused", "", false, true},
+        {"typed text", "kavo", false, true},
+        {"shown password", "secret1", false, false},
+        {"masked password", "secret1", true, true},
+    };
+    for (const Case &k : cases) {
+        field->setText(k.text);
+        field->setCaretPosition((unsigned)strlen(k.text));
+        field->setHidden(k.hidden);
+        if (k.focused)
+            field->requestFocus();
+        else
+            field->_getFocusHandler()->focusNone();
+        Frame f = draw();
+        EXPECT_GT(lit(f, 41, 79), 20) << k.what;
+        EXPECT_EQ(lit(f, 0, 40) + lit(f, 80, H), 0) << k.what << ": nothing outside the field";
+    }
+    // Typed text replaces the legend: the drawing changes with the text.
+    field->setHidden(false);
+    field->setText("");
+    Frame legend = draw();
+    field->setText("Wq");
+    EXPECT_FALSE(draw() == legend);
+    top->remove(field);
+    delete field;
+}

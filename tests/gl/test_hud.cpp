@@ -38,6 +38,7 @@
 #include "kv_network.h"
 #include "lua_wrapper.h"
 #include "match_fixture.h"
+#include "kv_spectator.h"
 #include "options.h"
 #include "network.h"
 #include "sdl.h"
@@ -515,10 +516,11 @@ TEST_F(HudTest, PopUpRowsFollowAuthorityAndTheChosenPlayer)
     // Another player after oneself gets the personal rows back.
     m.RebuildByStatus(true, false);
     EXPECT_EQ(rows(m), (V{"Information", "Whisper", "Mute", "Un Mute", "Ignore", "Add Buddy"}));
-    // A row past the shown ones is none.
-    EXPECT_EQ(m.getSelectedElementAt(6), -1);
-    EXPECT_EQ(m.getSelectedElementAt(-1), -1);
+    // A row past the shown ones shows no caption and counts as row 0.
+    EXPECT_EQ(m.getSelectedElementAt(6), 0);
+    EXPECT_EQ(m.getSelectedElementAt(-1), 0);
     EXPECT_EQ(m.getElementAt(6), "-");
+    EXPECT_EQ(m.getElementAt(-1), "-");
 }
 
 TEST_F(HudTest, RightClickOnThePlayerListOpensTheMenuAndMuteEchoes)
@@ -556,6 +558,35 @@ TEST_F(HudTest, RightClickOnThePlayerListOpensTheMenuAndMuteEchoes)
     int type = -1;
     EXPECT_EQ(last_chat_line(&type), "mute [red]Kavo2");
     EXPECT_EQ(type, 8);
+}
+
+// A user who watches the room as a spectator has the authority its
+// spectator entry gives.
+TEST_F(HudTest, PopUpGivesASpectatorItsAuthority)
+{
+    room({"[red]Kavo2", "uke3"});
+    Spectator *specs = get_spectator();
+    Spectator saved = *specs;
+    const int saved_specs = gamestate.num_specs;
+    specs->clear();
+    n_strncpyz(specs->names[0], "bystander", sizeof specs->names[0]);
+    n_strncpyz(specs->names[1], get_master_nick_clean(), sizeof specs->names[1]);
+    memset(specs->ranks, 0, sizeof specs->ranks);
+    specs->ranks[1].achievements = 0x10; // an operator
+    gamestate.num_specs = 2;
+    hud->open();
+    KVPopListBox *pop = hud->getPopUpList();
+    PopUpMenuModel *m = dynamic_cast<PopUpMenuModel *>(pop->getListModel());
+    ASSERT_TRUE(m);
+    m->SetAuthRebuild(0);
+    m->RebuildByStatus(false, false);
+    ASSERT_EQ(m->getNumberOfElements(), 7);
+    hud->getPlayerList()->setSelected(0);
+    pop->CheckOp();
+    // Operator rows on another player who has a clan: 7 personal + 10.
+    EXPECT_EQ(m->getNumberOfElements(), 17);
+    *specs = saved;
+    gamestate.num_specs = saved_specs;
 }
 
 TEST_F(HudTest, PopUpStaysInsideThePlayerListBox)
@@ -610,12 +641,16 @@ TEST_F(HudTest, PopUpRefusesNamesThatWouldChangeTheLineSent)
         EXPECT_EQ(last_chat_line(&type).find("mute"), std::string::npos);
         EXPECT_EQ(type, 4);
     }
-    // No row selected: nothing happens.
+    // No row selected counts as row 0, "Information", which checks the
+    // name too.
     list->setSelected(1);
     pop->setSelected(-1);
     const int before = chat_lines_now();
     pop->run();
-    EXPECT_EQ(chat_lines_now(), before);
+    ASSERT_EQ(chat_lines_now(), before + 1);
+    int type = -1;
+    EXPECT_EQ(last_chat_line(&type), "That player name cannot be used in a command");
+    EXPECT_EQ(type, 4);
     EXPECT_TRUE(popup_target_ok("[clan]name"));
     EXPECT_FALSE(popup_target_ok(""));
     EXPECT_FALSE(popup_target_ok(std::string(32, 'a').c_str()));

@@ -694,3 +694,32 @@ TEST_F(DrawTest, HairStrandColourAndTheSettingsItRefuses)
 }
 
 } // namespace
+
+namespace
+{
+// A capsule's side faces the viewer the same way whatever its length and
+// radius, so the lit colour at its middle must not depend on how unevenly
+// the unit capsule was scaled to draw it.
+TEST_F(DrawTest, UnevenlyScaledCapsuleIsLitLikeAnEvenOne)
+{
+    struct Case {
+        float length, radius;
+    } cases[] = {{0.6f, 0.3f}, {1.6f, 0.1f}, {0.2f, 0.5f}};
+    std::vector<Pixel> seen;
+    for (const Case &k : cases) {
+        frame(0, -5, 1, 0, 0, 1);
+        const float pos[3] = {0, 0, 1};
+        dsSetColor(0.5f, 0.3f, 0.1f);
+        dsDrawCappedCylinderD(pos, ZERO, ZERO, IDENTITY_R, k.length, k.radius, 0, nullptr, nullptr,
+                              nullptr);
+        seen.push_back(pixel_at(0, 0, 1));
+        render->EndFrame();
+    }
+    for (size_t i = 1; i < seen.size(); i++)
+        EXPECT_TRUE(
+            near_colour(seen[i], seen[0].r / 255.0f, seen[0].g / 255.0f, seen[0].b / 255.0f, 12))
+            << "length " << cases[i].length << " radius " << cases[i].radius << ": " << seen[i]
+            << " against " << seen[0];
+    EXPECT_LT(seen[0].b, 200) << "a brown side is not drawn white";
+}
+} // namespace
