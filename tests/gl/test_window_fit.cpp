@@ -1,0 +1,306 @@
+// Every window of the GUI root, opened in turn at 1280 x 720 and at
+// 1920 x 1080 in each shipped language, fits: its captions fit their
+// widgets, no two of its visible widgets lie over each other, nothing sits
+// outside its parent or off the screen. A screenshot of each is kept in
+// build/window-shots/ for a person to look through.
+#include <GL/glew.h>
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <guichan/widgets/button.hpp>
+#include <guichan/widgets/container.hpp>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <functional>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "dirfiles.h"
+#include "drawstuff.h"
+#include "font.h"
+#include "gl_fixture.h"
+#include "gui/buycredit.h"
+#include "gui/confirmationbox.h"
+#include "gui/posttutorial.h"
+#include "gui/coregui.h"
+#include "gui/gcnx/gui.hpp"
+#include "gui/setup.h"
+#include "lua_wrapper.h"
+#include "options.h"
+#include "sdl.h"
+#include "test_util.h"
+#include "window_fit.h"
+
+namespace
+{
+
+// Windows the GUI root shows without a display id of their own.
+struct Extra {
+    const char *name;
+    std::function<void()> open, close;
+};
+
+std::vector<Extra> extras()
+{
+    return {
+        {"end of match",
+         [] {
+             coregui->open(34);
+             coregui->showPostGame(true, "Player wins by 12345 points");
+         },
+         [] {
+             coregui->showPostGame(false, "");
+             coregui->close(34);
+         }},
+        {"matchmaker",
+         [] {
+             coregui->open(34);
+             coregui->showMatchmaker(true);
+         },
+         [] {
+             coregui->showMatchmaker(false);
+             coregui->close(34);
+         }},
+        {"options advanced",
+         [] {
+             coregui->open(12);
+             coregui->setup->setDisplayMode(true);
+         },
+         [] { coregui->close(12); }},
+        {"buy credits", [] { coregui->buycredit->open(); }, [] { coregui->buycredit->close(); }},
+        {"tutorial end", [] { coregui->posttutorial->open(); },
+         [] { coregui->posttutorial->close(); }},
+        {"confirmation",
+         [] { coregui->showConfirmationBox(0, "", "Do you want to quit the game?", false); },
+         [] { coregui->confirmationbox->close(); }},
+        {"message box", [] { coregui->openMessageBox("Notice", "The replay was saved.", 1); },
+         [] { coregui->close(42); }},
+        {"upload replay",
+         [] { coregui->showUploadReplay("Upload this replay?", "fight", "", "", "", false); },
+         [] { coregui->SetUploadState(0, 0); }},
+    };
+}
+
+std::vector<std::string> shipped_languages()
+{
+    std::vector<std::string> out{""}; // the built-in English
+    if (DIR *d = opendir("data/language")) {
+        while (dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".txt") == 0)
+                out.push_back(n.substr(0, n.size() - 4));
+        }
+        closedir(d);
+    }
+    return out;
+}
+
+// build/window-shots, beside the resources folder the tests run in.
+std::string shots_folder()
+{
+    std::string res = KV_TEST_RESOURCES;
+    return res.substr(0, res.find_last_of('/')) + "/window-shots";
+}
+
+class WindowFit : public ::testing::TestWithParam<std::pair<int, int>>
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_NO_FATAL_FAILURE(gl.open("window fit", 320, 200, false));
+        InitKVFonts();
+    }
+    static void TearDownTestSuite() { gl.close(); }
+    void SetUp() override
+    {
+        W = GetParam().first;
+        H = GetParam().second;
+        saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_HIGHDPI, OPT_HUD,
+                    OPT_NEWMENU});
+        options[OPT_HIGHDPI].value = 0;
+        // The classic menu panels are windows; the scripted menu is drawn by
+        // its script.
+        options[OPT_NEWMENU].value = 0;
+        ASSERT_NO_FATAL_FAILURE(kvtest::start_fixed_renderer(W, H));
+        // The screen is larger than the test's X server: draw off screen.
+        glGenFramebuffers(1, &fbo);
+        glGenRenderbuffers(2, rb);
+        glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, W, H);
+        glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, W, H);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  rb[1]);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+        if (dirfiles.empty()) {
+            made_lists = true;
+            for (int i = 0; i < 9; i++)
+                dirfiles.push_back(new DirFiles());
+        }
+        host = new DIRodAvoruvo();
+        coregui = new CoreGui();
+    }
+    void TearDown() override
+    {
+        delete coregui;
+        coregui = nullptr;
+        delete host;
+        if (made_lists) {
+            for (DirFiles *d : dirfiles)
+                delete d;
+            dirfiles.clear();
+        }
+        defaultLanguage();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteRenderbuffers(2, rb);
+        dsStopGraphics();
+        saved.restore();
+    }
+
+    std::set<gcn::Widget *> shown_windows()
+    {
+        std::set<gcn::Widget *> out;
+        for (gcn::Widget *w : kvtest::ChildrenOf::of(coregui->getTop()))
+            if (w->isVisible())
+                out.insert(w);
+        return out;
+    }
+
+    void draw()
+    {
+        glViewport(0, 0, W, H);
+        glClearColor(0.42f, 0.55f, 0.72f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        coregui->getGui()->logic();
+        coregui->getGui()->draw();
+        glFinish();
+    }
+
+    void shoot(const std::string &file)
+    {
+        std::vector<unsigned char> px((size_t)W * H * 4);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        SDL_Surface *s = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ABGR8888);
+        for (int y = 0; y < H; y++)
+            memcpy((unsigned char *)s->pixels + (size_t)y * s->pitch,
+                   &px[(size_t)(H - 1 - y) * W * 4], (size_t)W * 4);
+        SDL_SaveBMP(s, file.c_str());
+        SDL_FreeSurface(s);
+    }
+
+    // Opens each window in turn, checks the ones it showed and keeps a
+    // screenshot of each in folder (none when folder is empty).
+    std::string check_all(const std::string &folder)
+    {
+        kvtest::FitCheck check(kvtest::Box{0, 0, W, H});
+        // The credits roll their text up from below the screen.
+        check.allow("display 38", "runs off the screen");
+        auto one = [&](const std::string &name, const std::function<void()> &open,
+                       const std::function<void()> &close) {
+            auto before = shown_windows();
+            open();
+            draw();
+            opened = false;
+            std::string caption;
+            for (gcn::Widget *w : shown_windows()) {
+                if (before.count(w))
+                    continue;
+                opened = true;
+                std::string cap = kvtest::caption_of(w);
+                if (caption.empty())
+                    caption = cap;
+                check.window(name + (cap.empty() ? "" : " (" + cap + ")"), w);
+            }
+            if (!folder.empty() && opened) {
+                std::string file = name + (caption.empty() ? "" : " " + caption);
+                for (char &c : file)
+                    if (!isalnum((unsigned char)c))
+                        c = '-';
+                shoot(folder + "/" + file + ".bmp");
+            }
+            close();
+            draw();
+        };
+        // Every display id the switchboard can name.
+        for (int d = 0; d < 64; d++) {
+            if (d == 42) // the message box: below, with a message
+                continue;
+            one("display " + std::to_string(d), [d] { coregui->open(d); },
+                [d] {
+                    // Only a display that showed something has a close.
+                    if (d == 27)
+                        coregui->closeChat();
+                    else if (opened)
+                        coregui->close(d);
+                });
+        }
+        for (auto &e : extras())
+            one(e.name, e.open, e.close);
+        return check.text();
+    }
+
+    static bool opened;
+    bool made_lists = false;
+    int W = 0, H = 0;
+    GLuint fbo = 0, rb[2] = {0, 0};
+    DIRodAvoruvo *host = nullptr;
+    static kvtest::GlWindow gl;
+    kvtest::SavedOptions saved;
+};
+kvtest::GlWindow WindowFit::gl;
+bool WindowFit::opened = false;
+
+TEST_P(WindowFit, EveryWindowFitsInEveryLanguage)
+{
+    const std::string base = shots_folder();
+    mkdir(base.c_str(), 0755);
+    for (const std::string &lang : shipped_languages()) {
+        if (lang.empty())
+            defaultLanguage();
+        else
+            ASSERT_EQ(changeLanguage(lang.c_str()), 0) << lang;
+        coregui->localizeText();
+        std::string folder = base + "/" + std::to_string(W) + "x" + std::to_string(H) + "-" +
+                             (lang.empty() ? "english" : lang);
+        // Only this run's screenshots.
+        ASSERT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+        mkdir(folder.c_str(), 0755);
+        const std::string misfits = check_all(folder);
+        EXPECT_EQ(misfits, "") << "at " << W << "x" << H << " in "
+                               << (lang.empty() ? "English" : lang);
+        printf("window screenshots: %s\n", folder.c_str());
+    }
+}
+
+// The check sees a caption that does not fit: a long one on the Options
+// window's OK button, and the report names the window, the widget and the
+// caption.
+TEST_P(WindowFit, ALongCaptionIsReported)
+{
+    coregui->localizeText();
+    coregui->setup->getOkButton()->setCaption("OK, keep every one of these settings now");
+    const std::string misfits = check_all("");
+    EXPECT_NE(misfits.find("display 12 (Options): gcn::Button \"OK, keep every one of these "
+                           "settings now\": caption inks"),
+              std::string::npos)
+        << misfits;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowFit,
+                         ::testing::Values(std::make_pair(1280, 720), std::make_pair(1920, 1080)),
+                         [](const auto &info) {
+                             return std::to_string(info.param.first) + "x" +
+                                    std::to_string(info.param.second);
+                         });
+
+} // namespace
