@@ -7,6 +7,7 @@
 
 #include "font.h"
 #include "gui/coregui.h"
+#include "gui/gcnx/textfield.hpp"
 #include "gui/truetypefont.h"
 #include "kv_console.h"
 #include "kv_displays_gui.h"
@@ -55,7 +56,9 @@ GameRules::GameRules(gcn::Container *top_) : top(top_), visible(false)
             checks[i]->adjustSize();
             window->add(checks[i]);
         } else {
-            fields[i] = new gcn::TextField();
+            // A typed-text field: the SDL2 input path hands typed characters
+            // only to these (a plain field took no text at all).
+            fields[i] = new gcn::TypedTextField();
             fields[i]->setWidth((int)(120 * s));
             // Made without text the field has no height: it would draw
             // nothing and take no clicks.

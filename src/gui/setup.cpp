@@ -324,6 +324,11 @@ Setup::Setup(gcn::Container *top_)
         window->add(effects[k], 5, y);
     }
     window->resizeToContent();
+    // The fixed columns at 220 and 250 hold only short captions: a longer
+    // one ("Disable Graphics Reloading" in the medium font) ran into its
+    // check box. Laid out as a language change lays it out, from the
+    // widest caption.
+    layout();
     setDisplayMode(false);
 }
 
@@ -927,13 +932,26 @@ void Setup::localizeText()
         presets[k]->setCaption(getText(58 + k));
         presets[k]->adjustSize();
     }
-    int R = 0;
     for (int r = 0; r < NUM_SETUPS; r++) {
         if (!captions[r])
             continue;
         captions[r]->setFont(font);
         captions[r]->setCaption(getText(r == 37 ? 210 : r + 29));
         captions[r]->adjustSize();
+    }
+    window->setCaption(getText(8));
+    layout();
+    setDisplayMode(was_advanced);
+    delete old;
+}
+
+// The buttons under the rows and the controls right of the widest caption.
+void Setup::layout()
+{
+    int R = 0;
+    for (int r = 0; r < NUM_SETUPS; r++) {
+        if (!captions[r])
+            continue;
         const int right = captions[r]->getX() + captions[r]->getWidth();
         if (right > R)
             R = right;
@@ -949,7 +967,6 @@ void Setup::localizeText()
         ok_button->setPosition(W - ok_button->getWidth(), 575);
         cancel_button->setPosition(advanced_button->getWidth() + gap / 2, 575);
     }
-    window->setCaption(getText(8));
     for (int r = 0; r < NUM_SETUPS; r++) {
         if (fields[r])
             fields[r]->setX(0);
@@ -971,6 +988,4 @@ void Setup::localizeText()
     }
     window->setX((int)(options[OPT_WIDTH].value * 0.5 - ww * 0.5));
     language_area->setX(fields[0]->getX() + 3);
-    setDisplayMode(was_advanced);
-    delete old;
 }

@@ -11,7 +11,9 @@
 
 #include <guichan/widgets/button.hpp>
 #include <guichan/widgets/container.hpp>
+#include <guichan/widgets/textfield.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -198,13 +200,12 @@ class WindowFit : public ::testing::TestWithParam<std::pair<int, int>>
         SDL_FreeSurface(s);
     }
 
-    // Opens each window in turn, checks the ones it showed and keeps a
-    // screenshot of each in folder (none when folder is empty).
-    std::string check_all(const std::string &folder)
+    // Opens each window of the GUI root in turn and hands each window it
+    // showed, with its name, to visit; then keeps a screenshot of the
+    // screen in folder (none when folder is empty).
+    void each_window(const std::string &folder,
+                     const std::function<void(const std::string &, gcn::Widget *)> &visit)
     {
-        kvtest::FitCheck check(kvtest::Box{0, 0, W, H});
-        // The credits roll their text up from below the screen.
-        check.allow("display 38", "runs off the screen");
         auto one = [&](const std::string &name, const std::function<void()> &open,
                        const std::function<void()> &close) {
             auto before = shown_windows();
@@ -219,7 +220,7 @@ class WindowFit : public ::testing::TestWithParam<std::pair<int, int>>
                 std::string cap = kvtest::caption_of(w);
                 if (caption.empty())
                     caption = cap;
-                check.window(name + (cap.empty() ? "" : " (" + cap + ")"), w);
+                visit(name + (cap.empty() ? "" : " (" + cap + ")"), w);
             }
             if (!folder.empty() && opened) {
                 std::string file = name + (caption.empty() ? "" : " " + caption);
@@ -246,7 +247,28 @@ class WindowFit : public ::testing::TestWithParam<std::pair<int, int>>
         }
         for (auto &e : extras())
             one(e.name, e.open, e.close);
+    }
+
+    // The fit of every window, each screenshot kept in folder.
+    std::string check_all(const std::string &folder)
+    {
+        kvtest::FitCheck check(kvtest::Box{0, 0, W, H});
+        // The credits roll their text up from below the screen.
+        check.allow("display 38", "runs off the screen");
+        each_window(folder, [&](const std::string &name, gcn::Widget *w) { check.window(name, w); });
         return check.text();
+    }
+
+    // A digest of the pixels of a widget's box on the screen.
+    std::vector<unsigned char> pixels_of(gcn::Widget *w)
+    {
+        int x, y;
+        w->getAbsolutePosition(x, y);
+        const int bw = std::max(1, std::min(w->getWidth(), W - x)),
+                  bh = std::max(1, std::min(w->getHeight(), H - y));
+        std::vector<unsigned char> px((size_t)bw * bh * 4);
+        glReadPixels(x, H - y - bh, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
     }
 
     static bool opened;
@@ -265,11 +287,13 @@ TEST_P(WindowFit, EveryWindowFitsInEveryLanguage)
     const std::string base = shots_folder();
     mkdir(base.c_str(), 0755);
     for (const std::string &lang : shipped_languages()) {
-        if (lang.empty())
-            defaultLanguage();
-        else
+        // English as the program starts (its windows as built), every other
+        // language as the program switches to it (re-captioned and laid
+        // out again).
+        if (!lang.empty()) {
             ASSERT_EQ(changeLanguage(lang.c_str()), 0) << lang;
-        coregui->localizeText();
+            coregui->localizeText();
+        }
         std::string folder = base + "/" + std::to_string(W) + "x" + std::to_string(H) + "-" +
                              (lang.empty() ? "english" : lang);
         // Only this run's screenshots.
@@ -282,12 +306,53 @@ TEST_P(WindowFit, EveryWindowFitsInEveryLanguage)
     }
 }
 
+// Every visible text field of every window shows what the player types
+// into it: focused, it takes a typed-text event and draws the text.
+TEST_P(WindowFit, EveryTextFieldShowsWhatIsTyped)
+{
+    std::string silent;
+    int fields = 0;
+    each_window("", [&](const std::string &name, gcn::Widget *win) {
+        std::vector<gcn::TextField *> found;
+        std::function<void(gcn::Widget *)> collect = [&](gcn::Widget *w) {
+            if (auto *f = dynamic_cast<gcn::TextField *>(w))
+                if (f->isVisible() && f->isEnabled())
+                    found.push_back(f);
+            if (auto *c = dynamic_cast<gcn::BasicContainer *>(w))
+                for (gcn::Widget *k : kvtest::ChildrenOf::of(c))
+                    if (k->isVisible())
+                        collect(k);
+        };
+        collect(win);
+        for (gcn::TextField *f : found) {
+            fields++;
+            f->setText("");
+            f->requestFocus();
+            draw();
+            const auto before = pixels_of(f);
+            SDL_Event e;
+            SDL_zero(e);
+            e.type = SDL_TEXTINPUT;
+            snprintf(e.text.text, sizeof e.text.text, "%s", "Kq7");
+            coregui->pushInput(e);
+            draw();
+            const std::string id = f->getId().empty() ? "" : " #" + f->getId();
+            if (f->getText().find("Kq7") == std::string::npos)
+                silent += name + ": field" + id + " took \"" + f->getText() + "\"\n";
+            else if (pixels_of(f) == before)
+                silent += name + ": field" + id + " drew nothing of its text\n";
+            f->setText("");
+        }
+    });
+    EXPECT_GT(fields, 5);
+    EXPECT_EQ(silent, "");
+}
+
 // The check sees a caption that does not fit: a long one on the Options
 // window's OK button, and the report names the window, the widget and the
 // caption.
 TEST_P(WindowFit, ALongCaptionIsReported)
 {
-    coregui->localizeText();
     coregui->setup->getOkButton()->setCaption("OK, keep every one of these settings now");
     const std::string misfits = check_all("");
     EXPECT_NE(misfits.find("display 12 (Options): gcn::Button \"OK, keep every one of these "
