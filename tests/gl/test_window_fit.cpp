@@ -11,10 +11,12 @@
 
 #include <guichan/widgets/button.hpp>
 #include <guichan/widgets/container.hpp>
+#include <guichan/widgets/radiobutton.hpp>
 #include <guichan/widgets/textfield.hpp>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -346,6 +348,70 @@ TEST_P(WindowFit, EveryTextFieldShowsWhatIsTyped)
     });
     EXPECT_GT(fields, 5);
     EXPECT_EQ(silent, "");
+}
+
+// Relative luminance of a colour read back, for contrast ratios.
+double luminance(const unsigned char *p)
+{
+    double l[3];
+    for (int i = 0; i < 3; i++) {
+        const double c = p[i] / 255.0;
+        l[i] = c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    }
+    return 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+}
+
+// The quality presets mark the chosen one: its diamond is filled dark, the
+// others' are light inside.
+TEST_P(WindowFit, PresetsFillTheChosenDiamond)
+{
+    coregui->open(12);
+    coregui->setup->getPreset(3)->setSelected(true);
+    draw();
+    for (int k = 0; k < 5; k++) {
+        gcn::RadioButton *b = coregui->setup->getPreset(k);
+        int x, y;
+        b->getAbsolutePosition(x, y);
+        const int h = b->getHeight() % 2 == 0 ? b->getHeight() - 4 : b->getHeight() - 3;
+        const kvtest::Pixel mid = kvtest::window_pixel(x + (h + 1) / 2, y + h / 2, H);
+        if (k == 3)
+            EXPECT_LT(mid.r + mid.g + mid.b, 3 * 80) << "chosen preset " << k << " " << mid;
+        else
+            EXPECT_GT(mid.r + mid.g + mid.b, 3 * 200) << "preset " << k << " " << mid;
+    }
+    coregui->close(12);
+}
+
+// The Login window's two links read on its red panel: their text has at
+// least 4.5:1 contrast to the panel.
+TEST_P(WindowFit, LoginLinksReadOnThePanel)
+{
+    coregui->open(28);
+    draw();
+    int links = 0;
+    std::function<void(gcn::Widget *)> visit = [&](gcn::Widget *w) {
+        const std::string cap = kvtest::caption_of(w);
+        if (cap == "Forgot your password?" || cap == "Don't have an account?") {
+            links++;
+            int x, y;
+            w->getAbsolutePosition(x, y);
+            std::vector<unsigned char> px((size_t)w->getWidth() * w->getHeight() * 4);
+            glReadPixels(x, H - y - w->getHeight(), w->getWidth(), w->getHeight(), GL_RGBA,
+                         GL_UNSIGNED_BYTE, px.data());
+            const unsigned char panel[3] = {171, 28, 28};
+            double best = 0;
+            for (size_t i = 0; i < px.size(); i += 4)
+                best = std::max(best, luminance(&px[i]));
+            const double ratio = (best + 0.05) / (luminance(panel) + 0.05);
+            EXPECT_GE(ratio, 4.5) << cap;
+        }
+        if (auto *c = dynamic_cast<gcn::BasicContainer *>(w))
+            for (gcn::Widget *k : kvtest::ChildrenOf::of(c))
+                visit(k);
+    };
+    visit(coregui->getTop());
+    EXPECT_EQ(links, 2);
+    coregui->close(28);
 }
 
 // The check sees a caption that does not fit: a long one on the Options
