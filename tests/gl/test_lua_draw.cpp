@@ -230,11 +230,11 @@ TEST_F(ScriptDrawTest, MainMenuScriptFitsItsTextsInItsPanelAndButtons)
     // The shipped menu with the shipped start-up script, which gives the
     // hook functions.
     const std::string shipped = KV_SOURCE_DIR "/resources/data/script/";
-    ASSERT_EQ(std::system(("mkdir -p '" + dir.file("data/script/system") + "' && cp '" + shipped +
-                           "system/menu_main.lua' '" + dir.file("data/script/system/") +
-                           "' && cp '" + shipped + "startup.lua' '" + dir.file("data/script/") + "'")
-                              .c_str()),
-              0);
+    const std::string copy = "mkdir -p '" + dir.file("data/script/system") + "' && cp '" + shipped +
+                             "system/menu_main.lua' '" + dir.file("data/script/system/") +
+                             "' && cp '" + shipped + "startup.lua' '" + dir.file("data/script/") +
+                             "'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
     delete host;
     host = new DIRodAvoruvo();
     // Every quad and text the menu draws, the texts with their widths.

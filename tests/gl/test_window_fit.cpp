@@ -126,8 +126,8 @@ class WindowFit : public ::testing::TestWithParam<std::pair<int, int>>
     {
         W = GetParam().first;
         H = GetParam().second;
-        saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_HIGHDPI, OPT_HUD,
-                    OPT_NEWMENU});
+        saved.keep(
+            {OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_HIGHDPI, OPT_HUD, OPT_NEWMENU});
         options[OPT_HIGHDPI].value = 0;
         // The classic menu panels are windows; the scripted menu is drawn by
         // its script.
@@ -238,7 +238,8 @@ class WindowFit : public ::testing::TestWithParam<std::pair<int, int>>
         for (int d = 0; d < 64; d++) {
             if (d == 42) // the message box: below, with a message
                 continue;
-            one("display " + std::to_string(d), [d] { coregui->open(d); },
+            one(
+                "display " + std::to_string(d), [d] { coregui->open(d); },
                 [d] {
                     // Only a display that showed something has a close.
                     if (d == 27)
@@ -257,7 +258,8 @@ class WindowFit : public ::testing::TestWithParam<std::pair<int, int>>
         kvtest::FitCheck check(kvtest::Box{0, 0, W, H});
         // The credits roll their text up from below the screen.
         check.allow("display 38", "runs off the screen");
-        each_window(folder, [&](const std::string &name, gcn::Widget *w) { check.window(name, w); });
+        each_window(folder,
+                    [&](const std::string &name, gcn::Widget *w) { check.window(name, w); });
         return check.text();
     }
 

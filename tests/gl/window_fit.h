@@ -19,7 +19,10 @@
 #include <guichan/widgets/textfield.hpp>
 #include <guichan/widgets/window.hpp>
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <list>
 #include <typeinfo>
@@ -137,15 +140,12 @@ class FitCheck
     // Walks one window (a child of the top container) named name.
     void window(const std::string &name, gcn::Widget *win)
     {
-        int x, y;
-        win->getAbsolutePosition(x, y);
-        Box b = drawn(win).box;
+        const Box b = drawn(win).box;
         if (!b.empty() && !b.inside(screen_))
             report(name, win, "runs off the screen: " + str(b) + " on " + str(screen_));
         walk(name, win);
     }
 
-    const std::vector<std::string> &misfits() const { return misfits_; }
     std::string text() const
     {
         std::string all;
@@ -167,7 +167,8 @@ class FitCheck
         std::string id = w->getId().empty() ? "" : " #" + w->getId();
         std::string cap = caption_of(w);
         for (auto &a : allowed_)
-            if (name.compare(0, a.first.size(), a.first) == 0 && what.find(a.second) != std::string::npos)
+            if (name.compare(0, a.first.size(), a.first) == 0 &&
+                what.find(a.second) != std::string::npos)
                 return;
         misfits_.push_back(name + ": " + kind(w) + id + (cap.empty() ? "" : " \"" + cap + "\"") +
                            ": " + what);
@@ -175,21 +176,11 @@ class FitCheck
 
     static std::string kind(gcn::Widget *w)
     {
-        std::string n = typeid(*w).name();
-        // Itanium names: digits then the name, namespaces as N..E.
-        size_t i = n.find_first_not_of("N0123456789");
-        if (n.compare(0, 4, "N3gcn") == 0 || n[0] == 'N') {
-            std::string out;
-            size_t p = 1;
-            while (p < n.size() && isdigit((unsigned char)n[p])) {
-                size_t len = std::stoul(n.substr(p));
-                p = n.find_first_not_of("0123456789", p);
-                out += (out.empty() ? "" : "::") + n.substr(p, len);
-                p += len;
-            }
-            return out;
-        }
-        return n.substr(i);
+        int status = 0;
+        char *name = abi::__cxa_demangle(typeid(*w).name(), nullptr, nullptr, &status);
+        std::string out = status == 0 && name ? name : typeid(*w).name();
+        free(name);
+        return out;
     }
 
     // What a widget draws, absolute: its whole box, or for a label the
@@ -210,8 +201,10 @@ class FitCheck
         {
             if (!box.meets(o.box))
                 return 0;
-            const int x0 = std::max(box.x, o.box.x), x1 = std::min(box.x + box.w, o.box.x + o.box.w);
-            const int y0 = std::max(box.y, o.box.y), y1 = std::min(box.y + box.h, o.box.y + o.box.h);
+            const int x0 = std::max(box.x, o.box.x),
+                      x1 = std::min(box.x + box.w, o.box.x + o.box.w);
+            const int y0 = std::max(box.y, o.box.y),
+                      y1 = std::min(box.y + box.h, o.box.y + o.box.h);
             int n = 0;
             for (int y = y0; y < y1; y++)
                 for (int x = x0; x < x1; x++)
@@ -263,7 +256,8 @@ class FitCheck
                 tx = (int)((float)w->getWidth() - (float)cw * sc);
             else if (kl->getAlignment() == gcn::Graphics::CENTER)
                 tx = (int)((float)(w->getWidth() / 2) - (float)(cw / 2) * sc);
-            const int ty = (int)((float)(w->getHeight() / 2) - sc * (float)(w->getFont()->getHeight() / 2));
+            const int ty =
+                (int)((float)(w->getHeight() / 2) - sc * (float)(w->getFont()->getHeight() / 2));
             d.box = Box{x + tx, y + ty + (int)((float)top * sc), (int)((float)cw * sc + 0.999f),
                         (int)((float)(bottom - top) * sc + 0.999f)};
             return d;
@@ -449,7 +443,8 @@ class FitCheck
             return;
         const Print p = print_of(w);
         const int x1 = (p.from_left ? p.x : 0) + (int)((float)tw * p.scale + 0.999f);
-        const int y0 = p.y + (int)((float)top * p.scale), y1 = p.y + (int)((float)bottom * p.scale + 0.999f);
+        const int y0 = p.y + (int)((float)top * p.scale),
+                  y1 = p.y + (int)((float)bottom * p.scale + 0.999f);
         if (x1 > p.room_w || y0 < 0 || y1 > p.room_h)
             report(name, w,
                    "caption inks " + std::to_string(x1) + " x " + std::to_string(y0) + ".." +
