@@ -12,6 +12,7 @@
 #include <guichan/widgets/button.hpp>
 #include <guichan/widgets/container.hpp>
 #include <guichan/widgets/radiobutton.hpp>
+#include <guichan/widgets/textbox.hpp>
 #include <guichan/widgets/textfield.hpp>
 
 #include <algorithm>
@@ -206,24 +207,34 @@ class WindowFit : public ::testing::TestWithParam<std::pair<int, int>>
     // showed, with its name, to visit; then keeps a screenshot of the
     // screen in folder (none when folder is empty).
     void each_window(const std::string &folder,
-                     const std::function<void(const std::string &, gcn::Widget *)> &visit)
+                     const std::function<void(const std::string &, gcn::Widget *)> &visit,
+                     const std::function<void(const std::string &,
+                                              const std::vector<gcn::Widget *> &)> &done = nullptr)
     {
         auto one = [&](const std::string &name, const std::function<void()> &open,
                        const std::function<void()> &close) {
             auto before = shown_windows();
             open();
+            // Each game frame fills the HUD's labels from the match; a
+            // frame of the chat display does only that.
+            if (coregui->isHudVisible())
+                coregui->update(27);
             draw();
             opened = false;
             std::string caption;
+            std::vector<gcn::Widget *> parts;
             for (gcn::Widget *w : shown_windows()) {
                 if (before.count(w))
                     continue;
                 opened = true;
+                parts.push_back(w);
                 std::string cap = kvtest::caption_of(w);
                 if (caption.empty())
                     caption = cap;
                 visit(name + (cap.empty() ? "" : " (" + cap + ")"), w);
             }
+            if (done && parts.size() > 1)
+                done(name, parts);
             if (!folder.empty() && opened) {
                 std::string file = name + (caption.empty() ? "" : " " + caption);
                 for (char &c : file)
@@ -239,7 +250,13 @@ class WindowFit : public ::testing::TestWithParam<std::pair<int, int>>
             if (d == 42) // the message box: below, with a message
                 continue;
             one(
-                "display " + std::to_string(d), [d] { coregui->open(d); },
+                "display " + std::to_string(d),
+                [d] {
+                    coregui->open(d);
+                    // The credits stack their blocks on their first frame.
+                    if (d == 38)
+                        coregui->update(38);
+                },
                 [d] {
                     // Only a display that showed something has a close.
                     if (d == 27)
@@ -258,8 +275,11 @@ class WindowFit : public ::testing::TestWithParam<std::pair<int, int>>
         kvtest::FitCheck check(kvtest::Box{0, 0, W, H});
         // The credits roll their text up from below the screen.
         check.allow("display 38", "runs off the screen");
-        each_window(folder,
-                    [&](const std::string &name, gcn::Widget *w) { check.window(name, w); });
+        each_window(
+            folder, [&](const std::string &name, gcn::Widget *w) { check.window(name, w); },
+            [&](const std::string &name, const std::vector<gcn::Widget *> &parts) {
+                check.apart(name, parts);
+            });
         return check.text();
     }
 
@@ -427,6 +447,49 @@ TEST_P(WindowFit, ALongCaptionIsReported)
                            "settings now\": caption inks"),
               std::string::npos)
         << misfits;
+}
+
+// The parts one display adds side by side: two panels over each other are
+// reported, panels apart are not, nor a text drawn again as its shadow.
+TEST(WindowParts, OnlyPartsLaidOverEachOtherAreReported)
+{
+    struct Case {
+        const char *name;
+        int second_x, second_y;
+        bool text; // text boxes of one text in place of panels
+        bool reported;
+    } cases[] = {
+        {"panels over each other", 50, 20, false, true},
+        {"panels side by side", 100, 0, false, false},
+        {"a text and its shadow", 1, -1, true, false},
+        {"a text over another copy", 30, 5, true, true},
+    };
+    for (const Case &c : cases) {
+        gcn::Container top;
+        top.setSize(400, 300);
+        auto part = [&](int x, int y) -> gcn::Widget * {
+            if (c.text) {
+                auto *t = new gcn::TextBox("Thanks to every player");
+                t->setOpaque(false);
+                t->setSize(100, 40);
+                top.add(t, x, y);
+                return t;
+            }
+            auto *p = new gcn::Container();
+            p->setOpaque(true);
+            p->setBaseColor(gcn::Color(0, 0, 100, 255));
+            p->setSize(100, 40);
+            top.add(p, x, y);
+            return p;
+        };
+        std::vector<gcn::Widget *> parts = {part(10, 10), part(10 + c.second_x, 10 + c.second_y)};
+        kvtest::FitCheck check(kvtest::Box{0, 0, 400, 300});
+        check.apart("display", parts);
+        EXPECT_EQ(check.text().find("over") != std::string::npos, c.reported)
+            << c.name << ": " << check.text();
+        for (gcn::Widget *w : parts)
+            delete w;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowFit,

@@ -154,6 +154,25 @@ class FitCheck
         return all;
     }
 
+    // The widgets one display put into the top container are one window
+    // too: none of them may lie over another.
+    void apart(const std::string &name, const std::vector<gcn::Widget *> &parts)
+    {
+        std::vector<Drawn> looks;
+        for (gcn::Widget *k : parts)
+            looks.push_back(drawn(k));
+        for (size_t i = 0; i < parts.size(); i++)
+            for (size_t j = i + 1; j < parts.size(); j++)
+                if (!placed_on(parts[i], looks[i], parts[j], looks[j]) &&
+                    !shadow(parts[i], looks[i], parts[j], looks[j]) && looks[i].meets(looks[j]))
+                    report(name, parts[i],
+                           "over " + kind(parts[j]) +
+                               (caption_of(parts[j]).empty()
+                                    ? ""
+                                    : " \"" + caption_of(parts[j]) + "\"") +
+                               " (" + str(looks[i].box) + " and " + str(looks[j].box) + ")");
+    }
+
   private:
     template <typename T> static std::string str(const T &v)
     {
@@ -218,6 +237,15 @@ class FitCheck
             return n > ((ink.empty() || o.ink.empty()) ? 0 : 2);
         }
     };
+
+    // The same text drawn again a pixel or two off, in another colour, is
+    // the shadow of the first.
+    static bool shadow(gcn::Widget *a, const Drawn &da, gcn::Widget *b, const Drawn &db)
+    {
+        auto *ta = dynamic_cast<gcn::TextBox *>(a), *tb = dynamic_cast<gcn::TextBox *>(b);
+        return ta && tb && ta->getText() == tb->getText() && std::abs(da.box.x - db.box.x) <= 2 &&
+               std::abs(da.box.y - db.box.y) <= 2;
+    }
 
     static Drawn drawn(gcn::Widget *w)
     {
