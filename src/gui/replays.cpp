@@ -73,7 +73,8 @@ Replays::Replays(gcn::Container *container_, Explorer *explorer_)
     cancel_button = make_button("Cancel", "cancel", font, this);
     ok_button = make_button("Ok", "ok", font, this);
     confirmation->add(cancel_button, 0, 24);
-    confirmation->add(ok_button, 240 - ok_button->getWidth(), 24);
+    // Right-aligned in the window's inside: at 240 it stood past the padding.
+    confirmation->add(ok_button, confirmation->getChildrenArea().width - ok_button->getWidth(), 24);
     confirmation->setVisible(false);
 }
 

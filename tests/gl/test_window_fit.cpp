@@ -14,6 +14,7 @@
 #include <guichan/widgets/radiobutton.hpp>
 #include <guichan/widgets/textbox.hpp>
 #include <guichan/widgets/textfield.hpp>
+#include <guichan/widgets/window.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -52,6 +53,22 @@ struct Extra {
     std::function<void()> open, close;
 };
 
+// The window captioned caption anywhere under w, hidden or shown.
+gcn::Window *window_under(gcn::Widget *w, const std::string &caption)
+{
+    auto *c = dynamic_cast<gcn::BasicContainer *>(w);
+    if (!c)
+        return nullptr;
+    for (gcn::Widget *k : kvtest::ChildrenOf::of(c)) {
+        if (auto *win = dynamic_cast<gcn::Window *>(k))
+            if (win->getCaption() == caption)
+                return win;
+        if (gcn::Window *found = window_under(k, caption))
+            return found;
+    }
+    return nullptr;
+}
+
 std::vector<Extra> extras()
 {
     return {
@@ -79,6 +96,14 @@ std::vector<Extra> extras()
              coregui->setup->setDisplayMode(true);
          },
          [] { coregui->close(12); }},
+        {"replays delete",
+         [] {
+             // As the Delete button shows it with a replay chosen.
+             coregui->open(2);
+             if (gcn::Window *w = window_under(coregui->getTop(), "Delete Replay?"))
+                 w->setVisible(true);
+         },
+         [] { coregui->close(2); }},
         {"buy credits", [] { coregui->buycredit->open(); }, [] { coregui->buycredit->close(); }},
         {"tutorial end", [] { coregui->posttutorial->open(); },
          [] { coregui->posttutorial->close(); }},

@@ -537,6 +537,9 @@ class FitCheck
     {
         if (is_backdrop(k) || is_backdrop(o))
             return true;
+        // A window among a window's controls is a dialog shown over them.
+        if (dynamic_cast<gcn::Window *>(k) || dynamic_cast<gcn::Window *>(o))
+            return true;
         if (dynamic_cast<gcn::TextField *>(o) && a.box.inside(b.box))
             return true;
         if (dynamic_cast<gcn::TextField *>(k) && b.box.inside(a.box))
