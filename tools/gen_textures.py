@@ -140,9 +140,28 @@ def logo():
     return rows
 
 
-@texture("data/textures/background.tga", 256, 256)
+# The classic main menu's panel: light behind the logo, then a slate as deep
+# as the button column, where the menu prints white captions after a black
+# marker (both read on it, about 4.5:1); the right part fades into the sky.
+@texture("data/textures/background.tga", 512, 512)
 def background():
-    return gradient(256, 256, (236, 236, 240, 255), (170, 176, 190, 255))
+    light_top, light_low, slate = (236, 236, 240), (200, 204, 214), (100, 110, 126)
+    rows = []
+    for y in range(512):
+        if y < 166:
+            t = y / 165.0
+            c = [light_top[i] + (light_low[i] - light_top[i]) * t for i in range(3)]
+        elif y < 190:
+            t = (y - 166) / 24.0
+            c = [light_low[i] + (slate[i] - light_low[i]) * t for i in range(3)]
+        else:
+            c = list(slate)
+        row = []
+        for x in range(512):
+            a = 255 if x < 320 else max(0, 255 - (x - 320) * 255 // 100)
+            row.append((clamp8(c[0]), clamp8(c[1]), clamp8(c[2]), a))
+        rows.append(row)
+    return rows
 
 
 @texture("data/textures/header.tga", 512, 64)

@@ -17,7 +17,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libvorbis-dev
   xvfb xauth xdotool libgl1-mesa-dri libglx-mesa0
   imagemagick
-  fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
+  fonts-crosextra-carlito fonts-freefont-ttf fonts-wqy-microhei
   ca-certificates openssl python3
   libsecret-1-dev gnome-keyring libsecret-tools dbus
   povray

@@ -32,6 +32,7 @@ class ButtonModern : public Button
     void setFont(TrueTypeFont *font);
     void setForegroundColor(const Color &c);
     void setScale(float s) { scale = s; }
+    float getScale() const { return scale; }
     void setTextButton(bool on) { text_button = on; }
     void setOpaque(bool on) { opaque = on; }
 

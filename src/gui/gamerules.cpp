@@ -7,9 +7,11 @@
 
 #include "font.h"
 #include "gui/coregui.h"
+#include "gui/gcnx/textfield.hpp"
 #include "gui/truetypefont.h"
 #include "kv_console.h"
 #include "kv_displays_gui.h"
+#include "options.h"
 #include "struct.h"
 
 static const gcn::Color base_colour(255, 255, 255, 250);
@@ -41,30 +43,56 @@ GameRules::GameRules(gcn::Container *top_) : top(top_), visible(false)
     window->setFont(font);
     window->setTitleBarHeight((unsigned)(int)(30 * s));
 
-    const int h = (int)(20 * s);
     for (int i = 0; i < NUM_SETTINGS_LOOKUP; i++) {
         labels[i] = new gcn::Label(settings[i].name ? settings[i].name : "");
         labels[i]->adjustSize();
         fields[i] = nullptr;
         checks[i] = nullptr;
-        window->add(labels[i], (int)(10 * s), i * h);
+        window->add(labels[i]);
         if (settings[i].type == RULE_TYPE_ONOFF) {
             checks[i] = new gcn::CheckBox("", true);
             checks[i]->setBackgroundColor(gcn::Color(24, 24, 24, 250));
             checks[i]->setForegroundColor(gcn::Color(255, 255, 255, 250));
             checks[i]->adjustSize();
-            window->add(checks[i], (int)(220 * s), (int)(2 * s + i * h));
+            window->add(checks[i]);
         } else {
-            fields[i] = new gcn::TextField();
+            // A typed-text field: the SDL2 input path hands typed characters
+            // only to these (a plain field took no text at all).
+            fields[i] = new gcn::TypedTextField();
             fields[i]->setWidth((int)(120 * s));
+            // Made without text the field has no height: it would draw
+            // nothing and take no clicks.
+            fields[i]->adjustHeight();
             fields[i]->setForegroundColor(gcn::Color(24, 24, 24, 255));
-            window->add(fields[i], (int)(170 * s), i * h);
+            window->add(fields[i]);
         }
     }
-    const int Y = NUM_SETTINGS_LOOKUP * h;
-    window->add(newgame, (int)(10 * s), (int)(5 * s + Y));
-    window->add(cancel, (int)(280 * s - 2 * cancel->getWidth()), Y);
-    window->add(ok, (int)(290 * s - ok->getWidth()), Y);
+    window->add(newgame);
+    window->add(cancel);
+    window->add(ok);
+    layout(1);
+}
+
+// The rows in columns (1 or 2) from the top left, the buttons below them.
+void GameRules::layout(int columns)
+{
+    const float s = dpiScale;
+    const int h = (int)(20 * s);
+    const int per_column = (NUM_SETTINGS_LOOKUP + columns - 1) / columns;
+    const int column_width = (int)(300 * s);
+    for (int i = 0; i < NUM_SETTINGS_LOOKUP; i++) {
+        const int x = i / per_column * column_width, y = i % per_column * h;
+        labels[i]->setPosition(x + (int)(10 * s), y);
+        if (checks[i])
+            checks[i]->setPosition(x + (int)(220 * s), (int)(2 * s) + y);
+        else
+            fields[i]->setPosition(x + (int)(170 * s), y);
+    }
+    const int Y = per_column * h;
+    const int right = (columns - 1) * column_width;
+    newgame->setPosition((int)(10 * s), (int)(5 * s + Y));
+    cancel->setPosition(right + (int)(280 * s - 2 * cancel->getWidth()), Y);
+    ok->setPosition(right + (int)(290 * s - ok->getWidth()), Y);
     window->resizeToContent();
 }
 
@@ -107,6 +135,11 @@ void GameRules::open()
     if (visible)
         return;
     populate();
+    // The 34 rows in one column are taller than a 720-pixel screen: there
+    // they stand in two columns, so that OK and Cancel stay on the screen.
+    layout(1);
+    if ((int)(5 * dpiScale) + window->getHeight() > options[OPT_HEIGHT].value)
+        layout(2);
     top->add(window, (int)(5 * dpiScale), (int)(5 * dpiScale));
     visible = true;
 }

@@ -39,6 +39,7 @@ class GameRules : public gcn::Window, public gcn::ActionListener, public gcn::Ke
     gcn::CheckBox *getNewGame() { return newgame; }
 
   private:
+    void layout(int columns);
     gcn::Label *labels[NUM_SETTINGS_LOOKUP];
     gcn::TextField *fields[NUM_SETTINGS_LOOKUP];
     gcn::CheckBox *checks[NUM_SETTINGS_LOOKUP];

@@ -23,6 +23,7 @@ class KVButton : public gcn::Button
     void setFont(TrueTypeFont *font);
     void setHighlightFont(TrueTypeFont *font) { highlight_font = font; }
     void setScale(float s) { scale = s; }
+    float getScale() const { return scale; }
     void adjustSize();
 
     float getWobbleAngle() const { return wobble; }

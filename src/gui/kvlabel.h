@@ -15,6 +15,7 @@ class KVLabel : public gcn::Label
     void draw(gcn::Graphics *graphics) override;
 
     void SetScale(float s) { scale = s; }
+    float getScale() const { return scale; }
     void adjustSize();
 
   private:

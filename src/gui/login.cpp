@@ -40,6 +40,14 @@ Login::Login(gcn::Container *parent_) : AccountWindow(parent_, 50, 0.7f, 130), c
     back = button(panel, button_font, "cancel", this, 50, 465, 300, 55);
     lost_password = link(panel, field_font, "remindme", this, 50, 560, 300, 20);
     register_link = link(panel, field_font, "register", this, 50, 590, 300, 20);
+    // A text link takes its state colour: the widget base red on the red
+    // panel could not be read. White, pale pink under the pointer, pink
+    // while pressed.
+    for (gcn::ButtonModern *l : {lost_password, register_link}) {
+        l->setBaseColor(gcn::Color(255, 255, 255, 255));
+        l->setHoverColor(gcn::Color(255, 214, 214, 255));
+        l->setPressedColor(gcn::Color(255, 170, 170, 255));
+    }
     localizeText();
 }
 

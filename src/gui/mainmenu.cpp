@@ -84,8 +84,10 @@ MainMenu::MainMenu(gcn::Container *parent_, menu_t *table_, int count_)
         b.setCaption(menu_caption(font_slot(2), 7, 1, table[i].caption));
         b.setHighLightCaption(menu_caption(font_slot(2), 67, 67, table[i].caption));
         b.setWidth((int)(260 * dpiScale));
-        if (dpiScale > 1.0f)
-            b.setHeight(52);
+        // The library's default height is the small font's: the medium
+        // caption's descenders and the larger marker would be cut. 29 keeps
+        // eight rows inside the 450-pixel panel.
+        b.setHeight(dpiScale > 1.0f ? 52 : 29);
     }
 
     panel = new gcn::Container();

@@ -40,8 +40,11 @@ PostTutorial::PostTutorial(gcn::Container *parent_) : parent(parent_), is_open(f
         y += buttons[i]->getHeight();
     }
     panel->resizeToContent();
+    // Centred in the panel's inside: the panel's own width holds its frame
+    // padding, and the widest button then stuck out past the right edge.
+    const int inside = panel->getChildrenArea().width;
     for (KVButton *b : buttons)
-        b->setX((panel->getWidth() - b->getWidth()) / 2);
+        b->setX((inside - b->getWidth()) / 2);
 }
 
 // The container may be gone already; a dying widget leaves its container

@@ -60,7 +60,8 @@ Replays::Replays(gcn::Container *container_, Explorer *explorer_)
     rename_field->addKeyListener(this);
     gcn::addTextListener(rename_field, this);
     rename_hint = new gcn::Label("Enter New Replay Name");
-    rename_hint->setFont(font);
+    // In the field's own font: the hint stands for the text typed there.
+    rename_hint->setFont(rename_field->getFont());
     rename_hint->adjustSize();
 
     confirmation = new gcn::Window("Delete Replay?");
@@ -72,7 +73,8 @@ Replays::Replays(gcn::Container *container_, Explorer *explorer_)
     cancel_button = make_button("Cancel", "cancel", font, this);
     ok_button = make_button("Ok", "ok", font, this);
     confirmation->add(cancel_button, 0, 24);
-    confirmation->add(ok_button, 240 - ok_button->getWidth(), 24);
+    // Right-aligned in the window's inside: at 240 it stood past the padding.
+    confirmation->add(ok_button, confirmation->getChildrenArea().width - ok_button->getWidth(), 24);
     confirmation->setVisible(false);
 }
 
@@ -117,8 +119,13 @@ void Replays::layout()
     // Rename, its hint and its field left of a button at (x, row).
     auto place_rename = [this](int x, int row) {
         rename_button->setPosition(x - 20 - rename_button->getWidth(), row);
-        rename_hint->setPosition(rename_button->getX() - 16 - rename_hint->getWidth(), row);
         rename_field->setPosition(rename_button->getX() - 20 - rename_field->getWidth(), row - 2);
+        // The hint reads as the empty field's placeholder: inside the field
+        // from its left end (placed from the button's side it stuck out past
+        // the field and over its frame).
+        rename_hint->setPosition(rename_field->getX() + 2,
+                                 rename_field->getY() +
+                                     (rename_field->getHeight() - rename_hint->getHeight()) / 2);
     };
     place_rename(delete_button->getX(), y);
 

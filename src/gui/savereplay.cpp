@@ -29,6 +29,9 @@ SaveReplay::SaveReplay(gcn::Container *container_) : container(container_), visi
     panel = new gcn::Window("Save Replay");
     panel->setFont(medium_font);
     panel->setBaseColor(gcn::Color(172, 0, 0, 250));
+    // The caption is in the medium font: the library's default title bar is
+    // as high as the small one.
+    panel->setTitleBarHeight(30);
 
     name_field = new gcn::TypedTextField("");
     name_field->setFont(small_font);

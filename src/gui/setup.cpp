@@ -155,10 +155,50 @@ static void set_language_option(int result)
     options[OPT_LANGUAGE].value = result == 0 ? 1 : 0;
 }
 
+// The widget library fills every diamond with the background colour and
+// marks the chosen one in the foreground colour: with the window's dark
+// background and white foreground the chosen preset read as the one empty
+// diamond. Here the diamond is the face colour and the chosen one is filled
+// with the dark colour, so the choice reads as a filled mark.
+class PresetRadio : public gcn::RadioButton
+{
+  public:
+    PresetRadio(const std::string &caption, const std::string &group)
+        : gcn::RadioButton(caption, group, false)
+    {
+    }
+
+  protected:
+    void drawBox(gcn::Graphics *graphics) override
+    {
+        const int h = getHeight() % 2 == 0 ? getHeight() - 4 : getHeight() - 3;
+        const int hh = (h + 1) / 2;
+        const gcn::Color mark = getBackgroundColor();
+        gcn::Color face = getBaseColor();
+        graphics->setColor(face);
+        for (int i = 1; i <= hh; ++i)
+            graphics->drawLine(hh - i + 1, i, hh + i - 1, i);
+        for (int i = 1; i < hh; ++i)
+            graphics->drawLine(hh - i + 1, h - i, hh + i - 1, h - i);
+        graphics->setColor(mark);
+        graphics->drawLine(hh, 0, 0, hh);
+        graphics->drawLine(hh + 1, 1, h - 1, hh - 1);
+        graphics->drawLine(1, hh + 1, hh - 1, h - 1);
+        graphics->drawLine(hh, h, h, hh);
+        if (!isSelected())
+            return;
+        const int hhh = hh - 3;
+        for (int i = 0; i < hhh; ++i)
+            graphics->drawLine(hh - i, 4 + i, hh + i, 4 + i);
+        for (int i = 0; i < hhh; ++i)
+            graphics->drawLine(hh - i, h - 4 - i, hh + i, h - 4 - i);
+    }
+};
+
 static gcn::RadioButton *make_radio(const char *caption, const char *group, const char *id,
                                     gcn::ActionListener *listener)
 {
-    gcn::RadioButton *b = new gcn::RadioButton(caption, group, false);
+    gcn::RadioButton *b = new PresetRadio(caption, group);
     b->setActionEventId(id);
     b->addActionListener(listener);
     b->setBaseColor(white_base);
@@ -284,6 +324,11 @@ Setup::Setup(gcn::Container *top_)
         window->add(effects[k], 5, y);
     }
     window->resizeToContent();
+    // The fixed columns at 220 and 250 hold only short captions: a longer
+    // one ("Disable Graphics Reloading" in the medium font) ran into its
+    // check box. Laid out as a language change lays it out, from the
+    // widest caption.
+    layout();
     setDisplayMode(false);
 }
 
@@ -298,6 +343,9 @@ void Setup::create(int row)
     case 0: {
         gcn::TypedTextField *f = new gcn::TypedTextField();
         f->setWidth(80);
+        // A field made without text has no height: it would draw nothing
+        // and take no clicks.
+        f->adjustHeight();
         f->setId(id);
         f->addKeyListener(this);
         gcn::addTextListener(f, this);
@@ -316,6 +364,7 @@ void Setup::create(int row)
     case 2:
         fields[row] = new gcn::TypedTextField();
         fields[row]->setWidth(80);
+        fields[row]->adjustHeight();
         break;
     case 3:
         sliders[row] = new gcn::Slider(0.0, 128.0);
@@ -883,13 +932,26 @@ void Setup::localizeText()
         presets[k]->setCaption(getText(58 + k));
         presets[k]->adjustSize();
     }
-    int R = 0;
     for (int r = 0; r < NUM_SETUPS; r++) {
         if (!captions[r])
             continue;
         captions[r]->setFont(font);
         captions[r]->setCaption(getText(r == 37 ? 210 : r + 29));
         captions[r]->adjustSize();
+    }
+    window->setCaption(getText(8));
+    layout();
+    setDisplayMode(was_advanced);
+    delete old;
+}
+
+// The buttons under the rows and the controls right of the widest caption.
+void Setup::layout()
+{
+    int R = 0;
+    for (int r = 0; r < NUM_SETUPS; r++) {
+        if (!captions[r])
+            continue;
         const int right = captions[r]->getX() + captions[r]->getWidth();
         if (right > R)
             R = right;
@@ -905,7 +967,6 @@ void Setup::localizeText()
         ok_button->setPosition(W - ok_button->getWidth(), 575);
         cancel_button->setPosition(advanced_button->getWidth() + gap / 2, 575);
     }
-    window->setCaption(getText(8));
     for (int r = 0; r < NUM_SETUPS; r++) {
         if (fields[r])
             fields[r]->setX(0);
@@ -927,6 +988,4 @@ void Setup::localizeText()
     }
     window->setX((int)(options[OPT_WIDTH].value * 0.5 - ww * 0.5));
     language_area->setX(fields[0]->getX() + 3);
-    setDisplayMode(was_advanced);
-    delete old;
 }

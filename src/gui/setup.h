@@ -76,6 +76,7 @@ class Setup : public gcn::Window,
     bool isAdvanced() const { return advanced; }
 
   private:
+    void layout();
     bool shown(int row) const { return row <= 26 || row == 37; }
     void hide_languages();
     void apply_language(const std::string &name);

@@ -22,8 +22,8 @@ while read -r package file; do
     [ "$rc" -eq 1 ] || fail "exit code $rc without $package"
     grep -q -- "$file" "$work/out" || { cat "$work/out" >&2; fail "no message naming $file without $package"; }
 done <<'CASES'
-fonts-dejavu-extra /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf
-fonts-dejavu-core /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+fonts-crosextra-carlito /usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf
+fonts-freefont-ttf /usr/share/fonts/truetype/freefont/FreeSans.ttf
 fonts-wqy-microhei /usr/share/fonts/truetype/wqy/wqy-microhei.ttc
 libguichan-dev libguichan.so
 CASES

@@ -55,13 +55,13 @@ shot=$(screenshot "$r")
 read -r ar ag ab < <(bmp_pixel "$shot" 472 300)
 [ "$ar" -gt 150 ] && [ "$ag" -gt 150 ] || fail "no menu artwork at 472,300: $ar $ag $ab"
 
-# Buttons at x 70 from y 190 in the panel, 29 pixels apart: Setup is the
+# Buttons at x 70 from y 190 in the panel, 32 pixels apart: Setup is the
 # fifth; in the setup panel Options is the first.
-click 600 454
+click 600 467
 click 600 338
 # The options window, centred from y 10: the "High" preset, then OK.
-click 480 346
-click 705 633
+click 490 331
+click 785 630
 sleep 0.5
 stop_run
 

@@ -49,7 +49,7 @@ key Escape
 key f
 xdotool type --delay 80 mine
 sleep 0.5
-click 740 314 # save
+click 734 326 # save
 wait_for "$r/replay/my replays/mine.rpl" || fail "save wrote no replay/my replays/mine.rpl"
 [ ! -e "$r/replay/my replays/fmine.rpl" ] || fail "the F key was typed into the name"
 cp "$r/replay/my replays/mine.rpl" "$r/replay/fight.rpl"
@@ -57,20 +57,20 @@ cp "$r/replay/my replays/mine.rpl" "$r/replay/keep.rpl"
 
 # Main panel, Setup, Replays: rows "my replays/", fight.rpl, keep.rpl.
 key Escape
-click 600 459
-click 600 430
-click 100 66        # fight.rpl
-click 680 652       # the rename field
+click 600 467
+click 600 435
+click 100 61        # fight.rpl
+click 760 650       # the rename field
 xdotool type --delay 80 new
 sleep 0.5
-click 859 660       # Rename
+click 943 658       # Rename
 wait_for "$r/replay/new.rpl" || fail "Rename gave no replay/new.rpl"
 [ ! -e "$r/replay/fight.rpl" ] || fail "fight.rpl is still there after Rename"
 
-click 100 84        # new.rpl, listed after keep.rpl
-click 984 660       # Delete asks first
+click 100 76        # new.rpl, listed after keep.rpl
+click 1042 658      # Delete asks first
 [ -e "$r/replay/new.rpl" ] || fail "Delete removed the file without asking"
-click 737 412       # Ok
+click 737 410       # Ok
 [ ! -e "$r/replay/new.rpl" ] || fail "Delete and Ok left replay/new.rpl"
 [ -e "$r/replay/keep.rpl" ] || fail "Delete removed another replay"
 

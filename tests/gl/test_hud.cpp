@@ -603,14 +603,15 @@ TEST_F(HudTest, PopUpStaysInsideThePlayerListBox)
     const int rh = list->getRowHeight();
     const int box_x = hud->getPlayerListArea()->getX();
     const int box_bottom = 144 + (H - 240);
-    // Near the bottom right of the box: the menu moves up and left.
-    list->setSelected(25);
-    mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, W - 10, ly + 25 * rh + rh / 2);
+    // Near the bottom right of the box (the last row): the menu moves up
+    // and left.
+    list->setSelected(29);
+    mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, W - 10, ly + 29 * rh + rh / 2);
     ASSERT_TRUE(hud->getPopUpList()->isOpen());
     const int M = hud->getPopUpList()->menuHeight();
     EXPECT_EQ(area->getY() + M, box_bottom);
     EXPECT_EQ(area->getX(), box_x + 250 - 150);
-    mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, W - 10, ly + 25 * rh + rh / 2);
+    mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, W - 10, ly + 29 * rh + rh / 2);
     // A click without dragging leaves the menu open.
     ASSERT_TRUE(hud->getPopUpList()->isOpen());
 

@@ -207,19 +207,22 @@ TEST_F(HudMessagesTest, LinesStartWhereTheirCountSaysAndFollow35PixelsApart)
 
 TEST_F(HudMessagesTest, ShadowAndBadFontColourAndShadowFallBack)
 {
-    // A blue shadow one pixel right of and above the red line.
+    // A blue shadow one pixel right of and above the red line, measured
+    // against the line printed alone. The shadow's smoothed last column may
+    // pass the blue test one pixel further out, as the red's may fail its.
+    say("HHHH", "", "", 12, 0);
+    Box plain = centre().find(redish);
     say("HHHH", "", "", 12, 5);
     Shot s = centre();
     Box red = s.find(redish), blue = s.find(blueish);
     ASSERT_FALSE(red.empty());
     ASSERT_FALSE(blue.empty());
-    EXPECT_EQ(blue.x1, red.x1 + 1);
-    EXPECT_EQ(blue.y0, red.y0 - 1);
+    EXPECT_GE(blue.x1, plain.x1 + 1);
+    EXPECT_LE(blue.x1, plain.x1 + 2);
+    EXPECT_EQ(blue.y0, plain.y0 - 1);
 
     // Out of range: font 25 is MEDIUM, colour row 18 the text colour row,
     // shadow 140 none.
-    say("HHHH", "", "", 12, 0);
-    Box plain = centre().find(redish);
     say("HHHH", "", "", 18, 140, 25);
     EXPECT_EQ(center_print_fontid, KV_FONTS->slot[MEDIUM]);
     EXPECT_EQ(center_print_color, cur_color_text);

@@ -18,6 +18,7 @@
 
 #include "camera.h"
 #include "drawstuff.h"
+#include "font.h"
 #include "gl_fixture.h"
 #include "kv_draw.h"
 #include "lua_wrapper.h"
@@ -272,4 +273,46 @@ TEST_F(ScriptDrawTest, FieldOfViewRebuildsTheProjection)
     EXPECT_NEAR(projection[5], 1 / std::tan(15 * M_PI / 180), 1e-6);
     load("set_fov('x')");
     EXPECT_FLOAT_EQ(render->fov, 0);
+}
+
+// The shipped main menu measures its texts with get_string_length and fits
+// them: the title inside the panel, each caption inside its button, in the
+// fonts the program ships.
+TEST_F(ScriptDrawTest, MainMenuScriptFitsItsTextsInItsPanelAndButtons)
+{
+    // The script's FONTS table is made with the host, from the font slots.
+    InitKVFonts();
+    // The shipped menu with the shipped start-up script, which gives the
+    // hook functions.
+    const std::string shipped = KV_SOURCE_DIR "/resources/data/script/";
+    const std::string copy = "mkdir -p '" + dir.file("data/script/system") + "' && cp '" + shipped +
+                             "system/menu_main.lua' '" + dir.file("data/script/system/") +
+                             "' && cp '" + shipped + "startup.lua' '" + dir.file("data/script/") +
+                             "'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    delete host;
+    host = new DIRodAvoruvo();
+    // Every quad and text the menu draws, the texts with their widths.
+    load("QUADS, TEXTS = {}, {}\n"
+         "local quad, text = draw_quad, draw_text\n"
+         "function draw_quad(x, y, w, h, ...) QUADS[#QUADS + 1] = {x, y, w, h} "
+         "return quad(x, y, w, h, ...) end\n"
+         "function draw_text(t, x, y, f) TEXTS[#TEXTS + 1] = {t, x, y, get_string_length(t, f)} "
+         "return text(t, x, y, f) end\n");
+    ASSERT_EQ(host->parse_file2("system/menu_main.lua"), 0);
+    frame([]() { draw_hud(get_worldstate(), get_gamerules(), nullptr); });
+    load("local function inside(t, q) return t[2] >= q[1] and t[2] + t[4] <= q[1] + q[3] end\n"
+         "MISFITS = ''\n"
+         "if #TEXTS == 0 or #QUADS ~= #TEXTS then MISFITS = 'drew ' .. #TEXTS .. ' texts on ' .. "
+         "#QUADS .. ' quads' end\n"
+         "for i, t in ipairs(TEXTS) do\n"
+         "  local q = QUADS[i]\n"
+         "  if q == nil or not inside(t, q) or not inside(t, QUADS[1]) then\n"
+         "    MISFITS = MISFITS .. t[1] .. ' ' .. t[4] .. ' wide at ' .. t[2] .. '; ' end\n"
+         "end\n");
+    lua_State *L = host->getLuaState();
+    lua_getglobal(L, "MISFITS");
+    const char *misfits = lua_tostring(L, -1);
+    EXPECT_STREQ(misfits ? misfits : "(none)", "");
+    lua_pop(L, 1);
 }

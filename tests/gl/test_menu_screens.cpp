@@ -125,10 +125,13 @@ TEST_F(MenuScreens, ClassicArtworkStandsAroundTheScreenCentre)
     Go2d();
     draw_menu();
     Exit2d();
-    // The background image (256 x 256, light grey) from the base point
-    // (640 - 172, 360 - 225); outside it nothing is drawn.
-    const kvtest::Pixel inside = at(468 + 128, 135 + 200), outside = at(50, 650);
-    EXPECT_GT(inside.r, 150) << inside;
+    // The background image from the base point (640 - 172, 360 - 225):
+    // light behind the logo, a slate behind the button column, which
+    // starts 190 pixels down; outside it nothing is drawn.
+    const kvtest::Pixel logo = at(468 + 300, 135 + 140), column = at(468 + 40, 135 + 300),
+                        outside = at(50, 650);
+    EXPECT_GT(logo.r, 150) << logo;
+    EXPECT_TRUE(near(column, 100, 110, 126, 8)) << column;
     EXPECT_TRUE(near(outside, 0, 0, 0, 4)) << outside;
 }
 

@@ -15,10 +15,23 @@ local entries = {
     {"Quit", 4},
 }
 
-local PANEL_X, PANEL_Y, PANEL_W = 40, 110, 280
-local BUTTON_X, BUTTON_W, BUTTON_H, GAP = 60, 240, 40, 6
+local TITLE = "KAVOSLAM"
+local PANEL_X, PANEL_Y = 40, 110
+local BUTTON_X, BUTTON_H, GAP, PAD = 60, 40, 6, 16
 local FIRST_Y = PANEL_Y + 60
 local PANEL_H = (FIRST_Y - PANEL_Y) + #entries * (BUTTON_H + GAP) + 14
+-- The panel and its buttons are as wide as their texts need, measured in
+-- the fonts they are drawn in, and never narrower than 280 and 240.
+local BUTTON_W, PANEL_W = 240, 280
+local function fit_to_texts()
+    local widest = 0
+    for _, entry in ipairs(entries) do
+        widest = math.max(widest, get_string_length(entry[1], FONTS.MEDIUM))
+    end
+    BUTTON_W = math.max(240, widest + 2 * PAD)
+    PANEL_W = math.max(280, BUTTON_W + 2 * (BUTTON_X - PANEL_X),
+                       get_string_length(TITLE, FONTS.BIG) + 40)
+end
 
 local hover = nil
 
@@ -43,7 +56,8 @@ local function draw()
     set_color(0.08, 0.08, 0.1, 0.88)
     draw_quad(PANEL_X, PANEL_Y, PANEL_W, PANEL_H)
     set_color(1, 1, 1, 1)
-    draw_text("KAVOSLAM", PANEL_X + 20, PANEL_Y + 14, FONTS.BIG)
+    draw_text(TITLE, PANEL_X + (PANEL_W - get_string_length(TITLE, FONTS.BIG)) / 2, PANEL_Y + 14,
+              FONTS.BIG)
     for i, entry in ipairs(entries) do
         local top = FIRST_Y + (i - 1) * (BUTTON_H + GAP)
         if hover == i then
@@ -53,7 +67,7 @@ local function draw()
         end
         draw_quad(BUTTON_X, top, BUTTON_W, BUTTON_H)
         set_color(1, 1, 1, 1)
-        draw_text(entry[1], BUTTON_X + 16, top + 10, FONTS.MEDIUM)
+        draw_text(entry[1], BUTTON_X + PAD, top + 10, FONTS.MEDIUM)
     end
 end
 
@@ -78,6 +92,7 @@ end
 local function show()
     MENU_MAIN_SHOWN = true
     hover = nil
+    fit_to_texts()
     add_hook("draw2d", SET, draw)
     add_hook("mouse_button_down", SET, mouse_down)
     add_hook("mouse_move", SET, mouse_move)
