@@ -50,6 +50,7 @@
 #include "kv_usagestats.h"
 #include "lua_network.h"
 #include "lua_wrapper.h"
+#include "tga.h"
 #include "matchmake_client.h"
 #include "menu.h"
 #include "NetAdapter/NetAdapter.h"
@@ -1115,7 +1116,15 @@ int createMainWindow(int w, int h)
         fprintf(stderr, "Unable to initialize SDL: %s\n", SDL_GetError());
         exit(1);
     }
+    // After SDL's own handlers: a quit signal also stops a running script.
+    lua_watch_quit_signal();
     resizeMainWindow(w, h);
+    // Once: images past the card's texture size are refused when read.
+    if (glcontext) {
+        GLint side = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+        tga_set_max_texture_size(side);
+    }
     if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 8192) != 0) {
         fprintf(stderr, "Unable to open audio: %s\n", SDL_GetError());
         dsPermDisableSound();

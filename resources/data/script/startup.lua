@@ -7,6 +7,9 @@
 -- result that is not nil is the event's result.
 
 local sets = {} -- event name -> list of {name = set name, fn = function}
+-- The set whose function runs: the game removes that set's hooks when one
+-- of its calls runs past the scripts' limits.
+local running = nil
 
 local function dispatcher(event)
     return function(...)
@@ -17,13 +20,20 @@ local function dispatcher(event)
             list[i] = entry
         end
         for _, entry in ipairs(list) do
+            local outer = running
+            running = entry.name
             local r = entry.fn(...)
+            running = outer
             if result == nil and r ~= nil then
                 result = r
             end
         end
         return result
     end
+end
+
+function running_hook_set()
+    return running
 end
 
 function add_hook(event, set_name, fn)
