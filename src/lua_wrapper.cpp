@@ -105,21 +105,45 @@ static size_t script_memory = 0;
 static std::atomic<bool> quit_signalled{false};
 static struct sigaction previous_term, previous_int;
 
-void script_budget_reset()
+static void budget_hook(lua_State *L, lua_Debug *);
+
+// The state the hook is set on, and its current interval.
+static lua_State *hooked = nullptr;
+static int hook_interval = HOOK_TICK;
+
+static void set_hook_interval(int n)
 {
-    budget_ticks = 0;
-    stop_reason = STOP_NONE;
+    if (hooked && hook_interval != n) {
+        hook_interval = n;
+        lua_sethook(hooked, (lua_Hook)nullptr, 0, 0);
+        lua_sethook(hooked, budget_hook, LUA_MASKCOUNT, n);
+    }
 }
 
-// An endless loop once held the frame for good, and SIGTERM with it.
+// The hook set startup.lua's dispatcher runs in the current call.
+static char running_set[128] = "";
+
+void script_budget_reset()
+{
+    running_set[0] = 0;
+    budget_ticks = 0;
+    stop_reason = STOP_NONE;
+    set_hook_interval(HOOK_TICK);
+}
+
+// An endless loop once held the frame for good, and SIGTERM with it. Once
+// stopped, the call stays stopped: the hook then raises at every
+// instruction, so a script's own pcall around the loop cannot go on.
 static void budget_hook(lua_State *L, lua_Debug *)
 {
     if (quit_signalled.load(std::memory_order_relaxed)) {
         stop_reason = STOP_QUIT;
+        set_hook_interval(1);
         luaL_error(L, "script stopped: the game is quitting");
     }
-    if (++budget_ticks > SCRIPT_INSTRUCTION_BUDGET / HOOK_TICK) {
+    if (stop_reason == STOP_BUDGET || ++budget_ticks > SCRIPT_INSTRUCTION_BUDGET / HOOK_TICK) {
         stop_reason = STOP_BUDGET;
+        set_hook_interval(1);
         luaL_error(L, "script stopped: it ran past %d instructions in one call",
                    (int)SCRIPT_INSTRUCTION_BUDGET);
     }
@@ -547,12 +571,12 @@ static void report_failure(lua_State *L)
     std::string message = m ? m : "(error object is not a string)";
     lua_pop(L, 1);
     if (message == last) {
-        repeats++;
+        const long total = ++repeats + 1;
         long mark = 10;
-        while (mark < repeats && mark <= LONG_MAX / 10)
+        while (mark < total && mark <= LONG_MAX / 10)
             mark *= 10;
-        if (repeats == mark)
-            fprintf(stderr, "Lua script error (%ld times): %s\n", repeats + 1, message.c_str());
+        if (total == mark)
+            fprintf(stderr, "Lua script error (%ld times): %s\n", total, message.c_str());
         return;
     }
     if (repeats > 0 && !last.empty())
@@ -574,17 +598,12 @@ struct DropJob {
 static int drop_running_set(lua_State *L)
 {
     DropJob *job = (DropJob *)lua_touserdata(L, 1);
-    raw_get_global(L, "running_hook_set");
-    if (!lua_isfunction(L, -1))
+    if (!job->set[0])
         return 0;
-    lua_call(L, 0, 1);
-    if (lua_type(L, -1) != LUA_TSTRING)
-        return 0;
-    n_strncpyz(job->set, lua_tostring(L, -1), sizeof job->set);
     raw_get_global(L, "remove_hooks");
     if (!lua_isfunction(L, -1))
         return 0;
-    lua_pushvalue(L, -2);
+    lua_pushstring(L, job->set);
     lua_call(L, 1, 0);
     job->removed_set = true;
     return 0;
@@ -598,12 +617,18 @@ static void drop_stopped_hooks(lua_State *L, int slot)
     // The removal runs on a budget of its own; the stopped call stays stopped.
     const long ticks = budget_ticks;
     const int reason = stop_reason;
-    script_budget_reset();
     DropJob job{false, ""};
+    n_strncpyz(job.set, running_set, sizeof job.set);
+    script_budget_reset();
+    // What the script left behind (a table of a million rows) goes first:
+    // the removal and the next call need the memory.
+    lua_gc(L, LUA_GCCOLLECT, 0);
     if (lua_cpcall(L, drop_running_set, &job) != 0)
         lua_pop(L, 1);
     budget_ticks = ticks;
     stop_reason = reason;
+    if (reason == STOP_BUDGET)
+        set_hook_interval(1);
     if (!job.removed_set && slot >= 0 && slot < KV_NUM_HOOKS && hooks[slot] != -2) {
         luaL_unref(L, LUA_REGISTRYINDEX, hooks[slot]);
         hooks[slot] = -2;
@@ -723,8 +748,21 @@ static int set_event_hook(lua_State *L)
     return 0;
 }
 
+// hook_set_running(name): startup.lua's dispatcher names the set whose
+// function it calls (nil after); returns the name it replaces.
+static int hook_set_running(lua_State *L)
+{
+    if (running_set[0])
+        lua_pushstring(L, running_set);
+    else
+        lua_pushnil(L);
+    n_strncpyz(running_set, lua_isstring(L, 1) ? lua_tostring(L, 1) : "", sizeof running_set);
+    return 1;
+}
+
 void register_host_functions(lua_State *L)
 {
+    lua_register(L, "hook_set_running", hook_set_running);
     lua_register(L, "set_build_version", set_build_version);
     lua_register(L, "set_event_hook", set_event_hook);
     lua_register(L, "read_replay", read_replay);
@@ -744,6 +782,8 @@ DIRodAvoruvo::DIRodAvoruvo()
 
 DIRodAvoruvo::~DIRodAvoruvo()
 {
+    if (hooked == L)
+        hooked = nullptr;
     if (L)
         lua_close(L);
     L = nullptr;
@@ -782,6 +822,8 @@ void DIRodAvoruvo::setup()
         fprintf(stderr, "Lua panic: %s\n", lua_isstring(S, -1) ? lua_tostring(S, -1) : "?");
         return 0;
     });
+    hooked = L;
+    hook_interval = HOOK_TICK;
     lua_sethook(L, budget_hook, LUA_MASKCOUNT, HOOK_TICK);
     lua_pushcfunction(L, trace_stack);
     open_library(L, luaopen_base);

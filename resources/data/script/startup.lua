@@ -7,9 +7,9 @@
 -- result that is not nil is the event's result.
 
 local sets = {} -- event name -> list of {name = set name, fn = function}
--- The set whose function runs: the game removes that set's hooks when one
--- of its calls runs past the scripts' limits.
-local running = nil
+-- Tells the game which set runs, so that a set whose call runs past the
+-- scripts' limits loses its hooks and no other set does.
+local hook_set_running = hook_set_running or function() end
 
 local function dispatcher(event)
     return function(...)
@@ -20,20 +20,15 @@ local function dispatcher(event)
             list[i] = entry
         end
         for _, entry in ipairs(list) do
-            local outer = running
-            running = entry.name
+            local outer = hook_set_running(entry.name)
             local r = entry.fn(...)
-            running = outer
+            hook_set_running(outer)
             if result == nil and r ~= nil then
                 result = r
             end
         end
         return result
     end
-end
-
-function running_hook_set()
-    return running
 end
 
 function add_hook(event, set_name, fn)
