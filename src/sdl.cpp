@@ -50,6 +50,7 @@
 #include "kv_usagestats.h"
 #include "lua_network.h"
 #include "lua_wrapper.h"
+#include "save_file.h"
 #include "tga.h"
 #include "matchmake_client.h"
 #include "menu.h"
@@ -517,6 +518,12 @@ int mainx(int argc, char **argv)
     matchmake_client_init();
     reward_client_init();
 
+    // A save killed half way leaves "<name>.tmp" beside its target.
+    remove_stale_save_temporaries(".", 0);
+    remove_stale_save_temporaries("replay", 2);
+    remove_stale_save_temporaries("data/mod", 2);
+    remove_stale_save_temporaries("custom", 1);
+    remove_stale_save_temporaries(platform_savegames_folder().c_str(), 1);
     for (int i = 0; i < 9; i++)
         dirfiles.push_back(new DirFiles());
     rplFolder *main_folder = new rplFolder();
