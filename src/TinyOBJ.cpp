@@ -242,6 +242,8 @@ void obj_triangulate(const float *xyz, int n, std::vector<int> &out)
                     pick = k;
                 }
             }
+            if (pick < 0) // positions that are not numbers
+                pick = cur;
         }
         int a = prev[pick], c = next[pick];
         out.push_back(a);
