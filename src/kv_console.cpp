@@ -1105,10 +1105,10 @@ const char *const server_commands[] = {
 // by a name the script gives, or ends the game. A script has its own
 // checked file functions for what it may touch.
 const char *const file_commands[] = {
-    "exportworld", "exportrules",     "povshot",     "exportworldshader", "savereplay",
-    "loadreplay",  "loadmod",         "loadscript",  "loadscript2",       "exec",
-    "download",    "loadworldshader", "loadplayer",  "loadgui",           "loadflame",
-    "cacheflames", "rememberme",      "forgetme",    "screenshot",        "invokecrash",
+    "exportworld", "exportrules",     "povshot",    "exportworldshader", "savereplay",
+    "loadreplay",  "loadmod",         "loadscript", "loadscript2",       "exec",
+    "download",    "loadworldshader", "loadplayer", "loadgui",           "loadflame",
+    "cacheflames", "rememberme",      "forgetme",   "screenshot",        "invokecrash",
     nullptr,
 };
 

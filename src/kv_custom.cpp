@@ -943,7 +943,8 @@ int load_equipment(const char *path)
     bool readable;
     while (next_item_line(in, line, readable))
         if (!readable || parse_equipment(line.c_str(), &equipments)) {
-            fprintf(stderr, "load_equipment failed to parse %s\n", line_for_message(line, readable).c_str());
+            fprintf(stderr, "load_equipment failed to parse %s\n",
+                    line_for_message(line, readable).c_str());
             failed++;
         }
     fclose(in);

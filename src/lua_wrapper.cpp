@@ -115,7 +115,7 @@ static void set_hook_interval(int n)
 {
     if (hooked && hook_interval != n) {
         hook_interval = n;
-        lua_sethook(hooked, (lua_Hook)nullptr, 0, 0);
+        lua_sethook(hooked, nullptr, 0, 0);
         lua_sethook(hooked, budget_hook, LUA_MASKCOUNT, n);
     }
 }
@@ -244,8 +244,7 @@ static void lower_copy(char *out, const char *in, size_t size)
     out[i] = 0;
 }
 
-bool script_path_allowed(const char *name, bool writes, const char *folder, char *out,
-                         size_t size)
+bool script_path_allowed(const char *name, bool writes, const char *folder, char *out, size_t size)
 {
     if (out && size)
         out[0] = 0;
@@ -633,7 +632,7 @@ static void drop_stopped_hooks(lua_State *L, int slot)
         luaL_unref(L, LUA_REGISTRYINDEX, hooks[slot]);
         hooks[slot] = -2;
     }
-    const char *what = job.removed_set                         ? job.set
+    const char *what = job.removed_set                    ? job.set
                        : slot >= 0 && slot < KV_NUM_HOOKS ? KV_HOOK_NAMES[slot]
                                                           : "of the call";
     fprintf(stderr, "Script hooks %s removed: %s\n", what, why);

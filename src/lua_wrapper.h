@@ -236,8 +236,7 @@ void adapt_dpi_value(int *value, float factor);
 // store or startup.lua, or, for writing, lies in the working folder (".")
 // or in the game's own script folders of data/script. Accepted: the path
 // folder + "/" + the normalised name in out; refused: false, out empty.
-bool script_path_allowed(const char *name, bool writes, const char *folder, char *out,
-                         size_t size);
+bool script_path_allowed(const char *name, bool writes, const char *folder, char *out, size_t size);
 
 // The host's own script functions (set_build_version, set_event_hook,
 // read_replay), registered with the rest of the script API.

@@ -257,7 +257,8 @@ void bound_physics_rules(game_rules_t *rules)
                 rules->engageplayerpos[p][i] = 0.0f;
                 rules->engageplayerset = 0;
             }
-    rules->engagedistance = clamp_int(rules->engagedistance, -RULE_DISTANCE_LIMIT, RULE_DISTANCE_LIMIT);
+    rules->engagedistance =
+        clamp_int(rules->engagedistance, -RULE_DISTANCE_LIMIT, RULE_DISTANCE_LIMIT);
     rules->engageheight = clamp_int(rules->engageheight, -RULE_DISTANCE_LIMIT, RULE_DISTANCE_LIMIT);
     rules->engagespace = clamp_int(rules->engagespace, -RULE_DISTANCE_LIMIT, RULE_DISTANCE_LIMIT);
     rules->dojosize = clamp_int(rules->dojosize, -RULE_DISTANCE_LIMIT, RULE_DISTANCE_LIMIT);

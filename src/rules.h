@@ -168,7 +168,7 @@ int clamp_rule_value(int id, int value);
 // and fails an internal check (ending the program) on values a float holds
 // only as infinity. Every reader of the rules (keyword setter, NEWGAME,
 // NEWRULES and ENGAGE lines, settings rows) keeps them within these bounds.
-constexpr float RULE_GRAVITY_LIMIT = 1000.0f;  // per axis, units per second squared
+constexpr float RULE_GRAVITY_LIMIT = 1000.0f;   // per axis, units per second squared
 constexpr float RULE_POSITION_LIMIT = 10000.0f; // engage positions, units
 constexpr int RULE_DISTANCE_LIMIT = 1000000;    // engage distances, 1/100 units
 // Reads three gravity numbers; a text without three, or one past the

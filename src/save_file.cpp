@@ -155,7 +155,8 @@ int remove_stale_save_temporaries(const char *folder, int depth)
         if (S_ISDIR(st.st_mode)) {
             if (depth > 0)
                 subs.push_back(path);
-        } else if (S_ISREG(st.st_mode) && is_own_temporary(e->d_name) && unlink(path.c_str()) == 0) {
+        } else if (S_ISREG(st.st_mode) && is_own_temporary(e->d_name) &&
+                   unlink(path.c_str()) == 0) {
             fprintf(stderr, "Removed %s, left by a save that did not finish\n", path.c_str());
             removed++;
         }

@@ -802,8 +802,9 @@ TEST_F(HostileWorldTest, ValuesPastWhatThePhysicsTakesAreRefused)
             ASSERT_TRUE(std::isfinite(v) && fabs(v) < 1e3);
     }
     // Values inside the bounds still load as written.
-    std::string log = start_text("env_obj 1\nshape sphere\nsides 0.001 0 0\npos 100 0 2\nmass 1e-5\n"
-                                 "gravity 0 0 -30\n");
+    std::string log =
+        start_text("env_obj 1\nshape sphere\nsides 0.001 0 0\npos 100 0 2\nmass 1e-5\n"
+                   "gravity 0 0 -30\n");
     EXPECT_EQ(log, "");
     EXPECT_FLOAT_EQ(get_kv_world()->env_objects[0].pos[0], 100.0f);
     EXPECT_FLOAT_EQ(game_rules.gravity[2], -30.0f);

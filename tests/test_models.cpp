@@ -249,12 +249,14 @@ TEST(ObjReader, ModelsPastTheLimitsAreRefused)
     } cases[] = {
         {"90000 corners", tri + corners + "\n", "a face of 90000 corners (at most 255)"},
         {"256 corners over continued lines",
-         tri + "f" + [] {
-             std::string s;
-             for (int i = 0; i < 256; i++)
-                 s += " 1 \\\n";
-             return s;
-         }() + "\n",
+         tri + "f" +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 256; i++)
+                     s += " 1 \\\n";
+                 return s;
+             }() +
+             "\n",
          "a face of 256 corners"},
         {"too many triangles", tri + faces, "more than 500000 triangles"},
         {"too many vertices", vertices, "more than 1000000 vertices"},

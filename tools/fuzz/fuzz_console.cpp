@@ -18,8 +18,8 @@ namespace
 
 // The commands a script may not run: each input is also tried behind one,
 // so that the refusal sees every form of argument and redirect.
-const char *const file_commands[] = {"exportworld ", "savereplay ", "exec ", "povshot ",
-                                     "loadscript ", "help "};
+const char *const file_commands[] = {"exportworld ", "savereplay ", "exec ",
+                                     "povshot ",     "loadscript ", "help "};
 
 // Whether the scratch folder gained a file: nothing these origins run may
 // write one (the checked-in seeds stay in their own folders).
