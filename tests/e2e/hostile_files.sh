@@ -41,21 +41,29 @@ grep -q 'gravity out of range' "$r/stderr.txt" || fail "the world's gravity was 
 [ ! -e "$r/data/mod/e2e_killed.kvm.tmp" ] || fail "the stale world save stayed"
 kill -0 "$pid" 2>/dev/null || fail "the program ended"
 
-# SIGTERM while the hook loops: the program is gone within moments.
+# SIGTERM while the hook loops: the loop stops at once and the program
+# ends in its own order. The stop is what the scripts' watch adds; the rest
+# is the ordinary shutdown (about 0.7 s on a loaded machine without any
+# script, three times that under the sanitizers), hence its wider margin.
+elapsed() { awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }'; }
 start=$(date +%s.%N)
 kill -TERM "$pid"
-for _ in $(seq 1 40); do
+stopped=""
+for _ in $(seq 1 100); do
+    if [ -z "$stopped" ] && grep -q 'script stopped: the game is quitting' "$r/stderr.txt"; then
+        stopped=$(elapsed)
+    fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
 done
-took=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+took=$(elapsed)
 if kill -0 "$pid" 2>/dev/null; then fail "still running ${took} s after SIGTERM"; fi
 rc=0
 wait "$pid" || rc=$?
 pid=""
 [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM"
-grep -q 'script stopped: the game is quitting' "$r/stderr.txt" || fail "the loop was not stopped by the signal"
-# The loop stops at once; the rest is the program's ordinary shutdown
-# (about 0.7 s on a loaded machine without any script), hence the margin.
-awk -v t="$took" 'BEGIN { exit !(t < 1.5) }' || fail "SIGTERM took $took s"
-echo "SIGTERM answered in $took s"
+[ -z "$stopped" ] && grep -q 'script stopped: the game is quitting' "$r/stderr.txt" && stopped=$took
+[ -n "$stopped" ] || fail "the loop was not stopped by the signal"
+awk -v t="$stopped" 'BEGIN { exit !(t < 1.0) }' || fail "the loop ran $stopped s after SIGTERM"
+awk -v t="$took" 'BEGIN { exit !(t < 3.0) }' || fail "SIGTERM took $took s"
+echo "SIGTERM: the loop stopped within $stopped s, the program ended after $took s"
