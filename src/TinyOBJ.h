@@ -33,10 +33,26 @@ class TinyOBJ
     char checksum[33];
 };
 
-// Parses the OBJ file at path into shapes (which it replaces), triangles
-// only. Material libraries are read from mtl_dir and only from there: a
-// "mtllib" name with a path separator or ".." is refused. False, with the
-// reader's message on standard error, when the file cannot be parsed.
+// What a model may hold; real models stay far below. A file past one of
+// them is refused, with the reason on standard error, before it is parsed.
+constexpr long OBJ_FILE_LIMIT = 32L * 1024 * 1024; // bytes
+constexpr int OBJ_FACE_CORNER_LIMIT = 255;         // corners of one face
+constexpr long OBJ_TRIANGLE_LIMIT = 500000;        // triangles of the model
+constexpr long OBJ_VERTEX_LIMIT = 1000000;         // "v" lines
+
+// Parses the OBJ file at path into shapes (which it replaces) as triangles:
+// a polygon of n corners (convex, concave, or with a hole joined to its
+// outline by a seam) becomes n - 2 triangles over the same corners. Face
+// lines may continue over a backslash at the line end. Material libraries
+// are read from mtl_dir and only from there: a "mtllib" name with a path
+// separator (other than a leading "./") or ".." is refused. False, with the
+// reason on standard error, when the file cannot be parsed or is past a
+// limit above.
 bool obj_load(std::vector<shape_t> &shapes, const char *path, const char *mtl_dir);
+
+// Splits the polygon of n corners (x, y, z at xyz[3i..3i+2]) into n - 2
+// triangles by ear clipping in the polygon's plane; appends three corner
+// numbers per triangle to out. Degenerate polygons still give n - 2.
+void obj_triangulate(const float *xyz, int n, std::vector<int> &out);
 // How many files obj_load has parsed since the program started.
 int obj_parse_count();

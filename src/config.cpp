@@ -525,9 +525,17 @@ static int count_numbers(const char *text)
     return n;
 }
 
+static void set_gamerule_row(int id, const char *text);
+
 void set_gamerule_value(int id, const char *text, bool from_file)
 {
     (void)from_file;
+    set_gamerule_row(id, text);
+    bound_physics_rules(&cfg_game_rules);
+}
+
+static void set_gamerule_row(int id, const char *text)
+{
     if (id < 0 || id >= NUM_GAMERULE_ROWS)
         return;
     if (!text)
@@ -627,16 +635,9 @@ void set_gamerule_value(int id, const char *text, bool from_file)
     case 22:
         r->damage = n;
         return;
-    case 23: {
-        float g[3];
-        if (sscanf(text, "%f %f %f", &g[0], &g[1], &g[2]) < 3) {
-            g[0] = 0.0f;
-            g[1] = 0.0f;
-            g[2] = -9.82f;
-        }
-        memcpy(r->gravity, g, sizeof g);
+    case 23:
+        parse_gravity(text, r->gravity);
         return;
-    }
     case 24:
         r->sumo = clamp_rule_value(RULE_SUMO, n);
         return;

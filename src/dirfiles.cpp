@@ -8,6 +8,7 @@
 
 #include "kv_malloc.h"
 #include "options.h"
+#include "save_file.h"
 #include "replay.h"
 #include "string_util.h"
 
@@ -230,7 +231,7 @@ int DirFiles::loadDir(const char *base_in, const char *pattern_in, bool with_dir
             const char *name = entry->d_name;
             size_t len = strlen(name);
             if (len <= 62 && ends_with(name, pattern)) {
-                if (is_temp_replay(name))
+                if (is_temp_replay(name) || is_save_temporary(name))
                     continue;
                 if (!kvdata_Isdir(entry, folder))
                     append(name, 0);
@@ -263,7 +264,8 @@ int DirFiles::loadDir(const char *base_in, const char *pattern_in, bool with_dir
             }
             continue;
         }
-        if (is_temp_replay(name))
+        // A killed save's "<name>.tmp" is no replay or world of the list.
+        if (is_temp_replay(name) || (is_save_temporary(name) && !kvdata_Isdir(entry, folder)))
             continue;
         if ((pattern[0] || with_dirs) && kvdata_Isdir(entry, folder)) {
             folders.push_back(name);

@@ -1138,6 +1138,25 @@ const char *const server_commands[] = {
     "damagemeter", "scoringmeter", "benchmark", "smoothcamera", nullptr,
 };
 
+// The commands a script's run_cmd may not run: each writes or reads a file
+// by a name the script gives, or ends the game. A script has its own
+// checked file functions for what it may touch.
+const char *const file_commands[] = {
+    "exportworld", "exportrules",     "povshot",    "exportworldshader", "savereplay",
+    "loadreplay",  "loadmod",         "loadscript", "loadscript2",       "exec",
+    "download",    "loadworldshader", "loadplayer", "loadgui",           "loadflame",
+    "cacheflames", "rememberme",      "forgetme",   "screenshot",        "invokecrash",
+    nullptr,
+};
+
+bool refused_from_script(const api_cmd_t &row)
+{
+    for (int i = 0; file_commands[i]; i++)
+        if (!strcmp(row.name, file_commands[i]))
+            return true;
+    return false;
+}
+
 bool allowed_from_server(const api_cmd_t &row)
 {
     for (int i = 0; server_commands[i]; i++)
@@ -1191,6 +1210,11 @@ int parse_api_cmd(const char *text, int origin)
         fprintf(stderr, "Refused server command: %s\n", row->name);
         return 1;
     }
+    if (origin == CONSOLE_SCRIPT && refused_from_script(*row)) {
+        fprintf(stderr, "Refused script command: %s\n", row->name);
+        chat(va("A script may not run /%s", row->name));
+        return 1;
+    }
 
     char *args = blank; // from the blank on, null without one
     char redirect[256] = "";
@@ -1225,8 +1249,9 @@ int parse_api_cmd(const char *text, int origin)
     bool opened = false;
     // A server's line may not write files: a redirect would let it replace
     // any text file of the game folder.
-    if (redirect[0] && origin == CONSOLE_SERVER) {
-        fprintf(stderr, "Refused server command: %s > %s\n", row->name, redirect);
+    if (redirect[0] && (origin == CONSOLE_SERVER || origin == CONSOLE_SCRIPT)) {
+        fprintf(stderr, "Refused %s command: %s > %s\n",
+                origin == CONSOLE_SERVER ? "server" : "script", row->name, redirect);
         return 1;
     }
     if (redirect[0]) {
@@ -1341,6 +1366,14 @@ void console_close()
 
 void api_exec(const char *file)
 {
+    // A file that runs itself ("exec profile.kvs" in profile.kvs) would
+    // nest until the stack overflows.
+    static int depth = 0;
+    if (depth >= EXEC_DEPTH_LIMIT) {
+        chat(va("Command files nest deeper than %d: %s not run", EXEC_DEPTH_LIMIT,
+                file ? file : ""));
+        return;
+    }
     // A command file may come from a script or a typed name: it stays in
     // the game folder.
     FILE *f = file && path_is_safe(file, false) ? fopen(kvdata(file, 0), "r") : nullptr;
@@ -1348,6 +1381,10 @@ void api_exec(const char *file)
         chat(va("Unable to open %s", file ? file : ""));
         return;
     }
+    struct Nest {
+        Nest() { depth++; }
+        ~Nest() { depth--; }
+    } nest;
     char buf[2048];
     while (fgets(buf, sizeof buf, f)) {
         char *s = strip(buf);

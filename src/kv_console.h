@@ -44,7 +44,9 @@ void console_close();
 // window and tests watch it); null for none.
 void console_set_listener(void (*listener)(const char *text, int type));
 
-// Runs a command file such as profile.kvs.
+// Runs a command file such as profile.kvs. Command files run from command
+// files nest to EXEC_DEPTH_LIMIT files, then are refused with a message.
+constexpr int EXEC_DEPTH_LIMIT = 8;
 void api_exec(const char *file);
 void api_echo(const char *text);
 void api_help(const char *argument);

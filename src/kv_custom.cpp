@@ -665,6 +665,44 @@ int save_customs(std::string path, custom_t *record)
     return 0;
 }
 
+// One physical line of an item file, with its line end. A NUL byte or a
+// line longer than ITEM_LINE_LIMIT bytes cannot be read: such a line comes
+// back with readable false and is dropped whole (reading it in pieces once
+// glued its tail to the next line on the rewrite). False at the end.
+static const size_t ITEM_LINE_LIMIT = 2047;
+
+static bool next_item_line(FILE *in, std::string &line, bool &readable)
+{
+    line.clear();
+    readable = true;
+    int ch;
+    while ((ch = getc(in)) != EOF) {
+        if (ch == 0)
+            readable = false;
+        if (line.size() < ITEM_LINE_LIMIT + 1)
+            line += (char)ch;
+        else
+            readable = false;
+        if (ch == '\n')
+            break;
+    }
+    if (line.size() > ITEM_LINE_LIMIT)
+        readable = false;
+    return !line.empty();
+}
+
+// The text of an unreadable line for a message: its first bytes.
+static std::string line_for_message(const std::string &line, bool readable = false)
+{
+    if (readable)
+        return line;
+    std::string shown = line.substr(0, 64);
+    for (char &c : shown)
+        if (c == 0)
+            c = ' ';
+    return shown;
+}
+
 int load_customs(std::string path, custom_t *record)
 {
     memset(record, 0, sizeof *record);
@@ -672,13 +710,18 @@ int load_customs(std::string path, custom_t *record)
     if (!in)
         return 1;
     int failed = 0;
-    std::string kept;
-    char line[2048];
-    while (fgets(line, sizeof line, in)) {
-        if (parse_custom(line, record) == 0) {
+    std::string kept, line;
+    bool readable;
+    while (next_item_line(in, line, readable)) {
+        if (!readable) {
+            fprintf(stderr, "load_customs dropped an unreadable line '%s...' in file %s\n",
+                    line_for_message(line, readable).c_str(), path.c_str());
+            failed++;
+        } else if (parse_custom(line.c_str(), record) == 0) {
             kept += line;
         } else {
-            fprintf(stderr, "load_customs failed to parse '%s' in file %s\n", line, path.c_str());
+            fprintf(stderr, "load_customs failed to parse '%s' in file %s\n", line.c_str(),
+                    path.c_str());
             failed++;
         }
     }
@@ -733,11 +776,12 @@ int load_customs_kc_userid(std::string path, custom_t *record)
     if (!in)
         return 1;
     int failed = 0;
-    char line[2048];
-    while (fgets(line, sizeof line, in))
-        if (parse_custom_kc_userid(line, record)) {
-            fprintf(stderr, "load_customs_kc_userid failed to parse '%s' in file %s\n", line,
-                    path.c_str());
+    std::string line;
+    bool readable;
+    while (next_item_line(in, line, readable))
+        if (!readable || parse_custom_kc_userid(line.c_str(), record)) {
+            fprintf(stderr, "load_customs_kc_userid failed to parse '%s' in file %s\n",
+                    line_for_message(line, readable).c_str(), path.c_str());
             failed++;
         }
     fclose(in);
@@ -819,12 +863,14 @@ int load_cache_flame(const char *path, custom_flame_t *records, int count)
     if (!in)
         return -1;
     int used = 0;
-    char line[2048];
-    while (used < count && fgets(line, sizeof line, in)) {
-        if (parse_custom_flame(line, &records[used]) == 0)
+    std::string line;
+    bool readable;
+    while (used < count && next_item_line(in, line, readable)) {
+        if (readable && parse_custom_flame(line.c_str(), &records[used]) == 0)
             used++;
         else
-            fprintf(stderr, "load_cache_flame failed to parse '%s' in file %s\n", line, path);
+            fprintf(stderr, "load_cache_flame failed to parse '%s' in file %s\n",
+                    line_for_message(line, readable).c_str(), path);
     }
     fclose(in);
     return used;
@@ -901,10 +947,12 @@ int load_equipment(const char *path)
         return 1;
     memset(&equipments, 0, sizeof equipments);
     int failed = 0;
-    char line[2048];
-    while (fgets(line, sizeof line, in))
-        if (parse_equipment(line, &equipments)) {
-            fprintf(stderr, "load_equipment failed to parse %s\n", line);
+    std::string line;
+    bool readable;
+    while (next_item_line(in, line, readable))
+        if (!readable || parse_equipment(line.c_str(), &equipments)) {
+            fprintf(stderr, "load_equipment failed to parse %s\n",
+                    line_for_message(line, readable).c_str());
             failed++;
         }
     fclose(in);

@@ -302,7 +302,11 @@ void add_rpg_factor(world_t *world)
 void set_newgame_forces()
 {
     const game_rules_t *rules = get_gamerules();
-    dWorldSetGravity(get_world(), rules->gravity[0], rules->gravity[1], rules->gravity[2]);
+    // Rules set by a script's own record may not have passed a reader.
+    float g[3] = {0.0f, 0.0f, -9.82f};
+    if (gravity_acceptable(rules->gravity))
+        memcpy(g, rules->gravity, sizeof g);
+    dWorldSetGravity(get_world(), g[0], g[1], g[2]);
 
     world_t *w = get_kv_world();
     int rows = 2 * get_worldstate()->num_players;
@@ -684,6 +688,7 @@ static void load_rules_world(int game_type, int from_line, game_rules_t *rules, 
         memcpy(game_rules.gravity, mod_game_rules.gravity, sizeof game_rules.gravity);
     if (preset_gamerules[RULE_DQFLAG])
         game_rules.dqflag = mod_game_rules.dqflag;
+    bound_physics_rules(&game_rules);
 }
 
 static void new_rules_and_world(int game_type, int from_replay, game_rules_t *rules, int from_line,

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "damage.h"
 #include "dirfiles.h"
@@ -112,6 +113,24 @@ int read_floats(const char *p, int max, double *out)
     return n;
 }
 
+// The values are read as doubles and stored as floats for the physics
+// engine, which fails an internal check (ending the program) on infinite,
+// zero or absurd sizes and masses. Every value stays within these bounds:
+// lengths (positions, sides, radii) within WORLD_LENGTH_LIMIT, the other
+// quantities (forces, thrusts, strengths, masses, ...) within
+// WORLD_VALUE_LIMIT, and a size or mass that must be positive at least
+// WORLD_SIZE_MIN or WORLD_MASS_MIN. Shipped worlds stay far inside them.
+const double WORLD_LENGTH_LIMIT = 1e4;
+const double WORLD_VALUE_LIMIT = 1e6;
+const double WORLD_SIZE_MIN = 1e-4;
+const double WORLD_MASS_MIN = 1e-6;
+// A world file is text of a few kilobytes (the editor writes at most some
+// thousand lines); a larger one is refused before it is read, and one load
+// reports at most this many messages.
+const long WORLD_FILE_LIMIT = 2 * 1024 * 1024;
+const int WORLD_MESSAGE_LIMIT = 100;
+int load_messages = -1; // messages of the running load; -1 outside a load
+
 // NaN and infinity reach the physics engine as sizes, masses and forces
 // that it cannot handle: they are refused like negative sizes.
 bool all_finite(const double *v, int n)
@@ -122,23 +141,43 @@ bool all_finite(const double *v, int n)
     return true;
 }
 
-int refuse_nonfinite(const double *v, int n)
+int refuse_nonfinite(const double *v, int n, double limit = WORLD_VALUE_LIMIT)
 {
-    if (all_finite(v, n))
-        return 0;
-    log_print("arguments negative\n");
-    return 1;
+    if (!all_finite(v, n)) {
+        log_print("arguments negative\n");
+        return 1;
+    }
+    for (int i = 0; i < n; i++) {
+        if (fabs(v[i]) > limit) {
+            log_print("argument out of range (%g)\n", v[i]);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// A positive size or mass below min would reach the engine as zero.
+int refuse_tiny(const double *v, int n, double min)
+{
+    for (int i = 0; i < n; i++) {
+        if (v[i] > 0 && v[i] < min) {
+            log_print("argument out of range (%g)\n", v[i]);
+            return 1;
+        }
+    }
+    return 0;
 }
 
 // Reads exactly n numbers (more are ignored); refuses with the keyword's
-// "not enough arguments" line or a non-finite value.
-int read_exact(const char *param, int n, double *out, const char *keyword)
+// "not enough arguments" line or a non-finite or unbounded value.
+int read_exact(const char *param, int n, double *out, const char *keyword,
+               double limit = WORLD_VALUE_LIMIT)
 {
     if (read_floats(param, n, out) < n) {
         log_print("not enough arguments to %s\n", keyword);
         return 1;
     }
-    return refuse_nonfinite(out, n);
+    return refuse_nonfinite(out, n, limit);
 }
 
 // A line of the body or joint section while no row is selected (after an
@@ -337,6 +376,14 @@ int mod_cmd_message(const char *param)
 
 int mod_cmd_gravity(const char *param)
 {
+    double v[3];
+    if (read_floats(param, 3, v) == 3) {
+        float g[3] = {(float)v[0], (float)v[1], (float)v[2]};
+        if (!gravity_acceptable(g)) {
+            log_print("gravity out of range (\"%s\")\n", param);
+            return 1;
+        }
+    }
     set_game_rule("gravity", param, &mod_game_rules);
     return 0;
 }
@@ -369,7 +416,7 @@ int mod_cmd_world_shader(const char *param)
 int mod_cmd_pos(const char *param)
 {
     double v[3];
-    if (read_exact(param, 3, v, "pos"))
+    if (read_exact(param, 3, v, "pos", WORLD_LENGTH_LIMIT))
         return 1;
     if (no_selection())
         return 0;
@@ -427,7 +474,7 @@ int refuse_negative(const double *v)
 // Checks sides against the shape they size; 0 when acceptable.
 int check_sides(const double *v, int shape, bool body)
 {
-    if (refuse_negative(v))
+    if (refuse_negative(v) || refuse_tiny(v, 3, WORLD_SIZE_MIN))
         return 1;
     if (shape == SHAPE_CCYLINDER && !(v[0] > 0 && v[1] > 0)) {
         log_print("invalid cylinder body size\n");
@@ -453,7 +500,7 @@ int read_sides(const char *param, int min_args, const char *keyword, double *v)
         log_print("not enough arguments to %s\n", keyword);
         return 1;
     }
-    return refuse_nonfinite(v, 3);
+    return refuse_nonfinite(v, 3, WORLD_LENGTH_LIMIT);
 }
 
 // The size checks come first whatever the section.
@@ -506,7 +553,7 @@ int mod_cmd_alt_sides(const char *param)
 int mod_cmd_radius(const char *param)
 {
     double r = fabs(atof(param));
-    if (refuse_nonfinite(&r, 1))
+    if (refuse_nonfinite(&r, 1, WORLD_LENGTH_LIMIT) || refuse_tiny(&r, 1, WORLD_SIZE_MIN))
         return 1;
     if (no_selection())
         return 0;
@@ -775,6 +822,8 @@ int mod_cmd_mass(const char *param)
         log_print("arguments negative\n");
         return 1;
     }
+    if (refuse_nonfinite(&m, 1) || refuse_tiny(&m, 1, WORLD_MASS_MIN))
+        return 1;
     if (target != T_ENVOBJ) {
         log_print("mass statement out of context\n");
         return 1;
@@ -797,6 +846,8 @@ int mod_cmd_density(const char *param)
         log_print("arguments negative\n");
         return 1;
     }
+    if (refuse_nonfinite(&d, 1) || refuse_tiny(&d, 1, WORLD_MASS_MIN))
+        return 1;
     cur_body()->density = (float)d;
     return 0;
 }
@@ -1123,6 +1174,15 @@ void reset_parser()
     mod_version = 0;
 }
 
+bool world_file_too_large(FILE *f, const char *name)
+{
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= WORLD_FILE_LIMIT)
+        return false;
+    log_print("World file %s refused: not a file of at most %li bytes\n", name, WORLD_FILE_LIMIT);
+    return true;
+}
+
 // Reads f line by line (a line longer than the buffer arrives in pieces).
 void parse_file(FILE *f, bool editor)
 {
@@ -1165,11 +1225,17 @@ int load(const char *name, bool is_path, bool editor)
         return 1;
     }
 
+    if (world_file_too_large(f, n)) {
+        fclose(f);
+        return 1;
+    }
     changed_version = 0;
     changed_player_obj = 0;
     set_replay_version(13);
+    load_messages = 0;
     parse_file(f, editor);
     drop_axisless_joints();
+    load_messages = -1;
     if (!changed_version && changed_player_obj)
         set_replay_version(10);
     fclose(f);
@@ -1222,6 +1288,15 @@ void log_print(const char *fmt, ...)
     va_end(ap);
 
     if (strcmp(consoleMessage2, prevMessage) != 0) {
+        // A hostile file of a million bad lines would write a line each.
+        if (load_messages >= 0 && load_messages++ >= WORLD_MESSAGE_LIMIT) {
+            if (load_messages == WORLD_MESSAGE_LIMIT + 1) {
+                const char *more = "Too many messages: the rest of this world's are left out\n";
+                fputs(more, stderr);
+                push_chat_message(more, 4);
+            }
+            return;
+        }
         fputs(consoleMessage2, stderr);
         char chat[2048];
         n_strncpyz(chat, consoleMessage2, sizeof chat);
@@ -1383,8 +1458,14 @@ int load_custom_mod(int player, const char *name)
         printf("Unable to open mod custom/%s/rpg.kvm\n", name);
         return 1;
     }
+    if (world_file_too_large(f, name)) {
+        fclose(f);
+        return 1;
+    }
+    load_messages = 0;
     parse_file(f, false);
     drop_axisless_joints();
+    load_messages = -1;
     fclose(f);
     return 0;
 }

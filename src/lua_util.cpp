@@ -668,7 +668,8 @@ static int run_cmd(lua_State *L)
         return 0;
     const bool has_lf = lf != nullptr;
 
-    const int result = parse_api_cmd(line);
+    // As a script's line: the console refuses what writes or reads files.
+    const int result = parse_api_cmd(line, CONSOLE_SCRIPT);
     if (result == 0) {
         push_chat_message(line, 4);
         // The line of a client command is never forwarded: it may hold

@@ -1,8 +1,13 @@
 #include "lua_wrapper.h"
 
+#include <atomic>
 #include <cctype>
+#include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <thread>
 
 #include <curl/curl.h>
@@ -88,6 +93,147 @@ static const char *REG_PRELOAD_SEARCHER = "kv.preload";
 // The message handler, fetched by reference on every protected call.
 static int trace_stack_ref = LUA_NOREF;
 
+// ---- Limits of the scripts
+
+// Why the running call was stopped by a limit.
+enum { STOP_NONE, STOP_BUDGET, STOP_MEMORY, STOP_QUIT };
+static int stop_reason = STOP_NONE;
+// The count hook runs every HOOK_TICK instructions.
+static const int HOOK_TICK = 1000;
+static long budget_ticks = 0;
+static size_t script_memory = 0;
+static std::atomic<bool> quit_signalled{false};
+static struct sigaction previous_term, previous_int;
+
+static void budget_hook(lua_State *L, lua_Debug *);
+
+// The state the hook is set on, and its current interval.
+static lua_State *hooked = nullptr;
+static int hook_interval = HOOK_TICK;
+
+static void set_hook_interval(int n)
+{
+    if (hooked && hook_interval != n) {
+        hook_interval = n;
+        lua_sethook(hooked, nullptr, 0, 0);
+        lua_sethook(hooked, budget_hook, LUA_MASKCOUNT, n);
+    }
+}
+
+// The hook set startup.lua's dispatcher runs in the current call.
+static char running_set[128] = "";
+
+void script_budget_reset()
+{
+    running_set[0] = 0;
+    budget_ticks = 0;
+    stop_reason = STOP_NONE;
+    set_hook_interval(HOOK_TICK);
+}
+
+// An endless loop once held the frame for good, and SIGTERM with it. Once
+// stopped, the call stays stopped: the hook then raises at every
+// instruction, so a script's own pcall around the loop cannot go on.
+static void budget_hook(lua_State *L, lua_Debug *)
+{
+    if (quit_signalled.load(std::memory_order_relaxed)) {
+        stop_reason = STOP_QUIT;
+        set_hook_interval(1);
+        luaL_error(L, "script stopped: the game is quitting");
+    }
+    if (stop_reason == STOP_BUDGET || ++budget_ticks > SCRIPT_INSTRUCTION_BUDGET / HOOK_TICK) {
+        stop_reason = STOP_BUDGET;
+        set_hook_interval(1);
+        luaL_error(L, "script stopped: it ran past %d instructions in one call",
+                   (int)SCRIPT_INSTRUCTION_BUDGET);
+    }
+}
+
+// string.rep("x", 2^31 - 1) or a table without end: refused here, which
+// the interpreter turns into a memory error of the script's call.
+static void *capped_alloc(void *, void *ptr, size_t osize, size_t nsize)
+{
+    if (nsize == 0) {
+        free(ptr);
+        script_memory -= osize;
+        return nullptr;
+    }
+    if (nsize > osize && script_memory - osize + nsize > SCRIPT_MEMORY_LIMIT) {
+        stop_reason = STOP_MEMORY;
+        return nullptr;
+    }
+    void *p = realloc(ptr, nsize);
+    if (p)
+        script_memory = script_memory - osize + nsize;
+    return p;
+}
+
+static void on_quit_signal(int sig)
+{
+    quit_signalled.store(true);
+    const struct sigaction &prev = sig == SIGTERM ? previous_term : previous_int;
+    if (prev.sa_handler == SIG_IGN)
+        return;
+    if (prev.sa_handler == SIG_DFL) {
+        signal(sig, SIG_DFL);
+        raise(sig);
+        return;
+    }
+    if (prev.sa_flags & SA_SIGINFO)
+        prev.sa_sigaction(sig, nullptr, nullptr);
+    else
+        prev.sa_handler(sig);
+}
+
+void lua_watch_quit_signal()
+{
+    static bool watching = false;
+    if (watching)
+        return;
+    watching = true;
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_quit_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, &previous_term);
+    sigaction(SIGINT, &sa, &previous_int);
+}
+
+// Globals are read and set raw by the host: a script's metatable on _G
+// (one that raises) must not break the host's own resets.
+static void raw_get_global(lua_State *L, const char *name)
+{
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+}
+
+static void raw_set_global(lua_State *L, const char *name)
+{
+    lua_pushstring(L, name);
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
+static void raw_register(lua_State *L, const char *name, lua_CFunction fn)
+{
+    lua_pushcfunction(L, fn);
+    raw_set_global(L, name);
+}
+
+// t[name] = top of the stack, raw, for the table at index t (absolute).
+static void raw_set_field(lua_State *L, int t, const char *name)
+{
+    lua_pushstring(L, name);
+    lua_insert(L, -2);
+    lua_rawset(L, t);
+}
+
+static void raw_get_field(lua_State *L, int t, const char *name)
+{
+    lua_pushstring(L, name);
+    lua_rawget(L, t);
+}
+
 // ---- Names and loading
 
 static void lower_copy(char *out, const char *in, size_t size)
@@ -98,33 +244,56 @@ static void lower_copy(char *out, const char *in, size_t size)
     out[i] = 0;
 }
 
-// The names every file function refuses: the login store, the start-up
-// script, and anything that leaves the folder it is built in.
-static bool name_refused(const char *name)
+bool script_path_allowed(const char *name, bool writes, const char *folder, char *out, size_t size)
 {
+    if (out && size)
+        out[0] = 0;
+    if (!name || !folder || !out || strlen(name) >= 1024 || name[0] == '/' || strchr(name, '\\'))
+        return false;
+    // The name as components: "" and "." dropped, ".." refused.
+    char norm[1024] = "";
+    size_t len = 0;
+    for (const char *p = name; *p;) {
+        const char *slash = strchr(p, '/');
+        size_t n = slash ? (size_t)(slash - p) : strlen(p);
+        if (n == 2 && p[0] == '.' && p[1] == '.')
+            return false;
+        if (n > 0 && !(n == 1 && p[0] == '.')) {
+            if (len > 0)
+                norm[len++] = '/';
+            memcpy(norm + len, p, n);
+            len += n;
+            norm[len] = 0;
+        }
+        p += n;
+        if (*p == '/')
+            p++;
+    }
+    if (!len || !path_is_safe(norm, false))
+        return false;
     char low[1024];
-    lower_copy(low, name, sizeof low);
-    if (strlen(name) >= sizeof low)
-        return true;
-    if (strstr(low, "kv_login.dat") || strstr(low, "startup.lua") || strstr(low, "../") ||
-        strstr(low, "..\\"))
-        return true;
-    return !path_is_safe(name, false);
-}
-
-// Folders of the game's own scripts, which no script may change.
-static bool write_refused(const char *name)
-{
-    static const char *const own[] = {"system/", "events/", "kavoui/", "tutorial/"};
-    char low[1024];
-    lower_copy(low, name, sizeof low);
-    const char *p = low;
-    while (p[0] == '.' && p[1] == '/')
-        p += 2;
-    for (const char *dir : own)
-        if (strncmp(p, dir, strlen(dir)) == 0)
-            return true;
-    return false;
+    lower_copy(low, norm, sizeof low);
+    // The login store and the start-up script, wherever they are named.
+    if (strstr(low, "kv_login.dat") || strstr(low, "startup.lua"))
+        return false;
+    if (writes) {
+        // The working folder is read-only to scripts, and so are the
+        // folders of the game's own scripts.
+        static const char *const own[] = {"system", "events", "kavoui", "tutorial"};
+        if (!strcmp(folder, "."))
+            return false;
+        if (!strcmp(folder, "data/script"))
+            for (const char *dir : own) {
+                size_t n = strlen(dir);
+                if (!strncmp(low, dir, n) && (low[n] == '/' || low[n] == 0))
+                    return false;
+            }
+    }
+    if ((size_t)snprintf(out, size, "%s/%s", folder, norm) >= size) {
+        out[0] = 0;
+        return false;
+    }
+    return true;
 }
 
 static bool mode_writes(const char *mode)
@@ -139,11 +308,6 @@ static bool arg_true(lua_State *L, int idx)
     if (lua_type(L, idx) == LUA_TNUMBER)
         return lua_tonumber(L, idx) != 0;
     return false;
-}
-
-static void build_path(char *out, size_t size, const char *name, bool in_root)
-{
-    snprintf(out, size, in_root ? "./%s" : "data/script/%s", name);
 }
 
 // Lua 5.1 runs precompiled chunks unchecked: every loader takes source only.
@@ -161,10 +325,18 @@ static int load_source_file(lua_State *L, const char *path)
         lua_pushfstring(L, "cannot open %s", path);
         return LUA_ERRFILE;
     }
+    // A folder opens as a file here, with a size of its own: it is no
+    // script (its size once became one allocation past every limit).
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        fclose(f);
+        lua_pushfstring(L, "%s is not a script file", path);
+        return LUA_ERRFILE;
+    }
     long size = -1;
     if (fseek(f, 0, SEEK_END) == 0)
         size = ftell(f);
-    if (size < 0 || fseek(f, 0, SEEK_SET) != 0) {
+    if (size < 0 || (size_t)size > SCRIPT_MEMORY_LIMIT / 4 || fseek(f, 0, SEEK_SET) != 0) {
         fclose(f);
         lua_pushfstring(L, "cannot read %s", path);
         return LUA_ERRFILE;
@@ -205,13 +377,13 @@ static int host_io_open(lua_State *L)
     const bool in_root = arg_true(L, 3);
     // Scripts write only below data/script/, never into the game's own
     // scripts; the working folder is read-only to them.
-    if (name_refused(name) || (mode_writes(mode) && (in_root || write_refused(name)))) {
+    char path[1100];
+    if (!script_path_allowed(name, mode_writes(mode), in_root ? "." : "data/script", path,
+                             sizeof path)) {
         lua_pushnil(L);
         lua_pushstring(L, "invalid access");
         return 2;
     }
-    char path[256];
-    build_path(path, sizeof path, name, in_root);
     lua_getfield(L, LUA_REGISTRYINDEX, REG_IO_OPEN);
     lua_pushstring(L, path);
     lua_pushstring(L, mode);
@@ -226,10 +398,9 @@ static int named_io(lua_State *L, const char *key, const char *mode)
     const int n = lua_gettop(L);
     if (lua_type(L, 1) == LUA_TSTRING) {
         const char *name = lua_tostring(L, 1);
-        if (name_refused(name) || (mode_writes(mode) && write_refused(name)))
+        char path[1100];
+        if (!script_path_allowed(name, mode_writes(mode), "data/script", path, sizeof path))
             return luaL_error(L, "%s: invalid access", name);
-        char path[256];
-        build_path(path, sizeof path, name, false);
         lua_pushstring(L, path);
         lua_replace(L, 1);
     }
@@ -257,12 +428,11 @@ static int load_named(lua_State *L)
 {
     const char *name = luaL_checkstring(L, 1);
     const bool in_root = arg_true(L, 2);
-    if (!path_is_safe(name, false)) {
+    char path[1100];
+    if (!script_path_allowed(name, false, in_root ? "." : "data/script", path, sizeof path)) {
         lua_pushfstring(L, "%s: invalid access", name);
         return LUA_ERRFILE;
     }
-    char path[256];
-    build_path(path, sizeof path, name, in_root);
     return load_source_file(L, path);
 }
 
@@ -337,12 +507,12 @@ static int searcher_script(lua_State *L)
 {
     const char *name = luaL_checkstring(L, 1);
     const char *file = luaL_gsub(L, name, ".", "/");
-    if (!path_is_safe(file, false)) {
+    char path[1100];
+    if (!script_path_allowed(lua_pushfstring(L, "%s.lua", file), false, "data/script", path,
+                             sizeof path)) {
         lua_pushfstring(L, "\n\tno file for '%s'", name);
         return 1;
     }
-    char path[256];
-    snprintf(path, sizeof path, "data/script/%s.lua", file);
     FILE *f = fopen(path, "rb");
     if (!f) {
         lua_pushfstring(L, "\n\tno file '%s'", path);
@@ -360,12 +530,11 @@ int read_replay(lua_State *L)
     const char *name = luaL_checkstring(L, 1);
     char low[256];
     lower_copy(low, name, sizeof low);
-    if (!strstr(low, ".rpl") || strstr(name, "..") || !path_is_safe(name, false)) {
+    char path[1100];
+    if (!strstr(low, ".rpl") || !script_path_allowed(name, false, "./replay", path, sizeof path)) {
         lua_pushstring(L, "invalid access");
         return 1;
     }
-    char path[256];
-    snprintf(path, sizeof path, "./replay/%s", name);
     lua_getfield(L, LUA_REGISTRYINDEX, REG_IO_OPEN);
     lua_pushstring(L, path);
     lua_pushstring(L, "r");
@@ -391,13 +560,83 @@ int trace_stack(lua_State *L)
     return 1;
 }
 
+// A hook that fails every frame would write a line every frame: a message
+// like the one before is counted, and the count written at 10, 100, ...
 static void report_failure(lua_State *L)
 {
+    static std::string last;
+    static long repeats = 0;
     const char *m = lua_tostring(L, -1);
-    fprintf(stderr, "Lua script error: %s\n", m ? m : "(error object is not a string)");
-    std::string message = m ? m : "";
+    std::string message = m ? m : "(error object is not a string)";
     lua_pop(L, 1);
-    lua_report_error(message);
+    if (message == last) {
+        const long total = ++repeats + 1;
+        long mark = 10;
+        while (mark < total && mark <= LONG_MAX / 10)
+            mark *= 10;
+        if (total == mark)
+            fprintf(stderr, "Lua script error (%ld times): %s\n", total, message.c_str());
+        return;
+    }
+    if (repeats > 0 && !last.empty())
+        fprintf(stderr, "Lua script error (%ld times in all): %s\n", repeats + 1, last.c_str());
+    last = message;
+    repeats = 0;
+    fprintf(stderr, "Lua script error: %s\n", message.c_str());
+    lua_report_error(m ? message : "");
+}
+
+// After a call stopped by a limit: the hooks of the script that ran go.
+// startup.lua's dispatcher names the set it was running; a hook set
+// without one is the slot's own function.
+struct DropJob {
+    bool removed_set;
+    char set[128];
+};
+
+static int drop_running_set(lua_State *L)
+{
+    DropJob *job = (DropJob *)lua_touserdata(L, 1);
+    if (!job->set[0])
+        return 0;
+    raw_get_global(L, "remove_hooks");
+    if (!lua_isfunction(L, -1))
+        return 0;
+    lua_pushstring(L, job->set);
+    lua_call(L, 1, 0);
+    job->removed_set = true;
+    return 0;
+}
+
+static void drop_stopped_hooks(lua_State *L, int slot)
+{
+    if (stop_reason != STOP_BUDGET && stop_reason != STOP_MEMORY)
+        return;
+    const char *why = stop_reason == STOP_MEMORY ? "it used too much memory" : "it ran too long";
+    // The removal runs on a budget of its own; the stopped call stays stopped.
+    const long ticks = budget_ticks;
+    const int reason = stop_reason;
+    DropJob job{false, ""};
+    n_strncpyz(job.set, running_set, sizeof job.set);
+    script_budget_reset();
+    // What the script left behind (a table of a million rows) goes first:
+    // the removal and the next call need the memory.
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    if (lua_cpcall(L, drop_running_set, &job) != 0)
+        lua_pop(L, 1);
+    budget_ticks = ticks;
+    stop_reason = reason;
+    if (reason == STOP_BUDGET)
+        set_hook_interval(1);
+    if (!job.removed_set && slot >= 0 && slot < KV_NUM_HOOKS && hooks[slot] != -2) {
+        luaL_unref(L, LUA_REGISTRYINDEX, hooks[slot]);
+        hooks[slot] = -2;
+    }
+    const char *what = job.removed_set                    ? job.set
+                       : slot >= 0 && slot < KV_NUM_HOOKS ? KV_HOOK_NAMES[slot]
+                                                          : "of the call";
+    fprintf(stderr, "Script hooks %s removed: %s\n", what, why);
+    push_chat_message(va("Script hooks %s removed: %s", what, why), 4, 1);
 }
 
 int call_lua_function(lua_State *L, int nargs, int nresults)
@@ -410,6 +649,8 @@ int call_lua_function(lua_State *L, int nargs, int nresults)
     if (status != 0)
         report_failure(L);
     lua_remove(L, base);
+    if (status != 0)
+        drop_stopped_hooks(L, -1);
     return status;
 }
 
@@ -506,8 +747,21 @@ static int set_event_hook(lua_State *L)
     return 0;
 }
 
+// hook_set_running(name): startup.lua's dispatcher names the set whose
+// function it calls (nil after); returns the name it replaces.
+static int hook_set_running(lua_State *L)
+{
+    if (running_set[0])
+        lua_pushstring(L, running_set);
+    else
+        lua_pushnil(L);
+    n_strncpyz(running_set, lua_isstring(L, 1) ? lua_tostring(L, 1) : "", sizeof running_set);
+    return 1;
+}
+
 void register_host_functions(lua_State *L)
 {
+    lua_register(L, "hook_set_running", hook_set_running);
     lua_register(L, "set_build_version", set_build_version);
     lua_register(L, "set_event_hook", set_event_hook);
     lua_register(L, "read_replay", read_replay);
@@ -527,6 +781,8 @@ DIRodAvoruvo::DIRodAvoruvo()
 
 DIRodAvoruvo::~DIRodAvoruvo()
 {
+    if (hooked == L)
+        hooked = nullptr;
     if (L)
         lua_close(L);
     L = nullptr;
@@ -560,7 +816,14 @@ static void keep_field(lua_State *L, const char *table, const char *field, const
 
 void DIRodAvoruvo::setup()
 {
-    L = luaL_newstate();
+    L = lua_newstate(capped_alloc, nullptr);
+    lua_atpanic(L, [](lua_State *S) -> int {
+        fprintf(stderr, "Lua panic: %s\n", lua_isstring(S, -1) ? lua_tostring(S, -1) : "?");
+        return 0;
+    });
+    hooked = L;
+    hook_interval = HOOK_TICK;
+    lua_sethook(L, budget_hook, LUA_MASKCOUNT, HOOK_TICK);
     lua_pushcfunction(L, trace_stack);
     open_library(L, luaopen_base);
     open_library(L, luaopen_math);
@@ -602,25 +865,28 @@ void DIRodAvoruvo::setup()
     setup_default();
 }
 
+// table.field = fn (nil for none), raw, when the global table exists.
 static void set_field_function(lua_State *L, const char *table, const char *field, lua_CFunction fn)
 {
-    lua_getglobal(L, table);
+    raw_get_global(L, table);
     if (lua_istable(L, -1)) {
         if (fn)
             lua_pushcfunction(L, fn);
         else
             lua_pushnil(L);
-        lua_setfield(L, -2, field);
+        raw_set_field(L, lua_gettop(L) - 1, field);
     }
     lua_pop(L, 1);
 }
 
-void DIRodAvoruvo::setup_default()
+// The sandbox's reset, run protected after every script load: raw reads
+// and writes only, so a script's metatables cannot raise in it.
+static int setup_default_body(lua_State *L)
 {
-    lua_register(L, "read_replay", read_replay);
+    raw_register(L, "read_replay", read_replay);
     set_field_function(L, "io", "open", host_io_open);
-    lua_register(L, "dofile", host_dofile);
-    lua_register(L, "loadfile", host_loadfile);
+    raw_register(L, "dofile", host_dofile);
+    raw_register(L, "loadfile", host_loadfile);
     static const char *const os_removed[] = {"execute", "exit",      "getenv", "remove",
                                              "rename",  "setlocale", "tmpname"};
     for (const char *name : os_removed)
@@ -633,39 +899,47 @@ void DIRodAvoruvo::setup_default()
     set_field_function(L, "io", "lines", host_io_lines);
     set_field_function(L, "io", "input", host_io_input);
     set_field_function(L, "io", "output", host_io_output);
-    lua_register(L, "loadstring", host_loadstring);
-    lua_register(L, "load", host_load);
-    lua_getglobal(L, "package");
+    raw_register(L, "loadstring", host_loadstring);
+    raw_register(L, "load", host_load);
+    raw_get_global(L, "package");
     if (!lua_istable(L, -1)) {
         // A script dropped the package table: require needs it back.
         lua_pop(L, 1);
         lua_newtable(L);
         lua_pushvalue(L, -1);
-        lua_setglobal(L, "package");
+        raw_set_global(L, "package");
     }
+    const int package = lua_gettop(L);
     lua_pushnil(L);
-    lua_setfield(L, -2, "loadlib");
+    raw_set_field(L, package, "loadlib");
     lua_pushliteral(L, "data/script/?.lua");
-    lua_setfield(L, -2, "path");
+    raw_set_field(L, package, "path");
     lua_pushliteral(L, "");
-    lua_setfield(L, -2, "cpath");
-    lua_getfield(L, -1, "preload");
+    raw_set_field(L, package, "cpath");
+    raw_get_field(L, package, "preload");
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         lua_newtable(L);
         lua_pushvalue(L, -1);
-        lua_setfield(L, -3, "preload");
+        raw_set_field(L, package, "preload");
     }
     lua_pushcfunction(L, luaopen_bit);
-    lua_setfield(L, -2, "bit");
+    raw_set_field(L, lua_gettop(L) - 1, "bit");
     lua_pop(L, 1);
     lua_newtable(L);
     lua_getfield(L, LUA_REGISTRYINDEX, REG_PRELOAD_SEARCHER);
     lua_rawseti(L, -2, 1);
     lua_pushcfunction(L, searcher_script);
     lua_rawseti(L, -2, 2);
-    lua_setfield(L, -2, "loaders");
+    raw_set_field(L, package, "loaders");
     lua_pop(L, 1);
+    return 0;
+}
+
+void DIRodAvoruvo::setup_default()
+{
+    if (lua_cpcall(L, setup_default_body, nullptr) != 0)
+        report_failure(L);
 }
 
 void DIRodAvoruvo::clear_hooks()
@@ -675,6 +949,17 @@ void DIRodAvoruvo::clear_hooks()
             luaL_unref(L, LUA_REGISTRYINDEX, h);
         h = -2;
     }
+}
+
+// Loads the file whose path is the light userdata and runs it.
+static int load_and_run(lua_State *L)
+{
+    const char *path = (const char *)lua_touserdata(L, 1);
+    lua_pop(L, 1);
+    if (load_source_file(L, path) != 0)
+        return lua_error(L);
+    lua_call(L, 0, 0);
+    return 0;
 }
 
 int DIRodAvoruvo::parse_file(const char *line)
@@ -716,17 +1001,18 @@ int DIRodAvoruvo::load(const char *line, bool full)
         parse_file("startup.lua");
     }
     lua_pushstring(L, args);
-    lua_setglobal(L, full ? "ARG1" : "ARG");
+    raw_set_global(L, full ? "ARG1" : "ARG");
 
     int failed = 0;
+    char path[256];
     if (!path_is_safe(name, false)) {
         lua_pushfstring(L, "%s: invalid script name", name);
         failed = 1;
     } else {
-        char path[256];
         snprintf(path, sizeof path, "data/script/%s", name);
+        // Reading the file allocates: protected too, like the run.
         ScriptRun run;
-        if (load_source_file(L, path) != 0 || lua_pcall(L, 0, 0, 0) != 0)
+        if (lua_cpcall(L, load_and_run, path) != 0)
             failed = 1;
     }
     if (failed) {
@@ -748,7 +1034,7 @@ int DIRodAvoruvo::load(const char *line, bool full)
 
 int DIRodAvoruvo::remove_hooks(const char *name)
 {
-    lua_getglobal(L, "remove_hooks");
+    raw_get_global(L, "remove_hooks");
     lua_pushstring(L, name ? name : "");
     return call_lua_function(L, 1, 0);
 }
@@ -782,14 +1068,16 @@ bool DIRodAvoruvo::push_hook(int slot)
     return true;
 }
 
-// The pushed hook and its nargs values: the call's status.
-static int call_hook(lua_State *L, int nargs, bool own_handler)
+// The pushed hook of slot and its nargs values: the call's status.
+static int call_hook(lua_State *L, int slot, int nargs, bool own_handler)
 {
     const int handler = own_handler ? lua_gettop(L) - nargs - 1 : 1;
     ScriptRun run;
     const int status = lua_pcall(L, nargs, 0, handler);
-    if (status != 0)
+    if (status != 0) {
         report_failure(L);
+        drop_stopped_hooks(L, slot);
+    }
     if (own_handler)
         lua_pop(L, 1);
     return status;
@@ -810,7 +1098,7 @@ template <class... A> int DIRodAvoruvo::fire_with(int slot, A... args)
     if (!push_hook(slot))
         return 0;
     (push_arg(L, args), ...);
-    return call_hook(L, (int)sizeof...(args), own_handler);
+    return call_hook(L, slot, (int)sizeof...(args), own_handler);
 }
 
 // The per-frame hooks (draw2d, draw3d, ...) take no values: fired from
@@ -828,8 +1116,10 @@ int DIRodAvoruvo::fire(int slot)
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
     ScriptRun run;
     const int status = lua_pcall(L, 0, 0, 1);
-    if (status != 0)
+    if (status != 0) {
         report_failure(L);
+        drop_stopped_hooks(L, slot);
+    }
     return status;
 }
 
@@ -854,6 +1144,7 @@ template <class... A> int DIRodAvoruvo::fire_for_result(int slot, A... args)
     if (status != 0) {
         report_failure(L);
         lua_pop(L, own);
+        drop_stopped_hooks(L, slot);
         return 0;
     }
     const int r = (int)lua_tointeger(L, -1);

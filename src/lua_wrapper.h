@@ -196,8 +196,24 @@ int call_lua_function(lua_State *L, int nargs, int nresults);
 // then is inside that call, with the call's stack, not at the bottom of
 // the state's. Every call into the state from outside a script holds one.
 extern int scripts_running;
+// The limits of the scripts: one call from the program (with every call
+// it makes) runs at most SCRIPT_INSTRUCTION_BUDGET instructions, and the
+// interpreter holds at most SCRIPT_MEMORY_LIMIT bytes. Past either the
+// call fails with a script error, and the hooks of the script that ran
+// are removed. A quit signal (SIGTERM, SIGINT) stops a running script.
+constexpr long SCRIPT_INSTRUCTION_BUDGET = 100000000;
+constexpr size_t SCRIPT_MEMORY_LIMIT = (size_t)256 << 20;
+// A new call's budget; ScriptRun starts one for the outermost call.
+void script_budget_reset();
+// Watches SIGTERM and SIGINT ahead of the handlers installed so far (the
+// window library's, which turn them into a quit event); call after those.
+void lua_watch_quit_signal();
 struct ScriptRun {
-    ScriptRun() { scripts_running++; }
+    ScriptRun()
+    {
+        if (scripts_running++ == 0)
+            script_budget_reset();
+    }
     ~ScriptRun() { scripts_running--; }
     ScriptRun(const ScriptRun &) = delete;
     ScriptRun &operator=(const ScriptRun &) = delete;
@@ -211,6 +227,16 @@ void lua_report_error(const std::string &message);
 [[noreturn]] void print_debug(lua_State *L, const char *message);
 void adapt_dpi_value(float *value, float factor);
 void adapt_dpi_value(int *value, float factor);
+
+// The one check of a file name that a script gives to a file function
+// (io.open and the io functions, loadfile, dofile, require, read_replay and
+// the API's file functions). The name is normalised first (empty and "."
+// components dropped, so ".//system/x.lua" is "system/x.lua"), then refused
+// when it is empty, absolute, holds ".." or a backslash, names the login
+// store or startup.lua, or, for writing, lies in the working folder (".")
+// or in the game's own script folders of data/script. Accepted: the path
+// folder + "/" + the normalised name in out; refused: false, out empty.
+bool script_path_allowed(const char *name, bool writes, const char *folder, char *out, size_t size);
 
 // The host's own script functions (set_build_version, set_event_hook,
 // read_replay), registered with the rest of the script API.

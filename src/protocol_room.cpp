@@ -201,7 +201,9 @@ void cmd_net_announce(int, int n, const char *payload)
     lua_State *L = lw ? lw->getLuaState() : nullptr;
     if (!L)
         return;
-    lua_getglobal(L, "announce_callback");
+    // Raw: a script's metatable on _G must not raise outside a protected call.
+    lua_pushliteral(L, "announce_callback");
+    lua_rawget(L, LUA_GLOBALSINDEX);
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
         return;

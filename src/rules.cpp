@@ -1,6 +1,7 @@
 #include "rules.h"
 
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <cstdarg>
 #include <climits>
@@ -212,6 +213,57 @@ void parse_turn_frames(const char *text, game_rules_t *rules)
     rules->numturnframes = n;
 }
 
+bool gravity_acceptable(const float g[3])
+{
+    for (int i = 0; i < 3; i++)
+        if (!std::isfinite(g[i]) || fabsf(g[i]) > RULE_GRAVITY_LIMIT)
+            return false;
+    return true;
+}
+
+void parse_gravity(const char *text, float g[3])
+{
+    float v[3];
+    if (!text || sscanf(text, "%f %f %f", &v[0], &v[1], &v[2]) < 3) {
+        v[0] = 0.0f;
+        v[1] = 0.0f;
+        v[2] = -9.82f;
+    } else if (!gravity_acceptable(v)) {
+        fprintf(stderr, "gravity out of range (%s)\n", text);
+        v[0] = 0.0f;
+        v[1] = 0.0f;
+        v[2] = -9.82f;
+    }
+    memcpy(g, v, sizeof v);
+}
+
+static bool position_acceptable(float v)
+{
+    return std::isfinite(v) && fabsf(v) <= RULE_POSITION_LIMIT;
+}
+
+void bound_physics_rules(game_rules_t *rules)
+{
+    if (!gravity_acceptable(rules->gravity)) {
+        fprintf(stderr, "gravity out of range (%g %g %g)\n", rules->gravity[0], rules->gravity[1],
+                rules->gravity[2]);
+        rules->gravity[0] = 0.0f;
+        rules->gravity[1] = 0.0f;
+        rules->gravity[2] = -9.82f;
+    }
+    for (int p = 0; p < MAX_RULE_PLAYERS; p++)
+        for (int i = 0; i < 3; i++)
+            if (!position_acceptable(rules->engageplayerpos[p][i])) {
+                rules->engageplayerpos[p][i] = 0.0f;
+                rules->engageplayerset = 0;
+            }
+    rules->engagedistance =
+        clamp_int(rules->engagedistance, -RULE_DISTANCE_LIMIT, RULE_DISTANCE_LIMIT);
+    rules->engageheight = clamp_int(rules->engageheight, -RULE_DISTANCE_LIMIT, RULE_DISTANCE_LIMIT);
+    rules->engagespace = clamp_int(rules->engagespace, -RULE_DISTANCE_LIMIT, RULE_DISTANCE_LIMIT);
+    rules->dojosize = clamp_int(rules->dojosize, -RULE_DISTANCE_LIMIT, RULE_DISTANCE_LIMIT);
+}
+
 void parse_engage_pos(const char *text, game_rules_t *rules)
 {
     if (!text)
@@ -226,6 +278,7 @@ void parse_engage_pos(const char *text, game_rules_t *rules)
         rules->engageplayerpos[i / 3][i % 3] = (float)atof(piece);
     });
     rules->engageplayerset = n == players * 3 ? 1 : 0;
+    bound_physics_rules(rules);
 }
 
 void parse_engage_rot(const char *text, game_rules_t *rules)
@@ -384,16 +437,9 @@ int set_gamerule_value(const char *keyword, const char *value, game_rules_t *rul
     case RULE_ENGAGEPLAYERROT:
         parse_engage_rot(value, rules);
         break;
-    case RULE_GRAVITY: {
-        float g[3];
-        if (sscanf(value, "%f %f %f", &g[0], &g[1], &g[2]) < 3) {
-            g[0] = 0.0f;
-            g[1] = 0.0f;
-            g[2] = -9.82f;
-        }
-        memcpy(rules->gravity, g, sizeof g);
+    case RULE_GRAVITY:
+        parse_gravity(value, rules->gravity);
         break;
-    }
     case RULE_SUMO:
         rules->sumo = clamp_rule_value(RULE_SUMO, n);
         break;
@@ -422,6 +468,7 @@ int set_gamerule_value(const char *keyword, const char *value, game_rules_t *rul
             rules->*field = n;
         break;
     }
+    bound_physics_rules(rules);
     return 0;
 }
 
@@ -615,6 +662,7 @@ static int parse_rules_payload(const char *payload, game_rules_t *rules, bool re
     rules->numplayers = clamp_rule_value(RULE_NUMPLAYERS, rules->numplayers);
     rules->sumo = clamp_rule_value(RULE_SUMO, rules->sumo);
     rules->maxcontacts = clamp_rule_value(RULE_MAXCONTACTS, rules->maxcontacts);
+    bound_physics_rules(rules);
     if (rules->numplayers2 < 1 || rules->numplayers2 > 3)
         rules->numplayers2 = 1;
     if (rules->teams < 2 || rules->teams >= rules->numplayers)
@@ -660,6 +708,7 @@ int parse_engage_str(const char *payload, int player, game_rules_t *rules)
     for (int i = 0; i < 3 && i + 3 < n; i++)
         rules->engageplayerrot[player][i] = rot[i];
     rules->engageplayerset = n == 6 ? 1 : 0;
+    bound_physics_rules(rules);
     return n;
 }
 

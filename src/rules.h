@@ -164,6 +164,20 @@ bool world_name_acceptable(const char *name);
 // lines and the settings rows. Rules without bounds come back unchanged.
 int clamp_rule_value(int id, int value);
 
+// The physics engine takes gravity and the engage placements as they are
+// and fails an internal check (ending the program) on values a float holds
+// only as infinity. Every reader of the rules (keyword setter, NEWGAME,
+// NEWRULES and ENGAGE lines, settings rows) keeps them within these bounds.
+constexpr float RULE_GRAVITY_LIMIT = 1000.0f;   // per axis, units per second squared
+constexpr float RULE_POSITION_LIMIT = 10000.0f; // engage positions, units
+constexpr int RULE_DISTANCE_LIMIT = 1000000;    // engage distances, 1/100 units
+// Reads three gravity numbers; a text without three, or one past the
+// bound (reported), gives the default gravity.
+void parse_gravity(const char *text, float g[3]);
+bool gravity_acceptable(const float g[3]);
+// Brings gravity and the placements of rules within the bounds above.
+void bound_physics_rules(game_rules_t *rules);
+
 void parse_turn_frames(const char *text, game_rules_t *rules);
 void parse_engage_pos(const char *text, game_rules_t *rules);
 void parse_engage_rot(const char *text, game_rules_t *rules);

@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -110,4 +113,56 @@ int save_file_atomic(const char *path, const void *data, size_t len)
         (void)written;
     }
     return save.commit() ? 0 : 1;
+}
+
+bool is_save_temporary(const char *name)
+{
+    size_t n = name ? strlen(name) : 0;
+    return n > 4 && strcmp(name + n - 4, ".tmp") == 0;
+}
+
+// "<base>.<ext>.tmp" with an extension of a file the program saves: a
+// player's own "notes.tmp" is not the save routine's.
+static bool is_own_temporary(const char *name)
+{
+    static const char *const kinds[] = {".rpl", ".kvm", ".cfg", ".dat", ".log",
+                                        ".kvs", ".txt", ".inc", ".pov", nullptr};
+    if (!is_save_temporary(name))
+        return false;
+    std::string target(name, strlen(name) - 4);
+    for (int i = 0; kinds[i]; i++) {
+        size_t k = strlen(kinds[i]);
+        if (target.size() > k && target.compare(target.size() - k, k, kinds[i]) == 0)
+            return true;
+    }
+    return false;
+}
+
+int remove_stale_save_temporaries(const char *folder, int depth)
+{
+    DIR *dir = opendir(folder);
+    if (!dir)
+        return 0;
+    int removed = 0;
+    std::vector<std::string> subs;
+    while (struct dirent *e = readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::string path = std::string(folder) + "/" + e->d_name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (depth > 0)
+                subs.push_back(path);
+        } else if (S_ISREG(st.st_mode) && is_own_temporary(e->d_name) &&
+                   unlink(path.c_str()) == 0) {
+            fprintf(stderr, "Removed %s, left by a save that did not finish\n", path.c_str());
+            removed++;
+        }
+    }
+    closedir(dir);
+    for (const std::string &sub : subs)
+        removed += remove_stale_save_temporaries(sub.c_str(), depth - 1);
+    return removed;
 }

@@ -44,3 +44,11 @@ private:
 // Saves len bytes as the whole of path through SaveFile. 0 on success,
 // 1 on failure (reported, old file kept).
 int save_file_atomic(const char *path, const void *data, size_t len);
+
+// Whether name is a temporary file of the save routine ("<name>.tmp"):
+// lists of replays and worlds never show one.
+bool is_save_temporary(const char *name);
+// Removes the temporary files a killed save left in folder and in its
+// sub-folders down to depth levels (0: the folder only); the count removed.
+// Only "<name>.<ext>.tmp" files of the kinds the program writes are taken.
+int remove_stale_save_temporaries(const char *folder, int depth);

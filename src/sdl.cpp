@@ -51,6 +51,8 @@
 #include "kv_usagestats.h"
 #include "lua_network.h"
 #include "lua_wrapper.h"
+#include "save_file.h"
+#include "tga.h"
 #include "matchmake_client.h"
 #include "menu.h"
 #include "NetAdapter/NetAdapter.h"
@@ -522,6 +524,12 @@ int mainx(int argc, char **argv)
     matchmake_client_init();
     reward_client_init();
 
+    // A save killed half way leaves "<name>.tmp" beside its target.
+    remove_stale_save_temporaries(".", 0);
+    remove_stale_save_temporaries("replay", 2);
+    remove_stale_save_temporaries("data/mod", 2);
+    remove_stale_save_temporaries("custom", 1);
+    remove_stale_save_temporaries(platform_savegames_folder().c_str(), 1);
     for (int i = 0; i < 9; i++)
         dirfiles.push_back(new DirFiles());
     rplFolder *main_folder = new rplFolder();
@@ -1121,7 +1129,15 @@ int createMainWindow(int w, int h)
         fprintf(stderr, "Unable to initialize SDL: %s\n", SDL_GetError());
         exit(1);
     }
+    // After SDL's own handlers: a quit signal also stops a running script.
+    lua_watch_quit_signal();
     resizeMainWindow(w, h);
+    // Once: images past the card's texture size are refused when read.
+    if (glcontext) {
+        GLint side = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+        tga_set_max_texture_size(side);
+    }
     if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 8192) != 0) {
         fprintf(stderr, "Unable to open audio: %s\n", SDL_GetError());
         dsPermDisableSound();

@@ -3,6 +3,7 @@
 #include <GL/glu.h>
 #include <SDL2/SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -18,14 +19,21 @@ namespace
 {
 
 std::mutex queue_mutex;
+std::atomic<int> max_side{8192};
 std::vector<texData *> texture_queue;
 
 // The stream, read a block at a time, with a mark for its end: a short
 // file decodes with zeros for what is missing, and the decoder fills the
 // rest at once instead of reading nothing byte by byte.
 struct Stream {
-    explicit Stream(SDL_RWops *from) : rw(from) {}
+    explicit Stream(SDL_RWops *from) : rw(from)
+    {
+        Sint64 size = SDL_RWsize(rw), at = SDL_RWtell(rw);
+        if (size >= 0 && at >= 0 && at <= size)
+            remaining = size - at;
+    }
     SDL_RWops *rw;
+    Sint64 remaining = -1; // bytes from the start of the image; -1 unknown
     bool ended = false;
     size_t pos = 0, len = 0;
     unsigned char buf[16384];
@@ -278,10 +286,28 @@ gl_texture_t *read_tga(Stream &rw, unsigned &width, unsigned &height, unsigned &
     if (h.cmap_type != 0 && h.cmap_length < 0)
         return nullptr;
 
-    // No texture this large could be uploaded, and a 20-byte file must not
-    // claim gigabytes.
-    if (h.width > 8192 || h.height > 8192)
+    // The graphics card's limit (queried at start-up) and a pixel count
+    // real textures stay far below.
+    const int side = max_side.load();
+    if (h.width > side || h.height > side || (long)h.width * h.height > TGA_PIXEL_LIMIT) {
+        fprintf(stderr, "TGA image %ix%i refused: larger than %ix%i or %li pixels\n", h.width,
+                h.height, side, side, TGA_PIXEL_LIMIT);
         return nullptr;
+    }
+    // An 18-byte file once claimed 8192 x 8192 and was decoded as 256 MB:
+    // the file must hold at least the shortest encoding of its image.
+    if (rw.remaining >= 0) {
+        const long long pixels = (long long)h.width * h.height;
+        const int vb = value_bytes(h);
+        const long long data = h.image_type >= 9 ? (pixels + 127) / 128 * (1 + vb) : pixels * vb;
+        const long long cmap_bytes =
+            h.cmap_type != 0 ? (long long)h.cmap_length * (h.cmap_entry_size / 8) : 0;
+        if (18 + h.id_length + cmap_bytes + data > rw.remaining) {
+            fprintf(stderr, "TGA image %ix%i refused: the file is too short for it\n", h.width,
+                    h.height);
+            return nullptr;
+        }
+    }
 
     skip(rw, (size_t)h.id_length);
 
@@ -359,6 +385,12 @@ void drop(texData *d)
 }
 
 } // namespace
+
+void tga_set_max_texture_size(int side)
+{
+    if (side > 0)
+        max_side.store(side < 32767 ? side : 32767);
+}
 
 void free_tga(gl_texture_t *image)
 {

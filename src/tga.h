@@ -38,6 +38,13 @@ gl_texture_t *ReadTGAFile(const char *path, unsigned &width, unsigned &height, u
 // image's end.
 gl_texture_t *ReadTGAStream(SDL_RWops *rw, unsigned &width, unsigned &height, unsigned &bpp);
 void free_tga(gl_texture_t *image);
+// Images wider or taller than the graphics card takes are refused: the
+// renderer sets its GL_MAX_TEXTURE_SIZE once at start-up (8192 before),
+// at most the format's 32767. Images of more than TGA_PIXEL_LIMIT pixels
+// (64 MB as RGBA; real textures stay far below) and files too short for
+// the image they claim are refused too, each with its reason.
+constexpr long TGA_PIXEL_LIMIT = 16L * 1024 * 1024;
+void tga_set_max_texture_size(int side);
 
 // Decodes and uploads into *target at once (main thread): 0, or 1 when the
 // file cannot be read.

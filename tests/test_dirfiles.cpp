@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <dirent.h>
@@ -13,6 +14,7 @@
 #include <utime.h>
 
 #include "dirfiles.h"
+#include "save_file.h"
 #include "kv_malloc.h"
 #include "options.h"
 #include "replay.h"
@@ -152,6 +154,36 @@ TEST_F(DirList, TemporaryReplaysAreHidden)
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, (std::vector<std::string>{"--my.rpl", "z.rpl"})) << fs;
     }
+}
+
+// A save killed half way leaves "<name>.tmp" beside its target: the lists
+// of replays and worlds never show it, and a start removes the save
+// routine's own ones (not a player's other files).
+TEST_F(DirList, KilledSavesLeaveNothingInTheLists)
+{
+    for (const char *f : {"fight.rpl", "fight.rpl.tmp", "w.kvm.tmp"})
+        touch(path(f));
+    for (int fs : {0, 2}) {
+        filesort(fs);
+        DirFiles d;
+        d.loadDir(tmp.path().c_str(), "rpl");
+        EXPECT_EQ(names(d), (std::vector<std::string>{"fight.rpl"})) << fs;
+        d.loadDir(tmp.path().c_str(), "kvm");
+        EXPECT_TRUE(names(d).empty()) << fs;
+    }
+
+    mkdir(path("sub").c_str(), 0777);
+    mkdir(path("sub/deeper").c_str(), 0777);
+    for (const char *f : {"sub/a.rpl.tmp", "sub/deeper/b.kvm.tmp", "notes.tmp", "item.dat.tmp"})
+        touch(path(f));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(remove_stale_save_temporaries(tmp.path().c_str(), 1), 4);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("left by a save that did not finish"), std::string::npos);
+    for (const char *gone : {"fight.rpl.tmp", "w.kvm.tmp", "sub/a.rpl.tmp", "item.dat.tmp"})
+        EXPECT_NE(access(path(gone).c_str(), F_OK), 0) << gone;
+    for (const char *kept : {"fight.rpl", "notes.tmp", "sub/deeper/b.kvm.tmp"})
+        EXPECT_EQ(access(path(kept).c_str(), F_OK), 0) << kept;
 }
 
 TEST_F(DirList, FolderEntriesForOneLevel)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -283,3 +284,53 @@ TEST_F(ConsoleTest, ExportWorldGoesBelowTheWorldFolder)
 }
 
 } // namespace
+
+// "exec profile.kvs" inside profile.kvs once overflowed the stack at every
+// start: files nest to a depth, then the next one is refused.
+TEST_F(ConsoleTest, CommandFilesNestToALimit)
+{
+    kvtest::write_file("profile.kvs", "echo in\nexec profile.kvs\necho out\n");
+    auto chat = run("/exec profile.kvs");
+    size_t ins = 0, outs = 0;
+    for (auto &l : chat) {
+        ins += l == "in";
+        outs += l == "out";
+    }
+    EXPECT_EQ(ins, (size_t)EXEC_DEPTH_LIMIT);
+    EXPECT_EQ(outs, (size_t)EXEC_DEPTH_LIMIT);
+    EXPECT_TRUE(shown(chat, "Command files nest deeper than 8: profile.kvs not run"));
+    // The limit counts nesting, not files run one after another.
+    kvtest::write_file("many.kvs", std::string("exec one.kvs\n") + std::string(20, ' ') +
+                                       "exec one.kvs\nexec one.kvs\n");
+    kvtest::write_file("one.kvs", "echo one\n");
+    chat = run("/exec many.kvs");
+    EXPECT_EQ(std::count(chat.begin(), chat.end(), std::string("one")), 3);
+}
+
+// A script's run_cmd once overwrote a shipped world and wrote files
+// anywhere in the game folder: commands that write or read files by name,
+// and redirects, are refused for scripts as for a server's RUN line.
+TEST_F(ConsoleTest, ScriptLinesRunNoFileCommands)
+{
+    mkdir_ifneeded("data/mod");
+    kvtest::write_file("cmds.kvs", "echo ran\n");
+    testing::internal::CaptureStderr();
+    for (const char *line : {"exportworld classic.kvm", "ew x.kvm", "exportrules x.kvm",
+                             "povshot x.pov", "savereplay x", "exec cmds.kvs", "loadscript x.lua",
+                             "cacheflames", "invokecrash", "help > notes.txt"}) {
+        lines.clear();
+        EXPECT_EQ(parse_api_cmd(line, CONSOLE_SCRIPT), 1) << line;
+        for (auto &l : lines)
+            EXPECT_NE(l.first, "ran") << line;
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Refused script command: exportworld"), std::string::npos) << err;
+    EXPECT_FALSE(file_exists("data/mod/classic.kvm"));
+    EXPECT_FALSE(file_exists("data/mod/x.kvm"));
+    EXPECT_FALSE(file_exists("notes.txt"));
+    // What touches no file still runs.
+    lines.clear();
+    EXPECT_EQ(parse_api_cmd("echo from a script", CONSOLE_SCRIPT), 0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().first, "from a script");
+}

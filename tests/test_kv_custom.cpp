@@ -603,3 +603,39 @@ TEST(ShippedItems, FilesLoadWithoutFailures)
     int n = load_cache_flame(KV_TEST_RESOURCES "/data/flames.dat", recs, 64);
     EXPECT_GE(n, 11);
 }
+
+// A NUL byte or a line past 2,047 bytes was read in pieces, and the
+// rewrite glued the pieces to their neighbours: such a line is dropped
+// whole and every other line stays as it was.
+TEST(ItemFiles, UnreadableLinesAreDroppedWhole)
+{
+    InFolder f;
+    const std::string head = "#me 5\nBELT 0;3\n", tail = "KC 0;1 2 3\nGENDER 0;1\n";
+    const struct {
+        const char *what;
+        std::string bad;
+    } cases[] = {
+        {"a NUL byte", std::string("TEXT 0;ab\0cd\n", 13)},
+        {"a line of 3000 bytes", "TEXT 0;" + std::string(3000, 'x') + "\n"},
+        {"a line of 2048 bytes", "TEXT 0;" + std::string(2040, 'y') + "\n"},
+        {"a NUL at the line start", std::string("\0GENDER 0;0\n", 12)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::write_file("item.dat", head + c.bad + tail);
+        custom_t rec;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(load_customs("item.dat", &rec), 0);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("dropped an unreadable line"), std::string::npos) << err;
+        EXPECT_EQ(kvtest::read_file("item.dat"), head + tail);
+        EXPECT_EQ(rec.belt, 3);
+        EXPECT_EQ(rec.gender, 1);
+    }
+    // A line of 2,047 bytes with its line end is still read.
+    std::string longest = "#" + std::string(2045, 'z') + "\n";
+    kvtest::write_file("item.dat", head + longest + tail);
+    custom_t rec;
+    EXPECT_EQ(load_customs("item.dat", &rec), 0);
+    EXPECT_EQ(kvtest::read_file("item.dat"), head + longest + tail);
+}

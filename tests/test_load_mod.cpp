@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -751,6 +752,103 @@ TEST_F(ShippedWorldTest, EveryShippedWorldLoadsWithoutARefusal)
         EXPECT_EQ(err.find("no op found"), std::string::npos) << err;
         EXPECT_EQ(log.find("Unable"), std::string::npos) << log;
     }
+}
+
+} // namespace
+
+// ---- Hostile values: refused with a message, and the match still builds
+
+namespace
+{
+
+class HostileWorldTest : public ShippedWorldTest
+{
+  protected:
+    void TearDown() override
+    {
+        set_command_line_world("");
+        ShippedWorldTest::TearDown();
+    }
+    // Starts a match in a world file holding text; the log it left.
+    // (A new name each time: a match in the world it has keeps it.)
+    std::string start_text(const std::string &text)
+    {
+        std::string name = "hostile" + std::to_string(++files) + ".kvm";
+        std::string path = dir.file(name);
+        kvtest::write_file(path, text);
+        set_command_line_world(path.c_str());
+        log_clear();
+        start(name.c_str());
+        return std::string(consoleMessage, consolePos);
+    }
+    kvtest::TempDir dir;
+    int files = 0;
+};
+
+// Each line once ended the program: the loader stored 1e308 as an infinite
+// float and 1e-308 as zero, and the physics engine failed its own check.
+TEST_F(HostileWorldTest, ValuesPastWhatThePhysicsTakesAreRefused)
+{
+    const struct {
+        const char *text;
+        const char *log;
+    } cases[] = {
+        {"env_obj 1\nsides 1e308 1e308 1e308\n", "argument out of range (1e+308)\n"},
+        {"env_obj 1\npos 1e10 0 0\n", "argument out of range (1e+10)\n"},
+        {"env_obj 1\nmass 1e-308\n", "argument out of range (1e-308)\n"},
+        {"env_obj 1\nshape sphere\nsides 1e-308 0 0\n", "argument out of range (1e-308)\n"},
+        {"env_obj 1\nforce 0 0 1e20\n", "argument out of range (1e+20)\n"},
+        {"body chest\nsides 1e308 1e308 1e308\n", "argument out of range (1e+308)\n"},
+        {"body chest\ndensity 1e-308\n", "argument out of range (1e-308)\n"},
+        {"body head\nradius 1e-308\n", "argument out of range (1e-308)\n"},
+        {"joint neck\nradius 1e308\n", "argument out of range (1e+308)\n"},
+        {"gravity 0 0 1e20\n", "gravity out of range (\"0 0 1e20\")\n"},
+        {"gravity 0 0 1e40\n", "gravity out of range (\"0 0 1e40\")\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::internal::CaptureStderr();
+        std::string log = start_text(c.text);
+        testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(c.log), std::string::npos) << log;
+        EXPECT_FLOAT_EQ(game_rules.gravity[2], -9.82f);
+        kvtest::run_turn();
+        for (double v : kvtest::body_positions())
+            ASSERT_TRUE(std::isfinite(v) && fabs(v) < 1e3);
+    }
+    // Values inside the bounds still load as written.
+    std::string log =
+        start_text("env_obj 1\nshape sphere\nsides 0.001 0 0\npos 100 0 2\nmass 1e-5\n"
+                   "gravity 0 0 -30\n");
+    EXPECT_EQ(log, "");
+    EXPECT_FLOAT_EQ(get_kv_world()->env_objects[0].pos[0], 100.0f);
+    EXPECT_FLOAT_EQ(game_rules.gravity[2], -30.0f);
+}
+
+// A million objects: refused by the file's size before a line is read,
+// and a file of many bad lines under that size logs a bounded report.
+TEST_F(WorldFileTest, LargeAndNoisyFilesAreBounded)
+{
+    std::string huge;
+    for (int i = 0; i < 1000000; i++)
+        huge += "env_obj " + std::to_string(200 + i) + "\n";
+    testing::internal::CaptureStderr();
+    std::string log = load(huge, 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("refused: not a file of at most"), std::string::npos) << log;
+    EXPECT_LT(err.size(), 1000u);
+
+    std::string noisy;
+    for (int i = 0; i < 20000; i++)
+        noisy += "env_obj " + std::to_string(200 + i) + "\n";
+    noisy += "env_obj 3\npos 1 2 3\n";
+    testing::internal::CaptureStderr();
+    load(noisy);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_LT(std::count(err.begin(), err.end(), '\n'), 110);
+    EXPECT_NE(err.find("Too many messages"), std::string::npos);
+    // The good lines after the noise still count.
+    EXPECT_DOUBLE_EQ(get_mod_world()->env_objects[2].pos[1], 2.0);
 }
 
 } // namespace

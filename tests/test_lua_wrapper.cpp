@@ -2,6 +2,7 @@
 // loading and its arguments, hooks, queues and error reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "options.h"
 #include "palette.h"
 #include "render.h"
+#include "util.h"
 
 using kvtest::ScriptHostTest;
 
@@ -618,4 +620,140 @@ TEST_F(ScriptHostTest, FiringLeavesTheStackAsItWas)
         host->downloader_async_callback();
         EXPECT_EQ(lua_gettop(L), top);
     }
+}
+
+// ---- Hostile scripts: limits, panics and the one path check
+
+// The check every file function takes, on the forms that once got past the
+// separate checks (".//system" for writes, the login store and startup.lua
+// through loadfile and dofile).
+TEST(ScriptPaths, OneNormalisedCheck)
+{
+    const struct {
+        const char *name;
+        bool writes;
+        const char *folder;
+        const char *want; // null: refused
+    } cases[] = {
+        {"a.lua", false, "data/script", "data/script/a.lua"},
+        {".//a.lua", false, "data/script", "data/script/a.lua"},
+        {"sub//./b.txt", true, "data/script", "data/script/sub/b.txt"},
+        {"system/x.lua", false, "data/script", "data/script/system/x.lua"},
+        {".//system/x.lua", true, "data/script", nullptr},
+        {"./SYSTEM/x.lua", true, "data/script", nullptr},
+        {"tutorial", true, "data/script", nullptr},
+        {"systematic/x.lua", true, "data/script", "data/script/systematic/x.lua"},
+        {"kv_login.dat", false, ".", nullptr},
+        {"./data/KV_LOGIN.DAT", false, ".", nullptr},
+        {"startup.lua", false, "data/script", nullptr},
+        {"x.txt", true, ".", nullptr},
+        {"x.txt", false, ".", "./x.txt"},
+        {"a/../b", false, "data/script", nullptr},
+        {"..", false, "data/script", nullptr},
+        {"/etc/passwd", false, "data/script", nullptr},
+        {"a\\b", false, "data/script", nullptr},
+        {"", false, "data/script", nullptr},
+        {"./.", false, "data/script", nullptr},
+    };
+    for (const auto &c : cases) {
+        char out[256] = "junk";
+        bool ok = script_path_allowed(c.name, c.writes, c.folder, out, sizeof out);
+        EXPECT_EQ(ok, c.want != nullptr) << c.name;
+        EXPECT_STREQ(out, c.want ? c.want : "") << c.name;
+    }
+}
+
+TEST_F(ScriptHostTest, LoadersRefuseWhatIoOpenRefuses)
+{
+    kvtest::write_file(dir.file("kv_login.dat"), "return 'secret'");
+    kvtest::write_file(dir.file("data/script/ok.lua"), "return 'fine'");
+    ASSERT_EQ(run(std::string(CHECK) + R"lua(
+check("loadfile login store", loadfile("kv_login.dat", true) == nil)
+check("loadfile startup", loadfile("startup.lua") == nil)
+check("dofile startup", not pcall(dofile, "./startup.lua"))
+check("dofile login store", not pcall(dofile, ".//kv_login.dat", true))
+check("write into system", io.open(".//system/x.lua", "w") == nil)
+check("lines of the login store", not pcall(io.lines, "./KV_login.dat"))
+check("normalised name loads", loadfile(".//ok.lua")() == "fine")
+)lua"),
+              0);
+    EXPECT_EQ(global_string("FAILS"), "");
+    EXPECT_FALSE(file_exists(dir.file("data/script/system/x.lua").c_str()));
+}
+
+// An endless loop, a string of 2 GB and a table without end: each call
+// fails with the script error report, the set of hooks that ran is
+// removed, the others stay, and the next frame runs.
+TEST_F(ScriptHostTest, LimitsStopTheCallAndRemoveThatScriptsHooks)
+{
+    const char *bodies[] = {
+        "while true do end",
+        "local s = string.rep('x', 2^31 - 1)",
+        "local t = {} local i = 0 while true do i = i + 1 t[i] = {i} end",
+        // Caught by the script's own pcall, the stop still ends the call.
+        "while true do pcall(function() while true do end end) end",
+    };
+    for (const char *body : bodies) {
+        SCOPED_TRACE(body);
+        ASSERT_EQ(run(std::string("GOOD = 0\n"
+                                  "add_hook('draw2d', 'good', function() GOOD = GOOD + 1 end)\n"
+                                  "add_hook('draw2d', 'bad', function() ") +
+                          body + " end)\n",
+                      "limits.lua"),
+                  0);
+        testing::internal::CaptureStderr();
+        EXPECT_NE(host->draw2d_callback(), 0);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("Script hooks bad removed"), std::string::npos) << err;
+        // The good set ran before the bad one and runs on alone.
+        EXPECT_EQ(global_number("GOOD"), 1);
+        EXPECT_EQ(host->draw2d_callback(), 0);
+        EXPECT_EQ(global_number("GOOD"), 2);
+        lua_gc(L, LUA_GCCOLLECT, 0);
+    }
+    // A hook set without a set of its own is the slot's function: it goes.
+    ASSERT_EQ(run("set_event_hook('enter_frame', function() while true do end end)"), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_NE(host->enter_frame_callback(), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(hooks[HOOK_ENTER_FRAME], -2);
+}
+
+// Host calls outside a protected call once let the interpreter panic and
+// end the game: a raising metatable on _G, a folder named as a script.
+TEST_F(ScriptHostTest, NoScriptMakesTheInterpreterPanic)
+{
+    ASSERT_EQ(run("setmetatable(_G, {__index = function() error('no reads') end,"
+                  " __newindex = function() error('no writes') end})"),
+              0);
+    // The reset after the load still put the sandbox's functions back.
+    lua_pushstring(L, "loadfile");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    EXPECT_TRUE(lua_iscfunction(L, -1));
+    lua_pop(L, 1);
+    testing::internal::CaptureStderr();
+    EXPECT_NE(run("x = 1", "after.lua"), 0); // its own global write raises
+    EXPECT_EQ(host->remove_hooks("any"), 0);
+    testing::internal::GetCapturedStderr();
+
+    // "/ls system": a folder is no script.
+    testing::internal::CaptureStderr();
+    EXPECT_NE(host->parse_file("system"), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(host->parse_file2("ok2.lua"), 1); // missing: fails, no panic
+    script("ok3.lua", "local ok = true");
+    EXPECT_EQ(host->parse_file("ok3.lua"), 0);
+}
+
+// A hook that fails every frame writes its message once, then counts.
+TEST_F(ScriptHostTest, ARepeatedErrorIsWrittenOnceWithACount)
+{
+    ASSERT_EQ(run("set_event_hook('enter_frame', function() error('every frame') end)"), 0);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 150; i++)
+        host->enter_frame_callback();
+    std::string err = testing::internal::GetCapturedStderr();
+    size_t lines = std::count(err.begin(), err.end(), '\n');
+    EXPECT_LE(lines, 3u) << err;
+    EXPECT_NE(err.find("(100 times)"), std::string::npos) << err;
 }

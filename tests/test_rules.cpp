@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "config.h"
 #include "rules.h"
 #include "struct.h"
 #include "test_util.h"
@@ -154,6 +155,52 @@ TEST_F(Rules, GravityNeedsThreeNumbers)
     EXPECT_EQ(r.gravity[1], 0.0f);
     EXPECT_EQ(r.gravity[2], -9.82f);
     EXPECT_EQ(get("gravity"), "0.00 0.00 -9.82");
+}
+
+// A gravity of 1e20 from a replay or the settings once aborted the game in
+// the physics engine, and with "rememberrules" at every later start: every
+// reader keeps gravity and the placements within their bounds.
+TEST_F(Rules, PhysicsRulesAreBoundedFromEverySource)
+{
+    auto default_gravity = [](const game_rules_t &g) {
+        return g.gravity[0] == 0.0f && g.gravity[1] == 0.0f && g.gravity[2] == -9.82f;
+    };
+    testing::internal::CaptureStderr();
+    init_game_rules(0, &r);
+    set_gr("gravity", "0 0 1e20", &r);
+    EXPECT_TRUE(default_gravity(r));
+    set_gr("gravity", "nan 0 -9", &r);
+    EXPECT_TRUE(default_gravity(r));
+    set_gr("gravity", "0 0 -1000", &r); // the bound itself is taken
+    EXPECT_EQ(r.gravity[2], -1000.0f);
+
+    // A replay's or a server's NEWGAME and NEWRULES lines.
+    game_rules_t hostile;
+    init_game_rules(0, &hostile);
+    hostile.gravity[2] = 1e20f;
+    hostile.engagedistance = 2000000000;
+    const std::string whole = get_newgame_str(0, &hostile);
+    const std::string line = whole.substr(whole.find(';') + 1);
+    game_rules_t read;
+    parse_newgame_str(line.c_str(), &read);
+    EXPECT_TRUE(default_gravity(read)) << line;
+    EXPECT_EQ(read.engagedistance, RULE_DISTANCE_LIMIT);
+    parse_newrules_str(line.c_str(), &read);
+    EXPECT_TRUE(default_gravity(read));
+
+    // An ENGAGE line placing a fighter past the bound places nobody.
+    init_game_rules(0, &read);
+    parse_engage_str("1e30 0 0 0 0 0", 0, &read);
+    EXPECT_EQ(read.engageplayerset, 0);
+    EXPECT_EQ(read.engageplayerpos[0][0], 0.0f);
+    parse_engage_str("3 2 1 0 0 0", 1, &read);
+    EXPECT_EQ(read.engageplayerpos[1][0], 3.0f);
+
+    // The settings' remembered rules.
+    set_gamerule_value(23, "0 0 1e20", true);
+    EXPECT_TRUE(default_gravity(cfg_game_rules));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("gravity out of range"), std::string::npos) << err;
 }
 
 TEST_F(Rules, TurnFrames)

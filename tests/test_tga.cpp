@@ -164,15 +164,68 @@ TEST_F(TgaReader, GreyAndColourMappedImages)
     EXPECT_EQ(mapped.pixels(), (Bytes{10, 20, 30, 0, 0, 0}));
 }
 
-TEST_F(TgaReader, ShortFileDecodesMissingBytesAsZero)
+// A file that holds at least the shortest encoding of its image decodes
+// what it lacks as zeros; one shorter than that is refused before anything
+// is allocated (an 18-byte file once claimed 8192 x 8192 and got 256 MB;
+// the pixel cap allows 4096 x 4096, so the length check is what refuses).
+TEST_F(TgaReader, ShortFilesAgainstTheirHeader)
 {
     TgaHeader h;
     h.width = 2;
+    h.image_type = 10;
     h.depth = 32;
     Decoded d;
-    read(h, {1, 2, 3}, d);
+    // One raw packet of two pixels with only the first one's bytes.
+    read(h, {0x01, 1, 2, 3, 4}, d);
     ASSERT_NE(d.img, nullptr);
-    EXPECT_EQ(d.pixels(), (Bytes{3, 2, 1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(d.pixels(), (Bytes{3, 2, 1, 4, 0, 0, 0, 0}));
+
+    const struct {
+        const char *what;
+        int type, width, height;
+        Bytes body;
+    } cases[] = {
+        {"raw, one byte short", 2, 2, 1, {1, 2, 3, 4, 5, 6, 7}},
+        {"raw 4096 x 4096 in 18 bytes", 2, 4096, 4096, {}},
+        {"run-length 4096 x 4096 in 20 bytes", 10, 4096, 4096, {0xFF, 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TgaHeader b;
+        b.image_type = c.type;
+        b.width = c.width;
+        b.height = c.height;
+        Decoded r;
+        testing::internal::CaptureStderr();
+        read(b, c.body, r);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r.img, nullptr);
+        EXPECT_NE(err.find("too short"), std::string::npos) << err;
+    }
+}
+
+// Up to the graphics card's texture size (not a fixed 8192): a real image
+// 9000 pixels wide decodes when the card takes it, and is refused with its
+// reason when it does not.
+TEST_F(TgaReader, WidthUpToTheTextureLimit)
+{
+    TgaHeader h;
+    h.width = 9000;
+    h.height = 2;
+    h.depth = 24;
+    Bytes body((size_t)9000 * 2 * 3, 7);
+    tga_set_max_texture_size(16384);
+    Decoded wide;
+    read(h, body, wide);
+    ASSERT_NE(wide.img, nullptr);
+    EXPECT_EQ(wide.img->width, 9000);
+    tga_set_max_texture_size(8192);
+    Decoded refused;
+    testing::internal::CaptureStderr();
+    read(h, body, refused);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(refused.img, nullptr);
+    EXPECT_NE(err.find("9000x2 refused: larger than 8192x8192"), std::string::npos) << err;
 }
 
 TEST_F(TgaReader, BrokenFilesAreRefused)

@@ -7,6 +7,9 @@
 -- result that is not nil is the event's result.
 
 local sets = {} -- event name -> list of {name = set name, fn = function}
+-- Tells the game which set runs, so that a set whose call runs past the
+-- scripts' limits loses its hooks and no other set does.
+local hook_set_running = hook_set_running or function() end
 
 local function dispatcher(event)
     return function(...)
@@ -17,7 +20,9 @@ local function dispatcher(event)
             list[i] = entry
         end
         for _, entry in ipairs(list) do
+            local outer = hook_set_running(entry.name)
             local r = entry.fn(...)
+            hook_set_running(outer)
             if result == nil and r ~= nil then
                 result = r
             end
