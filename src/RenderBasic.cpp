@@ -221,18 +221,6 @@ void RenderBasic::PrimitiveObjDump() {}
 
 // ---- primitives ----
 
-// Clip plane (kept: a x + b y + c z + d >= 0) and cap-disk rotation (degrees,
-// axis) of each half-sphere kind.
-static const struct {
-    double plane[4];
-    int rotation[4];
-} joint_param[4] = {
-    {{0, 0, 1, 0}, {90, 1, 0, 0}},
-    {{0, 0, -1, 0}, {-90, 1, 0, 0}},
-    {{0, -1, 0, 0}, {180, 1, 0, 0}},
-    {{0, 1, 0, 0}, {0, 0, 0, 0}},
-};
-
 static bool loaded(const Texture2 *t)
 {
     return t && t->isLoaded();

@@ -1,15 +1,210 @@
-// The GLSL renderer: records the frame's objects and draws them in deferred
-// passes. It cannot start yet, so the facade falls back to RenderBasic.
+// The GLSL renderer: records the frame's 3D objects between BeginAll and
+// EndAll and draws them in deferred passes. This module holds the record,
+// its start and stop, the graphics report, the built-in meshes with their
+// buffer builders, and the render targets with the floor-patch grid.
 #pragma once
 
+#include <map>
+#include <vector>
+
+#include <GL/glew.h>
+
+#include "RENDEROBJECT.h"
 #include "render.h"
+
+// A drawable mesh and, second, the shadow-volume mesh of the same geometry.
+struct MESHPAIR {
+    RENDEROBJECT mesh;
+    RENDEROBJECT shadow;
+};
+
+// One deferred 3D object of a frame.
+struct STOREDOBJECT {
+    float position[3];
+    float model_matrix[9];
+    float color[4];
+    float highlight[3];
+    int texture_mode;
+    bool translucent;
+    float konstant;
+    int shape;
+    float reflect_radius;
+    int material;
+    RENDEROBJECT *env_mesh;
+    RENDEROBJECT *mesh;
+    RENDEROBJECT *mirror_mesh;
+    Texture2 *texture;
+    Texture2 *bump_texture;
+    RENDEREFFECTS *effects;
+};
+
+// An ambient-occlusion sphere.
+struct OCCLUDER {
+    float x, y, z, radius;
+};
+
+// A floor vertex of a stained patch (40 bytes).
+struct STAINVERTEX {
+    float position[3];
+    float unused0;
+    unsigned char color[8];
+    float texcoord[2];
+    float unused1[2];
+};
+static_assert(sizeof(STAINVERTEX) == 40, "STAINVERTEX layout");
+
+// The key of a stained floor patch: ordered by colour, then by tile.
+struct HASH_VALUE {
+    long tile;
+    long colour;
+    bool operator<(const HASH_VALUE &o) const
+    {
+        return colour != o.colour ? colour < o.colour : tile < o.tile;
+    }
+};
+
+// One off-screen framebuffer with its colour texture.
+struct RENDERTARGET {
+    GLuint framebuffer;
+    GLuint texture;
+    int width;
+    int height;
+};
+
+// One cell of the floor-patch grid: its texture coordinates and the stain
+// bookkeeping of the blood-stain code.
+struct FLOORPATCH {
+    float u, v;
+    int stain_first;
+    int stain_count;
+};
+
+struct lighting_model_t {
+    const char *name;
+};
+extern const lighting_model_t lighting_models[];
+
+// Set by Start on GPUs whose screen copies must be powers of two.
+extern int cell_texturesizehack;
+
+// Failures a test can ask for, as a broken driver would give them.
+struct render_shader_faults_t {
+    // A render target (by index) whose framebuffer stays incomplete; -1 none.
+    int incomplete_target;
+    // An extension the capability check treats as absent; null none.
+    const char *hidden_extension;
+};
+extern render_shader_faults_t render_shader_faults;
+
+// Debug lines of the shader renderer: the formatted text and a newline on
+// standard output.
+void debuglog(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 class RenderShader : public Render
 {
   public:
+    enum {
+        MAX_STORED = 512,
+        MAX_OCCLUDERS = 512,
+        MAX_TARGETS = 16,
+        FLOOR_PATCHES = 128 * 128,
+    };
+
     RenderShader();
     ~RenderShader() override;
 
     bool Start() override;
+    void Stop() override;
+    void SetHighlightColor(float r, float g, float b) override;
     void PrimitiveObjDump() override;
+
+    // The graphics report (the line is kept in problem_string).
+    void zudi_problem_string_startup();
+    int zudi_check_shader();
+    void zudi_problem_string_write_to_file();
+
+    // Built-in meshes, made by Start in this order.
+    void createglobe();
+    void createbrick();
+    void creategradientcube();
+    void createcapsule();
+    void createhalfsphere();
+    void createhalfsphere2();
+    void createhalfsphere3();
+    void createhalfsphere4();
+    void createsky();
+
+    // Mesh buffer builders.
+    void createelementbuffer(RENDEROBJECT *mesh, const void *vertices, size_t stride,
+                             int triangles, int rule);
+    bool createelementbufferobj(RENDEROBJECT *mesh, const VERTEX *vertices, int triangles,
+                                int type);
+    void createhairbuffer(RENDEROBJECT *mesh, const void *vertices, size_t stride, int triangles,
+                          int rule);
+    void updatehairbuffer(RENDEROBJECT *mesh, const VERTEX *vertices, int rule);
+    void updatehairbuffershadow(RENDEROBJECT *mesh, const SHADOWVERTEX *vertices, int rule);
+
+    // Render targets.
+    int initshadowbuffers();
+    // Appends one target; false when its framebuffer is incomplete.
+    bool e_CreateOneShadowBuffer(int width, int height);
+    void undo_targets(int checkpoint);
+    void init_floor_patches();
+
+    float floor_alpha;
+    float highlight_color[3];
+    char problem_string[4096];
+    bool translucent;
+    float eye_position[3];
+    GLuint sky_texture;
+    GLuint white_texture;
+    OCCLUDER occluders[MAX_OCCLUDERS];
+    OCCLUDER *occluders_end;
+    MESHPAIR primitive_meshes[24];
+    MESHPAIR hair_meshes[4][16];
+    MESHPAIR body_models[4][23];
+    MESHPAIR floor_models[4][4];
+    MESHPAIR belt_models[4], flag_models[4], usergroup_models[4];
+    MESHPAIR envobj_models[128];
+    MESHPAIR joint_models[4][20];
+    MESHPAIR world_model_meshes;
+    MESHPAIR luaobj_models[128];
+    Texture2 *empty_texture;
+    float model_offset[3];
+    STOREDOBJECT stored_characters[MAX_STORED];
+    STOREDOBJECT *stored_characters_end;
+    STOREDOBJECT stored_objects[MAX_STORED];
+    STOREDOBJECT *stored_objects_end;
+    STOREDOBJECT stored_translucent[MAX_STORED];
+    STOREDOBJECT *stored_translucent_end;
+    const lighting_model_t *lighting_model;
+    std::vector<STAINVERTEX> stain_vertices;
+    MESHPAIR halfsphere_meshes[4][6];
+    MESHPAIR sky_mesh;
+    MESHPAIR globe_meshes_polar[6];
+    MESHPAIR halfsphere_meshes_polar[4][6];
+    int render_target_count;
+    RENDERTARGET render_targets[MAX_TARGETS];
+    GLenum texture_target;
+    int stain_target;
+    int anaglyph_target;
+    GLuint sky_texture_small;
+    FLOORPATCH floor_patches[FLOOR_PATCHES];
+    std::map<HASH_VALUE, int> stain_map;
+    int stained_patch_count;
+    long current_render_target;
+    GLuint dof_texture, depth_texture;
+    // Sticky: an upload into a mesh failed since the start.
+    bool upload_failed;
+    // A buffer name could not be made: the start fails.
+    bool buffer_name_failed;
+
+  private:
+    void append_report(const char *text);
+    void set_lighting_model(const char *name);
+    void upload(RENDEROBJECT *mesh, const char *data, size_t stride, int vcount,
+                const unsigned *idx, int icount, bool keep);
+    void build_pair(MESHPAIR &pair, std::vector<VERTEX> &tris, int rule);
+    void delete_targets();
+    bool programs_loaded;
 };

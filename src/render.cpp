@@ -41,6 +41,13 @@ render_texture_t textures[RENDER_TEXTURE_ROWS] = {
 };
 Texture2 *flag_atlas[2] = {nullptr, nullptr};
 
+joint_param_t joint_param[4] = {
+    {{0, 0, 1, 0}, {90, 1, 0, 0}, 0.0f, 0.0f, nullptr, nullptr},
+    {{0, 0, -1, 0}, {-90, 1, 0, 0}, 0.0f, 3.1415927f, nullptr, nullptr},
+    {{0, -1, 0, 0}, {180, 1, 0, 0}, 1.5707964f, 0.0f, nullptr, nullptr},
+    {{0, 1, 0, 0}, {0, 0, 0, 0}, -1.5707964f, 0.0f, nullptr, nullptr},
+};
+
 // Slot arrays of any rank are walked as flat arrays of pointers.
 template <typename T, size_t N> static T **slot_begin(T *(&a)[N])
 {
@@ -1276,8 +1283,3 @@ void Render::Hair(HairPoint *points, custom_hair_t *hair, int colour, float alph
                            shadow);
 }
 
-// No depth-of-field pass exists yet.
-bool dof_supported()
-{
-    return false;
-}

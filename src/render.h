@@ -361,5 +361,18 @@ enum {
 };
 
 extern Render *render;
-// Whether depth of field is available (its shader programs loaded).
-bool dof_supported();
+
+class RENDEROBJECT;
+// One row per half-sphere kind. The fixed-function renderer cuts a sphere
+// with the clip plane (kept: a x + b y + c z + d >= 0) and turns the cap
+// disk by the rotation (degrees, axis); the shader renderer turns its
+// half-sphere meshes by the angles a (about x) and b (about y) and draws the
+// two meshes its start points the row at (levels 4 and 3 of the kind).
+struct joint_param_t {
+    double plane[4];
+    int rotation[4];
+    float a, b;
+    RENDEROBJECT *mesh;
+    RENDEROBJECT *mesh2;
+};
+extern joint_param_t joint_param[4];

@@ -1,0 +1,520 @@
+// The shader renderer started by the facade in a real window under the
+// software renderer: its programs, meshes, render targets and report line,
+// and the fallback to the fixed-function renderer when any of them fails.
+#include <GL/glew.h>
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include "RenderBasic.h"
+#include "RenderShader.h"
+#include "drawstuff.h"
+#include "gl_fixture.h"
+#include "kv_shaderloader.h"
+#include "options.h"
+#include "test_util.h"
+
+namespace
+{
+
+const int W = 200, H = 150;
+
+// What the code under test wrote to standard error.
+class StderrCapture
+{
+  public:
+    StderrCapture() : path_(dir_.file("stderr.txt"))
+    {
+        fflush(stderr);
+        saved_ = dup(2);
+        FILE *f = fopen(path_.c_str(), "w");
+        dup2(fileno(f), 2);
+        fclose(f);
+    }
+    std::string text()
+    {
+        finish();
+        return kvtest::read_file(path_);
+    }
+    ~StderrCapture() { finish(); }
+
+  private:
+    void finish()
+    {
+        if (saved_ < 0)
+            return;
+        fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+    }
+    kvtest::TempDir dir_;
+    std::string path_;
+    int saved_ = -1;
+};
+
+// The resources folder seen through links, in a folder of its own, so that
+// the report file a start writes (data/stats.dat) stays in the test.
+class ResourcesView
+{
+  public:
+    ResourcesView()
+    {
+        link_entries(KV_TEST_RESOURCES, dir_.path(), "data");
+        std::string data = dir_.file("data");
+        mkdir_p(data);
+        link_entries(std::string(KV_TEST_RESOURCES) + "/data", data, "stats.dat");
+    }
+    const std::string &path() const { return dir_.path(); }
+
+  private:
+    static void mkdir_p(const std::string &d)
+    {
+        std::string cmd = "mkdir -p '" + d + "'";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+    static void link_entries(const std::string &from, const std::string &to, const char *skip)
+    {
+        DIR *d = opendir(from.c_str());
+        ASSERT_NE(d, nullptr);
+        while (dirent *e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name == "." || name == ".." || name == skip)
+                continue;
+            ASSERT_EQ(symlink((from + "/" + name).c_str(), (to + "/" + name).c_str()), 0);
+        }
+        closedir(d);
+    }
+    kvtest::TempDir dir_;
+};
+
+class ShaderRendererTest : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_NO_FATAL_FAILURE(gl.open("shader renderer test", W, H, true));
+    }
+    static void TearDownTestSuite() { gl.close(); }
+    void SetUp() override
+    {
+        saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_SOFTSHADOW,
+                    OPT_AMBIENTOCCLUSION, OPT_BUMPMAPPING, OPT_FLUID, OPT_DEPTHOFFIELD,
+                    OPT_ANAGLYPHIC, OPT_RAYTRACING, OPT_ITEMEFFECTS, OPT_MOTIONBLUR,
+                    OPT_REFLECTION});
+        options[OPT_WIDTH].value = W;
+        options[OPT_HEIGHT].value = H;
+        options[OPT_GLEEINIT].value = 1;
+        render_shader_faults = {-1, nullptr};
+        shader_refused_program = nullptr;
+    }
+    void TearDown() override
+    {
+        if (render)
+            dsStopGraphics();
+        render_shader_faults = {-1, nullptr};
+        shader_refused_program = nullptr;
+        saved.restore();
+        support_dof(1);
+    }
+    // Starts the renderer "shaders" asks for, as the program does.
+    void start(int shaders)
+    {
+        options[OPT_SHADERS].value = shaders;
+        dsStartGraphics();
+        ASSERT_NE(render, nullptr);
+        dsInit();
+    }
+    RenderShader *shader_renderer() { return dynamic_cast<RenderShader *>(render); }
+
+    static kvtest::GlWindow gl;
+    kvtest::SavedOptions saved;
+    ResourcesView view;
+    kvtest::ChangeDir in_view{view.path()};
+};
+kvtest::GlWindow ShaderRendererTest::gl;
+
+TEST_F(ShaderRendererTest, EveryProgramOfTheTableCompilesAndLinks)
+{
+    options[OPT_RAYTRACING].value = 1;
+    options[OPT_MOTIONBLUR].value = 1;
+    options[OPT_ANAGLYPHIC].value = 1;
+    StderrCapture err;
+    ASSERT_NO_FATAL_FAILURE(start(1));
+    std::string log = err.text();
+    ASSERT_NE(shader_renderer(), nullptr) << log;
+    EXPECT_EQ(options[OPT_SHADERS].value, 1);
+
+    int rows = 0;
+    for (const shader_entry_t *row = shaders; row->name; row++, rows++) {
+        EXPECT_EQ(row->loaded, 1) << row->name << " did not link";
+        EXPECT_NE(*row->program, 0u) << row->name;
+    }
+    EXPECT_EQ(rows, 71);
+    // Every feature stays on where every program linked.
+    EXPECT_EQ(options[OPT_RAYTRACING].value, 1);
+    EXPECT_EQ(options[OPT_MOTIONBLUR].value, 1);
+    EXPECT_EQ(options[OPT_ANAGLYPHIC].value, 1);
+    EXPECT_EQ(options[OPT_FLUID].value, 1);
+    EXPECT_TRUE(dof_supported());
+    EXPECT_EQ(log.find("failed:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Bug:"), std::string::npos) << log;
+
+    // Ambient occlusion with bump mapping at the highest level, the floor
+    // with its 12 occluders, four-particle blood.
+    EXPECT_NE(log.find("Ambient Occlusion + Bumpmapping supported (level 12 of 12)\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Depth of field supported!\n"), std::string::npos);
+    EXPECT_EQ(vir_diff, sh_diff_ao12);
+    EXPECT_EQ(vir_difftex_tcgen_bump, sh_difftex_tcgen_ao12_bump);
+    EXPECT_EQ(vir_objdiff, sh_diff);
+    EXPECT_EQ(vir_objdifftex_bump, sh_difftex_bump);
+    EXPECT_EQ(vir_ground, sh_ground_ao12);
+    EXPECT_EQ(groundao_count, 12);
+    EXPECT_EQ(vir_blood, sh_blood);
+    EXPECT_EQ(vir_anaglyph, sh_anaglyph);
+    EXPECT_NE(sh_raytracespheres[6], 0u);
+    EXPECT_NE(sh_raytracecylinders[4], 0u);
+    EXPECT_NE(sh_raytraceboxes[2], 0u);
+}
+
+// Ambient occlusion and bump mapping one by one, and the floor without soft
+// shadows.
+TEST_F(ShaderRendererTest, VirtualSlotsFollowTheOptions)
+{
+    struct Case {
+        int ao, bump, softshadow;
+        const char *line;
+        unsigned *diff_slot, *expected_diff;
+        unsigned *tcgen_expected;
+        unsigned *ground_expected;
+        int ground_count;
+    } cases[] = {
+        {1, 0, 1, "Ambient Occlusion supported (level 12 of 12)\n", &vir_diff, &sh_diff_ao12,
+         &sh_difftex_tcgen_ao12, &sh_ground_ao12, 12},
+        {0, 1, 0, "Bumpmapping supported\n", &vir_diff, &sh_diff, &sh_difftex_tcgen, &sh_ground,
+         0},
+    };
+    for (const Case &c : cases) {
+        options[OPT_AMBIENTOCCLUSION].value = c.ao;
+        options[OPT_BUMPMAPPING].value = c.bump;
+        options[OPT_SOFTSHADOW].value = c.softshadow;
+        StderrCapture err;
+        ASSERT_NO_FATAL_FAILURE(start(1));
+        std::string log = err.text();
+        ASSERT_NE(shader_renderer(), nullptr) << log;
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        EXPECT_EQ(*c.diff_slot, *c.expected_diff) << c.line;
+        EXPECT_EQ(vir_difftex_tcgen, *c.tcgen_expected) << c.line;
+        EXPECT_EQ(vir_ground, *c.ground_expected) << c.line;
+        EXPECT_EQ(groundao_count, c.ground_count) << c.line;
+        dsStopGraphics();
+    }
+}
+
+TEST_F(ShaderRendererTest, BuiltInMeshesHaveTheirTriangleCounts)
+{
+    StderrCapture err;
+    ASSERT_NO_FATAL_FAILURE(start(1));
+    RenderShader *r = shader_renderer();
+    ASSERT_NE(r, nullptr) << err.text();
+
+    struct Row {
+        const char *name;
+        MESHPAIR *pair;
+        int triangles;
+        bool closed;
+    };
+    std::vector<Row> rows;
+    const int globe[] = {0, 8, 32, 128, 512}, capsule[] = {0, 16, 48, 160, 576},
+              half[] = {0, 8, 24, 80, 288};
+    for (int l = 1; l <= 4; l++) {
+        rows.push_back({"globe", &r->primitive_meshes[l], globe[l], true});
+        rows.push_back({"polar globe", &r->globe_meshes_polar[l], globe[l], true});
+        rows.push_back({"capsule", &r->primitive_meshes[18 + l], capsule[l], true});
+        for (int k = 0; k < 4; k++) {
+            rows.push_back({"half sphere", &r->halfsphere_meshes[k][l], half[l], true});
+            rows.push_back({"polar half sphere", &r->halfsphere_meshes_polar[k][l], half[l], true});
+        }
+    }
+    rows.push_back({"box", &r->primitive_meshes[7], 12, true});
+    rows.push_back({"subdivided box", &r->primitive_meshes[8], 108, true});
+    rows.push_back({"gradient cube", &r->primitive_meshes[13], 12, true});
+    rows.push_back({"subdivided gradient cube", &r->primitive_meshes[14], 108, true});
+    rows.push_back({"sky", &r->sky_mesh, 1152, false});
+
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " of " + std::to_string(row.triangles));
+        EXPECT_EQ(row.pair->mesh.index_count, 3 * row.triangles);
+        EXPECT_GT(row.pair->mesh.vertex_count, 0);
+        EXPECT_LT(row.pair->mesh.vertex_count, 3 * row.triangles) << "nothing merged";
+        if (row.closed) {
+            // Every edge of a closed mesh has its one neighbour: 12 indices a
+            // triangle, each triangle with its own three corners.
+            EXPECT_EQ(row.pair->shadow.index_count, 12 * row.triangles);
+            EXPECT_EQ(row.pair->shadow.vertex_count, 3 * row.triangles);
+        } else {
+            EXPECT_EQ(row.pair->shadow.index_count, 0);
+        }
+    }
+    // The box merges to four vertices a face; the subdivided box to a 4 x 4
+    // grid a face.
+    EXPECT_EQ(r->primitive_meshes[7].mesh.vertex_count, 24);
+    EXPECT_EQ(r->primitive_meshes[8].mesh.vertex_count, 96);
+    EXPECT_EQ(err.text().find("Bug:"), std::string::npos) << "a closed mesh had an open edge";
+
+    // The half-sphere rows point at levels 4 and 3 of their own kind.
+    for (int k = 0; k < 4; k++) {
+        EXPECT_EQ(joint_param[k].mesh, &r->halfsphere_meshes[k][4].mesh) << k;
+        EXPECT_EQ(joint_param[k].mesh2, &r->halfsphere_meshes[k][3].mesh) << k;
+    }
+}
+
+// Texture coordinates the drawing relies on: the globe's equator point and
+// pole, the capsule's cap point, the sky's horizon and top.
+TEST_F(ShaderRendererTest, MeshesCarryTheirMappings)
+{
+    ASSERT_NO_FATAL_FAILURE(start(1));
+    RenderShader *r = shader_renderer();
+    ASSERT_NE(r, nullptr);
+    auto find = [](RENDEROBJECT &m, float x, float y, float z, float nz) {
+        for (int i = 0; i < m.vertex_count; i++) {
+            const BUMPVERTEX &v = m.tangent_vertices[i];
+            if (fabsf(v.position[0] - x) < 1e-5f && fabsf(v.position[1] - y) < 1e-5f &&
+                fabsf(v.position[2] - z) < 1e-5f && fabsf(v.normal[2] - nz) < 1e-5f)
+                return &v;
+        }
+        return (const BUMPVERTEX *)nullptr;
+    };
+    const BUMPVERTEX *eq = find(r->primitive_meshes[1].mesh, 1, 0, 0, 0);
+    ASSERT_NE(eq, nullptr);
+    EXPECT_FLOAT_EQ(eq->texcoord[0], 0.75f);
+    EXPECT_FLOAT_EQ(eq->texcoord[1], 0.5f);
+    const BUMPVERTEX *pole = find(r->primitive_meshes[1].mesh, 0, 0, 1, 1);
+    ASSERT_NE(pole, nullptr);
+    EXPECT_FLOAT_EQ(pole->texcoord[1], 1.0f);
+    const BUMPVERTEX *cap = find(r->primitive_meshes[19].mesh, 0, 0, 2, 1);
+    ASSERT_NE(cap, nullptr);
+    EXPECT_FLOAT_EQ(cap->texcoord[0], 0.0f);
+    EXPECT_FLOAT_EQ(cap->texcoord[1], 0.25f);
+
+    float lowest = 1, highest = -1;
+    RENDEROBJECT &sky = r->sky_mesh.mesh;
+    for (int i = 0; i < sky.vertex_count; i++) {
+        lowest = std::min(lowest, sky.tangent_vertices[i].position[2]);
+        highest = std::max(highest, sky.tangent_vertices[i].position[2]);
+    }
+    EXPECT_NEAR(lowest, 0.0f, 1e-6f);
+    EXPECT_NEAR(highest, sinf(6.0f * 3.1415927f / 13.0f), 1e-6f);
+}
+
+TEST_F(ShaderRendererTest, RenderTargetsAndFloorPatches)
+{
+    // The targets follow the size options, not the window.
+    options[OPT_WIDTH].value = 1022;
+    options[OPT_HEIGHT].value = 766;
+    options[OPT_ANAGLYPHIC].value = 1;
+    ASSERT_NO_FATAL_FAILURE(start(1));
+    RenderShader *r = shader_renderer();
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->render_target_count, 5);
+    EXPECT_EQ(r->render_targets[0].width, 255);
+    EXPECT_EQ(r->render_targets[0].height, 191);
+    EXPECT_EQ(r->stain_target, 1);
+    EXPECT_EQ(r->render_targets[1].width, 4096);
+    EXPECT_EQ(r->anaglyph_target, 4);
+    for (int i = 0; i < 5; i++) {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, r->render_targets[i].framebuffer);
+        EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT),
+                  (GLenum)GL_FRAMEBUFFER_COMPLETE_EXT)
+            << i;
+    }
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+
+    EXPECT_FLOAT_EQ(r->floor_patches[129].u, 1.0f / 128);
+    EXPECT_FLOAT_EQ(r->floor_patches[129].v, 1.0f / 128);
+    EXPECT_FLOAT_EQ(r->floor_patches[16383].u, 127.0f / 128);
+    EXPECT_FLOAT_EQ(r->floor_patches[16383].v, 127.0f / 128);
+    EXPECT_EQ(r->stain_vertices.size(), 128u);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(ShaderRendererTest, ReportLineIsWrittenOncePerConfiguration)
+{
+    options[OPT_FLUID].value = 1;
+    options[OPT_RAYTRACING].value = 0;
+    ASSERT_NO_FATAL_FAILURE(start(1));
+    ASSERT_NE(shader_renderer(), nullptr);
+    std::string once = kvtest::read_file("data/stats.dat");
+    const std::string head = "STAT_GRF 0;KV5.55," + std::string((const char *)glGetString(GL_RENDERER)) +
+                             ",OSX,REF1,FLD1,SFT1,NORAYTRACER";
+    EXPECT_EQ(once.rfind(head, 0), 0u) << once;
+    ASSERT_GE(once.size(), 9u);
+    EXPECT_EQ(once.substr(once.size() - 9), ",SUCCESS\n") << once;
+
+    dsStopGraphics();
+    ASSERT_NO_FATAL_FAILURE(start(1));
+    EXPECT_EQ(kvtest::read_file("data/stats.dat"), once) << "the same line twice";
+
+    dsStopGraphics();
+    options[OPT_FLUID].value = 0;
+    ASSERT_NO_FATAL_FAILURE(start(1));
+    std::string twice = kvtest::read_file("data/stats.dat");
+    EXPECT_EQ(twice.rfind(once, 0), 0u);
+    EXPECT_NE(twice.find(",FLD0,"), std::string::npos) << twice;
+}
+
+// Each failure a driver can give at start: the fixed-function renderer
+// runs, "shaders" is off, and standard error says why.
+TEST_F(ShaderRendererTest, FailedStartsFallBackToTheFixedFunctionRenderer)
+{
+    struct Case {
+        const char *what;
+        const char *refused;
+        int incomplete;
+        const char *hidden;
+        const char *says;
+        const char *report_end; // null: no report line
+    } cases[] = {
+        // A basic program that no pass draws with still counts.
+        {"a program the driver refuses", "sh_texture3d", -1, nullptr,
+         "fragment program: sh_texture3d\n", ",FAIL\n"},
+        {"an incomplete stain target", nullptr, 1, nullptr, "Insufficient Video Memory. Abort.\n",
+         nullptr},
+        {"no framebuffer extension", nullptr, -1, "GL_EXT_framebuffer_object",
+         "GL_EXT_framebuffer_object not supported. Abort.\n", ",NOSHADER\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        remove("data/stats.dat");
+        shader_refused_program = c.refused;
+        render_shader_faults.incomplete_target = c.incomplete;
+        render_shader_faults.hidden_extension = c.hidden;
+        StderrCapture err;
+        ASSERT_NO_FATAL_FAILURE(start(1));
+        std::string log = err.text();
+        EXPECT_NE(dynamic_cast<RenderBasic *>(render), nullptr);
+        EXPECT_EQ(options[OPT_SHADERS].value, 0);
+        EXPECT_EQ(old_render, 1);
+        EXPECT_NE(log.find(c.says), std::string::npos) << log;
+        std::string report = kvtest::read_file("data/stats.dat");
+        if (c.report_end) {
+            ASSERT_GE(report.size(), strlen(c.report_end));
+            EXPECT_EQ(report.substr(report.size() - strlen(c.report_end)), c.report_end)
+                << report;
+        } else {
+            EXPECT_EQ(report, "");
+        }
+        // The fixed-function renderer draws a frame.
+        dsStopGraphics();
+        shader_refused_program = nullptr;
+        render_shader_faults = {-1, nullptr};
+    }
+}
+
+// Failures of optional features switch their option off and the shader
+// renderer runs on.
+TEST_F(ShaderRendererTest, OptionalFeaturesDegradeAlone)
+{
+    struct Case {
+        const char *what;
+        const char *refused;
+        int incomplete;
+        int option;
+        const char *says;
+        int targets;
+    } cases[] = {
+        {"second depth-of-field target", nullptr, 3, OPT_DEPTHOFFIELD,
+         "Insufficient Video Memory. Abort.\n", 2},
+        {"anaglyph target", nullptr, 4, OPT_ANAGLYPHIC, "Insufficient Video Memory. Abort.\n", 4},
+        {"depth-of-field program", "sh_gaussian", -1, OPT_DEPTHOFFIELD,
+         "Depth of field not supported!\n", 4},
+        {"unused ray-trace program", "sh_raytrace", -1, OPT_RAYTRACING, "failed: sh_raytrace", 4},
+        {"four-particle blood", "sh_blood", -1, -1, "failed: sh_blood\n", 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        options[OPT_DEPTHOFFIELD].value = 1;
+        options[OPT_ANAGLYPHIC].value = c.incomplete == 4 ? 1 : 0;
+        options[OPT_RAYTRACING].value = 1;
+        options[OPT_FLUID].value = 1;
+        shader_refused_program = c.refused;
+        render_shader_faults.incomplete_target = c.incomplete;
+        StderrCapture err;
+        ASSERT_NO_FATAL_FAILURE(start(1));
+        std::string log = err.text();
+        RenderShader *r = shader_renderer();
+        ASSERT_NE(r, nullptr) << log;
+        EXPECT_EQ(options[OPT_SHADERS].value, 1);
+        if (c.option >= 0) {
+            EXPECT_EQ(options[c.option].value, 0);
+        }
+        EXPECT_NE(log.find(c.says), std::string::npos) << log;
+        EXPECT_EQ(r->render_target_count, c.targets);
+        if (c.option == OPT_DEPTHOFFIELD) {
+            EXPECT_FALSE(dof_supported());
+        }
+        dsStopGraphics();
+        shader_refused_program = nullptr;
+        render_shader_faults = {-1, nullptr};
+        support_dof(1);
+    }
+    // Without four-particle blood the one-particle program draws it.
+    options[OPT_FLUID].value = 1;
+    shader_refused_program = "sh_blood";
+    ASSERT_NO_FATAL_FAILURE(start(1));
+    EXPECT_EQ(vir_blood, sh_blood_1);
+    EXPECT_EQ(options[OPT_FLUID].value, 1);
+}
+
+// GL names alive in this context, of every kind the renderers make.
+static int live_gl_names()
+{
+    int n = 0;
+    for (GLuint i = 1; i < 20000; i++) {
+        n += glIsTexture(i) + glIsBuffer(i) + glIsFramebufferEXT(i) + glIsRenderbufferEXT(i) +
+             glIsProgram(i) + glIsShader(i) + glIsList(i);
+    }
+    return n;
+}
+
+TEST_F(ShaderRendererTest, SwitchingRenderersTenTimesLeaksNoGlName)
+{
+    // One round first, so that what lives for the process (font atlases,
+    // caches made on first use) exists before counting.
+    ASSERT_NO_FATAL_FAILURE(start(1));
+    dsStopGraphics();
+    ASSERT_NO_FATAL_FAILURE(start(0));
+    dsStopGraphics();
+    const int before = live_gl_names();
+    for (int round = 0; round < 10; round++) {
+        ASSERT_NO_FATAL_FAILURE(start(1));
+        ASSERT_NE(shader_renderer(), nullptr) << round;
+        dsStopGraphics();
+        ASSERT_NO_FATAL_FAILURE(start(0));
+        dsStopGraphics();
+    }
+    // A failed start is deleted without its Stop.
+    shader_refused_program = "sh_vertcolor3d";
+    ASSERT_NO_FATAL_FAILURE(start(1));
+    dsStopGraphics();
+    render_shader_faults.incomplete_target = 2;
+    shader_refused_program = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start(1));
+    dsStopGraphics();
+    EXPECT_EQ(live_gl_names(), before);
+}
+
+} // namespace
