@@ -518,3 +518,202 @@ TEST_F(ShaderRendererTest, SwitchingRenderersTenTimesLeaksNoGlName)
 }
 
 } // namespace
+
+namespace
+{
+
+std::vector<VERTEX> unit_box()
+{
+    // The 12 triangles of the -1..1 cube, wound outwards.
+    const float c[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                           {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    const int f[12][3] = {{4, 5, 6}, {6, 7, 4}, {0, 3, 2}, {2, 1, 0}, {0, 1, 5}, {5, 4, 0},
+                          {2, 3, 7}, {7, 6, 2}, {1, 2, 6}, {6, 5, 1}, {0, 4, 7}, {7, 3, 0}};
+    std::vector<VERTEX> out;
+    for (const auto &t : f)
+        for (int k : t) {
+            VERTEX v = {};
+            for (int i = 0; i < 3; i++)
+                v.position[i] = c[k][i];
+            v.texcoord[0] = c[k][0] * 0.5f + 0.5f;
+            v.texcoord[1] = c[k][1] * 0.5f + 0.5f;
+            out.push_back(v);
+        }
+    return out;
+}
+
+template <typename T> std::vector<T> buffer_contents(GLenum target, GLuint name, int count)
+{
+    std::vector<T> out(count);
+    glBindBuffer(target, name);
+    glGetBufferSubData(target, 0, sizeof(T) * count, out.data());
+    glBindBuffer(target, 0);
+    return out;
+}
+
+// Triangles the GPU assembled while `draw` ran.
+template <typename F> GLuint primitives_drawn(F draw)
+{
+    GLuint query = 0, n = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+    draw();
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &n);
+    glDeleteQueries(1, &query);
+    return n;
+}
+
+} // namespace
+
+TEST_F(ShaderRendererTest, ShadowVolumeOfAClosedBoxAndOfAnOpenTriangle)
+{
+    ASSERT_NO_FATAL_FAILURE(start(1));
+    RenderShader *r = shader_renderer();
+    ASSERT_NE(r, nullptr);
+    std::vector<VERTEX> box = unit_box();
+
+    RENDEROBJECT shadow;
+    {
+        StderrCapture err;
+        r->createelementbuffer(&shadow, box.data(), sizeof(VERTEX), 12, 32);
+        EXPECT_EQ(err.text(), "");
+    }
+    ASSERT_EQ(shadow.vertex_count, 36);
+    ASSERT_EQ(shadow.index_count, 144);
+    auto verts = buffer_contents<SHADOWVERTEX>(GL_ARRAY_BUFFER, shadow.vertex_buffer, 36);
+    // The +z face: the cross product of two edges over one edge's length.
+    EXPECT_FLOAT_EQ(verts[0].face[0], 0.0f);
+    EXPECT_FLOAT_EQ(verts[0].face[1], 0.0f);
+    EXPECT_NEAR(verts[0].face[2], 4.0f / sqrtf(8.0f), 1e-5f);
+    auto idx = buffer_contents<unsigned>(GL_ELEMENT_ARRAY_BUFFER, shadow.index_buffer, 144);
+    for (int i = 0; i < 36; i++)
+        EXPECT_EQ(idx[i], (unsigned)i);
+    // Each edge quad joins two copies of the same two positions.
+    for (int q = 36; q < 144; q += 6) {
+        const float *a = verts[idx[q]].position, *a2 = verts[idx[q + 4]].position;
+        const float *b = verts[idx[q + 1]].position, *b2 = verts[idx[q + 2]].position;
+        for (int i = 0; i < 3; i++) {
+            EXPECT_EQ(a[i], a2[i]) << q;
+            EXPECT_EQ(b[i], b2[i]) << q;
+        }
+    }
+
+    // The floor pass draws only the main faces.
+    glUseProgram(sh_shadow);
+    shadow.setshadow();
+    EXPECT_EQ(primitives_drawn([&] { shadow.draw_mainfaces(); }), 12u);
+    EXPECT_EQ(primitives_drawn([&] { shadow.draw(); }), 48u);
+    glUseProgram(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+
+    RENDEROBJECT open;
+    StderrCapture err;
+    r->createelementbuffer(&open, box.data(), sizeof(VERTEX), 1, 32);
+    EXPECT_EQ(err.text(), "Bug: create elementbuffer\nBug: 2 create elementbuffer 3 != 12\n");
+    EXPECT_EQ(open.index_count, 3);
+}
+
+TEST_F(ShaderRendererTest, ObjModelMeshesKeepEveryVertex)
+{
+    ASSERT_NO_FATAL_FAILURE(start(1));
+    RenderShader *r = shader_renderer();
+    ASSERT_NE(r, nullptr);
+
+    // 20,000 triangles: past what 16-bit indices or any fixed scratch hold.
+    std::vector<VERTEX> model(60000);
+    for (int i = 0; i < 60000; i++) {
+        model[i].position[0] = (float)i;
+        model[i].position[1] = (float)(i % 3);
+        model[i].position[2] = (float)(i / 3 % 7);
+        model[i].texcoord[0] = (float)(i % 3) * 0.5f;
+        model[i].texcoord[1] = (float)(i % 2);
+        model[i].normal[2] = 1.0f;
+    }
+    RENDEROBJECT mesh;
+    ASSERT_TRUE(r->createelementbufferobj(&mesh, model.data(), 20000, 3));
+    ASSERT_EQ(mesh.vertex_count, 60000);
+    ASSERT_EQ(mesh.index_count, 60000);
+    auto idx = buffer_contents<unsigned>(GL_ELEMENT_ARRAY_BUFFER, mesh.index_buffer, 60000);
+    auto verts = buffer_contents<BUMPVERTEX>(GL_ARRAY_BUFFER, mesh.vertex_buffer, 60000);
+    EXPECT_EQ(idx[59999], 59999u);
+    EXPECT_EQ(verts[idx[59999]].position[0], 59999.0f);
+    EXPECT_EQ(verts[idx[31234]].position[2], model[31234].position[2]);
+
+    // A second, smaller upload reuses both buffers.
+    const GLuint vb = mesh.vertex_buffer, ib = mesh.index_buffer;
+    ASSERT_TRUE(r->createelementbufferobj(&mesh, model.data(), 10, 3));
+    EXPECT_EQ(mesh.vertex_buffer, vb);
+    EXPECT_EQ(mesh.index_buffer, ib);
+    EXPECT_EQ(mesh.index_count, 30);
+
+    RENDEROBJECT other;
+    EXPECT_FALSE(r->createelementbufferobj(&other, model.data(), 10, 2));
+    EXPECT_EQ(other.vertex_buffer, 0u);
+
+    // A degenerate texture mapping gives no tangent rather than NaN.
+    VERTEX flat[3] = {};
+    for (int i = 0; i < 3; i++) {
+        flat[i].position[i] = 1.0f;
+        flat[i].normal[2] = 1.0f;
+    }
+    RENDEROBJECT degenerate;
+    ASSERT_TRUE(r->createelementbufferobj(&degenerate, flat, 1, 3));
+    for (int i = 0; i < 3; i++)
+        for (int k = 0; k < 3; k++)
+            EXPECT_EQ(degenerate.tangent_vertices[i].tangent[k], 0.0f);
+}
+
+TEST_F(ShaderRendererTest, BufferObjectUploads)
+{
+    ASSERT_NO_FATAL_FAILURE(start(1));
+    RENDEROBJECT empty;
+    EXPECT_FALSE(empty.initdata(nullptr, sizeof(BUMPVERTEX), 0, nullptr, 0, false));
+    EXPECT_NE(empty.vertex_buffer, 0u);
+    glUseProgram(sh_diff);
+    empty.set();
+    EXPECT_EQ(primitives_drawn([&] { empty.draw(); }), 0u);
+    glUseProgram(0);
+
+    // Without a program nothing is bound.
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    RENDEROBJECT mesh;
+    BUMPVERTEX v[3] = {};
+    unsigned idx[3] = {0, 1, 2};
+    ASSERT_FALSE(mesh.initdata((const char *)v, sizeof v[0], 3, idx, 3, true));
+    mesh.set();
+    GLint bound = -1;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+
+    // The environment copies go when an upload no longer asks for them.
+    ASSERT_NE(mesh.env_vertices, nullptr);
+    ASSERT_NE(mesh.env_indices, nullptr);
+    ASSERT_FALSE(mesh.initdata((const char *)v, sizeof v[0], 3, idx, 3, false));
+    EXPECT_EQ(mesh.env_vertices, nullptr);
+    EXPECT_EQ(mesh.env_indices, nullptr);
+}
+
+TEST_F(ShaderRendererTest, HairMeshesStayWithinTheirArrays)
+{
+    ASSERT_NO_FATAL_FAILURE(start(1));
+    RenderShader *r = shader_renderer();
+    ASSERT_NE(r, nullptr);
+    // More triangles than a hair can have: cut at the arrays' size.
+    std::vector<VERTEX> strand(3 * 300);
+    for (size_t i = 0; i < strand.size(); i++)
+        strand[i].position[0] = (float)i;
+    RENDEROBJECT hair;
+    StderrCapture err;
+    r->createhairbuffer(&hair, strand.data(), sizeof(VERTEX), 300, 129);
+    r->createhairbuffer(&hair, strand.data(), sizeof(VERTEX), 300, 129);
+    std::string log = err.text();
+    EXPECT_EQ(hair.index_count, 714);
+    EXPECT_EQ(log, "Hair mesh of 900 vertices cut to 714\n") << "said once";
+    r->updatehairbuffer(&hair, strand.data(), 129);
+    EXPECT_EQ(hair.index_count, 714);
+    std::vector<SHADOWVERTEX> shadow(714);
+    r->updatehairbuffershadow(&hair, shadow.data(), 32);
+    EXPECT_EQ(hair.vertex_count, 1) << "all at one position";
+}
