@@ -408,9 +408,9 @@ const char fraytrace[] =
     "uniform sampler2D skytexture;\n"
     "uniform vec4 floorcolor;\n"
     "uniform vec4 fogcolor;\n"
-    "vec3 finalcolor;\n"
-    "vec3 colormul;\n"
-    "vec3 matcolor;\n"
+    "vec3 finalcolor = vec3(0.0);\n"
+    "vec3 colormul = vec3(1.0);\n"
+    "vec3 matcolor = vec3(0.7, 0.0, 1.0);\n"
     "vec3 background(vec3 pos, vec3 dir)\n"
     "{\n"
     "    float rz = abs(dir.z);\n"
@@ -440,9 +440,9 @@ const char fraytrace[] =
     "varying vec4 globalpos;\n"                                                                    \
     "varying vec3 cameragpos;\n"                                                                   \
     "varying vec3 normal;\n"                                                                       \
-    "float nearest;\n"                                                                             \
-    "vec3 hitnormal;\n"                                                                            \
-    "bool hit;\n"
+    "float nearest = 1e35;\n"                                                                      \
+    "vec3 hitnormal = vec3(0.0, 0.0, 1.0);\n"                                                      \
+    "bool hit = false;\n"
 #define TRACE_BEGIN                                                                                \
     "void main()\n"                                                                                \
     "{\n"                                                                                          \

@@ -168,7 +168,10 @@ TEST_F(ShaderRendererTest, EveryProgramOfTheTableCompilesAndLinks)
     EXPECT_EQ(options[OPT_ANAGLYPHIC].value, 1);
     EXPECT_EQ(options[OPT_FLUID].value, 1);
     EXPECT_TRUE(dof_supported());
+    // The driver had nothing to say about any of them, not even a warning.
     EXPECT_EQ(log.find("failed:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("VS program:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("fragment program:"), std::string::npos) << log;
     EXPECT_EQ(log.find("Bug:"), std::string::npos) << log;
 
     // Ambient occlusion with bump mapping at the highest level, the floor
