@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_resources.h"
 #include "RenderBasic.h"
 #include "RenderShader.h"
 #include "drawstuff.h"
@@ -34,16 +35,7 @@ SDL_Window *window = nullptr;
 SDL_GLContext context = nullptr;
 double shader_ms = 0, fixed_ms = 0;
 
-std::string resources_dir()
-{
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
-        return "resources";
-    exe[n] = 0;
-    std::string dir(exe);
-    return dir.substr(0, dir.rfind('/')) + "/resources";
-}
+using kvbench::resources_dir;
 
 // A window over a linked copy of the resources (the start writes its report
 // line there, not into the build); false when there is no display.

@@ -274,6 +274,28 @@ static int ao_level(int with, int without)
     return level;
 }
 
+// The programs of each ambient-occlusion level.
+struct AoPrograms {
+    int level;
+    unsigned *diff, *difftex, *difftex_bump, *tcgen, *tcgen_bump;
+};
+static const AoPrograms ao_table[] = {
+    {SHF_AO12, &sh_diff_ao12, &sh_difftex_ao12, &sh_difftex_ao12_bump, &sh_difftex_tcgen_ao12,
+     &sh_difftex_tcgen_ao12_bump},
+    {SHF_AO6, &sh_diff_ao6, &sh_difftex_ao6, &sh_difftex_ao6_bump, &sh_difftex_tcgen_ao6,
+     &sh_difftex_tcgen_ao6_bump},
+    {SHF_AO4, &sh_diff_ao4, &sh_difftex_ao4, &sh_difftex_ao4_bump, &sh_difftex_tcgen_ao4,
+     &sh_difftex_tcgen_ao4_bump},
+};
+
+static const AoPrograms &ao_programs(int level)
+{
+    for (const AoPrograms &p : ao_table)
+        if (p.level == level)
+            return p;
+    return ao_table[2];
+}
+
 static const char *ao_text(int level)
 {
     return level == SHF_AO12 ? "12" : level == SHF_AO6 ? "6" : "4";
@@ -351,19 +373,10 @@ void perform_shader_virtualization()
         int level = ao_level(SHF_TCGEN, SHF_BUMP);
         if (level) {
             fprintf(stderr, "Ambient Occlusion supported (level %s of 12)\n", ao_text(level));
-            if (level == SHF_AO12) {
-                vir_diff = sh_diff_ao12;
-                vir_difftex = sh_difftex_ao12;
-                vir_difftex_tcgen = sh_difftex_tcgen_ao12;
-            } else if (level == SHF_AO6) {
-                vir_diff = sh_diff_ao6;
-                vir_difftex = sh_difftex_ao6;
-                vir_difftex_tcgen = sh_difftex_tcgen_ao6;
-            } else {
-                vir_diff = sh_diff_ao4;
-                vir_difftex = sh_difftex_ao4;
-                vir_difftex_tcgen = sh_difftex_tcgen_ao4;
-            }
+            const AoPrograms &p = ao_programs(level);
+            vir_diff = *p.diff;
+            vir_difftex = *p.difftex;
+            vir_difftex_tcgen = *p.tcgen;
         } else {
             fprintf(stderr, "Ambient Occlusion not supported (level 0 of 12)\n");
             options[OPT_AMBIENTOCCLUSION].value = 0;
@@ -373,25 +386,12 @@ void perform_shader_virtualization()
         if (level) {
             fprintf(stderr, "Ambient Occlusion + Bumpmapping supported (level %s of 12)\n",
                     ao_text(level));
-            if (level == SHF_AO12) {
-                vir_diff = sh_diff_ao12;
-                vir_difftex = sh_difftex_ao12;
-                vir_difftex_bump = sh_difftex_ao12_bump;
-                vir_difftex_tcgen = sh_difftex_tcgen_ao12;
-                vir_difftex_tcgen_bump = sh_difftex_tcgen_ao12_bump;
-            } else if (level == SHF_AO6) {
-                vir_diff = sh_diff_ao6;
-                vir_difftex = sh_difftex_ao6;
-                vir_difftex_bump = sh_difftex_ao6_bump;
-                vir_difftex_tcgen = sh_difftex_tcgen_ao6;
-                vir_difftex_tcgen_bump = sh_difftex_tcgen_ao6_bump;
-            } else {
-                vir_diff = sh_diff_ao4;
-                vir_difftex = sh_difftex_ao4;
-                vir_difftex_bump = sh_difftex_ao4_bump;
-                vir_difftex_tcgen = sh_difftex_tcgen_ao4;
-                vir_difftex_tcgen_bump = sh_difftex_tcgen_ao4_bump;
-            }
+            const AoPrograms &p = ao_programs(level);
+            vir_diff = *p.diff;
+            vir_difftex = *p.difftex;
+            vir_difftex_bump = *p.difftex_bump;
+            vir_difftex_tcgen = *p.tcgen;
+            vir_difftex_tcgen_bump = *p.tcgen_bump;
             vir_objdifftex_bump = sh_difftex_bump;
         } else {
             fprintf(stderr, "Ambient Occlusion + Bumpmapping (together) not supported (level 0 "
