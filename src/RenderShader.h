@@ -151,6 +151,19 @@ class RenderShader : public Render
     void undo_targets(int checkpoint);
     void init_floor_patches();
 
+    // Operations every pass shares.
+    void p_SetRenderTarget(long index);
+    void setMatrices(GLuint program);
+    void setstates();
+    void unsetvbos();
+    void o_SetCameraforObject(const MATRIX &m, const VECTOR &p);
+    void mirrorViewMatrix();
+
+    // Screen passes at the end of the frame: depth of field and blur.
+    void preparedepthtexture();
+    void depthoffield();
+    void fullscreenquad(bool reset_matrices, int width_div, int height_div);
+
     float floor_alpha;
     float highlight_color[3];
     char problem_string[4096];

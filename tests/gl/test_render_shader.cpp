@@ -7,6 +7,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "gl_fixture.h"
 #include "kv_shaderloader.h"
 #include "options.h"
+#include "sdl.h"
 #include "test_util.h"
 
 namespace
@@ -719,4 +721,129 @@ TEST_F(ShaderRendererTest, HairMeshesStayWithinTheirArrays)
     std::vector<SHADOWVERTEX> shadow(714);
     r->updatehairbuffershadow(&hair, shadow.data(), 32);
     EXPECT_EQ(hair.vertex_count, 1) << "all at one position";
+}
+
+namespace
+{
+
+// Vertical stripes one pixel wide, black and white, over the window's
+// columns [x0, x1), drawn in clip space at clip depth z.
+void stripes(int x0, int x1, float z)
+{
+    glBegin(GL_QUADS);
+    for (int x = x0; x < x1; x++) {
+        float c = (x % 2) ? 1.0f : 0.0f;
+        glColor4f(c, c, c, 1.0f);
+        float l = 2.0f * x / W - 1.0f, r = 2.0f * (x + 1) / W - 1.0f;
+        glVertex3f(l, -1, z);
+        glVertex3f(r, -1, z);
+        glVertex3f(r, 1, z);
+        glVertex3f(l, 1, z);
+    }
+    glEnd();
+}
+
+// How much neighbouring pixels of row y differ, on average, in [x0, x1).
+double contrast(int x0, int x1, int y)
+{
+    std::vector<unsigned char> px(W * 4);
+    glReadPixels(0, y, W, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    double sum = 0;
+    for (int x = x0; x + 1 < x1; x++)
+        sum += std::abs(px[4 * x] - px[4 * (x + 1)]);
+    return sum / (x1 - x0 - 1);
+}
+
+} // namespace
+
+// The scene: stripes in focus on the left (window depth 0.97, the default
+// focus) and far from it on the right (depth 0.5).
+TEST_F(ShaderRendererTest, DepthOfFieldBlursWhatIsOutOfFocusAndBlurBlursAll)
+{
+    struct Case {
+        int dof, blur;
+        bool left_sharp, right_sharp;
+    } cases[] = {
+        {0, 0, true, true},
+        {1, 0, true, false},
+        {0, 1, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.dof) + " " + std::to_string(c.blur));
+        saved.keep({OPT_BLUR});
+        options[OPT_DEPTHOFFIELD].value = c.dof;
+        options[OPT_BLUR].value = c.blur;
+        ASSERT_NO_FATAL_FAILURE(start(1));
+        RenderShader *r = shader_renderer();
+        ASSERT_NE(r, nullptr);
+        options[OPT_DEPTHOFFIELD].value = c.dof; // the start may have read it
+        xp2 = W;
+        yp2 = H;
+
+        glUseProgram(0);
+        for (GLenum m : {GL_PROJECTION, GL_MODELVIEW, GL_TEXTURE}) {
+            glMatrixMode(m);
+            glLoadIdentity();
+        }
+        glMatrixMode(GL_MODELVIEW);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_BLEND);
+        glDisable(GL_TEXTURE_2D);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        stripes(0, W / 2, 0.94f);
+        stripes(W / 2, W, 0.0f);
+        ASSERT_GT(contrast(10, 90, H / 2), 200.0);
+        ASSERT_GT(contrast(110, 190, H / 2), 200.0);
+
+        r->setstates();
+        r->preparedepthtexture();
+        r->depthoffield();
+        glFinish();
+        EXPECT_EQ(contrast(10, 90, H / 2) > 150.0, c.left_sharp) << contrast(10, 90, H / 2);
+        EXPECT_EQ(contrast(110, 190, H / 2) > 150.0, c.right_sharp) << contrast(110, 190, H / 2);
+        // Only what the passes need is made.
+        EXPECT_EQ(r->depth_texture != 0, c.dof == 1);
+        EXPECT_EQ(r->dof_texture != 0, c.dof == 1 || c.blur == 1);
+        GLint program = -1, fb = -1;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &fb);
+        EXPECT_EQ(program, 0);
+        EXPECT_EQ(fb, 0);
+        if (c.dof || c.blur) {
+            EXPECT_EQ(r->current_render_target, -1);
+        }
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        dsStopGraphics();
+    }
+}
+
+TEST_F(ShaderRendererTest, RenderTargetSelection)
+{
+    ASSERT_NO_FATAL_FAILURE(start(1));
+    RenderShader *r = shader_renderer();
+    ASSERT_NE(r, nullptr);
+    GLint vp[4], fb = 0;
+    r->p_SetRenderTarget(0);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &fb);
+    EXPECT_EQ((GLuint)fb, r->render_targets[0].framebuffer);
+    // The current target again: its viewport comes back, nothing is bound.
+    glViewport(0, 0, 1, 1);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    r->p_SetRenderTarget(-2);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    EXPECT_EQ(vp[2], W / 4);
+    EXPECT_EQ(vp[3], H / 4);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &fb);
+    EXPECT_EQ(fb, 0) << "the bind was skipped";
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, r->render_targets[0].framebuffer);
+    r->p_SetRenderTarget(-1);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &fb);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    EXPECT_EQ(fb, 0);
+    EXPECT_EQ(vp[2], W);
+    EXPECT_EQ(r->current_render_target, -1);
 }
