@@ -44,6 +44,9 @@ static void init_stored(STOREDOBJECT *list)
 
 RenderShader::RenderShader()
 {
+    // Room for every figure shape of a full frame, so that recording never
+    // allocates.
+    raytrace_objects.reserve(3 * MAX_STORED);
     floor_alpha = 0.0f;
     highlight_color[0] = highlight_color[1] = highlight_color[2] = 1.0f;
     problem_string[0] = 0;
@@ -73,6 +76,7 @@ RenderShader::RenderShader()
     dof_texture = depth_texture = 0;
     upload_failed = false;
     buffer_name_failed = false;
+    overflow_told = false;
     programs_loaded = false;
 
     unsigned char white[2 * 2 * 4];

@@ -38,6 +38,16 @@ struct STOREDOBJECT {
     RENDEREFFECTS *effects;
 };
 
+// One shape of the ray-traced reflection set.
+struct RayTraceObj {
+    int type; // 0 sphere, 1 capsule, 2 box
+    float position[3];
+    float radius;
+    float planes[24];
+    float color[3];
+    float bound_radius;
+};
+
 // An ambient-occlusion sphere.
 struct OCCLUDER {
     float x, y, z, radius;
@@ -159,11 +169,81 @@ class RenderShader : public Render
     void o_SetCameraforObject(const MATRIX &m, const VECTOR &p);
     void mirrorViewMatrix();
 
+    // The frame: the sky and lists at its start, the passes at its end.
+    void BeginAll() override;
+    void EndAll() override;
+    void draw3d(const Texture2 &texture, float x, float y, float z, float scale,
+                bool multiply) override;
+    void InitSky() override;
+
+    // Floor, sky and sun.
+    void a_drawdojo();
+    void dojo_bigpatch(const VECTOR &centre);
+    void a_drawsky(bool with_sun, int halves);
+    void a_drawsun();
+
+    // Reflections and blood, drawn by the passes.
+    void drawRayTracedCharacters_and_noraytraceSpecialObj();
+    void drawblood();
+    void drawblood_up(int pass);
+
+    // Stored objects and their drawing.
+    void drawObjs(bool mirrored);
+    void drawObjsSub(unsigned program, STOREDOBJECT *first, STOREDOBJECT *end,
+                     int *stencil_counter, bool mirrored, bool stencil_equal);
+    virtual unsigned zorudu_select_shader(STOREDOBJECT *object);
+    void set_occluder_constants(const VECTOR &position, unsigned program);
+
+    // Recording slots of the figure and environment primitives.
+    void CappedCylinder(const float *pos, const float *lin_vel, const float *ang_vel,
+                        const float *R, float length, float radius, int type, Texture2 *texture,
+                        Texture2 *bumpmap, RENDEREFFECTS *effects) override;
+    void Box(const float *pos, const float *lin_vel, const float *ang_vel, const float *R,
+             const float *sides, int type, Texture2 *texture, Texture2 *bumpmap,
+             RENDEREFFECTS *effects, bool gradient) override;
+    void Sphere(const float *pos, const float *lin_vel, const float *ang_vel, const float *R,
+                float radius, int type, Texture2 *texture, Texture2 *bumpmap,
+                RENDEREFFECTS *effects) override;
+    void SphereHalf(const float *pos, const float *R, float radius, int type, int joint,
+                    Texture2 *texture, Texture2 *bumpmap, RENDEREFFECTS *effects) override;
+    void CappedCylinderEnv(const float *pos, const float *lin_vel, const float *ang_vel,
+                           const float *R, float length, float radius, int type,
+                           Texture2 *texture, Texture2 *bumpmap, bool flag,
+                           RENDEREFFECTS *effects) override;
+    void BoxEnv(const float *pos, const float *lin_vel, const float *ang_vel, const float *R,
+                const float *sides, int type, Texture2 *texture, Texture2 *bumpmap, bool flag,
+                RENDEREFFECTS *effects) override;
+    void SphereEnv(const float *pos, const float *lin_vel, const float *ang_vel, const float *R,
+                   float radius, int type, Texture2 *texture, Texture2 *bumpmap, bool flag,
+                   RENDEREFFECTS *effects) override;
+    void SphereHalfEnv(const float *pos, const float *R, float radius, int type, int joint,
+                       Texture2 *texture, Texture2 *bumpmap, bool flag,
+                       RENDEREFFECTS *effects) override;
+    // Immediate slots.
+    void CappedCylinderOrtho(const float *pos, const float *lin_vel, const float *ang_vel,
+                             const float *R, float length, float radius, int type,
+                             Texture2 *texture, Texture2 *bumpmap, RENDEREFFECTS *effects) override;
+    void BoxOrtho(const float *pos, const float *lin_vel, const float *ang_vel, const float *R,
+                  const float *sides, int type, Texture2 *texture, Texture2 *bumpmap,
+                  RENDEREFFECTS *effects) override;
+    void SphereOrtho(const float *pos, const float *lin_vel, const float *ang_vel, const float *R,
+                     float radius, int type, Texture2 *texture, Texture2 *bumpmap, int detail,
+                     RENDEREFFECTS *effects) override;
+    void Line(const float *from, const float *to, float width) override;
+    void Square(float x, float y, float z, float ignored, float border, float size) override;
+    void Disk3d(const float *pos, float inner, float outer, int slices, int loops, float start,
+                float sweep, int blend, Texture2 *texture) override;
+
+    // The ray-traced reflection set of the frame.
+    void raytracer_addObj(int type, const VECTOR &position, const MATRIX &m, float half_length,
+                          const float *colour);
+
     // Screen passes at the end of the frame: depth of field and blur.
     void preparedepthtexture();
     void depthoffield();
     void fullscreenquad(bool reset_matrices, int width_div, int height_div);
 
+    std::vector<RayTraceObj> raytrace_objects;
     float floor_alpha;
     float highlight_color[3];
     char problem_string[4096];
@@ -207,12 +287,22 @@ class RenderShader : public Render
     int stained_patch_count;
     long current_render_target;
     GLuint dof_texture, depth_texture;
+    // Set when this frame dropped a record from a full array (said once).
+    bool overflow_told;
     // Sticky: an upload into a mesh failed since the start.
     bool upload_failed;
     // A buffer name could not be made: the start fails.
     bool buffer_name_failed;
 
   private:
+    enum Kind { FIGURE, ENVIRONMENT };
+    struct Shape;
+    void record(const Shape &shape, Kind kind, bool flag, int type, Texture2 *texture,
+                Texture2 *bumpmap, RENDEREFFECTS *effects);
+    void add_occluder(float x, float y, float z, float radius);
+    void overflow(const char *message);
+    void immediate(const Shape &shape, int type, Texture2 *texture, Texture2 *bumpmap,
+                   RENDEREFFECTS *effects, bool with_effects);
     void append_report(const char *text);
     void set_lighting_model(const char *name);
     void upload(RENDEROBJECT *mesh, const char *data, size_t stride, int vcount,

@@ -22,6 +22,7 @@
 #include "RenderShader.h"
 #include "drawstuff.h"
 #include "gl_fixture.h"
+#include "shader_fixture.h"
 #include "kv_shaderloader.h"
 #include "options.h"
 #include "sdl.h"
@@ -31,75 +32,6 @@ namespace
 {
 
 const int W = 200, H = 150;
-
-// What the code under test wrote to standard error.
-class StderrCapture
-{
-  public:
-    StderrCapture() : path_(dir_.file("stderr.txt"))
-    {
-        fflush(stderr);
-        saved_ = dup(2);
-        FILE *f = fopen(path_.c_str(), "w");
-        dup2(fileno(f), 2);
-        fclose(f);
-    }
-    std::string text()
-    {
-        finish();
-        return kvtest::read_file(path_);
-    }
-    ~StderrCapture() { finish(); }
-
-  private:
-    void finish()
-    {
-        if (saved_ < 0)
-            return;
-        fflush(stderr);
-        dup2(saved_, 2);
-        close(saved_);
-        saved_ = -1;
-    }
-    kvtest::TempDir dir_;
-    std::string path_;
-    int saved_ = -1;
-};
-
-// The resources folder seen through links, in a folder of its own, so that
-// the report file a start writes (data/stats.dat) stays in the test.
-class ResourcesView
-{
-  public:
-    ResourcesView()
-    {
-        link_entries(KV_TEST_RESOURCES, dir_.path(), "data");
-        std::string data = dir_.file("data");
-        mkdir_p(data);
-        link_entries(std::string(KV_TEST_RESOURCES) + "/data", data, "stats.dat");
-    }
-    const std::string &path() const { return dir_.path(); }
-
-  private:
-    static void mkdir_p(const std::string &d)
-    {
-        std::string cmd = "mkdir -p '" + d + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
-    static void link_entries(const std::string &from, const std::string &to, const char *skip)
-    {
-        DIR *d = opendir(from.c_str());
-        ASSERT_NE(d, nullptr);
-        while (dirent *e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name == "." || name == ".." || name == skip)
-                continue;
-            ASSERT_EQ(symlink((from + "/" + name).c_str(), (to + "/" + name).c_str()), 0);
-        }
-        closedir(d);
-    }
-    kvtest::TempDir dir_;
-};
 
 class ShaderRendererTest : public ::testing::Test
 {
@@ -142,7 +74,7 @@ class ShaderRendererTest : public ::testing::Test
 
     static kvtest::GlWindow gl;
     kvtest::SavedOptions saved;
-    ResourcesView view;
+    kvtest::ResourcesView view;
     kvtest::ChangeDir in_view{view.path()};
 };
 kvtest::GlWindow ShaderRendererTest::gl;
@@ -152,7 +84,7 @@ TEST_F(ShaderRendererTest, EveryProgramOfTheTableCompilesAndLinks)
     options[OPT_RAYTRACING].value = 1;
     options[OPT_MOTIONBLUR].value = 1;
     options[OPT_ANAGLYPHIC].value = 1;
-    StderrCapture err;
+    kvtest::StderrCapture err;
     ASSERT_NO_FATAL_FAILURE(start(1));
     std::string log = err.text();
     ASSERT_NE(shader_renderer(), nullptr) << log;
@@ -216,7 +148,7 @@ TEST_F(ShaderRendererTest, VirtualSlotsFollowTheOptions)
         options[OPT_AMBIENTOCCLUSION].value = c.ao;
         options[OPT_BUMPMAPPING].value = c.bump;
         options[OPT_SOFTSHADOW].value = c.softshadow;
-        StderrCapture err;
+        kvtest::StderrCapture err;
         ASSERT_NO_FATAL_FAILURE(start(1));
         std::string log = err.text();
         ASSERT_NE(shader_renderer(), nullptr) << log;
@@ -231,7 +163,7 @@ TEST_F(ShaderRendererTest, VirtualSlotsFollowTheOptions)
 
 TEST_F(ShaderRendererTest, BuiltInMeshesHaveTheirTriangleCounts)
 {
-    StderrCapture err;
+    kvtest::StderrCapture err;
     ASSERT_NO_FATAL_FAILURE(start(1));
     RenderShader *r = shader_renderer();
     ASSERT_NE(r, nullptr) << err.text();
@@ -407,7 +339,7 @@ TEST_F(ShaderRendererTest, FailedStartsFallBackToTheFixedFunctionRenderer)
         shader_refused_program = c.refused;
         render_shader_faults.incomplete_target = c.incomplete;
         render_shader_faults.hidden_extension = c.hidden;
-        StderrCapture err;
+        kvtest::StderrCapture err;
         ASSERT_NO_FATAL_FAILURE(start(1));
         std::string log = err.text();
         EXPECT_NE(dynamic_cast<RenderBasic *>(render), nullptr);
@@ -457,7 +389,7 @@ TEST_F(ShaderRendererTest, OptionalFeaturesDegradeAlone)
         options[OPT_FLUID].value = 1;
         shader_refused_program = c.refused;
         render_shader_faults.incomplete_target = c.incomplete;
-        StderrCapture err;
+        kvtest::StderrCapture err;
         ASSERT_NO_FATAL_FAILURE(start(1));
         std::string log = err.text();
         RenderShader *r = shader_renderer();
@@ -580,7 +512,7 @@ TEST_F(ShaderRendererTest, ShadowVolumeOfAClosedBoxAndOfAnOpenTriangle)
 
     RENDEROBJECT shadow;
     {
-        StderrCapture err;
+        kvtest::StderrCapture err;
         r->createelementbuffer(&shadow, box.data(), sizeof(VERTEX), 12, 32);
         EXPECT_EQ(err.text(), "");
     }
@@ -614,7 +546,7 @@ TEST_F(ShaderRendererTest, ShadowVolumeOfAClosedBoxAndOfAnOpenTriangle)
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 
     RENDEROBJECT open;
-    StderrCapture err;
+    kvtest::StderrCapture err;
     r->createelementbuffer(&open, box.data(), sizeof(VERTEX), 1, 32);
     EXPECT_EQ(err.text(), "Bug: create elementbuffer\nBug: 2 create elementbuffer 3 != 12\n");
     EXPECT_EQ(open.index_count, 3);
@@ -710,7 +642,7 @@ TEST_F(ShaderRendererTest, HairMeshesStayWithinTheirArrays)
     for (size_t i = 0; i < strand.size(); i++)
         strand[i].position[0] = (float)i;
     RENDEROBJECT hair;
-    StderrCapture err;
+    kvtest::StderrCapture err;
     r->createhairbuffer(&hair, strand.data(), sizeof(VERTEX), 300, 129);
     r->createhairbuffer(&hair, strand.data(), sizeof(VERTEX), 300, 129);
     std::string log = err.text();
