@@ -72,6 +72,14 @@ RenderShader::RenderShader()
     anaglyph_target = 0;
     memset(floor_patches, 0, sizeof floor_patches);
     stained_patch_count = 0;
+    // Room for the splats of a few dozen impacts: recording stays free of
+    // allocation.
+    prestain_vertices.reserve(8192);
+    memset(blood_blobs, 0, sizeof blood_blobs);
+    blood_blobs_end = blood_blobs;
+    memset(blob_slots, 0, sizeof blob_slots);
+    memset(blood_particles, 0, sizeof blood_particles);
+    blood_particles_end = blood_particles;
     current_render_target = -9999;
     dof_texture = depth_texture = 0;
     upload_failed = false;

@@ -10,6 +10,7 @@
 #include <GL/glew.h>
 
 #include "RENDEROBJECT.h"
+#include "kv_math.h"
 #include "render.h"
 
 // A drawable mesh and, second, the shadow-volume mesh of the same geometry.
@@ -85,8 +86,51 @@ struct RENDERTARGET {
 // bookkeeping of the blood-stain code.
 struct FLOORPATCH {
     float u, v;
-    int stain_first;
-    int stain_count;
+    long colour;
+};
+
+// A splat vertex waiting to be painted into the stain texture (36 bytes):
+// stain-target clip position, splat direction, offset from the splat
+// centre (-1 to 1 across it) and the shift between its two copies.
+struct PRESTAINVERTEX {
+    float position[3];
+    float direction[3];
+    float splat[3];
+};
+static_assert(sizeof(PRESTAINVERTEX) == 36, "PRESTAINVERTEX layout");
+
+// One fluid blood drop of the frame, linked to the drops before and after
+// it in its stream.
+struct BLOODBLOB {
+    float position[3];
+    float velocity[3];
+    float radius;
+    unsigned char color[8];
+    BLOODBLOB *neighbours[4];
+};
+
+// One corner of a drop's screen-facing quad (168 bytes).
+struct BLOODVERTEX {
+    float corner[3];
+    float unused0;
+    float position[3];
+    float velocity_radius[4];
+    float neighbour0[4];
+    float unused1[3];
+    float neighbour2[4];
+    float unused2[3];
+    float neighbour1[4];
+    float unused3[11];
+    unsigned char color[4];
+    float unused4;
+};
+static_assert(sizeof(BLOODVERTEX) == 168, "BLOODVERTEX layout");
+
+// A stream of drops: where its newest drop is and its two newest drops.
+struct BLOBSLOT {
+    float position[3];
+    BLOODBLOB *newest;
+    BLOODBLOB *second;
 };
 
 struct lighting_model_t {
@@ -118,6 +162,7 @@ class RenderShader : public Render
         MAX_OCCLUDERS = 512,
         MAX_TARGETS = 16,
         FLOOR_PATCHES = 128 * 128,
+        MAX_BLOBS = 512,
     };
 
     RenderShader();
@@ -185,7 +230,21 @@ class RenderShader : public Render
     // Reflections and blood, drawn by the passes.
     void drawRayTracedCharacters_and_noraytraceSpecialObj();
     void drawblood();
-    void drawblood_up(int pass);
+    void drawblood_up(float move);
+    void bloodVertexSetup();
+
+    // Blood stains on the floor and fluid drops.
+    void storestainsub(const VECTOR &position, const VECTOR &direction, float size,
+                       const float *colour);
+    void build_floor_filling_vertices();
+    void drawBloodStains() override;
+    void BloodImpact(const float *pos, const float *vel, float size, float *colour,
+                     float *rands) override;
+    void GetBloodRand(float *out) override;
+    void Blob(const double *pos, const double *vel, float radius, int flag) override;
+    void BlobD(const double *pos, const double *vel, float radius, int flag) override;
+    void ClearBloodStains() override;
+    void ClearStainVertex() override;
 
     // Stored objects and their drawing.
     void drawObjs(bool mirrored);
@@ -285,6 +344,13 @@ class RenderShader : public Render
     FLOORPATCH floor_patches[FLOOR_PATCHES];
     std::map<HASH_VALUE, int> stain_map;
     int stained_patch_count;
+    std::vector<PRESTAINVERTEX> prestain_vertices;
+    BLOODBLOB blood_blobs[MAX_BLOBS];
+    BLOODBLOB *blood_blobs_end;
+    BLOBSLOT blob_slots[5];
+    BLOODVERTEX blood_particles[6 * MAX_BLOBS];
+    BLOODVERTEX *blood_particles_end;
+    RANDOM random;
     long current_render_target;
     GLuint dof_texture, depth_texture;
     // Set when this frame dropped a record from a full array (said once).

@@ -94,6 +94,10 @@ void RenderShader::BeginAll()
     stored_characters_end = stored_characters;
     stored_objects_end = stored_objects;
     stored_translucent_end = stored_translucent;
+    blood_blobs_end = blood_blobs;
+    blood_particles_end = blood_particles;
+    for (BLOBSLOT &slot : blob_slots)
+        slot.newest = slot.second = nullptr;
     overflow_told = false;
 
     // 11. Without a sky the mirror shows the background colour.

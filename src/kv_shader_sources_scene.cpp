@@ -239,7 +239,8 @@ const char fblood[] = FBLOOD_COMMON
     "    if (v < 0.2) discard;\n"
     "    float shifted = field(campos + vec3(normalize(lightdir.xy) * 0.001, 0.0));\n"
     "    float delta = 1.0 / (shifted - 0.1) - 1.0 / (v - 0.1);\n"
-    "    gl_FragColor = vec4(color.rgb * (delta * 0.4 + 0.7) * 1.3 * mirrorcolor.rgb, mirrorcolor.a);\n"
+    "    gl_FragColor = vec4(color.rgb * (delta * 0.4 + 0.7) * 1.3 * mirrorcolor.rgb,\n"
+    "                        1.0 - mirrorcolor.a);\n"
     "}\n";
 
 const char fblood_1[] = FBLOOD_COMMON
@@ -251,7 +252,7 @@ const char fblood_1[] = FBLOOD_COMMON
     "    float shifted = drop(campos + vec3(normalize(lightdir.xy) * 0.001, 0.0), cpos0, sqposw.x, 1.0);\n"
     "    float delta = 1.0 / (shifted - 0.1) - 1.0 / (v - 0.1);\n"
     "    gl_FragColor = vec4(color.rgb * (delta * 0.4 + 0.7) * 1.3 * mirrorcolor.rgb,\n"
-    "                        mirrorcolor.a * color.a);\n"
+    "                        (1.0 - mirrorcolor.a) * color.a);\n"
     "}\n";
 
 // ---- full-screen and 2D passes ----

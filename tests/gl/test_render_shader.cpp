@@ -284,7 +284,9 @@ TEST_F(ShaderRendererTest, RenderTargetsAndFloorPatches)
     EXPECT_FLOAT_EQ(r->floor_patches[129].v, 1.0f / 128);
     EXPECT_FLOAT_EQ(r->floor_patches[16383].u, 127.0f / 128);
     EXPECT_FLOAT_EQ(r->floor_patches[16383].v, 127.0f / 128);
-    EXPECT_EQ(r->stain_vertices.size(), 128u);
+    // The start ends by clearing the stains: none to draw.
+    EXPECT_TRUE(r->stain_vertices.empty());
+    EXPECT_EQ(r->stained_patch_count, 0);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 

@@ -1,6 +1,6 @@
 // The shader renderer's frame: what the drawing operations record between
 // BeginAll and EndAll, the occluders each object gets, and the frame the
-// passes draw, read back from the window.
+// passes draw, read back from the window; blood stains and fluid drops.
 #include <GL/glew.h>
 
 #include <gtest/gtest.h>
@@ -38,7 +38,8 @@ class ShaderFrameTest : public ::testing::Test
     void SetUp() override
     {
         saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_RAYTRACING,
-                    OPT_BUMPMAPPING, OPT_REFLECTION, OPT_DEPTHOFFIELD, OPT_BLUR, OPT_BLOOD});
+                    OPT_BUMPMAPPING, OPT_REFLECTION, OPT_DEPTHOFFIELD, OPT_BLUR, OPT_BLOOD,
+                    OPT_BLOODSTAINS, OPT_FLUID});
         saved_shader = zudiColor;
         options[OPT_WIDTH].value = W;
         options[OPT_HEIGHT].value = H;
@@ -257,3 +258,227 @@ TEST_F(ShaderFrameTest, RebuildingTheSkyKeepsTwoTextures)
 }
 
 } // namespace
+
+// ---- blood ----
+
+TEST_F(ShaderFrameTest, SplatsTakeOnePatchPerTileAndColour)
+{
+    const float red[3] = {1, 0, 0}, dark[3] = {0.5f, 0, 0};
+    struct Case {
+        float x, y;
+        const float *colour;
+        int new_patches, vertices;
+    } cases[] = {
+        {0.12f, 0.12f, red, 1, 6},  // inside tile (0, 0)
+        {0.24f, 0.24f, red, 3, 24}, // the corner of four tiles, (0, 0) already stained
+        {0.12f, 0.12f, dark, 1, 6}, // the same tile in another colour
+        {0.13f, 0.11f, red, 0, 6},  // nothing new
+    };
+    for (const Case &c : cases) {
+        const int patches0 = r->stained_patch_count;
+        const size_t v0 = r->prestain_vertices.size();
+        r->storestainsub({c.x, c.y, 0}, {1, 0, 0}, 0.01f, c.colour);
+        EXPECT_EQ(r->stained_patch_count - patches0, c.new_patches) << c.x;
+        ASSERT_EQ(r->prestain_vertices.size() - v0, (size_t)c.vertices) << c.x;
+        EXPECT_EQ(r->stain_vertices.size(), 6 * r->stain_map.size());
+    }
+    EXPECT_EQ(r->stain_map.size(), 5u);
+    // Each rectangle stays inside its patch's cell; the splat coordinates
+    // run -1 to 1 across an unclipped splat.
+    const PRESTAINVERTEX &a = r->prestain_vertices[0], &b = r->prestain_vertices[2];
+    const FLOORPATCH &first = r->floor_patches[1];
+    EXPECT_NEAR(a.splat[0], -1.0f, 1e-3f);
+    EXPECT_NEAR(b.splat[1], 1.0f, 1e-3f);
+    EXPECT_GE(a.position[0], 2 * first.u - 1);
+    EXPECT_LE(b.position[0], 2 * (first.u + 1.0f / 128) - 1);
+    for (size_t k = 6; k < 30; k += 6) {
+        const PRESTAINVERTEX &lo = r->prestain_vertices[k], &hi = r->prestain_vertices[k + 2];
+        EXPECT_LT(lo.position[0], hi.position[0]);
+        EXPECT_LT(lo.position[1], hi.position[1]);
+        // A quarter of the splat falls in each of the four tiles.
+        EXPECT_NEAR(hi.splat[0] - lo.splat[0], 1.0f, 1e-3f) << k;
+    }
+    // The floor quad of the dark patch carries its colour, one texel inside
+    // its cell.
+    const STAINVERTEX *q = nullptr;
+    for (const STAINVERTEX &v : r->stain_vertices)
+        if (v.color[0] == 127 && !q)
+            q = &v;
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->color[1], 0);
+    EXPECT_FLOAT_EQ(q->position[0], 0.0f);
+    const FLOORPATCH &dark_patch = r->floor_patches[5];
+    EXPECT_FLOAT_EQ(q->texcoord[0], dark_patch.u + 1.0f / 4096);
+
+    // ClearBloodStains empties everything.
+    r->ClearBloodStains();
+    EXPECT_EQ(r->stained_patch_count, 0);
+    EXPECT_TRUE(r->stain_map.empty());
+    EXPECT_TRUE(r->prestain_vertices.empty());
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(ShaderFrameTest, AFullPatchGridDropsTheSplatWhole)
+{
+    const float red[3] = {1, 0, 0};
+    r->stained_patch_count = RenderShader::FLOOR_PATCHES - 2;
+    // Four tiles needed, one patch left: the splat is dropped whole.
+    r->storestainsub({0.24f, 0.24f, 0}, {1, 0, 0}, 0.01f, red);
+    EXPECT_TRUE(r->prestain_vertices.empty());
+    EXPECT_EQ(r->stained_patch_count, RenderShader::FLOOR_PATCHES - 1);
+    // The tile that got the last patch still takes splats.
+    r->storestainsub({0.2f, 0.2f, 0}, {1, 0, 0}, 0.005f, red);
+    EXPECT_EQ(r->prestain_vertices.size(), 6u);
+    EXPECT_EQ(r->stained_patch_count, RenderShader::FLOOR_PATCHES - 1);
+}
+
+TEST_F(ShaderFrameTest, AnImpactSplatsOnceLargeAndEightTimesSmall)
+{
+    options[OPT_BLOODSTAINS].value = 1;
+    float red[4] = {1, 0, 0, 1};
+    float rands[16];
+    r->GetBloodRand(rands);
+    for (float x : rands) {
+        EXPECT_GE(x, 0.0f);
+        EXPECT_LT(x, 1.0f);
+    }
+    // The main splat's width in the stain target tells its size: 4 * 2 *
+    // size / 30.72 in clip units.
+    struct Case {
+        float vel[3];
+        float h_per_size;
+        float dir_x;
+    } cases[] = {{{100, 0, 0}, 2.0f, 2.0f}, {{0, 0, 0}, 1.0f, 0.0f}};
+    for (const Case &c : cases) {
+        r->ClearStainVertex();
+        const float pos[3] = {0.12f, 0.12f, 0};
+        r->BloodImpact(pos, c.vel, 0.01f, red, rands);
+        ASSERT_GE(r->prestain_vertices.size(), 9u * 6u);
+        const PRESTAINVERTEX &a = r->prestain_vertices[0], &b = r->prestain_vertices[1];
+        const float size = (b.position[0] - a.position[0]) * 30.72f / 8.0f;
+        EXPECT_NEAR(size, 1.2f * 0.01f * c.h_per_size, 1e-4f) << c.vel[0];
+        EXPECT_NEAR(a.direction[0], c.dir_x, 1e-5f);
+    }
+    options[OPT_BLOODSTAINS].value = 0;
+    r->ClearStainVertex();
+    const float pos[3] = {0, 0, 0}, vel[3] = {0, 0, 0};
+    r->BloodImpact(pos, vel, 0.1f, red, rands);
+    EXPECT_TRUE(r->prestain_vertices.empty());
+}
+
+TEST_F(ShaderFrameTest, DropsChainIntoStreams)
+{
+    options[OPT_FLUID].value = 1;
+    r->BeginAll();
+    auto drop = [&](double x, double y) {
+        const double p[3] = {x, y, 1}, v[3] = {0, 0, 0};
+        r->BlobD(p, v, 0.05f, 0);
+        return r->blood_blobs_end - 1;
+    };
+    // A drop where slot 0's newest is joins slot 0 though others are free.
+    BLOODBLOB *a = drop(0, 0);
+    BLOODBLOB *b = drop(0, 0);
+    EXPECT_EQ(b->neighbours[0], a);
+    EXPECT_EQ(a->neighbours[2], b);
+    EXPECT_EQ(r->blob_slots[0].newest, b);
+    EXPECT_EQ(r->blob_slots[1].newest, nullptr);
+    // Four more streams, then a drop near the third joins it.
+    BLOODBLOB *s[5] = {b, drop(10, 0), drop(20, 0), drop(30, 0), drop(40, 0)};
+    BLOODBLOB *c = drop(20.5, 0);
+    EXPECT_EQ(c->neighbours[0], s[2]);
+    EXPECT_EQ(c->neighbours[1], nullptr);
+    EXPECT_EQ(s[2]->neighbours[2], c);
+    BLOODBLOB *d = drop(20.6, 0);
+    EXPECT_EQ(d->neighbours[1], s[2]);
+    EXPECT_EQ(s[2]->neighbours[3], d);
+
+    // The quads: a lone drop's missing neighbours, and its velocity.
+    r->BeginAll();
+    const double p0[3] = {0, 0, 1}, p1[3] = {5, 0, 1}, rest[3] = {0, 0, 0},
+                 fast[3] = {30, 0, 0};
+    r->BlobD(p0, rest, 0.1f, 0);
+    r->BlobD(p1, fast, 0.2f, 0);
+    options[OPT_REFLECTION].value = 0;
+    r->drawblood();
+    ASSERT_EQ(r->blood_particles_end - r->blood_particles, 12);
+    const BLOODVERTEX &v = r->blood_particles[0];
+    EXPECT_FLOAT_EQ(v.velocity_radius[0], 0.01f);
+    EXPECT_FLOAT_EQ(v.neighbour0[3], 0.01f);
+    EXPECT_FLOAT_EQ(v.neighbour2[3], 0.01f);
+    EXPECT_FLOAT_EQ(v.corner[0], -0.2f);
+    EXPECT_FLOAT_EQ(r->blood_particles[6].velocity_radius[0], 15.0f);
+    EXPECT_FLOAT_EQ(r->blood_particles[6].corner[1], -0.4f);
+
+    // The 513th drop of a frame is refused.
+    r->BeginAll();
+    for (int i = 0; i < RenderShader::MAX_BLOBS; i++)
+        drop(i, 0);
+    kvtest::StderrCapture err;
+    drop(0, 0);
+    EXPECT_EQ(err.text(), "Blood buffer full\n");
+    EXPECT_EQ(r->blood_blobs_end - r->blood_blobs, RenderShader::MAX_BLOBS);
+    r->EndAll();
+}
+
+// A stain after a hit and a falling drop, each against the same frame
+// without it, at the pixel of the floor point and of the drop.
+TEST_F(ShaderFrameTest, StainsAndDropsShowInTheFrame)
+{
+    options[OPT_REFLECTION].value = 0;
+    options[OPT_BLOOD].value = 1;
+    options[OPT_BLOODSTAINS].value = 1;
+    options[OPT_FLUID].value = 1;
+    const float eye[3] = {0, -3, 2}, target[3] = {0, 0, 0.5f};
+    int sx = 0, sy = 0, dx = 0, dy = 0;
+    auto frame = [&](const std::function<void()> &scene) {
+        for (int i = 0; i < 3; i++) {
+            lookfrom[i] = eye[i];
+            lookat[i] = target[i];
+        }
+        render->BeginFrame();
+        r->BeginAll();
+        float mv[16], pr[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+        glGetFloatv(GL_PROJECTION_MATRIX, pr);
+        // The window pixel of a world point, counted from the top.
+        auto project = [&](float x, float y, float z, int &px, int &py) {
+            const float p[4] = {x, y, z, 1};
+            float e[4], c[4];
+            for (int i = 0; i < 4; i++)
+                e[i] = mv[i] * p[0] + mv[4 + i] * p[1] + mv[8 + i] * p[2] + mv[12 + i];
+            for (int i = 0; i < 4; i++)
+                c[i] = pr[i] * e[0] + pr[4 + i] * e[1] + pr[8 + i] * e[2] + pr[12 + i] * e[3];
+            px = (int)((c[0] / c[3] * 0.5f + 0.5f) * W);
+            py = H - 1 - (int)((c[1] / c[3] * 0.5f + 0.5f) * H);
+        };
+        project(0, 0, 0, sx, sy);
+        project(0.8f, 0, 1, dx, dy);
+        scene();
+        r->EndAll();
+        glFinish();
+    };
+    auto px = [](int x, int y) { return kvtest::window_pixel(x, y, H); };
+    float red[4] = {0.9f, 0.05f, 0.05f, 1};
+    colour(0.9f, 0.05f, 0.05f, 1);
+    frame([] {});
+    const kvtest::Pixel floor_plain = px(sx, sy), air = px(dx, dy);
+    float rands[16];
+    for (int k = 0; k < 16; k++)
+        rands[k] = 0.5f;
+    frame([&] {
+        const float pos[3] = {0, 0, 0}, vel[3] = {0, 0, 0};
+        r->BloodImpact(pos, vel, 0.1f, red, rands);
+    });
+    frame([] {}); // the stain stays
+    const kvtest::Pixel stained = px(sx, sy);
+    frame([&] {
+        const double p[3] = {0.8, 0, 1}, v[3] = {0, 0, -1};
+        colour(0.9f, 0.05f, 0.05f, 1);
+        r->BlobD(p, v, 0.15f, 0);
+    });
+    const kvtest::Pixel drop = px(dx, dy);
+    EXPECT_GT(stained.r - stained.g, floor_plain.r - floor_plain.g + 30)
+        << "plain " << floor_plain << " stained " << stained;
+    EXPECT_GT(drop.r - drop.g, air.r - air.g + 30) << "air " << air << " drop " << drop;
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
