@@ -246,6 +246,12 @@ class RenderShader : public Render
     void ClearBloodStains() override;
     void ClearStainVertex() override;
 
+    // Hair: one tube mesh a strand, recorded with the figures.
+    void DrawSingleHair(HairPoint *points, custom_hair_t *hair, int colour, float alpha,
+                        int player, VECTOR origin, MATRIX m, int index, bool shadow) override;
+    void Hair(HairPoint *points, custom_hair_t *hair, int colour, float alpha, int player,
+              VECTOR origin, MATRIX m, int stride, int count, bool shadow) override;
+
     // Stored objects and their drawing.
     void drawObjs(bool mirrored);
     void drawObjsSub(unsigned program, STOREDOBJECT *first, STOREDOBJECT *end,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <cstring>
@@ -14,6 +15,8 @@
 #include "RenderShader.h"
 #include "camera.h"
 #include "drawstuff.h"
+#include "hair.h"
+#include "hair_setting.h"
 #include "gl_fixture.h"
 #include "kv_shaderloader.h"
 #include "options.h"
@@ -480,5 +483,99 @@ TEST_F(ShaderFrameTest, StainsAndDropsShowInTheFrame)
     EXPECT_GT(stained.r - stained.g, floor_plain.r - floor_plain.g + 30)
         << "plain " << floor_plain << " stained " << stained;
     EXPECT_GT(drop.r - drop.g, air.r - air.g + 30) << "air " << air << " drop " << drop;
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// ---- hair ----
+
+namespace
+{
+
+custom_hair_t strand(int segments)
+{
+    custom_hair_t h;
+    memset(&h, 0, sizeof h);
+    h.enabled = 1;
+    h.segments = segments;
+    h.slices = 4;
+    h.radius_start = 0.02f;
+    h.radius_end = 0.01f;
+    return h;
+}
+
+} // namespace
+
+TEST_F(ShaderFrameTest, HairStrandsBecomeMeshesRecordedWithTheFigures)
+{
+    const int stride = 10;
+    HairPoint points[3 * stride];
+    memset(points, 0, sizeof points);
+    // Strand k hangs from x = k, its points one above another.
+    for (int k = 0; k < 3; k++)
+        for (int n = 0; n < 4; n++) {
+            points[k * stride + n].pos[0] = (float)k;
+            points[k * stride + n].pos[2] = 0.1f * (float)n;
+        }
+    custom_hair_t hair[3] = {strand(4), strand(4), strand(4)};
+    hair[1].enabled = 0;
+    // The tube runs from the origin through the points; the last point only
+    // turns its end cap.
+    const VECTOR origin = {0, 0, -0.1f};
+    const MATRIX m = {};
+    auto max_x = [&](int k) {
+        const RENDEROBJECT &mesh = r->hair_meshes[0][k].mesh;
+        const VERTEX *v = (const VERTEX *)mesh.vertices;
+        float x = -1e9f;
+        for (int i = 0; i < mesh.unique_vertex_count; i++)
+            x = std::max(x, v[i].position[0]);
+        return x;
+    };
+
+    r->BeginAll();
+    r->Hair(points, hair, 0, 1.0f, 0, origin, m, stride, 3, false);
+    ASSERT_EQ(r->stored_characters_end - r->stored_characters, 2);
+    EXPECT_EQ(r->stored_characters[0].mesh, &r->hair_meshes[0][0].mesh);
+    EXPECT_EQ(r->stored_characters[1].mesh, &r->hair_meshes[0][2].mesh);
+    EXPECT_EQ(r->stored_characters[1].material, 1);
+    EXPECT_FLOAT_EQ(r->stored_characters[1].reflect_radius, 0.02f - 1.5f * 0.01f);
+    EXPECT_EQ(r->hair_meshes[0][1].mesh.index_count, 0);
+    // Hair 2 takes its points 2 x stride on: its tube lies around x = 2.
+    EXPECT_NEAR(max_x(2), 2.02f, 0.03f);
+    EXPECT_NEAR(max_x(0), 0.02f, 0.01f);
+
+    // Unmoved, the mesh stays (no upload) and the strand is still recorded;
+    // see-through hair joins the objects.
+    const RENDEROBJECT &mesh0 = r->hair_meshes[0][0].mesh;
+    const int indices = mesh0.index_count;
+    r->BeginAll();
+    ((VERTEX *)mesh0.vertices)[0].position[0] = 77.0f;
+    r->Hair(points, hair, 0, 0.5f, 0, origin, m, stride, 3, false);
+    EXPECT_EQ(((const VERTEX *)mesh0.vertices)[0].position[0], 77.0f) << "rebuilt unmoved";
+    EXPECT_EQ(mesh0.index_count, indices);
+    ASSERT_EQ(r->stored_objects_end - r->stored_objects, 2);
+    EXPECT_EQ(r->stored_objects[0].material, 4);
+
+    // A moved point rebuilds it; a point that is not a number counts as
+    // moved.
+    points[2].pos[0] = 0.5f;
+    r->Hair(points, hair, 0, 1.0f, 0, origin, m, stride, 1, false);
+    EXPECT_GT(max_x(0), 0.45f); // the mitred bend reaches a little past the point
+
+    // Two points: both keep the root radius, nothing is not a number.
+    custom_hair_t two = strand(2);
+    HairPoint p2[2];
+    memset(p2, 0, sizeof p2);
+    p2[1].pos[2] = 0.1f;
+    p2[0].drawn_pos[0] = NAN;
+    r->BeginAll();
+    r->Hair(p2, &two, 0, 1.0f, 1, origin, m, 2, 1, false);
+    ASSERT_EQ(r->stored_characters_end - r->stored_characters, 1);
+    EXPECT_FLOAT_EQ(r->stored_characters[0].reflect_radius, 0.02f);
+    const RENDEROBJECT &mesh2 = r->hair_meshes[1][0].mesh;
+    ASSERT_GE(mesh2.index_count, 3);
+    const VERTEX *v = (const VERTEX *)mesh2.vertices;
+    for (int i = 0; i < mesh2.unique_vertex_count; i++)
+        ASSERT_FALSE(std::isnan(v[i].position[0]) || std::isnan(v[i].normal[0])) << i;
+    r->EndAll();
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
