@@ -173,6 +173,48 @@ class RenderShader : public Render
     void SetHighlightColor(float r, float g, float b) override;
     void PrimitiveObjDump() override;
 
+    // OBJ models: load slots build a slot's mesh, draw slots record it.
+    void LoadBodyObj(int player, int body, TinyOBJ *model, bool bump) override;
+    void DrawBodyObj(int player, int body, const float *pos, const float *R, const float *scale,
+                     Texture2 *texture, Texture2 *bumpmap, bool ghost, bool shadow) override;
+    void LoadFloorObj(int player, int slot, TinyOBJ *model, bool bump) override;
+    void DrawFloorObj(int player, int slot, const float *pos, const float *R, const float *scale,
+                      Texture2 *texture, Texture2 *bumpmap, bool shadow) override;
+    void LoadJointObj(int player, int joint, TinyOBJ *model, bool bump) override;
+    void DrawJointObj(int player, int joint, const float *pos, const float *R, const float *scale,
+                      Texture2 *texture, Texture2 *bumpmap, bool ghost, bool shadow) override;
+    void LoadBeltObj(int player, TinyOBJ *model, int row, float row_height, bool bump) override;
+    void DrawBeltObj(int player, const float *pos, const float *R, const float *scale,
+                     Texture2 *texture, Texture2 *bumpmap, bool shadow) override;
+    void LoadFlagObj(int player, TinyOBJ *model, int cell, bool bump) override;
+    void DrawFlagObj(int player, const float *pos, const float *R, const float *scale,
+                     Texture2 *texture, Texture2 *bumpmap, bool shadow) override;
+    void LoadUsergroupObj(int player, TinyOBJ *model, int row, float row_height,
+                          bool bump) override;
+    void DrawUsergroupObj(int player, const float *pos, const float *R, const float *scale,
+                          Texture2 *texture, Texture2 *bumpmap, bool shadow) override;
+    bool LoadEnvobjModel(int index, TinyOBJ *model, bool bump) override;
+    void CappedCylinderEnvModel(int index, const float *pos, const float *lin_vel,
+                                const float *ang_vel, const float *R, float length, float radius,
+                                int type, Texture2 *texture, Texture2 *bumpmap,
+                                bool flag) override;
+    void BoxEnvModel(int index, const float *pos, const float *lin_vel, const float *ang_vel,
+                     const float *R, const float *sides, int type, Texture2 *texture,
+                     Texture2 *bumpmap, bool flag) override;
+    void SphereEnvModel(int index, const float *pos, const float *lin_vel, const float *ang_vel,
+                        const float *R, float radius, int type, Texture2 *texture,
+                        Texture2 *bumpmap, bool flag) override;
+    bool LoadWorldModel(TinyOBJ *model, bool bump) override;
+    void DrawWorldModel(Texture2 *texture, bool shadow) override;
+    bool LoadLuaobjModel(int index, TinyOBJ *model, bool bump) override;
+    void BoxLuaModel(int index, const float *pos, const float *lin_vel, const float *ang_vel,
+                     const float *R, const float *sides, int type, Texture2 *texture,
+                     Texture2 *bumpmap, bool flag, RENDEREFFECTS *effects) override;
+    void BoxLuaModelOrtho(int index, const float *pos, const float *lin_vel,
+                          const float *ang_vel, const float *R, const float *sides, int type,
+                          Texture2 *texture, Texture2 *bumpmap, bool flag,
+                          RENDEREFFECTS *effects) override;
+
     // The graphics report (the line is kept in problem_string).
     void zudi_problem_string_startup();
     int zudi_check_shader();
@@ -369,9 +411,14 @@ class RenderShader : public Render
   private:
     enum Kind { FIGURE, ENVIRONMENT };
     struct Shape;
-    void record(const Shape &shape, Kind kind, bool flag, int type, Texture2 *texture,
+    // The new record, or null when its list is full.
+    STOREDOBJECT *record(const Shape &shape, Kind kind, bool flag, int type, Texture2 *texture,
                 Texture2 *bumpmap, RENDEREFFECTS *effects);
     void add_occluder(float x, float y, float z, float radius);
+    bool load_model(MESHPAIR &pair, TinyOBJ *model, int row, float row_height, int cell);
+    void record_item(MESHPAIR &pair, const float *pos, const float *R, const float *scale,
+                     Texture2 *texture, Texture2 *bumpmap, bool ghost, bool ghost_translucent,
+                     bool env);
     void overflow(const char *message);
     void immediate(const Shape &shape, int type, Texture2 *texture, Texture2 *bumpmap,
                    RENDEREFFECTS *effects, bool with_effects);

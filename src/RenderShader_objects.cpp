@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "RenderShader.h"
 
 #include "kv_shaderloader.h"
 #include "options.h"
+#include "TinyOBJ.h"
 #include "texture.h"
 #include "ZudiColor.h"
 
@@ -69,7 +71,7 @@ void RenderShader::add_occluder(float x, float y, float z, float radius)
     *occluders_end++ = {x, y, z, radius};
 }
 
-void RenderShader::record(const Shape &s, Kind kind, bool flag, int type, Texture2 *texture,
+STOREDOBJECT *RenderShader::record(const Shape &s, Kind kind, bool flag, int type, Texture2 *texture,
                           Texture2 *bumpmap, RENDEREFFECTS *effects)
 {
     if (kind == FIGURE)
@@ -84,7 +86,7 @@ void RenderShader::record(const Shape &s, Kind kind, bool flag, int type, Textur
                                           : stored_objects_end;
     if (end >= list + MAX_STORED) {
         overflow("Error: Maximum number of objects drawn already\n");
-        return;
+        return nullptr;
     }
     STOREDOBJECT &o = *end++;
     memcpy(o.position, s.pos, sizeof o.position);
@@ -103,6 +105,7 @@ void RenderShader::record(const Shape &s, Kind kind, bool flag, int type, Textur
     o.texture = texture;
     o.bump_texture = bumpmap;
     o.effects = effects;
+    return &o;
 }
 
 // ---- shapes ----
@@ -630,4 +633,282 @@ void RenderShader::Disk3d(const float *pos, float inner, float outer, int slices
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_CULL_FACE);
     glUseProgram(0);
+}
+
+// ---- OBJ models ----
+
+// The model as a triangle list; the texture coordinates a vertex has are
+// moved into a belt or badge row (row not -1) or a flag's atlas cell (cell
+// not -1). Then the slot's mesh and, when shadows are wanted, its shadow
+// volume.
+bool RenderShader::load_model(MESHPAIR &pair, TinyOBJ *model, int row, float row_height, int cell)
+{
+    if (!model)
+        return false;
+    size_t n = 0;
+    for (const shape_t &shape : model->shapes)
+        n += shape.mesh.indices.size();
+    std::vector<VERTEX> v(n);
+    memset(v.data(), 0, n * sizeof(VERTEX));
+    size_t at = 0;
+    for (const shape_t &shape : model->shapes) {
+        const mesh_t &m = shape.mesh;
+        const size_t complete = m.indices.size() / 3 * 3;
+        for (size_t k = 0; k < complete; k++) {
+            const size_t i = m.indices[k];
+            VERTEX &o = v[at++];
+            if (3 * i + 2 < m.positions.size())
+                memcpy(o.position, &m.positions[3 * i], sizeof o.position);
+            if (3 * i + 2 < m.normals.size())
+                memcpy(o.normal, &m.normals[3 * i], sizeof o.normal);
+            if (2 * i + 1 < m.texcoords.size()) {
+                float tu = m.texcoords[2 * i], tv = m.texcoords[2 * i + 1];
+                if (row != -1)
+                    tv = (tv + (float)row) * row_height;
+                if (cell != -1) {
+                    tu = tu / 16.0f + (float)(cell % 16) / 16.0f;
+                    tv = tv / 16.0f + 1.0f - 1.0f / 16.0f - (float)(cell / 16) / 16.0f;
+                }
+                o.texcoord[0] = tu;
+                o.texcoord[1] = tv;
+            }
+        }
+    }
+    const int triangles = (int)(n / 3);
+    if (!createelementbufferobj(&pair.mesh, v.data(), triangles, 3))
+        return false;
+    const int objshadow = options[OPT_OBJSHADOW].value;
+    if (objshadow != 0 && (objshadow != 1 || zudiColor.sharp_shadow))
+        return createelementbufferobj(&pair.shadow, v.data(), triangles, 4);
+    return true;
+}
+
+void RenderShader::record_item(MESHPAIR &pair, const float *pos, const float *R,
+                               const float *scale, Texture2 *texture, Texture2 *bumpmap,
+                               bool ghost, bool ghost_translucent, bool env)
+{
+    Shape s = {pos,
+               {},
+               0.0f,
+               3,
+               0.8f * sqrtf(scale[0] * scale[0] + scale[1] * scale[1] + scale[2] * scale[2]),
+               env ? &pair.mesh : nullptr,
+               &pair.mesh,
+               &pair.mesh};
+    scaled_rotation(R, scale[0], scale[1], scale[2], s.matrix);
+    // A ghost body goes with the translucent objects; a ghost joint stays
+    // with the objects, marked translucent.
+    const bool was = translucent;
+    STOREDOBJECT *o = record(s, ENVIRONMENT, ghost && ghost_translucent, 0, texture, bumpmap,
+                             nullptr);
+    translucent = was;
+    if (!o)
+        return;
+    o->texture_mode = loaded(texture) && !ghost ? 2 : 0;
+    o->translucent = ghost;
+    o->material = 4;
+}
+
+void RenderShader::LoadBodyObj(int player, int body, TinyOBJ *model, bool)
+{
+    load_model(body_models[player][body], model, -1, 0, -1);
+}
+
+void RenderShader::DrawBodyObj(int player, int body, const float *pos, const float *R,
+                               const float *scale, Texture2 *texture, Texture2 *bumpmap,
+                               bool ghost, bool)
+{
+    record_item(body_models[player][body], pos, R, scale, texture, bumpmap, ghost, true, false);
+}
+
+void RenderShader::LoadFloorObj(int player, int slot, TinyOBJ *model, bool)
+{
+    load_model(floor_models[player][slot], model, -1, 0, -1);
+}
+
+void RenderShader::DrawFloorObj(int player, int slot, const float *pos, const float *R,
+                                const float *scale, Texture2 *texture, Texture2 *bumpmap, bool)
+{
+    record_item(floor_models[player][slot], pos, R, scale, texture, bumpmap, false, false, true);
+}
+
+void RenderShader::LoadJointObj(int player, int joint, TinyOBJ *model, bool)
+{
+    load_model(joint_models[player][joint], model, -1, 0, -1);
+}
+
+void RenderShader::DrawJointObj(int player, int joint, const float *pos, const float *R,
+                                const float *scale, Texture2 *texture, Texture2 *bumpmap,
+                                bool ghost, bool)
+{
+    record_item(joint_models[player][joint], pos, R, scale, texture, bumpmap, ghost, false,
+                false);
+}
+
+void RenderShader::LoadBeltObj(int player, TinyOBJ *model, int row, float row_height, bool)
+{
+    load_model(belt_models[player], model, row, row_height, -1);
+}
+
+void RenderShader::DrawBeltObj(int player, const float *pos, const float *R, const float *scale,
+                               Texture2 *texture, Texture2 *bumpmap, bool)
+{
+    record_item(belt_models[player], pos, R, scale, texture, bumpmap, false, false, false);
+}
+
+void RenderShader::LoadFlagObj(int player, TinyOBJ *model, int cell, bool)
+{
+    load_model(flag_models[player], model, -1, 0, cell);
+}
+
+void RenderShader::DrawFlagObj(int player, const float *pos, const float *R, const float *scale,
+                               Texture2 *texture, Texture2 *bumpmap, bool)
+{
+    record_item(flag_models[player], pos, R, scale, texture, bumpmap, false, false, false);
+}
+
+void RenderShader::LoadUsergroupObj(int player, TinyOBJ *model, int row, float row_height, bool)
+{
+    load_model(usergroup_models[player], model, row, row_height, -1);
+}
+
+void RenderShader::DrawUsergroupObj(int player, const float *pos, const float *R,
+                                    const float *scale, Texture2 *texture, Texture2 *bumpmap,
+                                    bool)
+{
+    record_item(usergroup_models[player], pos, R, scale, texture, bumpmap, false, false, false);
+}
+
+bool RenderShader::LoadEnvobjModel(int index, TinyOBJ *model, bool)
+{
+    return load_model(envobj_models[index], model, -1, 0, -1);
+}
+
+void RenderShader::CappedCylinderEnvModel(int index, const float *pos, const float *,
+                                          const float *, const float *R, float length,
+                                          float radius, int type, Texture2 *texture,
+                                          Texture2 *bumpmap, bool flag)
+{
+    if (type == 1) {
+        const float z[3] = {R[2], R[6], R[10]};
+        add_occluder(pos[0] + 0.4f * length * z[0], pos[1] + 0.4f * length * z[1],
+                     pos[2] + 0.4f * length * z[2], 2.0f * radius);
+        add_occluder(pos[0] - 0.2f * length * z[0], pos[1] - 0.2f * length * z[1],
+                     pos[2] - 0.2f * length * z[2], 2.0f * radius);
+        return;
+    }
+    if (type != 0 && type != 2)
+        return;
+    RENDEROBJECT *mesh = &envobj_models[index].mesh;
+    Shape s = {pos, {}, 0.0f, 3, 2.0f * radius, mesh, mesh, mesh};
+    scaled_rotation(R, 2.0f * radius, 2.0f * radius, length + 2.0f * radius, s.matrix);
+    if (STOREDOBJECT *o = record(s, ENVIRONMENT, flag, type, texture, bumpmap, nullptr))
+        o->material = flag ? 0 : 4;
+}
+
+void RenderShader::BoxEnvModel(int index, const float *pos, const float *, const float *,
+                               const float *R, const float *sides, int type, Texture2 *texture,
+                               Texture2 *bumpmap, bool flag)
+{
+    if (type == 1) {
+        add_occluder(pos[0], pos[1], pos[2], box_occluder_radius(sides[0], sides[1], sides[2]));
+        return;
+    }
+    if (type != 0 && type != 2)
+        return;
+    RENDEROBJECT *mesh = &envobj_models[index].mesh;
+    Shape s = {pos,
+               {},
+               0.0f,
+               3,
+               0.8f * sqrtf(sides[0] * sides[0] + sides[1] * sides[1] + sides[2] * sides[2]),
+               mesh,
+               mesh,
+               mesh};
+    scaled_rotation(R, sides[0], sides[1], sides[2], s.matrix);
+    if (STOREDOBJECT *o = record(s, ENVIRONMENT, flag, type, texture, bumpmap, nullptr))
+        o->material = flag ? 0 : 4;
+}
+
+void RenderShader::SphereEnvModel(int index, const float *pos, const float *, const float *,
+                                  const float *R, float radius, int type, Texture2 *texture,
+                                  Texture2 *bumpmap, bool flag)
+{
+    if (type == 1) {
+        add_occluder(pos[0], pos[1], pos[2], 2.0f * radius);
+        return;
+    }
+    if (type != 0 && type != 2)
+        return;
+    RENDEROBJECT *mesh = &envobj_models[index].mesh;
+    Shape s = {pos, {}, 0.0f, 3, 2.0f * radius, nullptr, mesh, mesh};
+    scaled_rotation(R, 2.0f * radius, 2.0f * radius, 2.0f * radius, s.matrix);
+    if (STOREDOBJECT *o = record(s, ENVIRONMENT, flag, type, texture, bumpmap, nullptr))
+        o->material = flag ? 0 : 4;
+}
+
+bool RenderShader::LoadWorldModel(TinyOBJ *model, bool)
+{
+    return load_model(world_model_meshes, model, -1, 0, -1);
+}
+
+void RenderShader::DrawWorldModel(Texture2 *texture, bool)
+{
+    static const float origin[3] = {0, 0, 0};
+    static const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    const bool was = translucent;
+    Shape s = {origin,
+               {},
+               0.0f,
+               3,
+               10000.0f,
+               nullptr,
+               &world_model_meshes.mesh,
+               &world_model_meshes.mesh};
+    scaled_rotation(identity, 1, 1, 1, s.matrix);
+    STOREDOBJECT *o = record(s, ENVIRONMENT, false, loaded(texture) ? 2 : 0, texture,
+                             empty_texture, nullptr);
+    translucent = was;
+    if (o)
+        o->material = 4;
+}
+
+bool RenderShader::LoadLuaobjModel(int index, TinyOBJ *model, bool)
+{
+    return load_model(luaobj_models[index], model, -1, 0, -1);
+}
+
+void RenderShader::BoxLuaModel(int index, const float *pos, const float *, const float *,
+                               const float *R, const float *sides, int type, Texture2 *texture,
+                               Texture2 *bumpmap, bool flag, RENDEREFFECTS *effects)
+{
+    if (type == 1) {
+        add_occluder(pos[0], pos[1], pos[2], box_occluder_radius(sides[0], sides[1], sides[2]));
+        return;
+    }
+    if (type != 0 && type != 2)
+        return;
+    RENDEROBJECT *mesh = &luaobj_models[index].mesh;
+    Shape s = {pos,
+               {},
+               0.0f,
+               3,
+               0.8f * sqrtf(sides[0] * sides[0] + sides[1] * sides[1] + sides[2] * sides[2]),
+               nullptr,
+               mesh,
+               mesh};
+    scaled_rotation(R, sides[0], sides[1], sides[2], s.matrix);
+    if (STOREDOBJECT *o = record(s, ENVIRONMENT, flag, type, texture, bumpmap, effects))
+        o->material = flag ? 0 : 4;
+}
+
+void RenderShader::BoxLuaModelOrtho(int index, const float *pos, const float *, const float *,
+                                    const float *R, const float *sides, int type,
+                                    Texture2 *texture, Texture2 *bumpmap, bool,
+                                    RENDEREFFECTS *effects)
+{
+    Shape s = {pos, {}, 0.0f, 3, 0.0f, nullptr, &luaobj_models[index].mesh, nullptr};
+    scaled_rotation(R, sides[0] / 2, sides[1] / 2, sides[2] / 2, s.matrix);
+    glEnable(GL_BLEND);
+    immediate(s, type, texture, bumpmap, effects, true);
 }

@@ -20,6 +20,8 @@
 #include "gl_fixture.h"
 #include "kv_shaderloader.h"
 #include "options.h"
+#include "TinyOBJ.h"
+#include "texture.h"
 #include "shader_fixture.h"
 #include "ZudiColor.h"
 
@@ -42,7 +44,7 @@ class ShaderFrameTest : public ::testing::Test
     {
         saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_RAYTRACING,
                     OPT_BUMPMAPPING, OPT_REFLECTION, OPT_DEPTHOFFIELD, OPT_BLUR, OPT_BLOOD,
-                    OPT_BLOODSTAINS, OPT_FLUID});
+                    OPT_BLOODSTAINS, OPT_FLUID, OPT_OBJSHADOW});
         saved_shader = zudiColor;
         options[OPT_WIDTH].value = W;
         options[OPT_HEIGHT].value = H;
@@ -576,6 +578,133 @@ TEST_F(ShaderFrameTest, HairStrandsBecomeMeshesRecordedWithTheFigures)
     const VERTEX *v = (const VERTEX *)mesh2.vertices;
     for (int i = 0; i < mesh2.unique_vertex_count; i++)
         ASSERT_FALSE(std::isnan(v[i].position[0]) || std::isnan(v[i].normal[0])) << i;
+    r->EndAll();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// ---- OBJ models ----
+
+namespace
+{
+
+// Two shapes: a triangle with coordinates (0, 0), (1, 1), (0.5, 0.5) and
+// one stray index; a triangle with neither normals nor coordinates.
+TinyOBJ model()
+{
+    TinyOBJ m;
+    shape_t a;
+    a.mesh.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    a.mesh.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+    a.mesh.texcoords = {0, 0, 1, 1, 0.5f, 0.5f};
+    a.mesh.indices = {0, 1, 2, 0};
+    shape_t b;
+    b.mesh.positions = {0, 0, 1, 1, 0, 1, 0, 1, 1};
+    b.mesh.indices = {0, 1, 2};
+    m.shapes = {a, b};
+    return m;
+}
+
+} // namespace
+
+TEST_F(ShaderFrameTest, ModelsBecomeMeshesWithTheirSlotsCoordinates)
+{
+    TinyOBJ m = model();
+    options[OPT_OBJSHADOW].value = 2;
+    struct Case {
+        const char *what;
+        std::function<void()> load;
+        MESHPAIR *pair;
+        float uv[3][2]; // of the first triangle
+    } cases[] = {
+        {"flag cell 17", [&] { r->LoadFlagObj(0, &m, 17, false); }, &r->flag_models[0],
+         {{0.0625f, 0.875f}, {0.125f, 0.9375f}, {0.09375f, 0.90625f}}},
+        {"belt row 2", [&] { r->LoadBeltObj(1, &m, 2, 0.25f, false); }, &r->belt_models[1],
+         {{0, 0.5f}, {1, 0.75f}, {0.5f, 0.625f}}},
+        {"belt row -1", [&] { r->LoadBeltObj(2, &m, -1, 0.25f, false); }, &r->belt_models[2],
+         {{0, 0}, {1, 1}, {0.5f, 0.5f}}},
+        {"world", [&] { EXPECT_TRUE(r->LoadWorldModel(&m, false)); }, &r->world_model_meshes,
+         {{0, 0}, {1, 1}, {0.5f, 0.5f}}},
+    };
+    for (const Case &c : cases) {
+        c.load();
+        const RENDEROBJECT &mesh = c.pair->mesh;
+        // Seven indices make two triangles; the second shape's triangle
+        // comes after the first's.
+        ASSERT_EQ(mesh.index_count, 6) << c.what;
+        const VERTEX *v = (const VERTEX *)mesh.vertices;
+        for (int i = 0; i < 3; i++) {
+            EXPECT_NEAR(v[i].texcoord[0], c.uv[i][0], 1e-6f) << c.what << " " << i;
+            EXPECT_NEAR(v[i].texcoord[1], c.uv[i][1], 1e-6f) << c.what << " " << i;
+        }
+        // Missing normals and coordinates stay zero, untransformed.
+        EXPECT_FLOAT_EQ(v[3].position[2], 1.0f) << c.what;
+        EXPECT_EQ(v[3].normal[2], 0.0f) << c.what;
+        EXPECT_EQ(v[3].texcoord[1], 0.0f) << c.what;
+        EXPECT_GT(c.pair->shadow.index_count, 0) << c.what;
+    }
+    // Shadow volumes only when wanted: "objshadow" 1 follows sharp shadows.
+    options[OPT_OBJSHADOW].value = 1;
+    zudiColor.sharp_shadow = false;
+    r->LoadEnvobjModel(3, &m, false);
+    EXPECT_EQ(r->envobj_models[3].shadow.index_count, 0);
+    zudiColor.sharp_shadow = true;
+    EXPECT_TRUE(r->LoadEnvobjModel(4, &m, false));
+    EXPECT_GT(r->envobj_models[4].shadow.index_count, 0);
+    EXPECT_FALSE(r->LoadLuaobjModel(5, nullptr, false));
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(ShaderFrameTest, ModelDrawsRecordTheirSlotsMesh)
+{
+    const float pos[3] = {1, 2, 3}, scale[3] = {1, 2, 2}, sides[3] = {1, 1, 1};
+    Texture2 none;
+    r->BeginAll();
+    colour(0.2f, 0.4f, 0.6f, 1);
+    r->DrawBodyObj(1, 21, pos, I12, scale, &none, nullptr, true, false);
+    r->DrawJointObj(2, 19, pos, I12, scale, &none, nullptr, true, false);
+    r->DrawFloorObj(3, 3, pos, I12, scale, &none, nullptr, false);
+    r->BoxLuaModel(7, pos, ZERO, ZERO, I12, sides, 0, nullptr, nullptr, false, nullptr);
+    r->SphereEnvModel(9, pos, ZERO, ZERO, I12, 0.5f, 2, nullptr, nullptr, true);
+    r->DrawWorldModel(nullptr, false);
+
+    ASSERT_EQ(r->stored_translucent_end - r->stored_translucent, 2);
+    const STOREDOBJECT &ghost_body = r->stored_translucent[0];
+    EXPECT_EQ(ghost_body.mesh, &r->body_models[1][21].mesh);
+    EXPECT_EQ(ghost_body.texture_mode, 0);
+    EXPECT_EQ(ghost_body.material, 4);
+    EXPECT_FLOAT_EQ(ghost_body.reflect_radius, 0.8f * 3.0f);
+    EXPECT_FLOAT_EQ(ghost_body.model_matrix[4], 2.0f);
+    const STOREDOBJECT &sphere = r->stored_translucent[1];
+    EXPECT_EQ(sphere.material, 0);
+    EXPECT_EQ(sphere.env_mesh, nullptr);
+    EXPECT_FLOAT_EQ(sphere.model_matrix[0], 1.0f);
+
+    ASSERT_EQ(r->stored_objects_end - r->stored_objects, 4);
+    const STOREDOBJECT &joint = r->stored_objects[0];
+    EXPECT_TRUE(joint.translucent);
+    EXPECT_EQ(joint.texture_mode, 0);
+    EXPECT_EQ(joint.mesh, &r->joint_models[2][19].mesh);
+    EXPECT_EQ(r->stored_objects[1].env_mesh, &r->floor_models[3][3].mesh);
+    EXPECT_FALSE(r->stored_objects[1].translucent);
+    const STOREDOBJECT &lua = r->stored_objects[2];
+    EXPECT_EQ(lua.mesh, &r->luaobj_models[7].mesh);
+    EXPECT_FLOAT_EQ(lua.model_matrix[0], 1.0f); // sides 1: scale 1
+    const STOREDOBJECT &world = r->stored_objects[3];
+    EXPECT_EQ(world.mesh, &r->world_model_meshes.mesh);
+    EXPECT_FLOAT_EQ(world.reflect_radius, 10000.0f);
+    EXPECT_EQ(world.bump_texture, r->empty_texture);
+    EXPECT_FLOAT_EQ(world.color[1], 0.4f);
+
+    // Occluder forms: a capsule two spheres, a box one.
+    const float lift[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    r->CappedCylinderEnvModel(0, pos, ZERO, ZERO, lift, 1.0f, 0.25f, 1, nullptr, nullptr, false);
+    r->BoxEnvModel(0, pos, ZERO, ZERO, lift, sides, 1, nullptr, nullptr, false);
+    ASSERT_EQ(r->occluders_end - r->occluders, 3);
+    EXPECT_FLOAT_EQ(r->occluders[0].z, 3.4f);
+    EXPECT_FLOAT_EQ(r->occluders[1].z, 2.8f);
+    EXPECT_FLOAT_EQ(r->occluders[1].radius, 0.5f);
+    EXPECT_FLOAT_EQ(r->occluders[2].radius, 1.0f);
+    EXPECT_EQ(r->stored_objects_end - r->stored_objects, 4);
     r->EndAll();
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
