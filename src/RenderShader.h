@@ -133,6 +133,21 @@ struct BLOBSLOT {
     BLOODBLOB *second;
 };
 
+// The environment merged into one mesh each frame, mirrored in every
+// reflective figure sphere and capsule.
+class EnvScene
+{
+  public:
+    EnvScene();
+    void build(const STOREDOBJECT *first, const STOREDOBJECT *end, const STOREDOBJECT *first2,
+               const STOREDOBJECT *end2);
+    void render(const STOREDOBJECT *first, const STOREDOBJECT *end);
+
+    RENDEROBJECT mesh;
+    std::vector<unsigned> indices;
+    std::vector<ENVVERT> vertices;
+};
+
 struct lighting_model_t {
     const char *name;
 };
@@ -271,6 +286,7 @@ class RenderShader : public Render
 
     // Reflections and blood, drawn by the passes.
     void drawRayTracedCharacters_and_noraytraceSpecialObj();
+    void reflection_raytrace_pass_optimized();
     void drawblood();
     void drawblood_up(float move);
     void bloodVertexSetup();
@@ -351,6 +367,7 @@ class RenderShader : public Render
     void fullscreenquad(bool reset_matrices, int width_div, int height_div);
 
     std::vector<RayTraceObj> raytrace_objects;
+    EnvScene envscene;
     float floor_alpha;
     float highlight_color[3];
     char problem_string[4096];

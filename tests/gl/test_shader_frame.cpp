@@ -65,6 +65,22 @@ class ShaderFrameTest : public ::testing::Test
         for (int i = 0; i < 3; i++)
             lookat[i] = lookfrom[i] = 0.0f;
     }
+    // The window pixel of a world point under the current matrices,
+    // counted from the top.
+    static void project(float x, float y, float z, int &px, int &py)
+    {
+        float mv[16], pr[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+        glGetFloatv(GL_PROJECTION_MATRIX, pr);
+        const float p[4] = {x, y, z, 1};
+        float e[4], c[4];
+        for (int i = 0; i < 4; i++)
+            e[i] = mv[i] * p[0] + mv[4 + i] * p[1] + mv[8 + i] * p[2] + mv[12 + i];
+        for (int i = 0; i < 4; i++)
+            c[i] = pr[i] * e[0] + pr[4 + i] * e[1] + pr[8 + i] * e[2] + pr[12 + i] * e[3];
+        px = (int)((c[0] / c[3] * 0.5f + 0.5f) * W);
+        py = H - 1 - (int)((c[1] / c[3] * 0.5f + 0.5f) * H);
+    }
     void colour(float red, float green, float blue, float alpha)
     {
         drawing_color[0] = red;
@@ -442,20 +458,6 @@ TEST_F(ShaderFrameTest, StainsAndDropsShowInTheFrame)
         }
         render->BeginFrame();
         r->BeginAll();
-        float mv[16], pr[16];
-        glGetFloatv(GL_MODELVIEW_MATRIX, mv);
-        glGetFloatv(GL_PROJECTION_MATRIX, pr);
-        // The window pixel of a world point, counted from the top.
-        auto project = [&](float x, float y, float z, int &px, int &py) {
-            const float p[4] = {x, y, z, 1};
-            float e[4], c[4];
-            for (int i = 0; i < 4; i++)
-                e[i] = mv[i] * p[0] + mv[4 + i] * p[1] + mv[8 + i] * p[2] + mv[12 + i];
-            for (int i = 0; i < 4; i++)
-                c[i] = pr[i] * e[0] + pr[4 + i] * e[1] + pr[8 + i] * e[2] + pr[12 + i] * e[3];
-            px = (int)((c[0] / c[3] * 0.5f + 0.5f) * W);
-            py = H - 1 - (int)((c[1] / c[3] * 0.5f + 0.5f) * H);
-        };
         project(0, 0, 0, sx, sy);
         project(0.8f, 0, 1, dx, dy);
         scene();
@@ -706,5 +708,40 @@ TEST_F(ShaderFrameTest, ModelDrawsRecordTheirSlotsMesh)
     EXPECT_FLOAT_EQ(r->occluders[2].radius, 1.0f);
     EXPECT_EQ(r->stored_objects_end - r->stored_objects, 4);
     r->EndAll();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// ---- traced reflections ----
+
+// A white sphere beside a red one, seen from the front: with tracing on,
+// the white sphere's side that faces the red one mirrors it.
+TEST_F(ShaderFrameTest, AFigurePartMirrorsTheOneBesideIt)
+{
+    options[OPT_REFLECTION].value = 0;
+    zudiColor.sky_on = false;
+    const float eye[3] = {0, -5, 1}, target[3] = {0, 0, 1};
+    int x = 0, y = 0;
+    auto frame = [&](int tracing) {
+        options[OPT_RAYTRACING].value = tracing;
+        for (int i = 0; i < 3; i++) {
+            lookfrom[i] = eye[i];
+            lookat[i] = target[i];
+        }
+        render->BeginFrame();
+        r->BeginAll();
+        project(0.4f, -0.3f, 1.0f, x, y);
+        const float white[3] = {0, 0, 1}, red[3] = {1.05f, 0, 1};
+        colour(1, 1, 1, 1);
+        r->Sphere(white, ZERO, ZERO, I12, 0.5f, 0, nullptr, nullptr, nullptr);
+        colour(1, 0, 0, 1);
+        r->Sphere(red, ZERO, ZERO, I12, 0.5f, 0, nullptr, nullptr, nullptr);
+        EXPECT_EQ(r->raytrace_objects.size(), 2u);
+        r->EndAll();
+        glFinish();
+        return kvtest::window_pixel(x, y, H);
+    };
+    const kvtest::Pixel plain = frame(0), traced = frame(1);
+    EXPECT_GT(traced.r - traced.g, plain.r - plain.g + 20)
+        << "plain " << plain << " traced " << traced;
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
