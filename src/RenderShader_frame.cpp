@@ -51,7 +51,11 @@ void RenderShader::BeginAll()
                                 vir_difftex_bump,
                                 vir_difftex_tcgen_bump,
                                 sh_difftex_ao12_shiny};
+    // A program the start did not load (the bump-mapped ones with bump
+    // mapping off) gets nothing.
     for (unsigned p : objects) {
+        if (!p)
+            continue;
         glUseProgram(p);
         uniform3(p, "lightdir", z.ambient_light_dir);
         glUniform3f(glGetUniformLocation(p, "highlightcolor"), 1, 1, 1);
@@ -60,11 +64,15 @@ void RenderShader::BeginAll()
         glUniform1f(glGetUniformLocation(p, "floorAlpha"), z.floor_color[3]);
     }
     for (unsigned p : {vir_simp, vir_simptex}) {
+        if (!p)
+            continue;
         glUseProgram(p);
         glUniform2f(glGetUniformLocation(p, "lightfov"), 1, 0);
         uniform3(p, "lightdir", z.sun_light_dir);
     }
     for (unsigned p : {vir_simpd, vir_simpdtex}) {
+        if (!p)
+            continue;
         glUseProgram(p);
         uniform3(p, "lightdir", z.ambient_light_dir);
         uniform3(p, "lightdir_sun", z.sun_light_dir);
@@ -74,6 +82,8 @@ void RenderShader::BeginAll()
                     z.ambient_color[1], z.ambient_color[2], 0);
     }
     for (unsigned p : {vir_shadow, vir_shadow_floor}) {
+        if (!p)
+            continue;
         glUseProgram(p);
         uniform3(p, "vlightdir", z.sun_light_dir);
     }
@@ -85,6 +95,8 @@ void RenderShader::BeginAll()
         glUniform2f(glGetUniformLocation(p, "lightfov"), 0.25f, 0.75f);
     }
     for (unsigned p : {sh_texture3dvertcolor, sh_vertcolor3d}) {
+        if (!p)
+            continue;
         glUseProgram(p);
         setMatrices(p);
     }
