@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_resources.h"
+#include "bench_gl_window.h"
 #include "RenderShader.h"
 #include "camera.h"
 #include "drawstuff.h"
@@ -63,33 +63,9 @@ namespace
 {
 const int W = 1280, H = 720;
 
-SDL_Window *window = nullptr;
-SDL_GLContext context = nullptr;
-
 bool open_window()
 {
-    if (window)
-        return true;
-    char tmpl[] = "/tmp/kvbench.XXXXXX";
-    const char *view = mkdtemp(tmpl);
-    if (!view)
-        return false;
-    std::string link = "cp -rs '" + kvbench::resources_dir() + "/.' '" + view + "' && rm -f '" +
-                       view + "/data/stats.dat'";
-    if (system(link.c_str()) != 0 || chdir(view) != 0 || SDL_Init(SDL_INIT_VIDEO) != 0)
-        return false;
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    window = SDL_CreateWindow("bench shader frame", 0, 0, W, H,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window || !(context = SDL_GL_CreateContext(window)))
-        return false;
-    glewInit();
-    options[OPT_WIDTH].value = W;
-    options[OPT_HEIGHT].value = H;
-    options[OPT_GLEEINIT].value = 1;
-    return true;
+    return kvbench::open_gl_window("bench shader frame", W, H);
 }
 
 // The renderer chosen by "shaders", started, and a new default match.

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_resources.h"
+#include "bench_gl_window.h"
 #include "RenderBasic.h"
 #include "RenderShader.h"
 #include "drawstuff.h"
@@ -31,38 +31,18 @@ namespace
 {
 const int W = 1280, H = 720;
 
-SDL_Window *window = nullptr;
-SDL_GLContext context = nullptr;
 double shader_ms = 0, fixed_ms = 0;
 
-using kvbench::resources_dir;
-
-// A window over a linked copy of the resources (the start writes its report
-// line there, not into the build); false when there is no display.
+// The window, with every compile a real one and the fonts loaded.
 bool open_window()
 {
-    if (window)
-        return true;
+    static bool fonts = false;
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-    char tmpl[] = "/tmp/kvbench.XXXXXX";
-    const char *view = mkdtemp(tmpl);
-    if (!view)
+    if (!kvbench::open_gl_window("bench shader start", W, H))
         return false;
-    std::string link = "cp -rs '" + resources_dir() + "/.' '" + view + "' && rm -f '" + view +
-                       "/data/stats.dat'";
-    if (system(link.c_str()) != 0 || chdir(view) != 0 || SDL_Init(SDL_INIT_VIDEO) != 0)
-        return false;
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    window = SDL_CreateWindow("bench shader start", 0, 0, W, H,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window || !(context = SDL_GL_CreateContext(window)))
-        return false;
-    glewInit();
-    options[OPT_WIDTH].value = W;
-    options[OPT_HEIGHT].value = H;
-    options[OPT_GLEEINIT].value = 1;
-    InitKVFonts();
+    if (!fonts)
+        InitKVFonts();
+    fonts = true;
     return true;
 }
 
@@ -170,7 +150,7 @@ int main(int argc, char **argv)
     if (shader_ms > 0 && fixed_ms > 0)
         printf("Start: shader renderer %.1f ms, fixed-function renderer %.2f ms, ratio %.0f\n",
                shader_ms, fixed_ms, shader_ms / fixed_ms);
-    if (window)
+    if (shader_ms > 0)
         program_times();
     benchmark::Shutdown();
     return 0;

@@ -432,6 +432,11 @@ class RenderShader : public Render
     STOREDOBJECT *record(const Shape &shape, Kind kind, bool flag, int type, Texture2 *texture,
                 Texture2 *bumpmap, RENDEREFFECTS *effects);
     void add_occluder(float x, float y, float z, float radius);
+    void record_model(const Shape &s, bool flag, int type, Texture2 *texture,
+                      Texture2 *bumpmap, RENDEREFFECTS *effects);
+    void record_box_model(RENDEROBJECT *mesh, bool env, const float *pos, const float *R,
+                          const float *sides, int type, Texture2 *texture, Texture2 *bumpmap,
+                          bool flag, RENDEREFFECTS *effects);
     bool load_model(MESHPAIR &pair, TinyOBJ *model, int row, float row_height, int cell);
     void record_item(MESHPAIR &pair, const float *pos, const float *R, const float *scale,
                      Texture2 *texture, Texture2 *bumpmap, bool ghost, bool ghost_translucent,

@@ -238,46 +238,5 @@ void RenderShader::EndAll()
 void RenderShader::draw3d(const Texture2 &texture, float x, float y, float z, float scale,
                           bool multiply)
 {
-    glUseProgram(0);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
-    glShadeModel(GL_FLAT);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture.id);
-    glEnable(GL_BLEND);
-    if (multiply)
-        glBlendFunc(GL_ZERO, GL_SRC_COLOR);
-    else
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glMatrixMode(GL_TEXTURE);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glScalef(scale, scale, 1.0f);
-    glTranslatef(x, y, z);
-    glBegin(GL_QUADS);
-    glNormal3f(0, 0, 1);
-    glTexCoord2f(0, 0);
-    glVertex3f(-2, -1, 0);
-    glTexCoord2f(0, 1);
-    glVertex3f(-2, 1, 0);
-    glTexCoord2f(1, 1);
-    glVertex3f(0, 1, 0);
-    glTexCoord2f(1, 0);
-    glVertex3f(0, -1, 0);
-    glEnd();
-    glMatrixMode(GL_TEXTURE);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glDisable(GL_TEXTURE_GEN_T);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-    if (multiply)
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_CULL_FACE);
+    draw_image3d(texture, x, y, z, scale, multiply);
 }

@@ -709,6 +709,38 @@ void RenderShader::record_item(MESHPAIR &pair, const float *pos, const float *R,
     o->material = 4;
 }
 
+// An environment or script model: its own list by the translucent flag,
+// material 4 when opaque. Type 1 is the occluder form of a box.
+void RenderShader::record_model(const Shape &s, bool flag, int type, Texture2 *texture,
+                                Texture2 *bumpmap, RENDEREFFECTS *effects)
+{
+    if (STOREDOBJECT *o = record(s, ENVIRONMENT, flag, type, texture, bumpmap, effects))
+        o->material = flag ? 0 : 4;
+}
+
+void RenderShader::record_box_model(RENDEROBJECT *mesh, bool env, const float *pos,
+                                    const float *R, const float *sides, int type,
+                                    Texture2 *texture, Texture2 *bumpmap, bool flag,
+                                    RENDEREFFECTS *effects)
+{
+    if (type == 1) {
+        add_occluder(pos[0], pos[1], pos[2], box_occluder_radius(sides[0], sides[1], sides[2]));
+        return;
+    }
+    if (type != 0 && type != 2)
+        return;
+    Shape s = {pos,
+               {},
+               0.0f,
+               3,
+               0.8f * sqrtf(sides[0] * sides[0] + sides[1] * sides[1] + sides[2] * sides[2]),
+               env ? mesh : nullptr,
+               mesh,
+               mesh};
+    scaled_rotation(R, sides[0], sides[1], sides[2], s.matrix);
+    record_model(s, flag, type, texture, bumpmap, effects);
+}
+
 void RenderShader::LoadBodyObj(int player, int body, TinyOBJ *model, bool)
 {
     load_model(body_models[player][body], model, -1, 0, -1);
@@ -802,32 +834,15 @@ void RenderShader::CappedCylinderEnvModel(int index, const float *pos, const flo
     RENDEROBJECT *mesh = &envobj_models[index].mesh;
     Shape s = {pos, {}, 0.0f, 3, 2.0f * radius, mesh, mesh, mesh};
     scaled_rotation(R, 2.0f * radius, 2.0f * radius, length + 2.0f * radius, s.matrix);
-    if (STOREDOBJECT *o = record(s, ENVIRONMENT, flag, type, texture, bumpmap, nullptr))
-        o->material = flag ? 0 : 4;
+    record_model(s, flag, type, texture, bumpmap, nullptr);
 }
 
 void RenderShader::BoxEnvModel(int index, const float *pos, const float *, const float *,
                                const float *R, const float *sides, int type, Texture2 *texture,
                                Texture2 *bumpmap, bool flag)
 {
-    if (type == 1) {
-        add_occluder(pos[0], pos[1], pos[2], box_occluder_radius(sides[0], sides[1], sides[2]));
-        return;
-    }
-    if (type != 0 && type != 2)
-        return;
-    RENDEROBJECT *mesh = &envobj_models[index].mesh;
-    Shape s = {pos,
-               {},
-               0.0f,
-               3,
-               0.8f * sqrtf(sides[0] * sides[0] + sides[1] * sides[1] + sides[2] * sides[2]),
-               mesh,
-               mesh,
-               mesh};
-    scaled_rotation(R, sides[0], sides[1], sides[2], s.matrix);
-    if (STOREDOBJECT *o = record(s, ENVIRONMENT, flag, type, texture, bumpmap, nullptr))
-        o->material = flag ? 0 : 4;
+    record_box_model(&envobj_models[index].mesh, true, pos, R, sides, type, texture, bumpmap,
+                     flag, nullptr);
 }
 
 void RenderShader::SphereEnvModel(int index, const float *pos, const float *, const float *,
@@ -843,8 +858,7 @@ void RenderShader::SphereEnvModel(int index, const float *pos, const float *, co
     RENDEROBJECT *mesh = &envobj_models[index].mesh;
     Shape s = {pos, {}, 0.0f, 3, 2.0f * radius, nullptr, mesh, mesh};
     scaled_rotation(R, 2.0f * radius, 2.0f * radius, 2.0f * radius, s.matrix);
-    if (STOREDOBJECT *o = record(s, ENVIRONMENT, flag, type, texture, bumpmap, nullptr))
-        o->material = flag ? 0 : 4;
+    record_model(s, flag, type, texture, bumpmap, nullptr);
 }
 
 bool RenderShader::LoadWorldModel(TinyOBJ *model, bool)
@@ -882,24 +896,8 @@ void RenderShader::BoxLuaModel(int index, const float *pos, const float *, const
                                const float *R, const float *sides, int type, Texture2 *texture,
                                Texture2 *bumpmap, bool flag, RENDEREFFECTS *effects)
 {
-    if (type == 1) {
-        add_occluder(pos[0], pos[1], pos[2], box_occluder_radius(sides[0], sides[1], sides[2]));
-        return;
-    }
-    if (type != 0 && type != 2)
-        return;
-    RENDEROBJECT *mesh = &luaobj_models[index].mesh;
-    Shape s = {pos,
-               {},
-               0.0f,
-               3,
-               0.8f * sqrtf(sides[0] * sides[0] + sides[1] * sides[1] + sides[2] * sides[2]),
-               nullptr,
-               mesh,
-               mesh};
-    scaled_rotation(R, sides[0], sides[1], sides[2], s.matrix);
-    if (STOREDOBJECT *o = record(s, ENVIRONMENT, flag, type, texture, bumpmap, effects))
-        o->material = flag ? 0 : 4;
+    record_box_model(&luaobj_models[index].mesh, false, pos, R, sides, type, texture, bumpmap,
+                     flag, effects);
 }
 
 void RenderShader::BoxLuaModelOrtho(int index, const float *pos, const float *, const float *,

@@ -60,6 +60,10 @@ extern unsigned char wireframe_player;
 // Uploads an SDL surface's RGBA pixels as level 0 of the texture given.
 unsigned int surface_to_texture(SDL_Surface *surface, unsigned int texture);
 
+// The draw3d slot of both renderers: one textured quad in the scene, with
+// multiplying blending when multiply is set.
+void draw_image3d(const Texture2 &texture, float x, float y, float z, float scale, bool multiply);
+
 class Render
 {
   public:
