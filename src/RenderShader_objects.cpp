@@ -135,10 +135,8 @@ void RenderShader::CappedCylinder(const float *pos, const float *, const float *
     if (type != 0 && type != 2)
         return;
     CAPSULE_SHAPE(s);
-    STOREDOBJECT *before = stored_characters_end + (stored_translucent_end - stored_translucent);
-    record(s, FIGURE, false, type, texture, bumpmap, effects);
-    if (stored_characters_end + (stored_translucent_end - stored_translucent) == before)
-        return; // dropped
+    if (!record(s, FIGURE, false, type, texture, bumpmap, effects))
+        return; // dropped: not traced either
     const VECTOR p = {pos[0], pos[1], pos[2]};
     MATRIX m;
     memcpy(m.m, s.matrix, sizeof m.m);
@@ -176,10 +174,8 @@ void RenderShader::Box(const float *pos, const float *, const float *, const flo
                &primitive_meshes[gradient ? 13 : 7].mesh,
                &primitive_meshes[gradient ? 13 : 7].mesh};
     scaled_rotation(R, hx, hy, hz, s.matrix);
-    STOREDOBJECT *before = stored_characters_end + (stored_translucent_end - stored_translucent);
-    record(s, FIGURE, false, type, texture, bumpmap, effects);
-    if (stored_characters_end + (stored_translucent_end - stored_translucent) == before)
-        return;
+    if (!record(s, FIGURE, false, type, texture, bumpmap, effects))
+        return; // dropped: not traced either
     MATRIX m;
     memcpy(m.m, s.matrix, sizeof m.m);
     raytracer_addObj(2, {pos[0], pos[1], pos[2]}, m, 0.0f, drawing_color);
@@ -204,10 +200,8 @@ void RenderShader::Sphere(const float *pos, const float *, const float *, const 
                &primitive_meshes[4].mesh,
                &primitive_meshes[3].mesh};
     scaled_rotation(R, radius, radius, radius, s.matrix);
-    STOREDOBJECT *before = stored_characters_end + (stored_translucent_end - stored_translucent);
-    record(s, FIGURE, false, type, texture, bumpmap, effects);
-    if (stored_characters_end + (stored_translucent_end - stored_translucent) == before)
-        return;
+    if (!record(s, FIGURE, false, type, texture, bumpmap, effects))
+        return; // dropped: not traced either
     MATRIX m;
     memcpy(m.m, s.matrix, sizeof m.m);
     raytracer_addObj(0, {pos[0], pos[1], pos[2]}, m, 0.0f, drawing_color);
