@@ -745,3 +745,36 @@ TEST_F(ShaderFrameTest, AFigurePartMirrorsTheOneBesideIt)
         << "plain " << plain << " traced " << traced;
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
+
+// A red sphere over a half-transparent floor: with the mirror on, the floor
+// where its image lies turns red; with the mirror off it keeps its colour.
+TEST_F(ShaderFrameTest, AReflectiveFloorMirrorsTheFigure)
+{
+    zudiColor.sky_on = false;
+    zudiColor.floor_color[3] = 0.4f;
+    for (float &c : zudiColor.mirror_color)
+        c = 1.0f;
+    const float eye[3] = {0, -5, 1.5f}, target[3] = {0, 0, 1};
+    int x = 0, y = 0;
+    auto frame = [&](int mirror) {
+        options[OPT_REFLECTION].value = mirror;
+        for (int i = 0; i < 3; i++) {
+            lookfrom[i] = eye[i];
+            lookat[i] = target[i];
+        }
+        render->BeginFrame();
+        r->BeginAll();
+        // The eye's ray to the image at (0, 0, -1) meets the floor here.
+        project(0, -2, 0, x, y);
+        colour(1, 0, 0, 1);
+        const float pos[3] = {0, 0, 1};
+        r->Sphere(pos, ZERO, ZERO, I12, 0.6f, 0, nullptr, nullptr, nullptr);
+        r->EndAll();
+        glFinish();
+        return kvtest::window_pixel(x, y, H);
+    };
+    const kvtest::Pixel plain = frame(0), mirrored = frame(1);
+    EXPECT_GT(mirrored.r - mirrored.g, plain.r - plain.g + 20)
+        << "plain " << plain << " mirrored " << mirrored;
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
