@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "bench_resources.h"
 #include "chat_cache.h"
 #include "drawstuff.h"
 #include "font.h"
@@ -37,16 +38,7 @@ SDL_Window *window = nullptr;
 SDL_GLContext context = nullptr;
 double cached_us = 0, direct_us = 0;
 
-std::string resources_dir()
-{
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
-        return "resources";
-    exe[n] = 0;
-    std::string dir(exe);
-    return dir.substr(0, dir.rfind('/')) + "/resources";
-}
+using kvbench::resources_dir;
 
 // A window with the renderer and a chat of 18 visible lines; false when
 // there is no display.

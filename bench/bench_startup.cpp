@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_resources.h"
 #include "BoolFuncDisable.h"
 #include "BoolFuncEnable.h"
 #include "bench_report.h"
@@ -76,16 +77,7 @@ extern "C" void SDL_RenderPresent(SDL_Renderer *r)
 namespace
 {
 
-std::string resources_dir()
-{
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
-        return "resources";
-    exe[n] = 0;
-    std::string dir(exe);
-    return dir.substr(0, dir.rfind('/')) + "/resources";
-}
+using kvbench::resources_dir;
 
 // The game as its main starts it, in a fresh copy of the resources (it
 // writes its settings there).

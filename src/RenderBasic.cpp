@@ -221,18 +221,6 @@ void RenderBasic::PrimitiveObjDump() {}
 
 // ---- primitives ----
 
-// Clip plane (kept: a x + b y + c z + d >= 0) and cap-disk rotation (degrees,
-// axis) of each half-sphere kind.
-static const struct {
-    double plane[4];
-    int rotation[4];
-} joint_param[4] = {
-    {{0, 0, 1, 0}, {90, 1, 0, 0}},
-    {{0, 0, -1, 0}, {-90, 1, 0, 0}},
-    {{0, -1, 0, 0}, {180, 1, 0, 0}},
-    {{0, 1, 0, 0}, {0, 0, 0, 0}},
-};
-
 static bool loaded(const Texture2 *t)
 {
     return t && t->isLoaded();
@@ -617,48 +605,7 @@ void RenderBasic::Blob(const double *pos, const double *, float radius, int)
 void RenderBasic::draw3d(const Texture2 &texture, float x, float y, float z, float scale,
                          bool multiply)
 {
-    glUseProgram(0);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
-    glShadeModel(GL_FLAT);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture.id);
-    glEnable(GL_BLEND);
-    if (multiply)
-        glBlendFunc(GL_ZERO, GL_SRC_COLOR);
-    else
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glMatrixMode(GL_TEXTURE);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glScalef(scale, scale, 1.0f);
-    glTranslatef(x, y, z);
-    glBegin(GL_QUADS);
-    glNormal3f(0.0f, 0.0f, 1.0f);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(-2.0f, -1.0f, 0.0f);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex3f(-2.0f, 1.0f, 0.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex3f(0.0f, 1.0f, 0.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex3f(0.0f, -1.0f, 0.0f);
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_TEXTURE);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glDisable(GL_TEXTURE_GEN_T);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-    if (multiply)
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_CULL_FACE);
+    draw_image3d(texture, x, y, z, scale, multiply);
 }
 
 void RenderBasic::CappedCylinderOrtho(const float *pos, const float *lin_vel, const float *ang_vel,

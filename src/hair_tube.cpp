@@ -534,14 +534,14 @@ struct BufferSink : Sink {
             const float *e = m.entries;
             const float nx = (float)n[0], ny = (float)n[1], nz = (float)n[2];
             VERTEX &o = out[count];
-            o.x = w.x;
-            o.y = w.y;
-            o.z = w.z;
-            o.nx = e[0] * nx + e[4] * ny + e[8] * nz;
-            o.ny = e[1] * nx + e[5] * ny + e[9] * nz;
-            o.nz = e[2] * nx + e[6] * ny + e[10] * nz;
-            o.u = (float)u;
-            o.v = (float)v;
+            o.position[0] = w.x;
+            o.position[1] = w.y;
+            o.position[2] = w.z;
+            o.normal[0] = e[0] * nx + e[4] * ny + e[8] * nz;
+            o.normal[1] = e[1] * nx + e[5] * ny + e[9] * nz;
+            o.normal[2] = e[2] * nx + e[6] * ny + e[10] * nz;
+            o.texcoord[0] = (float)u;
+            o.texcoord[1] = (float)v;
         }
         count++;
     }

@@ -5,12 +5,7 @@
 // thirteen modes. Main (OpenGL) thread only: the texture state is global.
 #pragma once
 
-// The shader renderer's vertex: position, normal, texture coordinates.
-struct VERTEX {
-    float x, y, z;
-    float nx, ny, nz;
-    float u, v;
-};
+#include "RENDEROBJECT.h" // VERTEX, the shader renderer's vertex
 
 // The texture-coordinate mode (0..12; others act as 0) of the following
 // extrusions: the low byte of mode. Returns it.

@@ -36,6 +36,7 @@
 #include "povray.h"
 #include "replay.h"
 #include "render.h"
+#include "kv_shaderloader.h"
 #include "rules.h"
 #include "save_file.h"
 #include "screenshot.h"

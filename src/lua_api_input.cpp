@@ -13,6 +13,7 @@
 #include "lua_wrapper.h"
 #include "options.h"
 #include "platform.h"
+#include "kv_shaderloader.h"
 #include "render.h"
 #include "sdl_sound.h"
 

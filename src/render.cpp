@@ -41,6 +41,13 @@ render_texture_t textures[RENDER_TEXTURE_ROWS] = {
 };
 Texture2 *flag_atlas[2] = {nullptr, nullptr};
 
+joint_param_t joint_param[4] = {
+    {{0, 0, 1, 0}, {90, 1, 0, 0}, 0.0f, 0.0f, nullptr, nullptr},
+    {{0, 0, -1, 0}, {-90, 1, 0, 0}, 0.0f, 3.1415927f, nullptr, nullptr},
+    {{0, -1, 0, 0}, {180, 1, 0, 0}, 1.5707964f, 0.0f, nullptr, nullptr},
+    {{0, 1, 0, 0}, {0, 0, 0, 0}, -1.5707964f, 0.0f, nullptr, nullptr},
+};
+
 // Slot arrays of any rank are walked as flat arrays of pointers.
 template <typename T, size_t N> static T **slot_begin(T *(&a)[N])
 {
@@ -1276,27 +1283,50 @@ void Render::Hair(HairPoint *points, custom_hair_t *hair, int colour, float alph
                            shadow);
 }
 
-// No depth-of-field pass exists yet.
-bool dof_supported()
+// One textured quad in the scene, drawn at once by either renderer.
+void draw_image3d(const Texture2 &texture, float x, float y, float z, float scale, bool multiply)
 {
-    return false;
+    glUseProgram(0);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glShadeModel(GL_FLAT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glEnable(GL_BLEND);
+    if (multiply)
+        glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+    else
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glScalef(scale, scale, 1.0f);
+    glTranslatef(x, y, z);
+    glBegin(GL_QUADS);
+    glNormal3f(0.0f, 0.0f, 1.0f);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex3f(-2.0f, -1.0f, 0.0f);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex3f(-2.0f, 1.0f, 0.0f);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex3f(0.0f, 1.0f, 0.0f);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex3f(0.0f, -1.0f, 0.0f);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_TEXTURE_GEN_T);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    if (multiply)
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_CULL_FACE);
 }
 
-static float Focal_Length = 0.97f;
-static float F_Stop = 150.0f;
-
-void set_dof_focus(float focal_length, float f_stop)
-{
-    Focal_Length = focal_length;
-    F_Stop = f_stop;
-}
-
-float get_dof_focalLength()
-{
-    return Focal_Length;
-}
-
-float get_dof_fStop()
-{
-    return F_Stop;
-}

@@ -60,6 +60,10 @@ extern unsigned char wireframe_player;
 // Uploads an SDL surface's RGBA pixels as level 0 of the texture given.
 unsigned int surface_to_texture(SDL_Surface *surface, unsigned int texture);
 
+// The draw3d slot of both renderers: one textured quad in the scene, with
+// multiplying blending when multiply is set.
+void draw_image3d(const Texture2 &texture, float x, float y, float z, float scale, bool multiply);
+
 class Render
 {
   public:
@@ -363,8 +367,20 @@ enum {
 extern Render *render;
 // Whether depth of field is available (its shader programs loaded).
 bool dof_supported();
-// The depth-of-field focus: the focus depth and the blur strength. They
-// live for the whole run; a graphics reload keeps them.
-void set_dof_focus(float focal_length, float f_stop);
-float get_dof_focalLength();
-float get_dof_fStop();
+// The depth-of-field focus (set_dof_focus, get_dof_focalLength,
+// get_dof_fStop) lives with the shader programs: kv_shaderloader.h.
+
+class RENDEROBJECT;
+// One row per half-sphere kind. The fixed-function renderer cuts a sphere
+// with the clip plane (kept: a x + b y + c z + d >= 0) and turns the cap
+// disk by the rotation (degrees, axis); the shader renderer turns its
+// half-sphere meshes by the angles a (about x) and b (about y) and draws the
+// two meshes its start points the row at (levels 4 and 3 of the kind).
+struct joint_param_t {
+    double plane[4];
+    int rotation[4];
+    float a, b;
+    RENDEROBJECT *mesh;
+    RENDEROBJECT *mesh2;
+};
+extern joint_param_t joint_param[4];

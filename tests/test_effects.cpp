@@ -827,7 +827,7 @@ TEST(TubeExtrusion, AStrandFillsItsVertexCountAndLeavesTheRestOfTheBuffer)
             // Every written normal has unit length.
             for (int i = 0; i < c.want; i++) {
                 const VERTEX &v = buf[i];
-                ASSERT_NEAR(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz, 1.0f, 1e-3) << i;
+                ASSERT_NEAR(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2], 1.0f, 1e-3) << i;
             }
         }
     }
@@ -854,12 +854,12 @@ TEST(TubeExtrusion, TheCapacityBoundsTheWritesAndBadInputsGiveNothing)
     Strand plain(3, 4);
     ASSERT_GT(plain.run(buf.data(), 700), 0);
     for (int i = 0; i < 6 * 2 * 5; i++)
-        ASSERT_TRUE(buf[i].u == 0.0f && buf[i].v == 0.0f) << i;
+        ASSERT_TRUE(buf[i].texcoord[0] == 0.0f && buf[i].texcoord[1] == 0.0f) << i;
     set_texture_mode(1);
     plain.run(buf.data(), 700);
     float vmax = 0;
     for (int i = 0; i < 60; i++)
-        vmax = std::max(vmax, buf[i].v);
+        vmax = std::max(vmax, buf[i].texcoord[1]);
     EXPECT_GT(vmax, 0.0f); // the path length runs along the tube
     set_texture_mode(0);
 }
@@ -883,7 +883,7 @@ TEST(TubeExtrusion, AnUpVectorAlongTheStrandIsReportedAndReplaced)
         << err;
     EXPECT_EQ(n, 6 * 3 * 6 + 6 * 4);
     for (int i = 0; i < n; i++)
-        ASSERT_FALSE(std::isnan(buf[i].x) || std::isnan(buf[i].nz)) << i;
+        ASSERT_FALSE(std::isnan(buf[i].position[0]) || std::isnan(buf[i].normal[2])) << i;
 }
 
 TEST(TubeExtrusion, ASegmentFoldedOntoTheContourPlaneEmitsNothing)

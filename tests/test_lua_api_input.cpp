@@ -18,6 +18,7 @@
 #include "kv_draw.h"
 #include "lua_api_checks.h"
 #include "lua_host_fixture.h"
+#include "kv_shaderloader.h"
 #include "options.h"
 #include "sdl_sound.h"
 #include "sound_test_util.h"
@@ -87,6 +88,8 @@ TEST_F(ScriptInputTest, ModifierQueriesReturnTheMaskedBits)
 
 TEST_F(ScriptInputTest, KeyboardCursorSoundAndGraphicsSettings)
 {
+    // No depth-of-field programs here, whatever a renderer test left.
+    support_dof(0);
     options[OPT_SHADERS].value = 0;
     options[OPT_SOUNDVOLUME].value = 100;
     expect_script(R"lua(

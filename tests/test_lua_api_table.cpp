@@ -396,7 +396,11 @@ int record_global(lua_State *L)
     return 0;
 }
 
-// Every global the registration sets, in its order.
+// Globals the host sets for its own start-up script (the hook dispatcher
+// tells the host which hook set runs); they are no part of the script API.
+const std::set<std::string> host_internals = {"hook_set_running"};
+
+// Every global the registration sets, in its order, less the host's own.
 std::vector<std::string> registered_names()
 {
     std::vector<std::string> names;
@@ -409,7 +413,11 @@ std::vector<std::string> registered_names()
     register_api_functions(L);
     lua_close(L);
     recorded = nullptr;
-    return names;
+    std::vector<std::string> api;
+    for (const std::string &n : names)
+        if (!host_internals.count(n))
+            api.push_back(n);
+    return api;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -30,7 +31,8 @@ struct ProgramRun {
     // run from ending: a nudge every nudge_ms for the first drawn frame,
     // which waits for an event, and a quit after give_up_ms. Call it
     // through ASSERT_NO_FATAL_FAILURE so that a failed set-up stops the test.
-    void run(void (*trace)(const char *), Uint32 nudge_ms, Uint32 give_up_ms)
+    void run(void (*trace)(const char *), Uint32 nudge_ms, Uint32 give_up_ms,
+             std::vector<std::string> extra_args = {})
     {
         std::string copy = "cp -r '" KV_TEST_RESOURCES "/.' '" + res.path() + "'";
         ASSERT_EQ(system(copy.c_str()), 0);
@@ -43,7 +45,10 @@ struct ProgramRun {
         lifecycle_trace = trace;
         char arg0[] = "kavoslam", arg1[] = "-width", arg2[] = "640", arg3[] = "-height",
              arg4[] = "400";
-        char *argv[] = {arg0, arg1, arg2, arg3, arg4, nullptr};
+        std::vector<char *> argv = {arg0, arg1, arg2, arg3, arg4};
+        for (std::string &a : extra_args)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
         ASSERT_EQ(SDL_Init(SDL_INIT_TIMER), 0);
         SDL_TimerID timer1 = SDL_AddTimer(nudge_ms, nudge, nullptr);
         SDL_TimerID timer2 = SDL_AddTimer(give_up_ms, give_up, nullptr);
@@ -54,7 +59,7 @@ struct ProgramRun {
         // The run ends on the display it was showing (the first start's
         // login display); later tests draw the match's.
         const int display = game_display;
-        EXPECT_EQ(mainx(5, argv), 0);
+        EXPECT_EQ(mainx((int)argv.size() - 1, argv.data()), 0);
         game_display = display;
         fflush(stderr);
         dup2(saved_stderr, 2);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RenderBasic.h"
+#include "RenderShader.h"
 #include "camera.h"
 #include "drawstuff.h"
 #include "gl_fixture.h"
@@ -106,7 +107,11 @@ TEST_F(RendererTest, FrameIsClearedToTheWorldBackground)
 
 TEST_F(RendererTest, ShaderRendererThatCannotStartFallsBack)
 {
+    // A stain target the driver cannot complete fails the start (and writes
+    // no report line into the resources folder).
+    render_shader_faults.incomplete_target = 1;
     start(1);
+    render_shader_faults.incomplete_target = -1;
     EXPECT_NE(dynamic_cast<RenderBasic *>(render), nullptr);
     EXPECT_EQ(options[OPT_SHADERS].value, 0) << "the saved settings name what runs";
     EXPECT_EQ(old_render, 1) << "the next restart must see the change";

@@ -1,0 +1,157 @@
+// The shader renderer's start (capability check, meshes, all programs
+// compiled and linked, render targets) against the fixed-function
+// renderer's start, in the same run and the same window; then every
+// program's own compile and link time, the slowest ten listed. Run under
+// xvfb-run with software GL. Mesa's shader cache is switched off so that
+// every compile is a real one.
+#include <benchmark/benchmark.h>
+
+#include <GL/glew.h>
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench_gl_window.h"
+#include "RenderBasic.h"
+#include "RenderShader.h"
+#include "drawstuff.h"
+#include "font.h"
+#include "kv_shader_sources.h"
+#include "kv_shaderloader.h"
+#include "options.h"
+
+namespace
+{
+const int W = 1280, H = 720;
+
+double shader_ms = 0, fixed_ms = 0;
+
+// The window, with every compile a real one and the fonts loaded.
+bool open_window()
+{
+    static bool fonts = false;
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    if (!kvbench::open_gl_window("bench shader start", W, H))
+        return false;
+    if (!fonts)
+        InitKVFonts();
+    fonts = true;
+    return true;
+}
+
+// The renderer's Start alone: construction and Stop stay outside the time.
+template <typename R> double timed_start(benchmark::State &state, int shaders)
+{
+    double total = 0;
+    long runs = 0;
+    for (auto _ : state) {
+        options[OPT_SHADERS].value = shaders;
+        R *r = new R();
+        render = r;
+        auto t0 = std::chrono::steady_clock::now();
+        bool ok = r->Start();
+        glFinish();
+        double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
+        state.SetIterationTime(ms / 1000.0);
+        r->Stop();
+        delete r;
+        render = nullptr;
+        if (shaders && !ok) {
+            state.SkipWithError("the shader renderer did not start");
+            return 0;
+        }
+        total += ms;
+        runs++;
+    }
+    return runs ? total / runs : 0;
+}
+
+void BM_start_shader_renderer(benchmark::State &state)
+{
+    if (!open_window()) {
+        state.SkipWithError("no GL window");
+        return;
+    }
+    shader_ms = timed_start<RenderShader>(state, 1);
+}
+
+void BM_start_fixed_function_renderer(benchmark::State &state)
+{
+    if (!open_window()) {
+        state.SkipWithError("no GL window");
+        return;
+    }
+    fixed_ms = timed_start<RenderBasic>(state, 0);
+}
+
+BENCHMARK(BM_start_fixed_function_renderer)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
+BENCHMARK(BM_start_shader_renderer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// Each row built as the load builds it, five times, the median kept.
+void program_times()
+{
+    struct Time {
+        std::string name;
+        double ms;
+    };
+    std::vector<Time> times;
+    for (const shader_entry_t *row = shaders; row->name; row++) {
+        const char *first = row->item_effects ? feffects : row->prefix;
+        std::vector<double> runs;
+        for (int i = 0; i < 5; i++) {
+            unsigned vs = 0, fs = 0;
+            auto t0 = std::chrono::steady_clock::now();
+            unsigned p = load_shader_program(row->vertex, row->include, row->fragment, row->name,
+                                             first, &vs, &fs);
+            glFinish();
+            runs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count());
+            glDeleteShader(vs);
+            glDeleteShader(fs);
+            glDeleteProgram(p);
+        }
+        std::sort(runs.begin(), runs.end());
+        std::string name = row->name;
+        if (row->prefix[0])
+            name += std::string(" (") + row->prefix + ")";
+        name.erase(std::remove(name.begin(), name.end(), '\n'), name.end());
+        times.push_back({name, runs[2]});
+    }
+    double sum = 0;
+    for (const Time &t : times)
+        sum += t.ms;
+    std::sort(times.begin(), times.end(), [](const Time &a, const Time &b) { return a.ms > b.ms; });
+    printf("compile and link of all %zu programs: %.1f ms; the slowest ten:\n", times.size(), sum);
+    for (size_t i = 0; i < 10 && i < times.size(); i++)
+        printf("  %-60s %7.2f ms\n", times[i].name.c_str(), times[i].ms);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    if (shader_ms > 0 && fixed_ms > 0)
+        printf("Start: shader renderer %.1f ms, fixed-function renderer %.2f ms, ratio %.0f\n",
+               shader_ms, fixed_ms, shader_ms / fixed_ms);
+    if (shader_ms > 0)
+        program_times();
+    benchmark::Shutdown();
+    return 0;
+}
