@@ -108,7 +108,11 @@ void RenderBasic::GenerateBumpyMaps()
     if (options[OPT_GLEEINIT].value == 0 || !BUMPY_GEOM::BumpmappingSupported() ||
         options[OPT_BUMPMAPPING].value == 0 || options[OPT_BODYTEXTURES].value == 0) {
         bumpy_enabled = false;
-        fprintf(stderr, "Extensions for bump mapping unsupported\n");
+        // Said once a run: every graphics restart would repeat it.
+        static bool said = false;
+        if (!said)
+            fprintf(stderr, "Extensions for bump mapping unsupported\n");
+        said = true;
         options[OPT_BUMPMAPPING].value = 0;
         return;
     }
@@ -333,14 +337,7 @@ void RenderBasic::CappedCylinder(const float *pos, const float *, const float *,
     glEnable(GL_LIGHTING);
 }
 
-// Corners (x, y, z signs of the half sides) and texture coordinates of the
-// six faces, in the order +z, -z, +y, -y, +x, -x.
-static const struct {
-    float normal[3];
-    float corner[4][3];
-    float tex[4][2];
-    float gradient_tex[4][2];
-} box_faces[6] = {
+const RenderBasic::BoxFace RenderBasic::box_faces[6] = {
     {{0, 0, 1},
      {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},
      {{0, 0}, {0.8f, 0}, {0.8f, 0.25f}, {0, 0.25f}},
@@ -371,7 +368,7 @@ static void draw_box_faces(const float *sides, bool gradient)
 {
     const float h[3] = {sides[0] / 2, sides[1] / 2, sides[2] / 2};
     glBegin(GL_QUADS);
-    for (const auto &f : box_faces) {
+    for (const auto &f : RenderBasic::box_faces) {
         glNormal3fv(f.normal);
         for (int k = 0; k < 4; k++) {
             glTexCoord2fv(gradient ? f.gradient_tex[k] : f.tex[k]);
@@ -790,11 +787,20 @@ void compile(unsigned int &list, const TinyOBJ *model, const UvMap &uv = UvMap()
 
 } // namespace
 
-// The bump-mapped copies are filled by the bump-mapping module once it
-// draws models; until then a slot keeps none and draws its list.
-void RenderBasic::compile_slot(unsigned int &list, BUMPY_OBJ *&, TinyOBJ *model, bool)
+// A slot's bump-mapped copy is made on its first bump-mapped load and
+// refilled by later ones; a model too large for it leaves it empty.
+static void fill_bumpy_copy(BUMPY_OBJ *&bumpy, TinyOBJ *model)
+{
+    if (!bumpy)
+        bumpy = new BUMPY_OBJ();
+    bumpy->InitBumpyObj(model);
+}
+
+void RenderBasic::compile_slot(unsigned int &list, BUMPY_OBJ *&bumpy, TinyOBJ *model, bool bump)
 {
     compile(list, model);
+    if (bump)
+        fill_bumpy_copy(bumpy, model);
 }
 
 void RenderBasic::draw_item_slot(unsigned int list, BUMPY_OBJ *bumpy, const float *pos,
@@ -821,8 +827,7 @@ void RenderBasic::draw_item_slot(unsigned int list, BUMPY_OBJ *bumpy, const floa
     SetTransform(pos, R);
     glScalef(scale[0], scale[1], scale[2]);
     if (bumpy_enabled && loaded(bumpmap) && bumpy) {
-        // Bump-mapped copies are not filled yet (see compile_slot).
-        glCallList(list);
+        bumpy->Render(pos, R, scale, bumpmap->id, loaded(texture) ? texture->id : 0);
     } else {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         if (loaded(texture)) {
@@ -837,7 +842,8 @@ void RenderBasic::draw_item_slot(unsigned int list, BUMPY_OBJ *bumpy, const floa
 }
 
 void RenderBasic::draw_env_slot(unsigned int list, BUMPY_OBJ *bumpy, const float *pos,
-                                const float *R, const float *list_scale, int type,
+                                const float *R, const float *list_scale,
+                                const float *bumpy_scale, int type,
                                 Texture2 *texture, Texture2 *bumpmap)
 {
     if (type == 2 && loaded(texture)) {
@@ -853,11 +859,13 @@ void RenderBasic::draw_env_slot(unsigned int list, BUMPY_OBJ *bumpy, const float
         glAlphaFunc(GL_GREATER, drawing_color[3] * 0.5f);
         SetTransform(pos, R);
         glScalef(list_scale[0], list_scale[1], list_scale[2]);
-        (void)bumpy;
-        (void)bumpmap;
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, texture->id);
-        glCallList(list);
+        if (bumpy_enabled && loaded(bumpmap) && bumpy) {
+            bumpy->Render(pos, R, bumpy_scale, bumpmap->id, texture->id);
+        } else {
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, texture->id);
+            glCallList(list);
+        }
         glPopMatrix();
         glDisable(GL_ALPHA_TEST);
         glEnable(GL_BLEND);
@@ -920,9 +928,11 @@ void RenderBasic::DrawJointObj(int player, int joint, const float *pos, const fl
     draw_item_slot(joint_obj_list[player][joint], joint_obj_bumpy[player][joint], pos, R, scale,
                    texture, bumpmap, shadow);
 }
-void RenderBasic::LoadBeltObj(int player, TinyOBJ *model, int row, float row_height, bool)
+void RenderBasic::LoadBeltObj(int player, TinyOBJ *model, int row, float row_height, bool bump)
 {
     compile(belt_obj_list[player], model, row_map(row, row_height));
+    if (bump)
+        fill_bumpy_copy(belt_obj_bumpy[player], model);
 }
 void RenderBasic::DrawBeltObj(int player, const float *pos, const float *R, const float *scale,
                               Texture2 *texture, Texture2 *bumpmap, bool shadow)
@@ -930,9 +940,11 @@ void RenderBasic::DrawBeltObj(int player, const float *pos, const float *R, cons
     draw_item_slot(belt_obj_list[player], belt_obj_bumpy[player], pos, R, scale, texture, bumpmap,
                    shadow);
 }
-void RenderBasic::LoadFlagObj(int player, TinyOBJ *model, int cell, bool)
+void RenderBasic::LoadFlagObj(int player, TinyOBJ *model, int cell, bool bump)
 {
     compile(flag_obj_list[player], model, cell_map(cell));
+    if (bump)
+        fill_bumpy_copy(flag_obj_bumpy[player], model);
 }
 void RenderBasic::DrawFlagObj(int player, const float *pos, const float *R, const float *scale,
                               Texture2 *texture, Texture2 *bumpmap, bool shadow)
@@ -940,9 +952,11 @@ void RenderBasic::DrawFlagObj(int player, const float *pos, const float *R, cons
     draw_item_slot(flag_obj_list[player], flag_obj_bumpy[player], pos, R, scale, texture, bumpmap,
                    shadow);
 }
-void RenderBasic::LoadUsergroupObj(int player, TinyOBJ *model, int row, float row_height, bool)
+void RenderBasic::LoadUsergroupObj(int player, TinyOBJ *model, int row, float row_height, bool bump)
 {
     compile(usergroup_obj_list[player], model, row_map(row, row_height));
+    if (bump)
+        fill_bumpy_copy(usergroup_obj_bumpy[player], model);
 }
 void RenderBasic::DrawUsergroupObj(int player, const float *pos, const float *R,
                                    const float *scale, Texture2 *texture, Texture2 *bumpmap,
@@ -961,22 +975,23 @@ void RenderBasic::CappedCylinderEnvModel(int index, const float *pos, const floa
                                          int type, Texture2 *texture, Texture2 *bumpmap, bool)
 {
     const float s[3] = {2 * radius, 2 * radius, length + 2 * radius};
-    draw_env_slot(envobj_model_list[index], envobj_bumpy[index], pos, R, s, type, texture,
+    const float copy[3] = {2 * radius, 2 * radius, length};
+    draw_env_slot(envobj_model_list[index], envobj_bumpy[index], pos, R, s, copy, type, texture,
                   bumpmap);
 }
 void RenderBasic::BoxEnvModel(int index, const float *pos, const float *, const float *,
                               const float *R, const float *sides, int type, Texture2 *texture,
                               Texture2 *bumpmap, bool)
 {
-    draw_env_slot(envobj_model_list[index], envobj_bumpy[index], pos, R, sides, type, texture,
-                  bumpmap);
+    draw_env_slot(envobj_model_list[index], envobj_bumpy[index], pos, R, sides, sides, type,
+                  texture, bumpmap);
 }
 void RenderBasic::SphereEnvModel(int index, const float *pos, const float *, const float *,
                                  const float *R, float radius, int type, Texture2 *texture,
                                  Texture2 *bumpmap, bool)
 {
     const float s[3] = {2 * radius, 2 * radius, 2 * radius};
-    draw_env_slot(envobj_model_list[index], envobj_bumpy[index], pos, R, s, type, texture,
+    draw_env_slot(envobj_model_list[index], envobj_bumpy[index], pos, R, s, s, type, texture,
                   bumpmap);
 }
 bool RenderBasic::LoadWorldModel(TinyOBJ *model, bool bump)
@@ -1026,21 +1041,21 @@ void RenderBasic::BoxLuaModel(int index, const float *pos, const float *, const 
                               const float *R, const float *sides, int type, Texture2 *texture,
                               Texture2 *bumpmap, bool, RENDEREFFECTS *)
 {
-    draw_env_slot(luaobj_model_list[index], luaobj_bumpy[index], pos, R, sides, type, texture,
-                  bumpmap);
+    draw_env_slot(luaobj_model_list[index], luaobj_bumpy[index], pos, R, sides, sides, type,
+                  texture, bumpmap);
 }
 void RenderBasic::BoxLuaModelOrtho(int index, const float *pos, const float *, const float *,
                                    const float *R, const float *sides, int type,
                                    Texture2 *texture, Texture2 *bumpmap, bool, RENDEREFFECTS *)
 {
     const float half[3] = {sides[0] * 0.5f, sides[1] * 0.5f, sides[2] * 0.5f};
-    draw_env_slot(luaobj_model_list[index], luaobj_bumpy[index], pos, R, half, type, texture,
-                  bumpmap);
+    draw_env_slot(luaobj_model_list[index], luaobj_bumpy[index], pos, R, half, sides, type,
+                  texture, bumpmap);
 }
 void RenderBasic::OrbModel(int orb, const float *pos, const float *, const float *,
                            const float *R, const float *sides, int type, Texture2 *texture,
                            bool)
 {
     unsigned int list = type == 1 ? orb_model_list[orb] : luaobj_model_list[orb];
-    draw_env_slot(list, nullptr, pos, R, sides, type, texture, nullptr);
+    draw_env_slot(list, nullptr, pos, R, sides, nullptr, type, texture, nullptr);
 }
