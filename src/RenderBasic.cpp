@@ -1,6 +1,8 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 
+#include <vector>
+
 #include <cstdio>
 
 #include "RenderBasic.h"
@@ -8,6 +10,7 @@
 #include "blood.h"
 #include "camera.h"
 #include "kv_bumpy.h"
+#include "obj_export.h"
 #include "kv_displays_gui.h"
 #include "kv_draw.h"
 #include "options.h"
@@ -221,8 +224,6 @@ void RenderBasic::InitSky()
         colorset_menus();
 }
 
-void RenderBasic::PrimitiveObjDump() {}
-
 // ---- primitives ----
 
 // Clip plane (kept: a x + b y + c z + d >= 0) and cap-disk rotation (degrees,
@@ -236,6 +237,91 @@ static const struct {
     {{0, -1, 0, 0}, {180, 1, 0, 0}},
     {{0, 1, 0, 0}, {0, 0, 0, 0}},
 };
+
+// ---- OBJ export of the primitives ----
+
+namespace
+{
+
+// A triangle list, one vertex per corner, 8 floats a vertex.
+struct ObjMesh {
+    std::vector<float> vertices;
+    std::vector<unsigned> indices;
+
+    void corner(const BUMPY_VERTEX &v)
+    {
+        indices.push_back((unsigned)(vertices.size() / 8));
+        vertices.insert(vertices.end(), {v.x, v.y, v.z, v.normal[0], v.normal[1], v.normal[2], v.s, v.t});
+    }
+    // One triangle when keep says so of its three corners.
+    template <typename Keep>
+    void triangle(const BUMPY_VERTEX &a, const BUMPY_VERTEX &b, const BUMPY_VERTEX &c, Keep keep)
+    {
+        if (!keep(a) || !keep(b) || !keep(c))
+            return;
+        corner(a);
+        corner(b);
+        corner(c);
+    }
+    // Quad strips of n vertices each from g's vertices.
+    template <typename Keep> void strips(const BUMPY_GEOM &g, int n, Keep keep)
+    {
+        for (int first = 0; first + n <= g.vertex_count; first += n) {
+            const BUMPY_VERTEX *v = g.vertices + first;
+            for (int k = 0; k + 3 < n; k += 2) {
+                triangle(v[k], v[k + 1], v[k + 3], keep);
+                triangle(v[k], v[k + 3], v[k + 2], keep);
+            }
+        }
+    }
+    void write(const char *path) const
+    {
+        export_mesh_obj(vertices.data(), (int)(vertices.size() / 8), indices.data(),
+                        (int)indices.size(), path);
+    }
+};
+
+} // namespace
+
+// The unit box, the unit sphere, its four half kinds and a capsule of
+// radius 0.5 and length 1, as the bump-mapped shapes build them, in the
+// working folder.
+void RenderBasic::PrimitiveObjDump()
+{
+    auto all = [](const BUMPY_VERTEX &) { return true; };
+    ObjMesh cube;
+    BUMPY_BOX box;
+    const float unit[3] = {1, 1, 1};
+    box.SetSides(unit);
+    for (int f = 0; f < 6; f++) {
+        const BUMPY_VERTEX *v = box.vertices + 4 * f;
+        cube.triangle(v[0], v[1], v[2], all);
+        cube.triangle(v[0], v[2], v[3], all);
+    }
+    cube.write("cube.obj");
+
+    BUMPY_SPHERE sphere;
+    ObjMesh globe;
+    globe.strips(sphere, 42, all);
+    globe.write("sphere.obj");
+    for (int kind = 0; kind < 4; kind++) {
+        const double *p = joint_param[kind].plane;
+        ObjMesh half;
+        half.strips(sphere, 42, [p](const BUMPY_VERTEX &v) {
+            return p[0] * v.x + p[1] * v.y + p[2] * v.z + p[3] >= -1e-4;
+        });
+        char name[32];
+        snprintf(name, sizeof name, "halfsphere%i.obj", kind + 1);
+        half.write(name);
+    }
+
+    BUMPY_CAPPED_CYLINDER capsule;
+    const float size[3] = {0.5f, 0.5f, 1.0f};
+    capsule.SetSize(size);
+    ObjMesh cap;
+    cap.strips(capsule, 26, all);
+    cap.write("capsule.obj");
+}
 
 static bool loaded(const Texture2 *t)
 {

@@ -290,11 +290,8 @@ BUMPY_BOX::BUMPY_BOX() : BUMPY_GEOM(24)
     }
 }
 
-void BUMPY_BOX::Render(const float *pos, const float *R, const float *scale,
-                       unsigned int bumpmap, unsigned int colour)
+void BUMPY_BOX::SetSides(const float *scale)
 {
-    if (!vertices)
-        return;
     for (int f = 0; f < 6; f++) {
         for (int k = 0; k < 4; k++) {
             BUMPY_VERTEX &v = vertices[4 * f + k];
@@ -304,6 +301,14 @@ void BUMPY_BOX::Render(const float *pos, const float *R, const float *scale,
             v.z = c[2] * scale[2] / 2;
         }
     }
+}
+
+void BUMPY_BOX::Render(const float *pos, const float *R, const float *scale,
+                       unsigned int bumpmap, unsigned int colour)
+{
+    if (!vertices)
+        return;
+    SetSides(scale);
     const float one[3] = {1.0f, 1.0f, 1.0f};
     BeginBumpyMode(pos, R, one, bumpmap, colour);
     glDrawArrays(GL_QUADS, 0, 24);
@@ -375,11 +380,8 @@ BUMPY_CAPPED_CYLINDER::BUMPY_CAPPED_CYLINDER() : BUMPY_GEOM(182)
     ComputeTangentSpace();
 }
 
-void BUMPY_CAPPED_CYLINDER::Render(const float *pos, const float *R, const float *scale,
-                                   unsigned int bumpmap, unsigned int colour)
+void BUMPY_CAPPED_CYLINDER::SetSize(const float *scale)
 {
-    if (!vertices)
-        return;
     VECTOR3D dirs[182];
     capsule_directions(dirs);
     const float r = scale[0], h = scale[2] / 2;
@@ -393,6 +395,14 @@ void BUMPY_CAPPED_CYLINDER::Render(const float *pos, const float *R, const float
         b.y = r * dirs[v].y;
         b.z = r * dirs[v].z + z;
     }
+}
+
+void BUMPY_CAPPED_CYLINDER::Render(const float *pos, const float *R, const float *scale,
+                                   unsigned int bumpmap, unsigned int colour)
+{
+    if (!vertices)
+        return;
+    SetSize(scale);
     BeginBumpyMode(pos, R, scale, bumpmap, colour);
     for (int i = 0; i < 7; i++)
         glDrawArrays(GL_QUAD_STRIP, 26 * i, 26);

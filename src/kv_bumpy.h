@@ -58,6 +58,8 @@ class BUMPY_BOX : public BUMPY_GEOM
 {
   public:
     BUMPY_BOX();
+    // Writes the positions for a box of these side lengths.
+    void SetSides(const float *sides);
     void Render(const float *pos, const float *R, const float *scale, unsigned int bumpmap,
                 unsigned int colour);
 };
@@ -67,6 +69,8 @@ class BUMPY_CAPPED_CYLINDER : public BUMPY_GEOM
 {
   public:
     BUMPY_CAPPED_CYLINDER();
+    // Writes the positions for scale (radius, radius, length).
+    void SetSize(const float *scale);
     void Render(const float *pos, const float *R, const float *scale, unsigned int bumpmap,
                 unsigned int colour);
 };

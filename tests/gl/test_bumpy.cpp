@@ -10,6 +10,7 @@
 
 #include "RenderBasic.h"
 #include "TinyOBJ.h"
+#include <algorithm>
 #include "camera.h"
 #include "drawstuff.h"
 #include "gl_fixture.h"
@@ -283,3 +284,69 @@ TEST(BumpyGeometry, ModelCopyHoldsUpTo4095Corners)
         EXPECT_EQ(triangles == 1366, err.find("higher than 4096") != std::string::npos) << err;
     }
 }
+
+#include <fstream>
+#include <sstream>
+
+#include "test_util.h"
+
+namespace
+{
+
+// Lines of the file starting with prefix.
+int lines_with(const std::string &path, const char *prefix)
+{
+    std::ifstream in(path);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line))
+        n += line.rfind(prefix, 0) == 0;
+    return n;
+}
+
+TEST_F(BumpTest, PrimitiveDumpWritesSevenMeshesTheModelReaderLoadsBack)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    kvtest::TempDir dir;
+    {
+        kvtest::ChangeDir in(dir.path());
+        render->PrimitiveObjDump();
+    }
+    struct Case {
+        const char *file;
+        int faces; // at least
+    } cases[] = {
+        {"cube.obj", 12},        {"sphere.obj", 700},     {"halfsphere1.obj", 350},
+        {"halfsphere2.obj", 350}, {"halfsphere3.obj", 350}, {"halfsphere4.obj", 350},
+        {"capsule.obj", 150},
+    };
+    for (const Case &c : cases) {
+        std::string path = dir.file(c.file);
+        int v = lines_with(path, "v "), f = lines_with(path, "f ");
+        EXPECT_GE(f, c.faces) << c.file;
+        EXPECT_EQ(v, lines_with(path, "vt ")) << c.file;
+        EXPECT_EQ(v, lines_with(path, "vn ")) << c.file;
+        std::vector<shape_t> shapes;
+        ASSERT_TRUE(obj_load(shapes, path.c_str(), dir.path().c_str())) << c.file;
+        size_t positions = 0, indices = 0;
+        for (const shape_t &s : shapes) {
+            positions += s.mesh.positions.size();
+            indices += s.mesh.indices.size();
+        }
+        EXPECT_EQ((size_t)v * 3, positions) << c.file;
+        EXPECT_EQ((size_t)f * 3, indices) << c.file;
+    }
+    // Each half keeps its own side: the upper half has no point below z = 0.
+    std::ifstream upper(dir.file("halfsphere1.obj"));
+    std::string line;
+    float lowest = 1;
+    while (std::getline(upper, line))
+        if (line.rfind("v ", 0) == 0) {
+            float x, y, z;
+            sscanf(line.c_str(), "v %f %f %f", &x, &y, &z);
+            lowest = std::min(lowest, z);
+        }
+    EXPECT_GE(lowest, -1e-3f);
+}
+
+} // namespace
