@@ -409,17 +409,24 @@ static bool read_world_shader(const char *path)
     return true;
 }
 
-int load_world_shader(const char *path)
+// Applies path and, on success, names it in `name` with the reload flag
+// given; on failure clears `name`.
+static int apply_world_shader_file(const char *path, char *name, int reload)
 {
-    char copy[sizeof custom_background_filename];
+    char copy[256];
     n_strncpyz(copy, path, sizeof copy);
     if (!read_world_shader(copy)) {
-        custom_background_filename[0] = '\0';
+        name[0] = '\0';
         return 1;
     }
-    background_reload = 0;
-    n_strncpyz(custom_background_filename, copy, sizeof custom_background_filename);
+    background_reload = reload;
+    n_strncpyz(name, copy, 256);
     return 0;
+}
+
+int load_world_shader(const char *path)
+{
+    return apply_world_shader_file(path, custom_background_filename, 0);
 }
 
 const char *get_world_shader_filename()
@@ -458,15 +465,7 @@ void background_new_game()
 
 int load_world_shader_newgame(const char *path)
 {
-    char copy[sizeof background_filename];
-    n_strncpyz(copy, path, sizeof copy);
-    if (!read_world_shader(copy)) {
-        background_filename[0] = '\0';
-        return 1;
-    }
-    background_reload = 1;
-    n_strncpyz(background_filename, copy, sizeof background_filename);
-    return 0;
+    return apply_world_shader_file(path, background_filename, 1);
 }
 
 int export_world_shader(const char *path)

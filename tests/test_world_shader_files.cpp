@@ -17,15 +17,6 @@
 namespace
 {
 
-class CountSky : public Render
-{
-  public:
-    CountSky() : Render(NoResources()) {}
-    int skies = 0;
-    void InitSky() override { skies++; }
-    void PrimitiveObjDump() override {}
-};
-
 class WorldShaderFiles : public ::testing::Test
 {
   protected:
@@ -58,7 +49,7 @@ class WorldShaderFiles : public ::testing::Test
         fclose(f);
         return path;
     }
-    CountSky sky;
+    kvtest::SkyRender sky;
     Render *saved_render = nullptr;
     ZudiColor saved_settings;
     color_t saved_text[NUM_GAMECOLORS];
