@@ -62,12 +62,24 @@ bool BUMPY_GEOM::GenerateNormalisationCubeMap()
                 float ci = i + 0.5f - 16.0f, cj = j + 0.5f - 16.0f;
                 VECTOR3D v;
                 switch (face) {
-                case 0: v = VECTOR3D(16.0f, -ci, -cj); break;
-                case 1: v = VECTOR3D(-16.0f, -ci, cj); break;
-                case 2: v = VECTOR3D(cj, 16.0f, ci); break;
-                case 3: v = VECTOR3D(cj, -16.0f, -ci); break;
-                case 4: v = VECTOR3D(cj, -ci, 16.0f); break;
-                default: v = VECTOR3D(-cj, -ci, -16.0f); break;
+                case 0:
+                    v = VECTOR3D(16.0f, -ci, -cj);
+                    break;
+                case 1:
+                    v = VECTOR3D(-16.0f, -ci, cj);
+                    break;
+                case 2:
+                    v = VECTOR3D(cj, 16.0f, ci);
+                    break;
+                case 3:
+                    v = VECTOR3D(cj, -16.0f, -ci);
+                    break;
+                case 4:
+                    v = VECTOR3D(cj, -ci, 16.0f);
+                    break;
+                default:
+                    v = VECTOR3D(-cj, -ci, -16.0f);
+                    break;
                 }
                 v.PackTo01();
                 *out++ = (unsigned char)(v.x * 255.0f);
@@ -108,9 +120,8 @@ void BUMPY_GEOM::ComputeTangentSpace()
         BUMPY_VERTEX &b = vertices[v];
         VECTOR3D n(b.normal[0], b.normal[1], b.normal[2]);
         VECTOR3D a(n.y, -n.x, 0.0f), c(-n.z, 0.0f, n.x);
-        VECTOR3D s = (a.x * a.x + a.y * a.y + a.z * a.z) > (c.x * c.x + c.y * c.y + c.z * c.z)
-                         ? a
-                         : c;
+        VECTOR3D s =
+            (a.x * a.x + a.y * a.y + a.z * a.z) > (c.x * c.x + c.y * c.y + c.z * c.z) ? a : c;
         s.Normalize();
         VECTOR3D t = cross(n, s);
         t.Normalize();
@@ -122,8 +133,8 @@ void BUMPY_GEOM::ComputeTangentSpace()
 void BUMPY_GEOM::BeginBumpyMode(const float *pos, const float *R, const float *scale,
                                 unsigned int bumpmap, unsigned int colour)
 {
-    MATRIX4X4 model(R[0], R[4], R[8], 0.0f, R[1], R[5], R[9], 0.0f, R[2], R[6], R[10], 0.0f,
-                    pos[0], pos[1], pos[2], 1.0f);
+    MATRIX4X4 model(R[0], R[4], R[8], 0.0f, R[1], R[5], R[9], 0.0f, R[2], R[6], R[10], 0.0f, pos[0],
+                    pos[1], pos[2], 1.0f);
     MATRIX4X4 s;
     s.LoadIdentity();
     s.SetScale(VECTOR3D(scale[0], scale[1], scale[2]));
@@ -241,10 +252,10 @@ static void CreateSphere(BUMPY_VERTEX *v, int n)
         double p1 = i * M_PI / n, p2 = (i + 1) * M_PI / n;
         for (int k = 0; k <= n; k++) {
             double a = 2.0 * M_PI * k / n;
-            set_vertex(*v++, (float)(sin(p2) * sin(a)), (float)(sin(p2) * cos(a)),
-                       (float)cos(p2), 1.0f - (float)k / n, 1.0f - (float)(i + 1) / n);
-            set_vertex(*v++, (float)(sin(p1) * sin(a)), (float)(sin(p1) * cos(a)),
-                       (float)cos(p1), 1.0f - (float)k / n, 1.0f - (float)i / n);
+            set_vertex(*v++, (float)(sin(p2) * sin(a)), (float)(sin(p2) * cos(a)), (float)cos(p2),
+                       1.0f - (float)k / n, 1.0f - (float)(i + 1) / n);
+            set_vertex(*v++, (float)(sin(p1) * sin(a)), (float)(sin(p1) * cos(a)), (float)cos(p1),
+                       1.0f - (float)k / n, 1.0f - (float)i / n);
         }
     }
 }
@@ -303,8 +314,8 @@ void BUMPY_BOX::SetSides(const float *scale)
     }
 }
 
-void BUMPY_BOX::Render(const float *pos, const float *R, const float *scale,
-                       unsigned int bumpmap, unsigned int colour)
+void BUMPY_BOX::Render(const float *pos, const float *R, const float *scale, unsigned int bumpmap,
+                       unsigned int colour)
 {
     if (!vertices)
         return;
@@ -462,8 +473,8 @@ bool BUMPY_OBJ::InitBumpyObj(TinyOBJ *model)
     return true;
 }
 
-void BUMPY_OBJ::Render(const float *pos, const float *R, const float *scale,
-                       unsigned int bumpmap, unsigned int colour)
+void BUMPY_OBJ::Render(const float *pos, const float *R, const float *scale, unsigned int bumpmap,
+                       unsigned int colour)
 {
     if (vertex_count == 0)
         return;

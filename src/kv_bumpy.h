@@ -34,8 +34,8 @@ class BUMPY_GEOM
     void ComputeTangentSpace();
     // Light vectors for an object at pos, R (3 x 4 row-major), scale, and
     // the four texture units set up; EndBumpyMode undoes it.
-    void BeginBumpyMode(const float *pos, const float *R, const float *scale,
-                        unsigned int bumpmap, unsigned int colour);
+    void BeginBumpyMode(const float *pos, const float *R, const float *scale, unsigned int bumpmap,
+                        unsigned int colour);
     static void EndBumpyMode();
 
     int vertex_count;

@@ -68,18 +68,36 @@ TEST_F(GlReport, TagsNameWhatTheDriverLacks)
         {"everything", {"GPU", all, "1.10", true}, 0, ",NORAYTRACER", 0},
         {"ray tracing on", {"GPU", all, "1.10", true}, 1, "", 0},
         {"no GLSL", {"GPU", all, nullptr, true}, 0, ",NOGLSL", 1},
-        {"GL 2.0 alone", {"GPU", "GL_EXT_framebuffer_object", "1.10", true}, 0,
-         ",NORAYTRACER,NOGLARB,NOGLARBFS,NOGLARBVS", 0},
-        {"vertex shaders alone", {"GPU", "GL_ARB_vertex_shader GL_EXT_framebuffer_object", "1.10", false},
-         0, ",NOOGL20,NORAYTRACER,NOGLARB,NOGLARBFS", 0},
-        {"vertex shaders, no framebuffers", {"GPU", "GL_ARB_vertex_shader", "1.10", false}, 0,
-         ",NOOGL20,NORAYTRACER,NOGLARB,NOGLARBFS", 1},
-        {"no shader extension", {"GPU", "GL_EXT_framebuffer_object", "1.10", false}, 0,
-         ",NOOGL20,NORAYTRACER,NOGLARB,NOGLARBFS,NOGLARBVS", 1},
-        {"no framebuffers", {"GPU", "GL_ARB_shader_objects GL_ARB_fragment_shader", "1.10", true}, 0,
-         ",NORAYTRACER,NOGLARBVS", 1},
-        {"no extension string", {"GPU", nullptr, "1.10", true}, 0,
-         ",NORAYTRACER,NOGLARB,NOGLARBFS,NOGLARBVS", 1},
+        {"GL 2.0 alone",
+         {"GPU", "GL_EXT_framebuffer_object", "1.10", true},
+         0,
+         ",NORAYTRACER,NOGLARB,NOGLARBFS,NOGLARBVS",
+         0},
+        {"vertex shaders alone",
+         {"GPU", "GL_ARB_vertex_shader GL_EXT_framebuffer_object", "1.10", false},
+         0,
+         ",NOOGL20,NORAYTRACER,NOGLARB,NOGLARBFS",
+         0},
+        {"vertex shaders, no framebuffers",
+         {"GPU", "GL_ARB_vertex_shader", "1.10", false},
+         0,
+         ",NOOGL20,NORAYTRACER,NOGLARB,NOGLARBFS",
+         1},
+        {"no shader extension",
+         {"GPU", "GL_EXT_framebuffer_object", "1.10", false},
+         0,
+         ",NOOGL20,NORAYTRACER,NOGLARB,NOGLARBFS,NOGLARBVS",
+         1},
+        {"no framebuffers",
+         {"GPU", "GL_ARB_shader_objects GL_ARB_fragment_shader", "1.10", true},
+         0,
+         ",NORAYTRACER,NOGLARBVS",
+         1},
+        {"no extension string",
+         {"GPU", nullptr, "1.10", true},
+         0,
+         ",NORAYTRACER,NOGLARB,NOGLARBFS,NOGLARBVS",
+         1},
     };
     for (const Case &c : cases) {
         fake = c.caps;
@@ -132,7 +150,8 @@ TEST_F(GlReport, EachDistinctLineIsKeptOnce)
     mkdir("data", 0755);
     zudi_problem_string_write_to_file("STAT_GRF 0;KV5.55,A,OSX,REF1,FLD1,SFT1,SUCCESS\n");
     zudi_problem_string_write_to_file("STAT_GRF 0;KV5.55,A,OSX,REF1,FLD1,SFT1,SUCCESS\n");
-    EXPECT_EQ("STAT_GRF 0;KV5.55,A,OSX,REF1,FLD1,SFT1,SUCCESS\n", kvtest::read_file("data/stats.dat"));
+    EXPECT_EQ("STAT_GRF 0;KV5.55,A,OSX,REF1,FLD1,SFT1,SUCCESS\n",
+              kvtest::read_file("data/stats.dat"));
     zudi_problem_string_write_to_file("STAT_GRF 0;KV5.55,A,OSX,REF1,FLD0,SFT1,SUCCESS\n");
     zudi_problem_string_write_to_file("STAT_GRF 0;KV5.55,A,OSX,REF1,FLD1,SFT1,SUCCESS\n");
     EXPECT_EQ("STAT_GRF 0;KV5.55,A,OSX,REF1,FLD1,SFT1,SUCCESS\n"

@@ -36,6 +36,6 @@ TEST(ObjExport, WritesVerticesThenFacesCountedFromOne)
 
     testing::internal::CaptureStderr();
     export_mesh_obj(quad, 4, idx, 6, dir.file("no/such/folder.obj").c_str());
-    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find(
-                                     "Error: Export obj unable to open file"));
+    EXPECT_NE(std::string::npos,
+              testing::internal::GetCapturedStderr().find("Error: Export obj unable to open file"));
 }

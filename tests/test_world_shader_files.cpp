@@ -127,14 +127,14 @@ TEST_F(WorldShaderFiles, LinesAreReadByTheirKeyOnly)
         int id, k;
         float want;
     } cases[] = {
-        {"floor_color 0.1 0.2 0.3\n", 2, 3, 0.0f},   // an old file: alpha 0
-        {"floor_color 0.1 0.2 0.3 1\n", 2, 3, 1.0f}, // opaque floor
-        {"fog_distance\n", 5, 0, 0.0f},              // missing numbers count as 0
-        {"#fog_distance 3\n", 5, 0, 77.0f},          // a comment
-        {" #fog_distance 3\n", 5, 0, 77.0f},         // a key starting with '#'
-        {"Fog_distance 3\n", 5, 0, 77.0f},           // keys are case-sensitive
+        {"floor_color 0.1 0.2 0.3\n", 2, 3, 0.0f},                    // an old file: alpha 0
+        {"floor_color 0.1 0.2 0.3 1\n", 2, 3, 1.0f},                  // opaque floor
+        {"fog_distance\n", 5, 0, 0.0f},                               // missing numbers count as 0
+        {"#fog_distance 3\n", 5, 0, 77.0f},                           // a comment
+        {" #fog_distance 3\n", 5, 0, 77.0f},                          // a key starting with '#'
+        {"Fog_distance 3\n", 5, 0, 77.0f},                            // keys are case-sensitive
         {"fog_distance_and_then_some_more_letters 3\n", 5, 0, 77.0f}, // too long a key
-        {"\n\nfog_distance 3\nfog_distance 4\n", 5, 0, 4.0f},          // the last one wins
+        {"\n\nfog_distance 3\nfog_distance 4\n", 5, 0, 4.0f},         // the last one wins
         {"sky_on 2\n", 7, 0, 1.0f},                                   // non-zero is on
         {"sun_light_dir 0 0 5\n", 9, 2, 1.0f},                        // normalised
     };

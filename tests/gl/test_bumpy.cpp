@@ -67,8 +67,8 @@ class BumpTest : public ::testing::Test
     static void TearDownTestSuite() { gl.close(); }
     void SetUp() override
     {
-        saved_options.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_BUMPMAPPING,
-                            OPT_BODYTEXTURES});
+        saved_options.keep(
+            {OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_BUMPMAPPING, OPT_BODYTEXTURES});
         saved_zudi = zudiColor;
         options[OPT_BUMPMAPPING].value = 1;
         options[OPT_BODYTEXTURES].value = 1;
@@ -316,7 +316,7 @@ TEST_F(BumpTest, PrimitiveDumpWritesSevenMeshesTheModelReaderLoadsBack)
         const char *file;
         int faces; // at least
     } cases[] = {
-        {"cube.obj", 12},        {"sphere.obj", 700},     {"halfsphere1.obj", 350},
+        {"cube.obj", 12},         {"sphere.obj", 700},      {"halfsphere1.obj", 350},
         {"halfsphere2.obj", 350}, {"halfsphere3.obj", 350}, {"halfsphere4.obj", 350},
         {"capsule.obj", 150},
     };
