@@ -1,6 +1,8 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 
+#include <vector>
+
 #include <cstdio>
 
 #include "RenderBasic.h"
@@ -8,6 +10,7 @@
 #include "blood.h"
 #include "camera.h"
 #include "kv_bumpy.h"
+#include "obj_export.h"
 #include "kv_displays_gui.h"
 #include "kv_draw.h"
 #include "options.h"
@@ -108,7 +111,11 @@ void RenderBasic::GenerateBumpyMaps()
     if (options[OPT_GLEEINIT].value == 0 || !BUMPY_GEOM::BumpmappingSupported() ||
         options[OPT_BUMPMAPPING].value == 0 || options[OPT_BODYTEXTURES].value == 0) {
         bumpy_enabled = false;
-        fprintf(stderr, "Extensions for bump mapping unsupported\n");
+        // Said once a run: every graphics restart would repeat it.
+        static bool said = false;
+        if (!said)
+            fprintf(stderr, "Extensions for bump mapping unsupported\n");
+        said = true;
         options[OPT_BUMPMAPPING].value = 0;
         return;
     }
@@ -217,9 +224,93 @@ void RenderBasic::InitSky()
         colorset_menus();
 }
 
-void RenderBasic::PrimitiveObjDump() {}
-
 // ---- primitives ----
+
+
+// ---- OBJ export of the primitives ----
+
+namespace
+{
+
+// A triangle list, one vertex per corner, 8 floats a vertex.
+struct ObjMesh {
+    std::vector<float> vertices;
+    std::vector<unsigned> indices;
+
+    void corner(const BUMPY_VERTEX &v)
+    {
+        indices.push_back((unsigned)(vertices.size() / 8));
+        vertices.insert(vertices.end(), {v.x, v.y, v.z, v.normal[0], v.normal[1], v.normal[2], v.s, v.t});
+    }
+    // One triangle when keep says so of its three corners.
+    template <typename Keep>
+    void triangle(const BUMPY_VERTEX &a, const BUMPY_VERTEX &b, const BUMPY_VERTEX &c, Keep keep)
+    {
+        if (!keep(a) || !keep(b) || !keep(c))
+            return;
+        corner(a);
+        corner(b);
+        corner(c);
+    }
+    // Quad strips of n vertices each from g's vertices.
+    template <typename Keep> void strips(const BUMPY_GEOM &g, int n, Keep keep)
+    {
+        for (int first = 0; first + n <= g.vertex_count; first += n) {
+            const BUMPY_VERTEX *v = g.vertices + first;
+            for (int k = 0; k + 3 < n; k += 2) {
+                triangle(v[k], v[k + 1], v[k + 3], keep);
+                triangle(v[k], v[k + 3], v[k + 2], keep);
+            }
+        }
+    }
+    void write(const char *path) const
+    {
+        export_mesh_obj(vertices.data(), (int)(vertices.size() / 8), indices.data(),
+                        (int)indices.size(), path);
+    }
+};
+
+} // namespace
+
+// The unit box, the unit sphere, its four half kinds and a capsule of
+// radius 0.5 and length 1, as the bump-mapped shapes build them, in the
+// working folder.
+void RenderBasic::PrimitiveObjDump()
+{
+    auto all = [](const BUMPY_VERTEX &) { return true; };
+    ObjMesh cube;
+    BUMPY_BOX box;
+    const float unit[3] = {1, 1, 1};
+    box.SetSides(unit);
+    for (int f = 0; f < 6; f++) {
+        const BUMPY_VERTEX *v = box.vertices + 4 * f;
+        cube.triangle(v[0], v[1], v[2], all);
+        cube.triangle(v[0], v[2], v[3], all);
+    }
+    cube.write("cube.obj");
+
+    BUMPY_SPHERE sphere;
+    ObjMesh globe;
+    globe.strips(sphere, 42, all);
+    globe.write("sphere.obj");
+    for (int kind = 0; kind < 4; kind++) {
+        const double *p = joint_param[kind].plane;
+        ObjMesh half;
+        half.strips(sphere, 42, [p](const BUMPY_VERTEX &v) {
+            return p[0] * v.x + p[1] * v.y + p[2] * v.z + p[3] >= -1e-4;
+        });
+        char name[32];
+        snprintf(name, sizeof name, "halfsphere%i.obj", kind + 1);
+        half.write(name);
+    }
+
+    BUMPY_CAPPED_CYLINDER capsule;
+    const float size[3] = {0.5f, 0.5f, 1.0f};
+    capsule.SetSize(size);
+    ObjMesh cap;
+    cap.strips(capsule, 26, all);
+    cap.write("capsule.obj");
+}
 
 static bool loaded(const Texture2 *t)
 {
@@ -323,14 +414,7 @@ void RenderBasic::CappedCylinder(const float *pos, const float *, const float *,
     glEnable(GL_LIGHTING);
 }
 
-// Corners (x, y, z signs of the half sides) and texture coordinates of the
-// six faces, in the order +z, -z, +y, -y, +x, -x.
-static const struct {
-    float normal[3];
-    float corner[4][3];
-    float tex[4][2];
-    float gradient_tex[4][2];
-} box_faces[6] = {
+const RenderBasic::BoxFace RenderBasic::box_faces[6] = {
     {{0, 0, 1},
      {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},
      {{0, 0}, {0.8f, 0}, {0.8f, 0.25f}, {0, 0.25f}},
@@ -361,7 +445,7 @@ static void draw_box_faces(const float *sides, bool gradient)
 {
     const float h[3] = {sides[0] / 2, sides[1] / 2, sides[2] / 2};
     glBegin(GL_QUADS);
-    for (const auto &f : box_faces) {
+    for (const auto &f : RenderBasic::box_faces) {
         glNormal3fv(f.normal);
         for (int k = 0; k < 4; k++) {
             glTexCoord2fv(gradient ? f.gradient_tex[k] : f.tex[k]);
@@ -739,11 +823,20 @@ void compile(unsigned int &list, const TinyOBJ *model, const UvMap &uv = UvMap()
 
 } // namespace
 
-// The bump-mapped copies are filled by the bump-mapping module once it
-// draws models; until then a slot keeps none and draws its list.
-void RenderBasic::compile_slot(unsigned int &list, BUMPY_OBJ *&, TinyOBJ *model, bool)
+// A slot's bump-mapped copy is made on its first bump-mapped load and
+// refilled by later ones; a model too large for it leaves it empty.
+static void fill_bumpy_copy(BUMPY_OBJ *&bumpy, TinyOBJ *model)
+{
+    if (!bumpy)
+        bumpy = new BUMPY_OBJ();
+    bumpy->InitBumpyObj(model);
+}
+
+void RenderBasic::compile_slot(unsigned int &list, BUMPY_OBJ *&bumpy, TinyOBJ *model, bool bump)
 {
     compile(list, model);
+    if (bump)
+        fill_bumpy_copy(bumpy, model);
 }
 
 void RenderBasic::draw_item_slot(unsigned int list, BUMPY_OBJ *bumpy, const float *pos,
@@ -770,8 +863,7 @@ void RenderBasic::draw_item_slot(unsigned int list, BUMPY_OBJ *bumpy, const floa
     SetTransform(pos, R);
     glScalef(scale[0], scale[1], scale[2]);
     if (bumpy_enabled && loaded(bumpmap) && bumpy) {
-        // Bump-mapped copies are not filled yet (see compile_slot).
-        glCallList(list);
+        bumpy->Render(pos, R, scale, bumpmap->id, loaded(texture) ? texture->id : 0);
     } else {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         if (loaded(texture)) {
@@ -786,7 +878,8 @@ void RenderBasic::draw_item_slot(unsigned int list, BUMPY_OBJ *bumpy, const floa
 }
 
 void RenderBasic::draw_env_slot(unsigned int list, BUMPY_OBJ *bumpy, const float *pos,
-                                const float *R, const float *list_scale, int type,
+                                const float *R, const float *list_scale,
+                                const float *bumpy_scale, int type,
                                 Texture2 *texture, Texture2 *bumpmap)
 {
     if (type == 2 && loaded(texture)) {
@@ -802,11 +895,13 @@ void RenderBasic::draw_env_slot(unsigned int list, BUMPY_OBJ *bumpy, const float
         glAlphaFunc(GL_GREATER, drawing_color[3] * 0.5f);
         SetTransform(pos, R);
         glScalef(list_scale[0], list_scale[1], list_scale[2]);
-        (void)bumpy;
-        (void)bumpmap;
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, texture->id);
-        glCallList(list);
+        if (bumpy_enabled && loaded(bumpmap) && bumpy) {
+            bumpy->Render(pos, R, bumpy_scale, bumpmap->id, texture->id);
+        } else {
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, texture->id);
+            glCallList(list);
+        }
         glPopMatrix();
         glDisable(GL_ALPHA_TEST);
         glEnable(GL_BLEND);
@@ -869,9 +964,11 @@ void RenderBasic::DrawJointObj(int player, int joint, const float *pos, const fl
     draw_item_slot(joint_obj_list[player][joint], joint_obj_bumpy[player][joint], pos, R, scale,
                    texture, bumpmap, shadow);
 }
-void RenderBasic::LoadBeltObj(int player, TinyOBJ *model, int row, float row_height, bool)
+void RenderBasic::LoadBeltObj(int player, TinyOBJ *model, int row, float row_height, bool bump)
 {
     compile(belt_obj_list[player], model, row_map(row, row_height));
+    if (bump)
+        fill_bumpy_copy(belt_obj_bumpy[player], model);
 }
 void RenderBasic::DrawBeltObj(int player, const float *pos, const float *R, const float *scale,
                               Texture2 *texture, Texture2 *bumpmap, bool shadow)
@@ -879,9 +976,11 @@ void RenderBasic::DrawBeltObj(int player, const float *pos, const float *R, cons
     draw_item_slot(belt_obj_list[player], belt_obj_bumpy[player], pos, R, scale, texture, bumpmap,
                    shadow);
 }
-void RenderBasic::LoadFlagObj(int player, TinyOBJ *model, int cell, bool)
+void RenderBasic::LoadFlagObj(int player, TinyOBJ *model, int cell, bool bump)
 {
     compile(flag_obj_list[player], model, cell_map(cell));
+    if (bump)
+        fill_bumpy_copy(flag_obj_bumpy[player], model);
 }
 void RenderBasic::DrawFlagObj(int player, const float *pos, const float *R, const float *scale,
                               Texture2 *texture, Texture2 *bumpmap, bool shadow)
@@ -889,9 +988,11 @@ void RenderBasic::DrawFlagObj(int player, const float *pos, const float *R, cons
     draw_item_slot(flag_obj_list[player], flag_obj_bumpy[player], pos, R, scale, texture, bumpmap,
                    shadow);
 }
-void RenderBasic::LoadUsergroupObj(int player, TinyOBJ *model, int row, float row_height, bool)
+void RenderBasic::LoadUsergroupObj(int player, TinyOBJ *model, int row, float row_height, bool bump)
 {
     compile(usergroup_obj_list[player], model, row_map(row, row_height));
+    if (bump)
+        fill_bumpy_copy(usergroup_obj_bumpy[player], model);
 }
 void RenderBasic::DrawUsergroupObj(int player, const float *pos, const float *R,
                                    const float *scale, Texture2 *texture, Texture2 *bumpmap,
@@ -910,22 +1011,23 @@ void RenderBasic::CappedCylinderEnvModel(int index, const float *pos, const floa
                                          int type, Texture2 *texture, Texture2 *bumpmap, bool)
 {
     const float s[3] = {2 * radius, 2 * radius, length + 2 * radius};
-    draw_env_slot(envobj_model_list[index], envobj_bumpy[index], pos, R, s, type, texture,
+    const float copy[3] = {2 * radius, 2 * radius, length};
+    draw_env_slot(envobj_model_list[index], envobj_bumpy[index], pos, R, s, copy, type, texture,
                   bumpmap);
 }
 void RenderBasic::BoxEnvModel(int index, const float *pos, const float *, const float *,
                               const float *R, const float *sides, int type, Texture2 *texture,
                               Texture2 *bumpmap, bool)
 {
-    draw_env_slot(envobj_model_list[index], envobj_bumpy[index], pos, R, sides, type, texture,
-                  bumpmap);
+    draw_env_slot(envobj_model_list[index], envobj_bumpy[index], pos, R, sides, sides, type,
+                  texture, bumpmap);
 }
 void RenderBasic::SphereEnvModel(int index, const float *pos, const float *, const float *,
                                  const float *R, float radius, int type, Texture2 *texture,
                                  Texture2 *bumpmap, bool)
 {
     const float s[3] = {2 * radius, 2 * radius, 2 * radius};
-    draw_env_slot(envobj_model_list[index], envobj_bumpy[index], pos, R, s, type, texture,
+    draw_env_slot(envobj_model_list[index], envobj_bumpy[index], pos, R, s, s, type, texture,
                   bumpmap);
 }
 bool RenderBasic::LoadWorldModel(TinyOBJ *model, bool bump)
@@ -975,21 +1077,21 @@ void RenderBasic::BoxLuaModel(int index, const float *pos, const float *, const 
                               const float *R, const float *sides, int type, Texture2 *texture,
                               Texture2 *bumpmap, bool, RENDEREFFECTS *)
 {
-    draw_env_slot(luaobj_model_list[index], luaobj_bumpy[index], pos, R, sides, type, texture,
-                  bumpmap);
+    draw_env_slot(luaobj_model_list[index], luaobj_bumpy[index], pos, R, sides, sides, type,
+                  texture, bumpmap);
 }
 void RenderBasic::BoxLuaModelOrtho(int index, const float *pos, const float *, const float *,
                                    const float *R, const float *sides, int type,
                                    Texture2 *texture, Texture2 *bumpmap, bool, RENDEREFFECTS *)
 {
     const float half[3] = {sides[0] * 0.5f, sides[1] * 0.5f, sides[2] * 0.5f};
-    draw_env_slot(luaobj_model_list[index], luaobj_bumpy[index], pos, R, half, type, texture,
-                  bumpmap);
+    draw_env_slot(luaobj_model_list[index], luaobj_bumpy[index], pos, R, half, sides, type,
+                  texture, bumpmap);
 }
 void RenderBasic::OrbModel(int orb, const float *pos, const float *, const float *,
                            const float *R, const float *sides, int type, Texture2 *texture,
                            bool)
 {
     unsigned int list = type == 1 ? orb_model_list[orb] : luaobj_model_list[orb];
-    draw_env_slot(list, nullptr, pos, R, sides, type, texture, nullptr);
+    draw_env_slot(list, nullptr, pos, R, sides, nullptr, type, texture, nullptr);
 }

@@ -12,6 +12,16 @@ class BUMPY_OBJ;
 class RenderBasic : public Render
 {
   public:
+    // Corners (x, y, z signs of the half sides) and texture coordinates of
+    // the box's six faces, in the order +z, -z, +y, -y, +x, -x.
+    struct BoxFace {
+        float normal[3];
+        float corner[4][3];
+        float tex[4][2];
+        float gradient_tex[4][2];
+    };
+    static const BoxFace box_faces[6];
+
     RenderBasic();
     ~RenderBasic() override;
 
@@ -139,7 +149,8 @@ class RenderBasic : public Render
     void draw_item_slot(unsigned int list, BUMPY_OBJ *bumpy, const float *pos, const float *R,
                         const float *scale, Texture2 *texture, Texture2 *bumpmap, bool shadow);
     void draw_env_slot(unsigned int list, BUMPY_OBJ *bumpy, const float *pos, const float *R,
-                       const float *list_scale, int type, Texture2 *texture, Texture2 *bumpmap);
+                       const float *list_scale, const float *bumpy_scale, int type,
+                       Texture2 *texture, Texture2 *bumpmap);
     // Unit geometry of the primitives, in the current transform.
     void drawCappedCylinder(float length, float radius);
     void drawBox(const float *sides);

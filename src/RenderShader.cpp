@@ -8,6 +8,8 @@
 
 #include "RenderShader.h"
 
+#include "gl_report.h"
+
 #include "dirfiles.h"
 #include "font_ttf.h"
 #include "kv_shaderloader.h"
@@ -247,88 +249,40 @@ void RenderShader::PrimitiveObjDump() {}
 // Appends to the report line; what does not fit is cut.
 void RenderShader::append_report(const char *text)
 {
-    size_t used = strlen(problem_string);
-    snprintf(problem_string + used, sizeof problem_string - used, "%s", text);
+    report_append(problem_string, sizeof problem_string, text);
 }
 
 void RenderShader::zudi_problem_string_startup()
 {
-    problem_string[0] = 0;
-    const char *gl_renderer = (const char *)glGetString(GL_RENDERER);
-    snprintf(problem_string, sizeof problem_string, "STAT_GRF 0;KV%s,%s", KV_VERSION,
-             gl_renderer ? gl_renderer : "");
-    append_report(",OSX");
-    append_report(options[OPT_REFLECTION].value ? ",REF1" : ",REF0");
-    append_report(options[OPT_FLUID].value ? ",FLD1" : ",FLD0");
-    append_report(options[OPT_SOFTSHADOW].value ? ",SFT1" : ",SFT0");
+    ::zudi_problem_string_startup(problem_string, sizeof problem_string);
 }
 
-static bool has_extension(const char *extensions, const char *name)
+// The driver's capabilities less the extension a test hides.
+static GlCapabilities without_hidden_extension()
 {
-    if (render_shader_faults.hidden_extension &&
-        strcmp(render_shader_faults.hidden_extension, name) == 0)
-        return false;
-    return strstr(extensions, name) != nullptr;
+    static std::string extensions;
+    GlCapabilities caps = gl_driver_capabilities();
+    extensions = caps.extensions ? caps.extensions : "";
+    const std::string hidden = render_shader_faults.hidden_extension;
+    for (size_t at; (at = extensions.find(hidden)) != std::string::npos;)
+        extensions.erase(at, hidden.size());
+    caps.extensions = extensions.c_str();
+    return caps;
 }
 
 int RenderShader::zudi_check_shader()
 {
-    const char *ext = (const char *)glGetString(GL_EXTENSIONS);
-    if (!ext)
-        ext = "";
-    const char *glsl = (const char *)glGetString(GL_SHADING_LANGUAGE_VERSION);
-    if (!glsl) {
-        debuglog("zudi_check_shader fail 1");
-        append_report(",NOGLSL");
-        options[OPT_SHADERS].value = 0;
-        return 1;
-    }
-    int count = 1;
-    if (!GLEW_VERSION_2_0) {
-        append_report(",NOOGL20");
-        count = 0;
-    }
-    if (options[OPT_RAYTRACING].value == 0)
-        append_report(",NORAYTRACER");
-    if (has_extension(ext, "GL_ARB_shader_objects"))
-        count++;
-    else
-        append_report(",NOGLARB");
-    if (has_extension(ext, "GL_ARB_fragment_shader"))
-        count++;
-    else
-        append_report(",NOGLARBFS");
-    if (!has_extension(ext, "GL_ARB_vertex_shader")) {
-        append_report(",NOGLARBVS");
-        if (count == 0) {
-            fprintf(stderr, "No shader extension found. Abort");
-            options[OPT_SHADERS].value = 0;
-            return 1;
-        }
-    }
-    if (has_extension(ext, "GL_EXT_framebuffer_object"))
-        return 0;
-    fprintf(stderr, "GL_EXT_framebuffer_object not supported. Abort.\n");
-    options[OPT_SHADERS].value = 0;
-    return 1;
+    if (!render_shader_faults.hidden_extension)
+        return ::zudi_check_shader(problem_string, sizeof problem_string);
+    set_gl_capability_source(without_hidden_extension);
+    const int r = ::zudi_check_shader(problem_string, sizeof problem_string);
+    set_gl_capability_source(nullptr);
+    return r;
 }
 
 void RenderShader::zudi_problem_string_write_to_file()
 {
-    std::string content;
-    if (FILE *f = fopen(kvdata("data/stats.dat", 0), "rb")) {
-        char line[4096];
-        while (fgets(line, sizeof line, f)) {
-            if (strcmp(line, problem_string) == 0) {
-                fclose(f);
-                return;
-            }
-            content += line;
-        }
-        fclose(f);
-    }
-    content += problem_string;
-    save_file_atomic(kvdata("data/stats.dat", 1), content.data(), content.size());
+    ::zudi_problem_string_write_to_file(problem_string);
 }
 
 // ---- render targets and floor patches ----

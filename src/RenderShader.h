@@ -11,6 +11,7 @@
 
 #include "RENDEROBJECT.h"
 #include "kv_math.h"
+#include "gui_transform.h"
 #include "render.h"
 
 // A drawable mesh and, second, the shadow-volume mesh of the same geometry.
@@ -451,4 +452,14 @@ class RenderShader : public Render
     void build_pair(MESHPAIR &pair, std::vector<VERTEX> &tris, int rule);
     void delete_targets();
     bool programs_loaded;
+    // The overlay pass draws over the scene's depth (RenderShader_overlay.cpp).
+    void EnterOrtho() override;
+    void ExitOrtho() override;
+    // The 2D transform of rotated text; no drawing operation applies it.
+    void gui_transTranslate(float dx, float dy) override;
+    void gui_rotate(float degrees) override;
+    void gui_pushMatrix() override;
+    void gui_popMatrix() override;
+
+    GuiTransform gui;
 };

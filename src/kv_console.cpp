@@ -388,6 +388,8 @@ void api_shader(const char *arg)
         set_world_shader_noreload(id, v[0], v[1], v[2], v[3]);
 }
 
+} // namespace
+
 char world_shader_in_use[128];
 
 void api_load_world_shader(const char *arg)
@@ -400,9 +402,13 @@ void api_load_world_shader(const char *arg)
     reload_chat();
 }
 
+namespace
+{
+
 void api_export_world_shader(const char *arg)
 {
-    if (!path_is_safe(arg, false) || export_world_shader(va("data/shader/%s", arg)) != 0)
+    // One bare file name: the export creates or truncates it.
+    if (!path_is_safe(arg, true) || export_world_shader(va("data/shader/%s", arg)) != 0)
         chat(va("unable to export to data/shader/%s", arg));
 }
 

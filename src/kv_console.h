@@ -78,6 +78,12 @@ void api_quit();
 // /login <user> <password>
 void api_login(const char *line);
 void api_load_script(const char *line);
+// Loads data/shader/<name> as the user's world shader; on success the
+// name is kept in world_shader_in_use, else the chat says it failed.
+void api_load_world_shader(const char *name);
+// The world-shader file (under data/shader/) last loaded from the console
+// or the Shaders window; "" when none.
+extern char world_shader_in_use[128];
 void api_load_script2(const char *line);
 
 // The room operations of the player pop-up menu, each on a player's name

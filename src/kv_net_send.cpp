@@ -125,10 +125,25 @@ void net_send_statistics()
 {
     const char *path = kvdata("data/stats.dat", 0);
     if (FILE *f = fopen(path, "r")) {
-        char line[2048];
+        char line[4096];
         bool sent_all = true;
         while (fgets(line, sizeof line, f)) {
-            if (!send(line)) {
+            // Only graphics report lines go out, each as one message: any
+            // other text in the file (a script may write there) is dropped.
+            size_t len = strlen(line);
+            bool whole = len > 0 && line[len - 1] == '\n';
+            if (!whole) {
+                int c;
+                while ((c = fgetc(f)) != EOF && c != '\n') {
+                }
+                if (c == '\n')
+                    continue; // longer than a message may be
+            }
+            if (whole)
+                line[--len] = 0;
+            if (strncmp(line, "STAT_GRF 0;", 11) != 0 || strpbrk(line, "\r\n"))
+                continue;
+            if (!send((std::string(line) + "\n").c_str())) {
                 sent_all = false;
                 break;
             }

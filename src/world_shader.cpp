@@ -1,11 +1,14 @@
 #include "world_shader.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "drawstuff.h"
 #include "palette.h"
+#include "save_file.h"
 #include "string_util.h"
 
 const world_shader_t world_shaders[NUM_WORLD_SHADERS + 1] = {
@@ -369,11 +372,61 @@ void background_load_previous()
     dsInitSky();
 }
 
-// World-shader files are not read yet: nothing is applied and the user's
-// file name stays, so a later new game can still apply it.
-int load_world_shader(const char *)
+void parse_shader_line_noreload(const char *line)
 {
-    return 1;
+    char key[33];
+    float v[4] = {0, 0, 0, 0};
+    if (sscanf(line, "%32s %f %f %f %f", key, &v[0], &v[1], &v[2], &v[3]) < 1)
+        return;
+    for (int i = 0; i < NUM_WORLD_SHADERS; i++) {
+        if (strcmp(world_shaders[i].name, key) == 0) {
+            internal_set_world_shader(world_shaders[i].id, v[0], v[1], v[2], v[3]);
+            return;
+        }
+    }
+}
+
+// Reads path into the settings and rebuilds the sky; false when it
+// cannot be opened (the message on standard error).
+static bool read_world_shader(const char *path)
+{
+    FILE *f = fopen(path, "r");
+    if (!f) {
+        fprintf(stderr, "Unable to open %s", path);
+        return false;
+    }
+    char line[256];
+    while (fgets(line, sizeof line, f)) {
+        bool whole = strchr(line, '\n') != nullptr;
+        if (line[0] != '#')
+            parse_shader_line_noreload(line);
+        // The rest of an overlong line is dropped, never read as a line.
+        while (!whole && fgets(line, sizeof line, f))
+            whole = strchr(line, '\n') != nullptr;
+    }
+    fclose(f);
+    dsInitSky();
+    return true;
+}
+
+// Applies path and, on success, names it in `name` with the reload flag
+// given; on failure clears `name`.
+static int apply_world_shader_file(const char *path, char *name, int reload)
+{
+    char copy[256];
+    n_strncpyz(copy, path, sizeof copy);
+    if (!read_world_shader(copy)) {
+        name[0] = '\0';
+        return 1;
+    }
+    background_reload = reload;
+    n_strncpyz(name, copy, 256);
+    return 0;
+}
+
+int load_world_shader(const char *path)
+{
+    return apply_world_shader_file(path, custom_background_filename, 0);
 }
 
 const char *get_world_shader_filename()
@@ -410,16 +463,34 @@ void background_new_game()
     background_reload = 0;
 }
 
-// World-shader files cannot be read yet: nothing is applied.
 int load_world_shader_newgame(const char *path)
 {
-    (void)path;
-    return 1;
+    return apply_world_shader_file(path, background_filename, 1);
 }
 
-// The settings are not written to files yet.
 int export_world_shader(const char *path)
 {
-    (void)path;
-    return 1;
+    std::string text;
+    char line[128];
+    for (int i = 0; i < NUM_WORLD_SHADERS; i++) {
+        const world_shader_t &w = world_shaders[i];
+        float v[4] = {0, 0, 0, 0};
+        get_world_shader(w.id, v);
+        if (w.id == 2)
+            // The floor's alpha is written too, so the file reads back the same.
+            snprintf(line, sizeof line, "%s %.2f %.2f %.2f %.2f\n", w.name, v[0], v[1], v[2],
+                     v[3]);
+        else if (w.type == WORLD_SHADER_FLAG)
+            snprintf(line, sizeof line, "%s %i\n", w.name, v[0] != 0.0f ? 1 : 0);
+        else if (w.type == WORLD_SHADER_NUMBER)
+            snprintf(line, sizeof line, "%s %.2f\n", w.name, v[0]);
+        else
+            snprintf(line, sizeof line, "%s %.2f %.2f %.2f\n", w.name, v[0], v[1], v[2]);
+        text += line;
+    }
+    if (save_file_atomic(path, text.data(), text.size()) != 0) {
+        fprintf(stderr, "Unable to open %s %s\n", path, strerror(errno));
+        return 1;
+    }
+    return 0;
 }

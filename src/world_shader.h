@@ -45,6 +45,10 @@ void background_zorudu();
 void background_reset();
 void background_load_previous();
 
+// Applies one "key x y z w" line of a world-shader file (missing numbers
+// are 0; an unknown key or an empty line is ignored); the sky is not
+// rebuilt.
+void parse_shader_line_noreload(const char *line);
 // Applies a world-shader file as the user's choice: 0, or 1 when it
 // cannot be opened.
 int load_world_shader(const char *path);

@@ -19,6 +19,8 @@
 #include "gui/replays.h"
 #include "gui/savereplay.h"
 #include "gui/scripts.h"
+#include "gui/shaders.h"
+#include "kv_console.h"
 #include "kv_chat.h"
 #include "kv_displays_gui.h"
 #include "options.h"
@@ -26,6 +28,9 @@
 #include "test_util.h"
 #include "unicode.h"
 #include "util.h"
+#include "string_util.h"
+#include "world_shader.h"
+#include "world_shader_test_util.h"
 
 extern int (*chat_measure)(unsigned short *text);
 
@@ -342,3 +347,68 @@ TEST_F(PickerTest, SaveReplayNeedsAFreshPlainName)
 }
 
 } // namespace
+
+TEST_F(PickerTest, ShadersWindowPreviewsWithAutoLoadAndCommitsTheUsersChoice)
+{
+    kvtest::SkyRender sky;
+    Render *saved_render = render;
+    render = &sky;
+    ZudiColor saved_settings = zudiColor;
+    mkdir("data/shader", 0777);
+    mkdir("data/shader/pack", 0777);
+    kvtest::write_file("data/shader/a.inc", "fog_distance 11\n");
+    kvtest::write_file("data/shader/b.inc", "fog_distance 22\n");
+    kvtest::write_file("data/shader/pack/c.inc", "fog_distance 33\n");
+    kvtest::write_file("data/shader/notes.txt", "");
+    zudiColor.fog_distance = 5;
+    n_strncpyz(world_shader_in_use, "b.inc", sizeof world_shader_in_use);
+
+    makeGui();
+    Shaders *shaders = coregui->shaders;
+    shaders->open();
+    ASSERT_TRUE(shaders->isVisible());
+    EXPECT_EQ(explorer->window->getCaption(), "Shaders (Ctrl + H)");
+    EXPECT_EQ(rows(*explorer->model), (std::vector<std::string>{"a.inc", "b.inc", "pack/"}));
+    // The file in use is selected; opening applies nothing.
+    EXPECT_EQ(explorer->selectedName(), "b.inc");
+    EXPECT_FLOAT_EQ(5, zudiColor.fog_distance);
+
+    select("a.inc");
+    EXPECT_FLOAT_EQ(11, zudiColor.fog_distance) << "Auto load previews the row";
+    EXPECT_STREQ(world_shader_in_use, "a.inc");
+    shaders->autoLoad->setSelected(false);
+    select("b.inc");
+    EXPECT_FLOAT_EQ(11, zudiColor.fog_distance) << "no preview without Auto load";
+    shaders->autoLoad->setSelected(true);
+
+    select("pack");
+    enter(shaders);
+    EXPECT_STREQ(explorer->folder, "pack");
+    // The folder's first row is selected, and so previewed.
+    EXPECT_EQ(explorer->selectedName(), "c.inc");
+    EXPECT_FLOAT_EQ(33, zudiColor.fog_distance);
+    zudiColor.fog_distance = 5;
+    world_shader_in_use[0] = 0;
+    shaders->autoLoad->setSelected(false);
+    select("c.inc");
+    shaders->autoLoad->setSelected(true);
+    enter(shaders);
+    EXPECT_FLOAT_EQ(33, zudiColor.fog_distance);
+    EXPECT_STREQ(world_shader_in_use, "pack/c.inc");
+    EXPECT_STREQ(get_custom_world_shader_filename(), "data/shader/pack/c.inc");
+    EXPECT_FALSE(shaders->isVisible());
+    // The reset of the closed picker previews nothing.
+    EXPECT_FLOAT_EQ(33, zudiColor.fog_distance);
+
+    // The next opening starts at the top folder.
+    shaders->removeListener();
+    shaders->open();
+    EXPECT_STREQ(explorer->folder, "");
+    shaders->close();
+    shaders->removeListener();
+
+    kvtest::drop_world_shader_reload();
+    world_shader_in_use[0] = 0;
+    zudiColor = saved_settings;
+    render = saved_render;
+}

@@ -114,6 +114,9 @@ TEST_F(ConsoleTest, RouterAndDispatcherMessages)
          {"Unable to open ../out.txt\n", "Unknown command. Use /help for help."}},
         {"/loadmod ../secret", {"Unable to load mod ../secret.kvm"}},
         {"/loadworldshader ../x.inc", {"unable to load data/shader/../x.inc"}},
+        {"/exportworldshader ../x.inc", {"unable to export to data/shader/../x.inc"}},
+        {"/exportworldshader night/x.inc", {"unable to export to data/shader/night/x.inc"}},
+        {"/exportworldshader /tmp/x.inc", {"unable to export to data/shader//tmp/x.inc"}},
         {"/invokecrash yes", {}},
     };
     for (const Case &c : cases) {

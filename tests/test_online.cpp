@@ -857,12 +857,15 @@ TEST_F(ClientLines, LinesAsTheServerReadsThem)
 TEST_F(ClientLines, StatisticsGoBeforeTheTutorialLineAndAreThenDeleted)
 {
     mkdir("data", 0755);
-    kvtest::write_file("data/stats.dat", "STAT 0;1 2\nSTAT 0;3 4\n");
+    // Only graphics report lines go out; other text, a carriage return
+    // and an overlong line are dropped, and a last line gets its end.
+    kvtest::write_file("data/stats.dat", "STAT_GRF 0;KV5.55,a\nQUIT\nSTAT_GRF 0;b\rQUIT\nSTAT_GRF 0;" +
+                                             std::string(5000, 'x') + "\nSTAT_GRF 0;c");
     set_username("kavo");
     options[OPT_BEGINNER].value = 1;
     net_send_statistics();
     std::string got = received("TUTORIAL");
-    EXPECT_EQ(got, "STAT 0;1 2\nSTAT 0;3 4\nTUTORIAL 0;kavo 1\n");
+    EXPECT_EQ(got, "STAT_GRF 0;KV5.55,a\nSTAT_GRF 0;c\nTUTORIAL 0;kavo 1\n");
     EXPECT_FALSE(file_exists("data/stats.dat"));
     net_send_version();
     EXPECT_NE(received("VERSION").find("VERSION 0;2 5.55\n"), std::string::npos);

@@ -15,15 +15,7 @@
 namespace
 {
 
-// Counts sky rebuilds; holds no GL resources.
-class SkyRender : public Render
-{
-  public:
-    SkyRender() : Render(NoResources()) {}
-    int skies = 0;
-    void InitSky() override { skies++; }
-    void PrimitiveObjDump() override {}
-};
+using kvtest::SkyRender;
 
 // Field by field: the record's padding is not part of the settings.
 bool same_settings(const ZudiColor &a, const ZudiColor &b)

@@ -16,6 +16,16 @@ namespace kvtest
 // and rebuild the sky through a renderer that may not exist. This takes
 // the name back and lets the reload run against a stand-in renderer,
 // keeping the settings as they were.
+// Counts sky rebuilds; holds no GL resources.
+class SkyRender : public Render
+{
+  public:
+    SkyRender() : Render(NoResources()) {}
+    int skies = 0;
+    void InitSky() override { skies++; }
+    void PrimitiveObjDump() override {}
+};
+
 inline void drop_world_shader_reload()
 {
     struct NoSky : Render {

@@ -1,22 +1,157 @@
 #include "gui/shaders.h"
 
-Shaders::Shaders(gcn::Container *top, Explorer *explorer)
+#include <cstring>
+#include <string>
+
+#include <guichan/key.hpp>
+
+#include "dirfiles.h"
+#include "gui/explorer.h"
+#include "kv_console.h"
+#include "kv_displays_gui.h"
+#include "kv_localize.h"
+#include "string_util.h"
+
+// The world-shader folder's directory list (data/shader, *.inc).
+static const int SHADER_LIST = 3;
+
+Shaders::Shaders(gcn::Container *top, Explorer *explorer_)
+    : autoLoad(new gcn::CheckBox("Auto load", true)), container(top), explorer(explorer_),
+      detachPending(false)
 {
-    (void)top;
-    (void)explorer;
+    autoLoad->setBackgroundColor(gcn::Color(24, 24, 24, 255));
+    autoLoad->setForegroundColor(gcn::Color(255, 255, 255, 255));
+    autoLoad->adjustSize();
 }
 
-Shaders::~Shaders() {}
+Shaders::~Shaders()
+{
+    delete autoLoad;
+}
 
-void Shaders::open() {}
+void Shaders::open()
+{
+    const bool opening = !explorer->isVisible();
+    if (opening) {
+        explorer->attach(this, this, this);
+        explorer->window->add(autoLoad, 0,
+                              explorer->searchField->getY() + explorer->searchField->getHeight());
+        explorer->openList(SHADER_LIST, getString(145));
+    }
+    // The file in use is selected; choosing it again loads nothing.
+    const int rows = explorer->model->getNumberOfElements();
+    for (int row = 0; row < rows; row++) {
+        if (explorer->model->getElementAt(row) == world_shader_in_use) {
+            explorer->listBox->setSelected(row);
+            break;
+        }
+    }
+    // Only a selection the player moves previews a file: opening the
+    // window keeps the look in force.
+    if (opening)
+        explorer->listBox->addSelectionListener(this);
+    explorer->updateLoadButton();
+}
 
-void Shaders::close() {}
+void Shaders::close()
+{
+    explorer->model->searchFile("", "");
+    explorer->searchField->setText("");
+    if (!explorer->isVisible())
+        return;
+    detachPending = true;
+    explorer->window->remove(autoLoad);
+    explorer->close();
+}
 
 bool Shaders::isVisible()
 {
-    return false;
+    return explorer->isVisible();
 }
 
-void Shaders::localizeText() {}
+void Shaders::localizeText()
+{
+    autoLoad->setCaption(getString(146));
+    autoLoad->adjustSize();
+    explorer->localizeText();
+}
 
-void Shaders::removeListener() {}
+void Shaders::removeListener()
+{
+    if (!detachPending)
+        return;
+    explorer->detach(this, this, this);
+    explorer->listBox->removeSelectionListener(this);
+    explorer->listBox->setSelected(0);
+    detachPending = false;
+}
+
+void Shaders::commit()
+{
+    if (!explorer->enterFolder(SHADER_LIST) &&
+        explorer->selectedName().find(".inc") != std::string::npos) {
+        // The refresh starts the list from its top: the chosen row is found
+        // again by its name.
+        const std::string chosen = explorer->selectedName();
+        refresh_dir_list(SHADER_LIST, explorer->folder, true);
+        const int rows = explorer->model->getNumberOfElements();
+        for (int row = 0; row < rows; row++)
+            if (explorer->model->getElementAt(row) == chosen)
+                explorer->listBox->setSelected(row);
+        loadShaders();
+        disp_shaders_close();
+    }
+    explorer->clearSearch();
+}
+
+void Shaders::loadShaders()
+{
+    if (explorer->listBox->getSelected() < 0)
+        return;
+    char path[256];
+    if (explorer->pathOf("", explorer->selectedName().c_str(), path, sizeof path) &&
+        strstr(path, ".inc") && strcmp(path, world_shader_in_use) != 0)
+        api_load_world_shader(path);
+    explorer->updateLoadButton();
+}
+
+void Shaders::action(const gcn::ActionEvent &event)
+{
+    const std::string &id = event.getId();
+    if (id == "close") {
+        disp_shaders_close();
+        return;
+    }
+    if (explorer->model->getNumberOfElements() > 0) {
+        if ((id == "listBox" && explorer->listBox->isDoubleClicked()) || id == "load")
+            commit();
+        explorer->updateLoadButton();
+        explorer->searchLabel->setVisible(explorer->searchField->getText().empty());
+    }
+}
+
+void Shaders::keyPressed(gcn::KeyEvent &event)
+{
+    if (event.getKey().getValue() == gcn::Key::ENTER)
+        commit();
+    else
+        explorer->listKey(event, true);
+    explorer->updateLoadButton();
+}
+
+void Shaders::textPressed(gcn::TextEvent &event)
+{
+    if (event.getSource() && event.getSource()->getId() == "search")
+        explorer->searchTyped();
+}
+
+void Shaders::valueChanged(const gcn::SelectionEvent &)
+{
+    // A closed window previews nothing: its listeners stay until the next
+    // frame, while the picker is reset under them.
+    if (!explorer->isVisible())
+        return;
+    if (autoLoad->isSelected())
+        loadShaders();
+    explorer->updateLoadButton();
+}
