@@ -78,27 +78,23 @@ static bool folder_exists(const char *path)
 static int read_file(lua_State *L)
 {
     const char *name = luaL_checkstring(L, 1);
-    char low[256];
-    size_t i = 0;
-    for (; name[i] && i + 1 < sizeof low; i++)
-        low[i] = (char)tolower((unsigned char)name[i]);
-    low[i] = 0;
     // A name that starts with "/" is still relative to the working folder.
     const char *rel = name;
     while (*rel == '/')
         rel++;
-    if (strstr(low, "kv_login.dat") || strstr(low, "startup.lua") || strstr(low, "../") ||
-        strstr(low, "..\\") || strlen(name) >= sizeof low || !path_is_safe(rel, false)) {
-        lua_pushnil(L);
-        lua_pushstring(L, "invalid access");
-        return 2;
-    }
     const char *mode =
         lua_type(L, 2) == LUA_TSTRING || lua_type(L, 2) == LUA_TNUMBER ? lua_tostring(L, 2) : "r";
     const bool in_root = lua_isboolean(L, 3) ? lua_toboolean(L, 3) != 0
                                              : (lua_isnumber(L, 3) && lua_tonumber(L, 3) != 0);
+    // The one check of every script file function: no "..", no login
+    // store, no startup.lua, however the name is spelt.
     char path[256];
-    snprintf(path, sizeof path, in_root ? "%s" : "data/script/%s", rel);
+    if (!script_path_allowed(rel, false, in_root ? "." : "data/script", path, sizeof path)) {
+        lua_pushnil(L);
+        lua_pushstring(L, "invalid access");
+        return 2;
+    }
+
     // A read never writes: a mode asking to write or append would empty or
     // grow the file, so only the binary flag is kept.
     SDL_RWops *rw = SDL_RWFromFile(path, strchr(mode, 'b') ? "rb" : "r");
