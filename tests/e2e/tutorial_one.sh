@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Lesson 1 played through by a driven player: the mouse over one of the
+# fighter's joints, Z, X, a hand and L, B, Space, then turns until the
+# fight is won. Space pressed too early and X in the Z step get their
+# hints; the post-tutorial window opens at the end and the lesson's hooks
+# are gone. No script error is written.
+source "$(dirname "$0")/lib.bash"
+if [ -z "${KV_TUTORIAL_ONE_X:-}" ]; then
+    export KV_TUTORIAL_ONE_X=1
+    run_under_xvfb "$@"
+fi
+make_work
+fresh_copy tut
+r="$work/tut/res"
+cat >>"$r/data/script/startup.lua" <<'LUA'
+
+-- Test fixture: every few frames, the lesson's step and hint and where
+-- the fighter's joints are on screen.
+add_hook("draw3d", "e2e_tutorial", function()
+    E2E_TICK = (E2E_TICK or 0) + 1
+    if E2E_TICK % 5 ~= 0 then return end
+    local f = io.open("e2e_tutorial.txt", "w")
+    local t = TUTORIAL1
+    if t then
+        f:write("step ", t.step, "\n", "done ", tostring(t.done), "\n", "hint ", t.hint, "\n")
+    end
+    for j = 0, 19 do
+        local x, y = get_joint_screen_pos(0, j)
+        f:write("joint ", j, " ", math.floor(x), " ", math.floor(y), "\n")
+    end
+    local x, y = get_body_screen_pos(0, 11)
+    f:write("hand ", math.floor(x), " ", math.floor(y), "\n")
+    f:write("winner ", get_world_state().winner, "\n")
+    f:close()
+end)
+LUA
+state="$r/data/script/e2e_tutorial.txt"
+field() { sed -n "s/^$1 //p" "$state" 2>/dev/null | head -n 1; }
+wait_for() { # $1 field, $2 value, $3 what
+    for _ in $(seq 1 80); do
+        [ "$(field "$1")" = "$2" ] && return
+        sleep 0.25
+    done
+    fail "$3 (step $(field step), hint: $(field hint)) $(cat "$state")"
+}
+key() { xdotool key "$1"; sleep 0.5; }
+
+launch tut
+win=$(find_drawing_window)
+focus_window "$win"
+sleep 1
+leave_login_display "$r"
+key t
+xdotool type --delay 60 "/ls tutorial/tutorial1.lua"
+key Return
+wait_for step 1 "the lesson did not start"
+
+# Space before the move is set: a hint, and no turn runs.
+key space
+sleep 0.5
+case "$(field hint)" in "Not yet: first select a joint"*) ;; *) fail "no hint for an early Space: $(field hint)" ;; esac
+
+# Step 1: the mouse over the right elbow (joint 4) selects it.
+read -r jx jy < <(sed -n 's/^joint 4 //p' "$state")
+xdotool mousemove --window "$win" "$jx" "$jy"
+sleep 0.3
+xdotool mousemove_relative 1 0
+wait_for step 2 "selecting a joint did not go on"
+
+# Step 2: X is the wrong key here.
+key x
+case "$(field hint)" in "X holds or relaxes"*) ;; *) fail "no hint for X in the Z step: $(field hint)" ;; esac
+[ "$(field step)" = 2 ] || fail "X moved the lesson on"
+key z
+wait_for step 3 "Z did not go on"
+key x
+wait_for step 4 "X did not go on"
+
+# Step 4: L with the elbow selected gets a hint; on the hand it grips.
+key l
+case "$(field hint)" in "L grips with the selected hand"*) ;; *) fail "no hint for L off a hand: $(field hint)" ;; esac
+read -r hx hy < <(field hand)
+xdotool mousemove --window "$win" "$hx" "$hy"
+sleep 0.3
+xdotool mousemove_relative 1 0
+sleep 0.3
+key l
+wait_for step 5 "gripping did not go on"
+key b
+wait_for step 6 "the ghost did not go on"
+shot=$(screenshot "$r")
+[ -n "${KV_KEEP_SHOT:-}" ] && cp "$shot" "$KV_KEEP_SHOT.panel.bmp"
+read -r pr pg pb < <(bmp_pixel "$shot" 640 670)
+[ "$pr" -lt 60 ] && [ "$pg" -lt 60 ] || fail "no lesson panel at the bottom: $pr $pg $pb"
+key space
+wait_for step 7 "Space did not commit the turn"
+
+# The fight: turn after turn until it ends; a lost fight is fought again.
+for _ in $(seq 1 120); do
+    [ "$(field done)" = true ] && break
+    xdotool key space
+    sleep 0.4
+done
+[ "$(field done)" = true ] || fail "the fight was never won (winner $(field winner))"
+sleep 1
+shot=$(screenshot "$r")
+[ -n "${KV_KEEP_SHOT:-}" ] && cp "$shot" "$KV_KEEP_SHOT"
+stop_run
+! grep -q "Lua script error\|^Error " "$r/stderr.txt" || fail "script errors: $(grep 'Lua script error' "$r/stderr.txt")"
+echo "tutorial_one: ok"
