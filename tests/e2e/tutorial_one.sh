@@ -31,6 +31,8 @@ add_hook("draw3d", "e2e_tutorial", function()
     local x, y = get_body_screen_pos(0, 11)
     f:write("hand ", math.floor(x), " ", math.floor(y), "\n")
     f:write("winner ", get_world_state().winner, "\n")
+    f:write("scores ", get_score(0), " ", get_score(1), " frame ", get_world_state().match_frame, "\n")
+    f:write("ukestate ", get_joint_info(1, 4).state, "\n")
     f:close()
 end)
 LUA
@@ -90,18 +92,21 @@ key b
 wait_for step 6 "the ghost did not go on"
 shot=$(screenshot "$r")
 [ -n "${KV_KEEP_SHOT:-}" ] && cp "$shot" "$KV_KEEP_SHOT.panel.bmp"
-read -r pr pg pb < <(bmp_pixel "$shot" 640 670)
-[ "$pr" -lt 60 ] && [ "$pg" -lt 60 ] || fail "no lesson panel at the bottom: $pr $pg $pb"
+read -r pr pg pb < <(bmp_pixel "$shot" 25 112)
+[ "$pr" -lt 60 ] && [ "$pg" -lt 60 ] || fail "no lesson panel at the left: $pr $pg $pb"
 key space
 wait_for step 7 "Space did not commit the turn"
 
 # The fight: turn after turn until it ends; a lost fight is fought again.
-for _ in $(seq 1 120); do
+for _ in $(seq 1 ${KV_FIGHT_TURNS:-120}); do
     [ "$(field done)" = true ] && break
     xdotool key space
     sleep 0.4
 done
-[ "$(field done)" = true ] || fail "the fight was never won (winner $(field winner))"
+if [ "$(field done)" != true ]; then
+    [ -n "${KV_KEEP_SHOT:-}" ] && cp "$(screenshot "$r")" "$KV_KEEP_SHOT.fight.bmp"
+    fail "the fight was never won: $(cat "$state")"
+fi
 sleep 1
 shot=$(screenshot "$r")
 [ -n "${KV_KEEP_SHOT:-}" ] && cp "$shot" "$KV_KEEP_SHOT"

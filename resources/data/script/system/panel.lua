@@ -111,4 +111,14 @@ function panel.fit(text, font, width)
     return text:sub(1, n) .. "..."
 end
 
+-- A window closed on a key press takes that key's release too, so the
+-- game does not act on it (Escape would open the menu).
+function panel.swallow_release(set)
+    local name = set .. "_release"
+    add_hook("key_up", name, function()
+        remove_hooks(name)
+        return 1
+    end)
+end
+
 return panel

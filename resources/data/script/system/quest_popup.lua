@@ -1,0 +1,77 @@
+-- Quest popup: the game server's quest text in a box in the middle of the
+-- window until the player closes it (OK, Return or Escape). The text is
+-- shown as it came and never run; a second quest line while one is shown
+-- waits behind it.
+
+local SET = "quest_popup"
+local panel = dofile("system/panel.lua")
+local KEY_RETURN, KEY_KP_ENTER, KEY_ESCAPE = 13, 271, 27
+
+QUEST_POPUP = QUEST_POPUP or {queue = {}}
+local Q = QUEST_POPUP
+local text = ARG and ARG:match("^%s*(.-)%s*$") or ""
+if text ~= "" then
+    Q.queue[#Q.queue + 1] = text
+end
+
+local ok_button, box
+
+local function close_one()
+    table.remove(Q.queue, 1)
+    if #Q.queue == 0 then
+        remove_hooks(SET)
+        Q.hooked = false
+    end
+end
+
+local function layout(lines)
+    local lh = panel.line_height(FONTS.SMALL)
+    local h = 16 + panel.line_height(FONTS.MEDIUM) + 10 + #lines * lh + 16 + panel.line_height(FONTS.MEDIUM) + 12 + 16
+    box = panel.centre(520, h)
+    ok_button = panel.button("OK", 0, box.y + box.h - 16 - panel.line_height(FONTS.MEDIUM) - 12)
+    ok_button.x = box.x + math.floor((box.w - ok_button.w) / 2)
+end
+
+if not Q.hooked and #Q.queue > 0 then
+    Q.hooked = true
+    add_hook("draw2d", SET, function()
+        local current = Q.queue[1]
+        if not current then
+            return
+        end
+        local sw = get_window_size()
+        local lines = panel.wrap(current, FONTS.SMALL, math.min(520, sw - 20) - 40)
+        -- A very long text keeps to the window's height.
+        local _, sh = get_window_size()
+        local most = math.max(1, math.floor((sh - 200) / panel.line_height(FONTS.SMALL)))
+        while #lines > most do
+            table.remove(lines)
+            lines[#lines] = lines[#lines] .. " ..."
+        end
+        layout(lines)
+        panel.frame(box)
+        set_color(1, 1, 1, 1)
+        local title = #Q.queue > 1 and string.format("Quest (1 of %d)", #Q.queue) or "Quest"
+        draw_text(title, box.x + 20, box.y + 16, FONTS.MEDIUM)
+        panel.draw_lines(lines, box.x + 20, box.y + 16 + panel.line_height(FONTS.MEDIUM) + 10, FONTS.SMALL)
+        panel.draw_button(ok_button)
+    end)
+    add_hook("mouse_button_down", SET, function(button, x, y)
+        if button ~= 1 or not box then
+            return nil
+        end
+        if panel.inside(ok_button, x, y) then
+            close_one()
+            return 1
+        end
+        return panel.inside(box, x, y) and 1 or nil
+    end)
+    add_hook("key_down", SET, function(key)
+        if key == KEY_RETURN or key == KEY_KP_ENTER or key == KEY_ESCAPE then
+            close_one()
+            panel.swallow_release(SET)
+            return 1
+        end
+        return nil
+    end)
+end

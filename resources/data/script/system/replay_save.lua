@@ -102,8 +102,12 @@ end
 add_hook("key_down", SET, function(key)
     if key == KEY_RETURN or key == KEY_KP_ENTER then
         save()
+        if not S.open then
+            panel.swallow_release(SET)
+        end
     elseif key == KEY_ESCAPE then
         close()
+        panel.swallow_release(SET)
     elseif key == KEY_BACKSPACE then
         -- One character back, with any UTF-8 continuation bytes.
         S.name = S.name:gsub("[%z\1-\127\194-\244][\128-\191]*$", "")
