@@ -84,15 +84,17 @@ TEST_F(ShippedScriptTest, PickersRunTheCommandOfTheRowPicked)
         const char *script;
         std::vector<int> keys;
         const char *calls;
+        bool closes; // the last row run closes the picker
     };
     const Case cases[] = {
-        // Rows: [sub], a.kvm; in sub: [..], b.kvm.
-        {"system/mods.lua", {DOWN, RET, UP, RET, DOWN, RET}, "lm a.kvm;lm sub/b.kvm;"},
-        {"system/flames.lua", {DOWN, RET, UP, RET}, "loadflame 0 2;loadflame 0 1;"},
+        // Rows: [sub], a.kvm; in sub: [..], b.kvm. A world loaded closes
+        // the picker.
+        {"system/mods.lua", {DOWN, UP, RET, DOWN, RET}, "lm sub/b.kvm;", true},
+        {"system/flames.lua", {DOWN, RET, UP, RET}, "loadflame 0 2;loadflame 0 1;", false},
         // The second rule is matchframes: its value typed over.
         {"system/gamerules.lua",
          {DOWN, RET, BACK, BACK, BACK, BACK, BACK, BACK, '7', '5', RET, DOWN, RET, ESC},
-         "rule matchframes=75;"},
+         "rule matchframes=75;", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
@@ -103,12 +105,14 @@ TEST_F(ShippedScriptTest, PickersRunTheCommandOfTheRowPicked)
         for (int k : c.keys)
             EXPECT_EQ(host->key_event_callback(k, 1, 0), 1) << k;
         EXPECT_EQ(global_string("CALLS"), c.calls);
+        if (c.closes) {
+            EXPECT_EQ(hooks[HOOK_DRAW2D], -2);
+            continue;
+        }
         EXPECT_EQ(host->key_event_callback(ESC, 1, 0), 1);
-        // The Escape's release is the picker's too, then the game has its
-        // keys back.
-        EXPECT_EQ(host->key_event_callback(ESC, 0, 0), 1);
         EXPECT_EQ(host->key_event_callback(ESC, 0, 0), 0);
         EXPECT_EQ(hooks[HOOK_DRAW2D], -2);
+        EXPECT_EQ(hooks[HOOK_KEY_UP], -2);
     }
 }
 

@@ -2,7 +2,8 @@
 # The game's own scripts opened the way the game opens them, with the
 # default options at 1280x720: Ctrl + M, Ctrl + G, Ctrl + L and Ctrl + H
 # open the world, rule, flame and world-shader pickers (a row run, Escape
-# closes and leaves the menu shut); a QUEST line from the game server
+# closes them; Escape's release opens the menu as always, and a second
+# Escape shuts it); a QUEST line from the game server
 # shows its text in the quest popup without running it; Get Clan Info's
 # script says that no web service is set; the buy-credits argument of the
 # scripted menu shows the packs. No script error is written.
@@ -27,6 +28,7 @@ add_hook("draw2d", "e2e_system", function()
     local function open(t) return t and t.state and tostring(t.state.open) or "nil" end
     f:write("mods ", open(MODS_PICKER), "\n", "mods_loaded ", tostring(MODS_PICKER and MODS_PICKER.loaded), "\n",
         "rules ", open(GAMERULES_PICKER), "\n", "matchframes ", tostring(get_game_rules().matchframes), "\n",
+        "rule_set ", tostring(GAMERULES_PICKER and GAMERULES_PICKER.set), "\n",
         "flames ", open(FLAMES_PICKER), "\n", "flame ", tostring(FLAMES_PICKER and FLAMES_PICKER.loaded), "\n",
         "atmo ", open(ATMO_PICKER), "\n", "atmo_rows ", tostring(ATMO_PICKER and #ATMO_PICKER.view.rows), "\n",
         "menu ", tostring(MENU_MAIN_SHOWN), "\n",
@@ -34,7 +36,7 @@ add_hook("draw2d", "e2e_system", function()
         "quest ", tostring(QUEST_POPUP and QUEST_POPUP.queue[1]), "\n",
         "clans ", tostring(CLANS and CLANS.state), "\n", "clan_who ", tostring(CLANS and CLANS.who), "\n",
         "kc ", tostring(KC_PURCHASE and KC_PURCHASE.status), "\n",
-        "ran ", tostring(E2E_RAN), "\n")
+        "ran ", tostring(E2E_RAN), "\n", "chat ", tostring(chat_input_is_active()), "\n")
     f:close()
 end)
 LUA
@@ -48,6 +50,18 @@ wait_field() { # $1 field, $2 value, $3 what
     fail "$3: $(cat "$state" 2>/dev/null)"
 }
 key() { xdotool key "$1"; sleep 0.5; }
+# The game reads its keys as they are let go: the control key stays down
+# until the letter is up.
+ctrl_key() { xdotool keydown ctrl key "$1" keyup ctrl; sleep 0.8; }
+# Escape closes the window named by the field $1; the menu that the
+# release opens is shut again.
+escape_closes() {
+    key Escape
+    wait_field "$1" false "Escape did not close the $1 window"
+    sleep 0.5
+    if [ "$(field menu)" = true ]; then key Escape; fi
+    wait_field menu false "the menu stayed open"
+}
 dark_at() { # $1 shot, $2 x, $3 y, $4 what
     read -r pr pg pb < <(bmp_pixel "$1" "$2" "$3")
     [ "$pr" -lt 50 ] && [ "$pg" -lt 50 ] && [ "$pb" -lt 60 ] || fail "no $4 panel at $2,$3: $pr $pg $pb"
@@ -77,50 +91,49 @@ sleep 1
 leave_login_display "$r"
 
 # ---- Worlds: rows [figures], [system], classic.kvm, ...
-key ctrl+m
+ctrl_key m
 wait_field mods true "Ctrl + M opened no world picker"
 shot=$(screenshot "$r")
 [ -n "${KV_KEEP_SHOT:-}" ] && cp "$shot" "$KV_KEEP_SHOT.mods.bmp"
 dark_at "$shot" 300 600 "world picker"
+escape_closes mods
+ctrl_key m
+wait_field mods true "Ctrl + M did not open the world picker again"
 key Down
 key Down
 key Return
 wait_field mods_loaded classic.kvm "Return on classic.kvm loaded no world"
-key Escape
-wait_field mods false "Escape did not close the world picker"
-sleep 0.5
-[ "$(field menu)" != true ] || fail "the Escape that closed the picker opened the menu"
+wait_field mods false "loading a world left the picker open"
 
 # ---- Game rules: matchframes is the second row.
-key ctrl+g
+ctrl_key g
 wait_field rules true "Ctrl + G opened no rules picker"
 key Down
 key Return
 for _ in $(seq 1 8); do xdotool key BackSpace; done
 xdotool type --delay 60 222
 key Return
-wait_field matchframes 222 "the typed matchframes was not set"
-key Escape
-wait_field rules false "Escape did not close the rules picker"
+wait_field rule_set "matchframes 222" "the typed matchframes was not set"
+escape_closes rules
+ctrl_key n
+wait_field matchframes 222 "the new game does not have the matchframes set"
 
 # ---- Flames: the second flame onto the fighter.
-key ctrl+l
+ctrl_key l
 wait_field flames true "Ctrl + L opened no flame picker"
 key Down
 key Return
 wait_field flame 2 "Return did not load flame 2"
-key Escape
-wait_field flames false "Escape did not close the flame picker"
+escape_closes flames
 
 # ---- World shaders: one exported, then listed.
 key t
 xdotool type --delay 50 "/ews dusk.inc"
 key Return
-key ctrl+h
+ctrl_key h
 wait_field atmo true "Ctrl + H opened no world-shader picker"
 [ "$(field atmo_rows)" = 1 ] || fail "the shader picker lists $(field atmo_rows) rows"
-key Escape
-wait_field atmo false "Escape did not close the world-shader picker"
+escape_closes atmo
 
 # ---- The quest line: shown, not run; Return closes the popup.
 key t
@@ -134,6 +147,8 @@ shot=$(screenshot "$r")
 dark_at "$shot" 640 360 "quest"
 key Return
 wait_field quests 0 "Return did not close the quest popup"
+sleep 0.5
+case "$(field chat)" in true | 1) fail "the Return that closed the popup opened the chat line" ;; esac
 
 # ---- Get Clan Info's script (Modern Menu off), and the menu's argument.
 key t

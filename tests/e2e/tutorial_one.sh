@@ -53,6 +53,7 @@ focus_window "$win"
 sleep 1
 leave_login_display "$r"
 key t
+sleep 1
 xdotool type --delay 60 "/ls tutorial/tutorial1.lua"
 key Return
 wait_for step 1 "the lesson did not start"

@@ -78,8 +78,9 @@ local function show()
     end
 end
 
-local function close()
+local function close(by_key)
     remove_hooks(SET)
+    panel.release_chat(SET, by_key)
 end
 
 local function message()
@@ -141,8 +142,7 @@ end)
 
 add_hook("key_down", SET, function(key)
     if key == KEY_RETURN or key == KEY_KP_ENTER or key == KEY_ESCAPE then
-        close()
-        panel.swallow_release(SET)
+        close(true)
         return 1
     end
 end)
@@ -152,6 +152,8 @@ add_hook("downloader_complete", SET, function(name)
         show()
     end
 end)
+
+panel.hold_chat()
 
 -- Nothing queued: no web service is set.
 C.deadline = get_world_state().frame_tick + WAIT_MS

@@ -1,10 +1,10 @@
 -- Game rules: every rule of the match with its value. Return on a rule
--- lets you type a new value; Return again sets it (the next new game uses
--- it), Escape leaves it as it was. Ctrl + G opens it.
+-- lets you type a new value; Return again sets it (it holds from the next
+-- new game), Escape leaves it as it was. Ctrl + G opens it.
 
 local picker = dofile("system/picker.lua")
 
-GAMERULES_PICKER = {}
+GAMERULES_PICKER = {pending = {}}
 local G = GAMERULES_PICKER
 local order = {"mod", "matchframes", "turnframes", "flags", "grip", "dismemberment", "fracture",
     "disqualification", "dqtimeout", "dqflag", "dismemberthreshold", "fracturethreshold",
@@ -15,19 +15,29 @@ local order = {"mod", "matchframes", "turnframes", "flags", "grip", "dismemberme
 
 local view = {set = "gamerules", title = "Game rules", width = 520, rows = {}}
 
+-- A rule set here holds from the next new game: until then its row
+-- shows both values.
+local function row_text(name, value)
+    local pending = G.pending[name]
+    if pending and pending ~= tostring(value) then
+        return name .. ": " .. tostring(value) .. " (next game: " .. pending .. ")"
+    end
+    return name .. ": " .. tostring(value)
+end
+
 local function list()
     local rules = get_game_rules()
     local rows = {}
     local seen = {}
     for _, name in ipairs(order) do
         if rules[name] ~= nil then
-            rows[#rows + 1] = {label = name, text = name .. ": " .. tostring(rules[name])}
+            rows[#rows + 1] = {label = name, text = row_text(name, rules[name])}
             seen[name] = true
         end
     end
     for name, value in pairs(rules) do
         if not seen[name] then
-            rows[#rows + 1] = {label = name, text = name .. ": " .. tostring(value)}
+            rows[#rows + 1] = {label = name, text = row_text(name, value)}
         end
     end
     view.rows = rows
@@ -43,9 +53,10 @@ view.commit = function(row, text)
         return "A rule needs a value."
     end
     set_gamerule(row.label, text)
+    G.pending[row.label] = text
     list()
     G.set = row.label .. " " .. text
-    return row.label .. " is now " .. tostring(get_game_rules()[row.label])
+    return row.label .. " is " .. text .. " from the next new game (Ctrl + N)"
 end
 
 list()

@@ -18,8 +18,9 @@ local K = KC_PURCHASE
 local rows, close_button, box = {}, nil, nil
 local hover = nil
 
-local function close()
+local function close(by_key)
     remove_hooks(SET)
+    panel.release_chat(SET, by_key)
 end
 
 local function buy(pack)
@@ -126,8 +127,9 @@ end)
 
 add_hook("key_down", SET, function(key)
     if key == KEY_ESCAPE then
-        close()
-        panel.swallow_release(SET)
+        close(true)
         return 1
     end
 end)
+
+panel.hold_chat()

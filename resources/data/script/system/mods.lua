@@ -1,6 +1,7 @@
 -- Worlds: a picker over the world files (.kvm) in data/mod and its
 -- folders. Return on a folder opens it ("..", the row at the top, goes
--- back); on a world it loads the world, as /loadmod does. Ctrl + M opens it.
+-- back); on a world it loads the world, as /loadmod does, and closes. Ctrl + M
+-- opens it.
 
 local picker = dofile("system/picker.lua")
 local ROOT = "data/mod"
@@ -58,6 +59,8 @@ view.pick = function(row)
     end
     local path = M.folder ~= "" and (M.folder .. "/" .. row.world) or row.world
     M.loaded = path
+    -- The new world starts a new game: the picker has done its job.
+    M.state.close(true)
     run_cmd("lm " .. path)
     return "Loaded " .. path
 end

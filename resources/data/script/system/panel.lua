@@ -111,13 +111,22 @@ function panel.fit(text, font, width)
     return text:sub(1, n) .. "..."
 end
 
--- A window closed on a key press takes that key's release too, so the
--- game does not act on it (Escape would open the menu).
-function panel.swallow_release(set)
+-- While a window takes Return, the chat line stays shut (the game opens it
+-- when Return is let go). panel.release_chat gives it back: at once, or,
+-- for a window closed by a key press, once that key is let go.
+function panel.hold_chat()
+    chat_input_deactivate()
+end
+
+function panel.release_chat(set, by_key)
+    if not by_key then
+        chat_input_activate()
+        return
+    end
     local name = set .. "_release"
     add_hook("key_up", name, function()
         remove_hooks(name)
-        return 1
+        chat_input_activate()
     end)
 end
 

@@ -22,9 +22,10 @@ function picker.open(p)
     p.state = state
     local box, close_button, rows_shown, row_h = nil, nil, 1, panel.line_height(FONTS.SMALL) + 4
 
-    local function close()
+    local function close(by_key)
         state.open = false
         remove_hooks(p.set)
+        panel.release_chat(p.set, by_key)
         if p.closed then
             p.closed()
         end
@@ -161,8 +162,7 @@ function picker.open(p)
         elseif key == KEY_RETURN or key == KEY_KP_ENTER then
             run()
         elseif key == KEY_ESCAPE then
-            close()
-            panel.swallow_release(p.set)
+            close(true)
         else
             return nil
         end
@@ -172,11 +172,12 @@ function picker.open(p)
     -- The releases of the keys the window takes do not reach the game.
     add_hook("key_up", p.set, function(key)
         if state.editing or key == KEY_UP or key == KEY_DOWN or key == KEY_RETURN or
-            key == KEY_KP_ENTER or key == KEY_ESCAPE or key == KEY_PAGEUP or key == KEY_PAGEDOWN then
+            key == KEY_KP_ENTER or key == KEY_PAGEUP or key == KEY_PAGEDOWN then
             return 1
         end
         return nil
     end)
+    panel.hold_chat()
 
     add_hook("mouse_button_down", p.set, function(button, x, y)
         if not box or not panel.inside(box, x, y) then

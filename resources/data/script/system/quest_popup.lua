@@ -16,11 +16,12 @@ end
 
 local ok_button, box
 
-local function close_one()
+local function close_one(by_key)
     table.remove(Q.queue, 1)
     if #Q.queue == 0 then
         remove_hooks(SET)
         Q.hooked = false
+        panel.release_chat(SET, by_key)
     end
 end
 
@@ -34,6 +35,7 @@ end
 
 if not Q.hooked and #Q.queue > 0 then
     Q.hooked = true
+    panel.hold_chat()
     add_hook("draw2d", SET, function()
         local current = Q.queue[1]
         if not current then
@@ -68,8 +70,7 @@ if not Q.hooked and #Q.queue > 0 then
     end)
     add_hook("key_down", SET, function(key)
         if key == KEY_RETURN or key == KEY_KP_ENTER or key == KEY_ESCAPE then
-            close_one()
-            panel.swallow_release(SET)
+            close_one(true)
             return 1
         end
         return nil

@@ -58,13 +58,14 @@ local function layout()
     close_button.x = box.x + box.w - 20 - close_button.w
 end
 
-local function close()
+local function close(by_key)
     S.open = false
     remove_hooks(SET)
+    panel.release_chat(SET, by_key)
 
 end
 
-local function save()
+local function save(by_key)
     local name = S.name:match("^%s*(.-)%s*$")
     local problem = name_problem(name)
     if problem then
@@ -77,7 +78,7 @@ local function save()
         f:close()
         S.saved = "replay/" .. FOLDER .. "/" .. name .. ".rpl"
         echo("Replay saved to " .. S.saved)
-        close()
+        close(by_key)
     else
         S.status = "The replay could not be saved."
     end
@@ -101,13 +102,9 @@ end
 
 add_hook("key_down", SET, function(key)
     if key == KEY_RETURN or key == KEY_KP_ENTER then
-        save()
-        if not S.open then
-            panel.swallow_release(SET)
-        end
+        save(true)
     elseif key == KEY_ESCAPE then
-        close()
-        panel.swallow_release(SET)
+        close(true)
     elseif key == KEY_BACKSPACE then
         -- One character back, with any UTF-8 continuation bytes.
         S.name = S.name:gsub("[%z\1-\127\194-\244][\128-\191]*$", "")
@@ -159,3 +156,4 @@ add_hook("draw2d", SET, function()
     panel.draw_button(close_button)
 end)
 
+panel.hold_chat()

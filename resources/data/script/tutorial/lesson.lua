@@ -172,6 +172,11 @@ function lesson.run(L)
         if L.new_game then
             L.new_game(T)
         end
+        -- A new match resets the fighters: the step looks at them afresh.
+        local s = steps[T.step]
+        if s and s.start then
+            s.start(T)
+        end
     end)
 
     add_hook("draw2d", L.set, function()

@@ -10,6 +10,11 @@ local RIGHT_HAND, LEFT_HAND = 11, 12
 local WRIST_R, WRIST_L = 10, 11
 local FIGHTER, UKE = lesson.FIGHTER, lesson.UKE
 
+local RULES = {
+    {"matchframes", "150"}, {"turnframes", "50"}, {"disqualification", "1"}, {"dqtimeout", "10"},
+    {"dismemberment", "1"}, {"dismemberthreshold", "20"},
+}
+
 TUTORIAL1 = {}
 local T = TUTORIAL1
 local snapshot = {}
@@ -20,6 +25,22 @@ local function relax_uke()
         set_joint_state(UKE, j, 4)
     end
 end
+
+-- In the fight uke is off balance as well: for the first frames of each
+-- turn he is pushed towards the fighter's side and goes down unless held.
+local PUSH_FRAMES, PUSH = 12, 400
+local push_left = 0
+add_hook("enter_frame", "tutorial1_push", function()
+    if T.done or T.step == 0 then
+        remove_hooks("tutorial1_push")
+        return
+    end
+    if push_left > 0 then
+        push_left = push_left - 1
+        set_body_force(UKE, 0, PUSH, 0, 0)
+        set_body_force(UKE, 1, PUSH, 0, 0)
+    end
+end)
 
 local function take_snapshot()
     snapshot = lesson.joint_states(FIGHTER)
@@ -98,10 +119,14 @@ local steps = {
     },
     {
         title = "Win the fight",
-        text = "Set your joints and press Space, turn after turn. You win by taking a limb off uke or by having more points when time runs out. Uke is limp today: if he falls on anything but his hands and feet, or out of the ring, he is disqualified.",
+        text = "Set your joints and press Space, turn after turn. You win by taking a limb off uke or by having more points when time runs out. Uke is limp today: if he falls on anything but his hands and feet, he is disqualified.",
         fight = true,
         start = relax_uke,
         freeze = relax_uke,
+        turn = function()
+            relax_uke()
+            push_left = PUSH_FRAMES
+        end,
         poll = lesson.uke_dismembered,
         lost = "Uke held out this time. Reach uke with your arms or legs and hit hard. Press Space to fight again.",
     },
@@ -112,8 +137,11 @@ lesson.run{
     state = T,
     world = "system/tutorial/tutorial1.kvm",
     steps = steps,
+    -- The lesson's rules hold whatever the player's own rules are.
     new_game = function()
-        set_gamerule("matchframes", "150")
+        for _, rule in ipairs(RULES) do
+            set_gamerule(rule[1], rule[2])
+        end
         relax_uke()
     end,
 }
