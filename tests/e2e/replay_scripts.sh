@@ -28,7 +28,7 @@ add_hook("draw2d", "e2e_replay", function()
     f:write("save_open ", tostring(s.open), "\n", "status ", tostring(s.status), "\n",
         "saved ", tostring(s.saved), "\n", "hud ", tostring(h.shown), "\n",
         "replay ", ws.replay_mode, "\n", "frame ", ws.match_frame, "\n",
-        "speed ", get_replay_speed(), "\n")
+        "speed ", get_replay_speed(), "\n", "jumped ", tostring(h.jumped), "\n")
     f:close()
 end)
 local e = echo
@@ -81,9 +81,10 @@ click 150 328
 sleep 1
 shot=$(screenshot "$r")
 [ -n "${KV_KEEP_SHOT:-}" ] && cp "$shot" "$KV_KEEP_SHOT.replays.bmp"
-# Into "my replays/", then a search for the new replay and Return.
+# The window lists "my replays/" on its first row: Open goes into it;
+# a search for the new replay and Return play it.
 click 100 48
-click 100 48
+click 1190 660
 sleep 0.5
 click 175 650
 xdotool type --delay 80 myfi
@@ -104,12 +105,14 @@ read -r br bg bb < <(bmp_pixel "$shot" 30 670)
 [ "$br" -gt 150 ] && [ "$bg" -lt 90 ] || fail "no Pause button at 30,670: $br $bg $bb"
 click 30 670
 wait_field speed 0 "Pause did not stop the replay"
-# Near the left end of the timeline: back to an early frame.
-before=$(field frame)
+# A click on the timeline: the paused replay shows the frame under it.
 click 560 670
-sleep 0.5
-after=$(field frame)
-[ "$after" -lt "$before" ] || [ "$before" -lt 5 ] || fail "the timeline click did not jump ($before -> $after)"
+for _ in $(seq 1 40); do
+    [ -n "$(field jumped)" ] && [ "$(field jumped)" != nil ] && [ "$(field frame)" = "$(field jumped)" ] && break
+    sleep 0.25
+done
+[ "$(field jumped)" != nil ] && [ "$(field frame)" = "$(field jumped)" ] ||
+    fail "the timeline click did not jump: $(cat "$state")"
 key Tab
 wait_field hud false "Tab did not close the replay controls"
 stop_run

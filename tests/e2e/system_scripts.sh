@@ -17,6 +17,9 @@ peers=$(cd "$(dirname "$0")/../peers" && pwd)
 fresh_copy sys
 r="$work/sys/res"
 mkdir -p "$work/sys/xdg/Kavoslam"
+# A world-shader file for the picker to list (only listed, not loaded).
+mkdir -p "$r/data/shader"
+printf '# listed by the test\n' >"$r/data/shader/dusk.inc"
 printf 'width "1280"\nheight "720"\n' >"$work/sys/xdg/Kavoslam/custom.cfg"
 cat >>"$r/data/script/startup.lua" <<'LUA'
 
@@ -70,7 +73,8 @@ dark_at() { # $1 shot, $2 x, $3 y, $4 what
 # The game server: its greeting, then a quest line whose text looks like
 # a script.
 cat >"$work/steps.json" <<'JSON'
-[{"send": "KAVOSLAM 31;\n"}, {"sleep": 0.5},
+[{"send": "KAVOSLAM 31;\n"}, {"expect": "VERSION", "timeout": 10}, {"send": "ID 1;\n"},
+ {"sleep": 0.5},
  {"send": "QUEST 0;Win 3 fights; E2E_RAN = true\n"}, {"sleep": 30}]
 JSON
 python3 "$peers/game_peer.py" --script "$work/steps.json" --log "$work/peer.log" --lifetime 60 >"$work/port.txt" &
@@ -126,10 +130,7 @@ key Return
 wait_field flame 2 "Return did not load flame 2"
 escape_closes flames
 
-# ---- World shaders: one exported, then listed.
-key t
-xdotool type --delay 50 "/ews dusk.inc"
-key Return
+# ---- World shaders: the one file listed.
 ctrl_key h
 wait_field atmo true "Ctrl + H opened no world-shader picker"
 [ "$(field atmo_rows)" = 1 ] || fail "the shader picker lists $(field atmo_rows) rows"
@@ -139,7 +140,7 @@ escape_closes atmo
 key t
 xdotool type --delay 50 "/connect 127.0.0.1 $port"
 key Return
-wait_field quests 1 "the QUEST line opened no popup"
+wait_field quests 1 "the QUEST line opened no popup (the peer got: $(head -c 300 "$work/peer.log" 2>/dev/null))"
 [ "$(field quest)" = "Win 3 fights; E2E_RAN = true" ] || fail "the quest text is not the server's: $(field quest)"
 [ "$(field ran)" = nil ] || fail "the quest text was run"
 shot=$(screenshot "$r")
@@ -158,8 +159,11 @@ wait_field clans none "the clan script did not say that no web service is set"
 [ "$(field clan_who)" = "[KV]somebody" ] || fail "the clan script was handed $(field clan_who)"
 dark_at "$(screenshot "$r")" 640 360 "clan"
 key Escape
+sleep 0.5
+if [ "$(field menu)" = true ]; then key Escape; fi
+wait_field menu false "the menu stayed open"
 key t
-xdotool type --delay 50 "/ls system/menu_main.lua 15"
+xdotool type --delay 50 "/ls2 system/menu_main.lua 15"
 key Return
 sleep 1
 shot=$(screenshot "$r")

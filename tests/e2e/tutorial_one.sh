@@ -2,8 +2,8 @@
 # Lesson 1 played through by a driven player: the mouse over one of the
 # fighter's joints, Z, X, a hand and L, B, Space, then turns until the
 # fight is won. Space pressed too early and X in the Z step get their
-# hints; the post-tutorial window opens at the end and the lesson's hooks
-# are gone. No script error is written.
+# hints; the post-tutorial window opens at the end. No script error is
+# written.
 source "$(dirname "$0")/lib.bash"
 if [ -z "${KV_TUTORIAL_ONE_X:-}" ]; then
     export KV_TUTORIAL_ONE_X=1
@@ -14,8 +14,14 @@ fresh_copy tut
 r="$work/tut/res"
 cat >>"$r/data/script/startup.lua" <<'LUA'
 
--- Test fixture: every few frames, the lesson's step and hint and where
+-- Test fixture: the post-tutorial window's opening noted; every few
+-- frames, the lesson's step and hint and where
 -- the fighter's joints are on screen.
+local post = open_post_tutorial_menu
+open_post_tutorial_menu = function()
+    E2E_POST = true
+    return post()
+end
 add_hook("draw3d", "e2e_tutorial", function()
     E2E_TICK = (E2E_TICK or 0) + 1
     if E2E_TICK % 5 ~= 0 then return end
@@ -30,7 +36,7 @@ add_hook("draw3d", "e2e_tutorial", function()
     end
     local x, y = get_body_screen_pos(0, 11)
     f:write("hand ", math.floor(x), " ", math.floor(y), "\n")
-    f:write("winner ", get_world_state().winner, "\n")
+    f:write("winner ", get_world_state().winner, "\n", "post ", tostring(E2E_POST), "\n")
     f:write("scores ", get_score(0), " ", get_score(1), " frame ", get_world_state().match_frame, "\n")
     f:write("ukestate ", get_joint_info(1, 4).state, "\n")
     f:close()
@@ -108,9 +114,27 @@ if [ "$(field done)" != true ]; then
     [ -n "${KV_KEEP_SHOT:-}" ] && cp "$(screenshot "$r")" "$KV_KEEP_SHOT.fight.bmp"
     fail "the fight was never won: $(cat "$state")"
 fi
+wait_for post true "the post-tutorial window was not opened"
 sleep 1
 shot=$(screenshot "$r")
 [ -n "${KV_KEEP_SHOT:-}" ] && cp "$shot" "$KV_KEEP_SHOT"
+# Its three rows of dark text across the middle of the window.
+dark=$(python3 - "$shot" <<'PY'
+import struct, sys
+d = open(sys.argv[1], "rb").read()
+off = struct.unpack_from("<I", d, 10)[0]
+w, h = struct.unpack_from("<ii", d, 18)
+row = (w * 3 + 3) & ~3
+n = 0
+for y in range(460, 570):
+    for x in range(500, 780):
+        i = off + (h - 1 - y) * row + x * 3
+        if d[i] < 40 and d[i + 1] < 40 and d[i + 2] < 40:
+            n += 1
+print(n)
+PY
+)
+[ "$dark" -gt 300 ] || fail "no post-tutorial window text in the middle ($dark dark pixels)"
 stop_run
 ! grep -q "Lua script error\|^Error " "$r/stderr.txt" || fail "script errors: $(grep 'Lua script error' "$r/stderr.txt")"
 echo "tutorial_one: ok"

@@ -9,7 +9,6 @@
 
 local SET = "clans"
 local panel = dofile("system/panel.lua")
-local KEY_RETURN, KEY_KP_ENTER, KEY_ESCAPE = 13, 271, 27
 local LIST = "clans/clans.txt"
 local WAIT_MS = 15000
 
@@ -129,23 +128,8 @@ add_hook("draw2d", SET, function()
     panel.draw_button(close_button)
 end)
 
-add_hook("mouse_button_down", SET, function(button, x, y)
-    if button ~= 1 or not box then
-        return nil
-    end
-    if panel.inside(close_button, x, y) then
-        close()
-        return 1
-    end
-    return panel.inside(box, x, y) and 1 or nil
-end)
-
-add_hook("key_down", SET, function(key)
-    if key == KEY_RETURN or key == KEY_KP_ENTER or key == KEY_ESCAPE then
-        close(true)
-        return 1
-    end
-end)
+panel.on_clicks(SET, function() return box, {{close_button, close}} end)
+panel.on_close_keys(SET, close)
 
 add_hook("downloader_complete", SET, function(name)
     if C.state == "asking" and tostring(name):find("clans/clans.txt", 1, true) then

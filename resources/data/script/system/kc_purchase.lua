@@ -108,21 +108,12 @@ add_hook("mouse_move", SET, function(x, y)
     end
 end)
 
-add_hook("mouse_button_down", SET, function(button, x, y)
-    if button ~= 1 or not box then
-        return nil
-    end
-    if panel.inside(close_button, x, y) then
-        close()
-        return 1
-    end
+panel.on_clicks(SET, function()
+    local list = {{close_button, close}}
     for _, r in ipairs(rows) do
-        if panel.inside(r, x, y) then
-            buy(r.pack)
-            return 1
-        end
+        list[#list + 1] = {r, function() buy(r.pack) end}
     end
-    return panel.inside(box, x, y) and 1 or nil
+    return box, list
 end)
 
 add_hook("key_down", SET, function(key)

@@ -111,6 +111,36 @@ function panel.fit(text, font, width)
     return text:sub(1, n) .. "..."
 end
 
+-- The left clicks of a window: targets() gives its box and a list of
+-- {rect, function}; the first rect under the pointer runs its function,
+-- and a click elsewhere in the box is the window's too.
+function panel.on_clicks(set, targets)
+    add_hook("mouse_button_down", set, function(button, x, y)
+        local box, list = targets()
+        if button ~= 1 or not box then
+            return nil
+        end
+        for _, t in ipairs(list) do
+            if t[1] and panel.inside(t[1], x, y) then
+                t[2]()
+                return 1
+            end
+        end
+        return panel.inside(box, x, y) and 1 or nil
+    end)
+end
+
+-- Return, keypad Enter and Escape close a message window: close(true).
+function panel.on_close_keys(set, close)
+    add_hook("key_down", set, function(key)
+        if key == 13 or key == 271 or key == 27 then
+            close(true)
+            return 1
+        end
+        return nil
+    end)
+end
+
 -- While a window takes Return, the chat line stays shut (the game opens it
 -- when Return is let go). panel.release_chat gives it back: at once, or,
 -- for a window closed by a key press, once that key is let go.

@@ -5,7 +5,6 @@
 
 local SET = "quest_popup"
 local panel = dofile("system/panel.lua")
-local KEY_RETURN, KEY_KP_ENTER, KEY_ESCAPE = 13, 271, 27
 
 QUEST_POPUP = QUEST_POPUP or {queue = {}}
 local Q = QUEST_POPUP
@@ -58,21 +57,6 @@ if not Q.hooked and #Q.queue > 0 then
         panel.draw_lines(lines, box.x + 20, box.y + 16 + panel.line_height(FONTS.MEDIUM) + 10, FONTS.SMALL)
         panel.draw_button(ok_button)
     end)
-    add_hook("mouse_button_down", SET, function(button, x, y)
-        if button ~= 1 or not box then
-            return nil
-        end
-        if panel.inside(ok_button, x, y) then
-            close_one()
-            return 1
-        end
-        return panel.inside(box, x, y) and 1 or nil
-    end)
-    add_hook("key_down", SET, function(key)
-        if key == KEY_RETURN or key == KEY_KP_ENTER or key == KEY_ESCAPE then
-            close_one(true)
-            return 1
-        end
-        return nil
-    end)
+    panel.on_clicks(SET, function() return box, {{ok_button, close_one}} end)
+    panel.on_close_keys(SET, close_one)
 end

@@ -30,6 +30,9 @@ local timeline = nil
 local hover = nil
 
 local function speed()
+    if H.seeking then
+        return H.seeking.speed
+    end
     return get_replay_speed()
 end
 
@@ -39,11 +42,16 @@ local function last_frame()
 end
 
 function H.close()
+    if H.seeking then
+        set_replay_speed(H.seeking.speed)
+        H.seeking = nil
+    end
     H.shown = false
     remove_hooks(SET)
 end
 
 local function play_pause()
+    H.seeking = nil
     if speed() == 0 then
         set_replay_speed(resume_speed)
     else
@@ -58,19 +66,41 @@ local function change_speed(factor)
         resume_speed = math.min(math.max(resume_speed * factor, MIN_SPEED), MAX_SPEED)
         return
     end
-    set_replay_speed(math.min(math.max(s * factor, MIN_SPEED), MAX_SPEED))
+    local new = math.min(math.max(s * factor, MIN_SPEED), MAX_SPEED)
+    if H.seeking then
+        H.seeking.speed = new
+    else
+        set_replay_speed(new)
+    end
+end
+
+local SEEK_SPEED = 10
+
+-- Moves the replay to a frame and leaves it at the speed given. With the
+-- replay cache on the cache goes there at once; without it the replay
+-- starts again when the frame is behind, runs fast up to the frame and
+-- then takes the speed.
+local function seek(frame, speed_after)
+    frame = math.floor(math.min(math.max(frame, 0), last_frame()))
+    H.jumped = frame
+    if get_option("replaycache") == 1 then
+        rewind_replay_to_frame(frame)
+        set_replay_speed(speed_after)
+        return
+    end
+    if frame < get_world_state().match_frame then
+        rewind_replay()
+    end
+    H.seeking = {frame = frame, speed = speed_after}
+    set_replay_speed(SEEK_SPEED)
 end
 
 local function step()
-    local frame = get_world_state().match_frame
-    set_replay_speed(0)
-    rewind_replay_to_frame(math.min(frame + 1, last_frame()))
+    seek(get_world_state().match_frame + 1, 0)
 end
 
 local function jump(frame)
-    frame = math.floor(math.min(math.max(frame, 0), last_frame()))
-    rewind_replay_to_frame(frame)
-    H.jumped = frame
+    seek(frame, speed())
 end
 
 H.play_pause, H.change_speed, H.step, H.jump = play_pause, change_speed, step, jump
@@ -129,12 +159,24 @@ add_hook("mouse_move", SET, function(x, y)
     return nil
 end)
 
+-- A seek ends on the frame asked for (checked every match frame, and
+-- every drawn frame in case the replay shows frames without simulating).
+local function seek_done()
+    local seeking = H.seeking
+    if seeking and get_world_state().match_frame >= seeking.frame then
+        H.seeking = nil
+        set_replay_speed(seeking.speed)
+    end
+end
+add_hook("enter_frame", SET, seek_done)
+
 add_hook("draw2d", SET, function()
     if get_world_state().replay_mode == 0 then
         -- The replay is over and a match runs: the bar has nothing to do.
         H.close()
         return
     end
+    seek_done()
     local sw, sh = layout()
     set_color(0.06, 0.06, 0.08, 0.85)
     draw_quad(0, sh - 76, sw, 76)

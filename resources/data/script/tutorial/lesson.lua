@@ -32,6 +32,14 @@ function lesson.joint_states(player)
     return out
 end
 
+-- Whether the fighter's hand (or its wrist) is selected.
+function lesson.hand_selected()
+    local ws = get_world_state()
+    return ws.selected_player == lesson.FIGHTER and
+        (ws.selected_joint == 10 or ws.selected_joint == 11 or
+         ws.selected_body == 11 or ws.selected_body == 12)
+end
+
 function lesson.uke_dismembered()
     for j = 0, 19 do
         if get_joint_dismember(lesson.UKE, j) then

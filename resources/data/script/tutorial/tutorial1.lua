@@ -7,7 +7,6 @@
 local lesson = dofile("tutorial/lesson.lua")
 local KEY_Z, KEY_X, KEY_L = string.byte("z"), string.byte("x"), string.byte("l")
 local RIGHT_HAND, LEFT_HAND = 11, 12
-local WRIST_R, WRIST_L = 10, 11
 local FIGHTER, UKE = lesson.FIGHTER, lesson.UKE
 
 local RULES = {
@@ -58,13 +57,6 @@ local function changed_to(a, b)
     return false
 end
 
-local function hand_selected()
-    local ws = get_world_state()
-    return ws.selected_player == FIGHTER and
-        (ws.selected_joint == WRIST_R or ws.selected_joint == WRIST_L or
-         ws.selected_body == RIGHT_HAND or ws.selected_body == LEFT_HAND)
-end
-
 local steps = {
     {
         title = "Select a joint",
@@ -97,7 +89,7 @@ local steps = {
             return get_grip_info(FIGHTER, RIGHT_HAND) ~= 0 or get_grip_info(FIGHTER, LEFT_HAND) ~= 0
         end,
         key = function(key)
-            if key == KEY_L and not hand_selected() then
+            if key == KEY_L and not lesson.hand_selected() then
                 return "L grips with the selected hand. Move the mouse over a hand first, then press L."
             end
         end,

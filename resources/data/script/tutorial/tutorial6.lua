@@ -6,7 +6,6 @@
 local lesson = dofile("tutorial/lesson.lua")
 local KEY_L = string.byte("l")
 local RIGHT_HAND, LEFT_HAND = 11, 12
-local WRIST_R, WRIST_L = 10, 11
 local FIGHTER, UKE = lesson.FIGHTER, lesson.UKE
 local DOWN_HEIGHT = 0.6 -- uke's head below this is a throw
 
@@ -26,20 +25,13 @@ local function uke_down()
     return head and head.pos and head.pos[3] < DOWN_HEIGHT
 end
 
-local function hand_selected()
-    local ws = get_world_state()
-    return ws.selected_player == FIGHTER and
-        (ws.selected_joint == WRIST_R or ws.selected_joint == WRIST_L or
-         ws.selected_body == RIGHT_HAND or ws.selected_body == LEFT_HAND)
-end
-
 local steps = {
     {
         title = "Grip with both hands",
         text = "Move the mouse over each of your fighter's hands and press L (or click the hand). Both hands will grip whatever they touch.",
         poll = grips_set,
         key = function(key)
-            if key == KEY_L and not hand_selected() then
+            if key == KEY_L and not lesson.hand_selected() then
                 return "L grips with the selected hand. Move the mouse over a hand first."
             end
         end,
