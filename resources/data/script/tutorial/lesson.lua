@@ -51,7 +51,7 @@ end
 
 function lesson.run(L)
     local T = L.state
-    T.step, T.hint, T.done, T.lost = 0, "", false, false
+    T.step, T.hint, T.done, T.lost, T.closed = 0, "", false, false, false
     local steps = L.steps
     local ghost_at_open = get_ghost()
 
@@ -65,6 +65,7 @@ function lesson.run(L)
     end
 
     local function close()
+        T.closed = true
         remove_hooks(L.set)
         set_ghost(ghost_at_open)
     end
@@ -105,13 +106,17 @@ function lesson.run(L)
         return nil
     end)
 
+    -- Escape leaves the lesson (its release opens the menu, as always).
+    add_hook("key_down", L.set, function(key)
+        if key == KEY_ESCAPE then
+            close()
+        end
+        return nil
+    end)
+
     add_hook("key_up", L.set, function(key)
         local s = steps[T.step]
         if not s then
-            return nil
-        end
-        if key == KEY_ESCAPE then
-            close()
             return nil
         end
         if key == KEY_SPACE then
@@ -212,7 +217,7 @@ function lesson.run(L)
         local box = {x = 20, y = 100, w = w, h = h}
         panel.frame(box)
         set_color(1, 1, 1, 1)
-        local title = string.format("Step %d of %d: %s", T.step, #steps, s.title)
+        local title = string.format("%d/%d  %s", T.step, #steps, s.title)
         draw_text(panel.fit(title, FONTS.MEDIUM, inner), box.x + 16, box.y + 16, FONTS.MEDIUM)
         local y = panel.draw_lines(body, box.x + 16, box.y + 20 + mh + 8, FONTS.SMALL)
         if #hint > 0 then
