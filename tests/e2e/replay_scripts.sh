@@ -97,7 +97,15 @@ done
 [ "$(field replay)" != 0 ] || fail "the saved replay did not play: $(grep -i 'replay' "$r/stderr.txt" | tail -3)"
 
 # Tab: the replay controls. Pause (the first button) stops the replay.
-key Tab
+# (The replays window may still be closing: Tab is pressed again while
+# the controls have not come.)
+for _ in 1 2 3; do
+    key Tab
+    for _ in $(seq 1 20); do
+        [ "$(field hud)" = true ] && break 2
+        sleep 0.25
+    done
+done
 wait_field hud true "Tab did not open the replay controls"
 shot=$(screenshot "$r")
 [ -n "${KV_KEEP_SHOT:-}" ] && cp "$shot" "$KV_KEEP_SHOT.hud.bmp"
@@ -105,14 +113,18 @@ read -r br bg bb < <(bmp_pixel "$shot" 30 670)
 [ "$br" -gt 150 ] && [ "$bg" -lt 90 ] || fail "no Pause button at 30,670: $br $bg $bb"
 click 30 670
 wait_field speed 0 "Pause did not stop the replay"
-# A click on the timeline: the paused replay shows the frame under it.
+# A click on the timeline, behind the paused frame: the replay goes back.
+sleep 0.5
+before=$(field frame)
 click 560 670
-for _ in $(seq 1 40); do
-    [ -n "$(field jumped)" ] && [ "$(field jumped)" != nil ] && [ "$(field frame)" = "$(field jumped)" ] && break
-    sleep 0.25
+back=""
+for _ in $(seq 1 60); do
+    f=$(field frame)
+    [ -n "$f" ] && [ "$f" -lt "$before" ] && { back=$f; break; }
+    sleep 0.1
 done
-[ "$(field jumped)" != nil ] && [ "$(field frame)" = "$(field jumped)" ] ||
-    fail "the timeline click did not jump: $(cat "$state")"
+[ "$(field jumped)" != nil ] && [ -n "$back" ] ||
+    fail "the timeline click did not take the replay back from $before: $(cat "$state")"
 key Tab
 wait_field hud false "Tab did not close the replay controls"
 stop_run

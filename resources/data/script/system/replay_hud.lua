@@ -36,9 +36,10 @@ local function speed()
     return get_replay_speed()
 end
 
+-- A replay runs on a little past the match's last frame.
 local function last_frame()
     local ws = get_world_state()
-    return math.max(ws.game_frame or 0, 1)
+    return math.max(ws.game_frame or 0, ws.match_frame or 0, 1)
 end
 
 function H.close()
@@ -75,6 +76,7 @@ local function change_speed(factor)
 end
 
 local SEEK_SPEED = 10
+local SEEK_WAIT_MS = 5000
 
 -- Moves the replay to a frame and leaves it at the speed given. With the
 -- replay cache on the cache goes there at once; without it the replay
@@ -88,10 +90,15 @@ local function seek(frame, speed_after)
         set_replay_speed(speed_after)
         return
     end
-    if frame < get_world_state().match_frame then
+    local ws = get_world_state()
+    local seeking = {frame = frame, speed = speed_after, deadline = ws.frame_tick + SEEK_WAIT_MS}
+    if frame < ws.match_frame then
+        -- The replay starts again on a later frame: until then the old
+        -- frame count says nothing.
+        seeking.from = ws.match_frame
         rewind_replay()
     end
-    H.seeking = {frame = frame, speed = speed_after}
+    H.seeking = seeking
     set_replay_speed(SEEK_SPEED)
 end
 
@@ -163,7 +170,14 @@ end)
 -- every drawn frame in case the replay shows frames without simulating).
 local function seek_done()
     local seeking = H.seeking
-    if seeking and get_world_state().match_frame >= seeking.frame then
+    if not seeking then
+        return
+    end
+    local ws = get_world_state()
+    if seeking.from and ws.match_frame < seeking.from then
+        seeking.from = nil
+    end
+    if (not seeking.from and ws.match_frame >= seeking.frame) or ws.frame_tick > seeking.deadline then
         H.seeking = nil
         set_replay_speed(seeking.speed)
     end

@@ -24,14 +24,19 @@ local function joint_name(j)
     return info and info.name or ("joint " .. j)
 end
 
-local function describe(move)
-    local parts = {}
+-- The joints of a move in their order.
+local function joints_of(move)
     local order = {}
     for j in pairs(move) do
         order[#order + 1] = j
     end
     table.sort(order)
-    for _, j in ipairs(order) do
+    return order
+end
+
+local function describe(move)
+    local parts = {}
+    for _, j in ipairs(joints_of(move)) do
         parts[#parts + 1] = STATE_KEY[move[j]] .. " the " .. joint_name(j):lower()
     end
     return table.concat(parts, ", ")
@@ -39,12 +44,7 @@ end
 
 -- The first joint of the move not set as it should be, or nil.
 local function wrong_joint(move)
-    local order = {}
-    for j in pairs(move) do
-        order[#order + 1] = j
-    end
-    table.sort(order)
-    for _, j in ipairs(order) do
+    for _, j in ipairs(joints_of(move)) do
         if get_joint_info(FIGHTER, j).state ~= move[j] then
             return j
         end
