@@ -37,14 +37,6 @@ add_hook("draw2d", "e2e_lessons", function()
 end)
 LUA
 state="$r/data/script/e2e_lessons.txt"
-field() { sed -n "s/^$1 //p" "$state" 2>/dev/null | head -n 1; }
-wait_field() { # $1 field, $2 value, $3 what
-    for _ in $(seq 1 80); do
-        [ "$(field "$1")" = "$2" ] && return
-        sleep 0.25
-    done
-    fail "$3: $(cat "$state" 2>/dev/null)"
-}
 key() { xdotool key "$1"; sleep 0.5; }
 
 launch les

@@ -40,14 +40,6 @@ echo = function(t)
 end
 LUA
 state="$r/data/script/e2e_replay.txt"
-field() { sed -n "s/^$1 //p" "$state" 2>/dev/null | head -n 1; }
-wait_field() { # $1 field, $2 value, $3 what
-    for _ in $(seq 1 60); do
-        [ "$(field "$1")" = "$2" ] && return
-        sleep 0.25
-    done
-    fail "$3: $(cat "$state" 2>/dev/null)"
-}
 key() { xdotool key "$1"; sleep 0.6; }
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.7; }
 

@@ -43,14 +43,6 @@ add_hook("draw3d", "e2e_tutorial", function()
 end)
 LUA
 state="$r/data/script/e2e_tutorial.txt"
-field() { sed -n "s/^$1 //p" "$state" 2>/dev/null | head -n 1; }
-wait_for() { # $1 field, $2 value, $3 what
-    for _ in $(seq 1 80); do
-        [ "$(field "$1")" = "$2" ] && return
-        sleep 0.25
-    done
-    fail "$3 (step $(field step), hint: $(field hint)) $(cat "$state")"
-}
 key() { xdotool key "$1"; sleep 0.5; }
 
 launch tut
@@ -62,7 +54,7 @@ key t
 sleep 1
 xdotool type --delay 60 "/ls tutorial/tutorial1.lua"
 key Return
-wait_for step 1 "the lesson did not start"
+wait_field step 1 "the lesson did not start"
 
 # Space before the move is set: a hint, and no turn runs.
 key space
@@ -74,16 +66,16 @@ read -r jx jy < <(sed -n 's/^joint 4 //p' "$state")
 xdotool mousemove --window "$win" "$jx" "$jy"
 sleep 0.3
 xdotool mousemove_relative 1 0
-wait_for step 2 "selecting a joint did not go on"
+wait_field step 2 "selecting a joint did not go on"
 
 # Step 2: X is the wrong key here.
 key x
 case "$(field hint)" in "X holds or relaxes"*) ;; *) fail "no hint for X in the Z step: $(field hint)" ;; esac
 [ "$(field step)" = 2 ] || fail "X moved the lesson on"
 key z
-wait_for step 3 "Z did not go on"
+wait_field step 3 "Z did not go on"
 key x
-wait_for step 4 "X did not go on"
+wait_field step 4 "X did not go on"
 
 # Step 4: L with the elbow selected gets a hint; on the hand it grips.
 key l
@@ -94,15 +86,15 @@ sleep 0.3
 xdotool mousemove_relative 1 0
 sleep 0.3
 key l
-wait_for step 5 "gripping did not go on"
+wait_field step 5 "gripping did not go on"
 key b
-wait_for step 6 "the ghost did not go on"
+wait_field step 6 "the ghost did not go on"
 shot=$(screenshot "$r")
 [ -n "${KV_KEEP_SHOT:-}" ] && cp "$shot" "$KV_KEEP_SHOT.panel.bmp"
 read -r pr pg pb < <(bmp_pixel "$shot" 25 112)
 [ "$pr" -lt 60 ] && [ "$pg" -lt 60 ] || fail "no lesson panel at the left: $pr $pg $pb"
 key space
-wait_for step 7 "Space did not commit the turn"
+wait_field step 7 "Space did not commit the turn"
 
 # The fight: turn after turn until it ends; a lost fight is fought again.
 for _ in $(seq 1 ${KV_FIGHT_TURNS:-120}); do
@@ -114,7 +106,7 @@ if [ "$(field done)" != true ]; then
     [ -n "${KV_KEEP_SHOT:-}" ] && cp "$(screenshot "$r")" "$KV_KEEP_SHOT.fight.bmp"
     fail "the fight was never won: $(cat "$state")"
 fi
-wait_for post true "the post-tutorial window was not opened"
+wait_field post true "the post-tutorial window was not opened"
 sleep 1
 shot=$(screenshot "$r")
 [ -n "${KV_KEEP_SHOT:-}" ] && cp "$shot" "$KV_KEEP_SHOT"
