@@ -3,7 +3,10 @@
 // main menu shows, hides and answers clicks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -59,27 +62,64 @@ TEST(ShippedScripts, EveryLoadedScriptIsShipped)
     }
 }
 
-TEST_F(ShippedScriptTest, MenuShortcutsOpenTheirMenus)
+// The pickers of Ctrl + M, Ctrl + L and Ctrl + G, driven by their keys:
+// each row runs the game command a player would type, and Escape takes
+// every hook of the picker away.
+TEST_F(ShippedScriptTest, PickersRunTheCommandOfTheRowPicked)
 {
-    record_menus();
+    for (const char *name : {"system/panel.lua", "system/picker.lua"})
+        ship(name);
+    mkdir_p(dir.file("data/mod/sub"));
+    kvtest::write_file(dir.file("data/mod/a.kvm"), "version 13\n");
+    kvtest::write_file(dir.file("data/mod/sub/b.kvm"), "version 13\n");
+    kvtest::write_file(dir.file("data/flames.dat"), "# flames\nFLAME0 0; 1 100 90 0 1 240 120 20 255\n"
+                                            "FLAME0 0; 2 100 90 0 1 20 80 200 255\n");
+    ASSERT_EQ(run("CALLS = ''\n"
+                  "run_cmd = function(c) CALLS = CALLS .. c .. ';' end\n"
+                  "set_gamerule = function(k, v) CALLS = CALLS .. 'rule ' .. k .. '=' .. v .. ';' end",
+                  "rec.lua"),
+              0);
+    const int UP = 273, DOWN = 274, RET = 13, ESC = 27, BACK = 8;
     struct Case {
-        const char *name;
-        const char *menus;
+        const char *script;
+        std::vector<int> keys;
+        const char *calls;
+        bool closes; // the last row run closes the picker
     };
     const Case cases[] = {
-        {"system/mods.lua", "7 "}, {"system/atmo.lua", "9 "}, {"system/gamerules.lua", "5 "}};
+        // Rows: [sub], a.kvm; in sub: [..], b.kvm. A world loaded closes
+        // the picker.
+        {"system/mods.lua", {DOWN, UP, RET, DOWN, RET}, "lm sub/b.kvm;", true},
+        {"system/flames.lua", {DOWN, RET, UP, RET}, "loadflame 0 2;loadflame 0 1;", false},
+        // The second rule is matchframes: its value typed over.
+        {"system/gamerules.lua",
+         {DOWN, RET, BACK, BACK, BACK, BACK, BACK, BACK, '7', '5', RET, DOWN, RET, ESC},
+         "rule matchframes=75;", false},
+    };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(run("MENUS = ''", "clear.lua"), 0);
-        ship(c.name);
-        ASSERT_EQ(host->parse_file2(c.name), 0);
-        EXPECT_EQ(global_string("MENUS"), c.menus);
+        SCOPED_TRACE(c.script);
+        ASSERT_EQ(run("CALLS = ''", "clear.lua"), 0);
+        ship(c.script);
+        ASSERT_EQ(host->parse_file2(c.script), 0);
+        EXPECT_NE(hooks[HOOK_DRAW2D], -2);
+        for (int k : c.keys)
+            EXPECT_EQ(host->key_event_callback(k, 1, 0), 1) << k;
+        EXPECT_EQ(global_string("CALLS"), c.calls);
+        if (c.closes) {
+            EXPECT_EQ(hooks[HOOK_DRAW2D], -2);
+            continue;
+        }
+        EXPECT_EQ(host->key_event_callback(ESC, 1, 0), 1);
+        EXPECT_EQ(host->key_event_callback(ESC, 0, 0), 0);
+        EXPECT_EQ(hooks[HOOK_DRAW2D], -2);
+        EXPECT_EQ(hooks[HOOK_KEY_UP], -2);
     }
 }
 
 TEST_F(ShippedScriptTest, MainMenuFlipsOnEachRunAndOpensWithAnArgument)
 {
-    ship("system/menu_main.lua");
+    for (const char *name : {"system/menu_main.lua", "system/panel.lua", "system/kc_purchase.lua"})
+        ship(name);
     record_menus();
     struct Step {
         const char *line;
@@ -87,7 +127,7 @@ TEST_F(ShippedScriptTest, MainMenuFlipsOnEachRunAndOpensWithAnArgument)
     };
     const Step steps[] = {
         {"system/menu_main.lua", true},           {"system/menu_main.lua", false},
-        {"system/menu_main.lua matchmake", true}, {"system/menu_main.lua 15", true},
+        {"system/menu_main.lua matchmake", true}, {"system/menu_main.lua register", true},
         {"system/menu_main.lua", false},          {"system/menu_main.lua", true},
     };
     for (const Step &s : steps) {
@@ -123,4 +163,28 @@ TEST_F(ShippedScriptTest, MainMenuButtonsOpenTheirMenus)
         EXPECT_EQ(global_string("MENUS"), c.menus);
     }
     EXPECT_EQ(host->mouse_move_callback(100, 190), 0);
+}
+
+// Every script under data/script/ holds a script: none is empty or a
+// single line, and each one compiles.
+TEST(ShippedScripts, NoScriptIsEmptyOrOneLine)
+{
+    lua_State *L = luaL_newstate();
+    int seen = 0;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(SHIPPED)) {
+        if (!e.is_regular_file() || e.path().extension() != ".lua")
+            continue;
+        seen++;
+        std::ifstream in(e.path());
+        std::string line;
+        int lines = 0;
+        while (std::getline(in, line))
+            if (line.find_first_not_of(" \t\r") != std::string::npos)
+                lines++;
+        EXPECT_GT(lines, 1) << e.path() << " is empty or a single line";
+        EXPECT_EQ(luaL_loadfile(L, e.path().c_str()), 0) << lua_tostring(L, -1);
+        lua_settop(L, 0);
+    }
+    lua_close(L);
+    EXPECT_GT(seen, 15);
 }

@@ -209,3 +209,17 @@ for y in range(y0, y1):
 print(100 * d // max(1, n))
 PY
 }
+
+# Scripts' fixtures write "<name> <value>" lines into the file $state.
+# The value of the line named $1.
+field() { sed -n "s/^$1 //p" "$state" 2>/dev/null | head -n 1; }
+
+# Waits up to 20 s for the line $1 to read $2; else fails with $3 and the
+# file.
+wait_field() {
+    for _ in $(seq 1 80); do
+        [ "$(field "$1")" = "$2" ] && return
+        sleep 0.25
+    done
+    fail "$3: $(cat "$state" 2>/dev/null)"
+}

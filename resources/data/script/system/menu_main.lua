@@ -104,7 +104,19 @@ local function hide()
 end
 
 local arg = ARG or ""
-if arg ~= "" or not MENU_MAIN_SHOWN then
+-- "clans <player>" (Get Clan Info in a player list): the clan window over
+-- the shown menu. The player's name is handed on as the argument.
+local clan_of = arg:match("^clans%s+(.+)$")
+if arg == "15" then
+    -- The buy-credits button: the purchase window over the menu.
+    show()
+    dofile("system/kc_purchase.lua")
+elseif clan_of then
+    show()
+    ARG = clan_of
+    dofile("system/clans.lua")
+    ARG = arg
+elseif arg ~= "" or not MENU_MAIN_SHOWN then
     show()
 else
     hide()

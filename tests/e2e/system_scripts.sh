@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# The game's own scripts opened the way the game opens them, with the
+# default options at 1280x720: Ctrl + M, Ctrl + G, Ctrl + L and Ctrl + H
+# open the world, rule, flame and world-shader pickers (a row run, Escape
+# closes them; Escape's release opens the menu as always, and a second
+# Escape shuts it); a QUEST line from the game server
+# shows its text in the quest popup without running it; Get Clan Info's
+# script says that no web service is set; the buy-credits argument of the
+# scripted menu shows the packs. No script error is written.
+source "$(dirname "$0")/lib.bash"
+if [ -z "${KV_SYSTEM_SCRIPTS_X:-}" ]; then
+    export KV_SYSTEM_SCRIPTS_X=1
+    run_under_xvfb "$@"
+fi
+make_work
+peers=$(cd "$(dirname "$0")/../peers" && pwd)
+fresh_copy sys
+r="$work/sys/res"
+mkdir -p "$work/sys/xdg/Kavoslam"
+# A world-shader file for the picker to list (only listed, not loaded).
+mkdir -p "$r/data/shader"
+printf '# listed by the test\n' >"$r/data/shader/dusk.inc"
+printf 'width "1280"\nheight "720"\n' >"$work/sys/xdg/Kavoslam/custom.cfg"
+cat >>"$r/data/script/startup.lua" <<'LUA'
+
+-- Test fixture: the state the scripts keep, every few frames.
+add_hook("draw2d", "e2e_system", function()
+    E2E_TICK = (E2E_TICK or 0) + 1
+    if E2E_TICK % 5 ~= 0 then return end
+    local f = io.open("e2e_system.txt", "w")
+    local function open(t) return t and t.state and tostring(t.state.open) or "nil" end
+    f:write("mods ", open(MODS_PICKER), "\n", "mods_loaded ", tostring(MODS_PICKER and MODS_PICKER.loaded), "\n",
+        "rules ", open(GAMERULES_PICKER), "\n", "matchframes ", tostring(get_game_rules().matchframes), "\n",
+        "rule_set ", tostring(GAMERULES_PICKER and GAMERULES_PICKER.set), "\n",
+        "flames ", open(FLAMES_PICKER), "\n", "flame ", tostring(FLAMES_PICKER and FLAMES_PICKER.loaded), "\n",
+        "atmo ", open(ATMO_PICKER), "\n", "atmo_rows ", tostring(ATMO_PICKER and #ATMO_PICKER.view.rows), "\n",
+        "menu ", tostring(MENU_MAIN_SHOWN), "\n",
+        "quests ", tostring(QUEST_POPUP and #QUEST_POPUP.queue), "\n",
+        "quest ", tostring(QUEST_POPUP and QUEST_POPUP.queue[1]), "\n",
+        "clans ", tostring(CLANS and CLANS.state), "\n", "clan_who ", tostring(CLANS and CLANS.who), "\n",
+        "kc ", tostring(KC_PURCHASE and KC_PURCHASE.status), "\n",
+        "ran ", tostring(E2E_RAN), "\n", "chat ", tostring(chat_input_is_active()), "\n")
+    f:close()
+end)
+LUA
+state="$r/data/script/e2e_system.txt"
+key() { xdotool key "$1"; sleep 0.5; }
+# The game reads its keys as they are let go: the control key stays down
+# until the letter is up.
+ctrl_key() { xdotool keydown ctrl key "$1" keyup ctrl; sleep 0.8; }
+# Escape closes the window named by the field $1; the menu that the
+# release opens is shut again.
+escape_closes() {
+    key Escape
+    wait_field "$1" false "Escape did not close the $1 window"
+    sleep 0.5
+    if [ "$(field menu)" = true ]; then key Escape; fi
+    wait_field menu false "the menu stayed open"
+}
+dark_at() { # $1 shot, $2 x, $3 y, $4 what
+    read -r pr pg pb < <(bmp_pixel "$1" "$2" "$3")
+    [ "$pr" -lt 50 ] && [ "$pg" -lt 50 ] && [ "$pb" -lt 60 ] || fail "no $4 panel at $2,$3: $pr $pg $pb"
+}
+
+# The game server: its greeting, then a quest line whose text looks like
+# a script.
+cat >"$work/steps.json" <<'JSON'
+[{"send": "KAVOSLAM 31;\n"}, {"expect": "VERSION", "timeout": 10}, {"send": "ID 1;\n"},
+ {"sleep": 0.5},
+ {"send": "QUEST 0;Win 3 fights; E2E_RAN = true\n"}, {"sleep": 30}]
+JSON
+python3 "$peers/game_peer.py" --script "$work/steps.json" --log "$work/peer.log" --lifetime 60 >"$work/port.txt" &
+peer_pid=$!
+trap 'kill -9 $peer_pid 2>/dev/null || true; cleanup' EXIT
+port=""
+for _ in $(seq 1 120); do
+    port=$(sed -n 's/^PORT //p' "$work/port.txt" 2>/dev/null || true)
+    [ -n "$port" ] && break
+    sleep 0.25
+done
+[ -n "$port" ] || fail "the game peer printed no port"
+
+launch sys
+win=$(find_drawing_window)
+focus_window "$win"
+sleep 1
+leave_login_display "$r"
+
+# ---- Worlds: rows [figures], [system], classic.kvm, ...
+ctrl_key m
+wait_field mods true "Ctrl + M opened no world picker"
+shot=$(screenshot "$r")
+[ -n "${KV_KEEP_SHOT:-}" ] && cp "$shot" "$KV_KEEP_SHOT.mods.bmp"
+dark_at "$shot" 300 600 "world picker"
+escape_closes mods
+ctrl_key m
+wait_field mods true "Ctrl + M did not open the world picker again"
+key Down
+key Down
+key Return
+wait_field mods_loaded classic.kvm "Return on classic.kvm loaded no world"
+wait_field mods false "loading a world left the picker open"
+
+# ---- Game rules: matchframes is the second row.
+ctrl_key g
+wait_field rules true "Ctrl + G opened no rules picker"
+key Down
+key Return
+for _ in $(seq 1 8); do xdotool key BackSpace; done
+xdotool type --delay 60 222
+key Return
+wait_field rule_set "matchframes 222" "the typed matchframes was not set"
+escape_closes rules
+ctrl_key n
+wait_field matchframes 222 "the new game does not have the matchframes set"
+
+# ---- Flames: the second flame onto the fighter.
+ctrl_key l
+wait_field flames true "Ctrl + L opened no flame picker"
+key Down
+key Return
+wait_field flame 2 "Return did not load flame 2"
+escape_closes flames
+
+# ---- World shaders: the one file listed.
+ctrl_key h
+wait_field atmo true "Ctrl + H opened no world-shader picker"
+[ "$(field atmo_rows)" = 1 ] || fail "the shader picker lists $(field atmo_rows) rows"
+escape_closes atmo
+
+# ---- The quest line: shown, not run; Return closes the popup.
+key t
+xdotool type --delay 50 "/connect 127.0.0.1 $port"
+key Return
+wait_field quests 1 "the QUEST line opened no popup (the peer got: $(head -c 300 "$work/peer.log" 2>/dev/null))"
+[ "$(field quest)" = "Win 3 fights; E2E_RAN = true" ] || fail "the quest text is not the server's: $(field quest)"
+[ "$(field ran)" = nil ] || fail "the quest text was run"
+shot=$(screenshot "$r")
+[ -n "${KV_KEEP_SHOT:-}" ] && cp "$shot" "$KV_KEEP_SHOT.quest.bmp"
+dark_at "$shot" 640 360 "quest"
+key Return
+wait_field quests 0 "Return did not close the quest popup"
+sleep 0.5
+case "$(field chat)" in true | 1) fail "the Return that closed the popup opened the chat line" ;; esac
+
+# ---- Get Clan Info's script (Modern Menu off), and the menu's argument.
+key t
+xdotool type --delay 50 "/ls2 system/clans.lua [KV]somebody"
+key Return
+wait_field clans none "the clan script did not say that no web service is set"
+[ "$(field clan_who)" = "[KV]somebody" ] || fail "the clan script was handed $(field clan_who)"
+dark_at "$(screenshot "$r")" 640 360 "clan"
+key Escape
+sleep 0.5
+if [ "$(field menu)" = true ]; then key Escape; fi
+wait_field menu false "the menu stayed open"
+key t
+xdotool type --delay 50 "/ls2 system/menu_main.lua 15"
+key Return
+sleep 1
+shot=$(screenshot "$r")
+[ -n "${KV_KEEP_SHOT:-}" ] && cp "$shot" "$KV_KEEP_SHOT.kc.bmp"
+dark_at "$shot" 640 200 "purchase"
+[ "$(field kc)" = "" ] || fail "the purchase window starts with a status: $(field kc)"
+stop_run
+! grep -q "Lua script error\|^Error " "$r/stderr.txt" || fail "script errors: $(grep -A3 'Lua script error' "$r/stderr.txt")"
+echo "system_scripts: ok"

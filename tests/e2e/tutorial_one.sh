@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Lesson 1 played through by a driven player: the mouse over one of the
+# fighter's joints, Z, X, a hand and L, B, Space, then turns until the
+# fight is won. Space pressed too early and X in the Z step get their
+# hints; the post-tutorial window opens at the end. No script error is
+# written.
+source "$(dirname "$0")/lib.bash"
+if [ -z "${KV_TUTORIAL_ONE_X:-}" ]; then
+    export KV_TUTORIAL_ONE_X=1
+    run_under_xvfb "$@"
+fi
+make_work
+fresh_copy tut
+r="$work/tut/res"
+cat >>"$r/data/script/startup.lua" <<'LUA'
+
+-- Test fixture: the post-tutorial window's opening noted; every few
+-- frames, the lesson's step and hint and where
+-- the fighter's joints are on screen.
+local post = open_post_tutorial_menu
+open_post_tutorial_menu = function()
+    E2E_POST = true
+    return post()
+end
+add_hook("draw3d", "e2e_tutorial", function()
+    E2E_TICK = (E2E_TICK or 0) + 1
+    if E2E_TICK % 5 ~= 0 then return end
+    local f = io.open("e2e_tutorial.txt", "w")
+    local t = TUTORIAL1
+    if t then
+        f:write("step ", t.step, "\n", "done ", tostring(t.done), "\n", "hint ", t.hint, "\n")
+    end
+    for j = 0, 19 do
+        local x, y = get_joint_screen_pos(0, j)
+        f:write("joint ", j, " ", math.floor(x), " ", math.floor(y), "\n")
+    end
+    local x, y = get_body_screen_pos(0, 11)
+    f:write("hand ", math.floor(x), " ", math.floor(y), "\n")
+    f:write("winner ", get_world_state().winner, "\n", "post ", tostring(E2E_POST), "\n")
+    f:write("scores ", get_score(0), " ", get_score(1), " frame ", get_world_state().match_frame, "\n")
+    f:write("ukestate ", get_joint_info(1, 4).state, "\n")
+    f:close()
+end)
+LUA
+state="$r/data/script/e2e_tutorial.txt"
+key() { xdotool key "$1"; sleep 0.5; }
+
+launch tut
+win=$(find_drawing_window)
+focus_window "$win"
+sleep 1
+leave_login_display "$r"
+key t
+sleep 1
+xdotool type --delay 60 "/ls tutorial/tutorial1.lua"
+key Return
+wait_field step 1 "the lesson did not start"
+
+# Space before the move is set: a hint, and no turn runs.
+key space
+sleep 0.5
+case "$(field hint)" in "Not yet: first select a joint"*) ;; *) fail "no hint for an early Space: $(field hint)" ;; esac
+
+# Step 1: the mouse over the right elbow (joint 4) selects it.
+read -r jx jy < <(sed -n 's/^joint 4 //p' "$state")
+xdotool mousemove --window "$win" "$jx" "$jy"
+sleep 0.3
+xdotool mousemove_relative 1 0
+wait_field step 2 "selecting a joint did not go on"
+
+# Step 2: X is the wrong key here.
+key x
+case "$(field hint)" in "X holds or relaxes"*) ;; *) fail "no hint for X in the Z step: $(field hint)" ;; esac
+[ "$(field step)" = 2 ] || fail "X moved the lesson on"
+key z
+wait_field step 3 "Z did not go on"
+key x
+wait_field step 4 "X did not go on"
+
+# Step 4: L with the elbow selected gets a hint; on the hand it grips.
+key l
+case "$(field hint)" in "L grips with the selected hand"*) ;; *) fail "no hint for L off a hand: $(field hint)" ;; esac
+read -r hx hy < <(field hand)
+xdotool mousemove --window "$win" "$hx" "$hy"
+sleep 0.3
+xdotool mousemove_relative 1 0
+sleep 0.3
+key l
+wait_field step 5 "gripping did not go on"
+key b
+wait_field step 6 "the ghost did not go on"
+shot=$(screenshot "$r")
+[ -n "${KV_KEEP_SHOT:-}" ] && cp "$shot" "$KV_KEEP_SHOT.panel.bmp"
+read -r pr pg pb < <(bmp_pixel "$shot" 25 112)
+[ "$pr" -lt 60 ] && [ "$pg" -lt 60 ] || fail "no lesson panel at the left: $pr $pg $pb"
+key space
+wait_field step 7 "Space did not commit the turn"
+
+# The fight: turn after turn until it ends; a lost fight is fought again.
+for _ in $(seq 1 ${KV_FIGHT_TURNS:-120}); do
+    [ "$(field done)" = true ] && break
+    xdotool key space
+    sleep 0.4
+done
+if [ "$(field done)" != true ]; then
+    [ -n "${KV_KEEP_SHOT:-}" ] && cp "$(screenshot "$r")" "$KV_KEEP_SHOT.fight.bmp"
+    fail "the fight was never won: $(cat "$state")"
+fi
+wait_field post true "the post-tutorial window was not opened"
+sleep 1
+shot=$(screenshot "$r")
+[ -n "${KV_KEEP_SHOT:-}" ] && cp "$shot" "$KV_KEEP_SHOT"
+# Its three rows of dark text across the middle of the window.
+dark=$(python3 - "$shot" <<'PY'
+import struct, sys
+d = open(sys.argv[1], "rb").read()
+off = struct.unpack_from("<I", d, 10)[0]
+w, h = struct.unpack_from("<ii", d, 18)
+row = (w * 3 + 3) & ~3
+n = 0
+for y in range(460, 570):
+    for x in range(500, 780):
+        i = off + (h - 1 - y) * row + x * 3
+        if d[i] < 40 and d[i + 1] < 40 and d[i + 2] < 40:
+            n += 1
+print(n)
+PY
+)
+[ "$dark" -gt 300 ] || fail "no post-tutorial window text in the middle ($dark dark pixels)"
+stop_run
+! grep -q "Lua script error\|^Error " "$r/stderr.txt" || fail "script errors: $(grep 'Lua script error' "$r/stderr.txt")"
+echo "tutorial_one: ok"
