@@ -1,5 +1,6 @@
 #include "world.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -425,7 +426,17 @@ int create_player(body_t *bodies, joint_t *joints, int row, const char *name, dS
     for (int j = 0; j < NUM_JOINTS; j++) {
         const joint_t *def = &joints[j];
         dJointID hinge = p->hinges[j];
-        dJointSetHingeAxis(hinge, def->axis[0], def->axis[1], def->axis[2]);
+        // The physics engine aborts on a hinge without an axis: a figure
+        // record left without one (a half-built world) takes the built-in
+        // figure's axis for that joint.
+        const double ax = def->axis[0], ay = def->axis[1], az = def->axis[2];
+        const double len = ax * ax + ay * ay + az * az;
+        if (len > 1e-12 && std::isfinite(len)) {
+            dJointSetHingeAxis(hinge, ax, ay, az);
+        } else {
+            fprintf(stderr, "Joint %i has no axis: the built-in one is used\n", j);
+            dJointSetHingeAxis(hinge, ::joints[j].axis[0], ::joints[j].axis[1], ::joints[j].axis[2]);
+        }
         dJointSetHingeParam(hinge, dParamHiStop, def->range[0]);
         dJointSetHingeParam(hinge, dParamLoStop, def->range[1]);
         dJointSetHingeAnchor(hinge, def->pos[0] + x, def->pos[1] + y, def->pos[2] + z);

@@ -45,14 +45,16 @@ check_window() {
     local c
     c=$(bmp_changed "$base" "$shot" "$@")
     echo "$name: $c% of its corner changed"
-    [ "$c" -gt 60 ] || fail "$name not drawn at $*: $c% changed"
+    # The windows' white panels lie on a sky near white: well over a third
+    # of the box changes when one is drawn, next to nothing once it closed.
+    [ "$c" -gt 40 ] || fail "$name not drawn at $*: $c% changed"
     for _ in $(seq 1 "$escapes"); do
         xdotool key Escape
         sleep 1.5
     done
     shot=$(screenshot "$r")
     c=$(bmp_changed "$base" "$shot" "$@")
-    [ "$c" -lt 60 ] || fail "$name still drawn after Escape: $c% changed"
+    [ "$c" -lt 20 ] || fail "$name still drawn after Escape: $c% changed"
     [ -n "${KV_KEEP_SHOTS:-}" ] && cp "$work/$name.bmp" "$KV_KEEP_SHOTS/"
     return 0
 }
