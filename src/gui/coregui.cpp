@@ -160,6 +160,11 @@ void CoreGui::run()
     gui->logic();
     if (!IsGameMinimized())
         gui->draw();
+    releaseClosedPickers();
+}
+
+void CoreGui::releaseClosedPickers()
+{
     mods->removeListener();
     replays->removeListener();
     scripts->removeListener();

@@ -59,6 +59,9 @@ class CoreGui
 
     // One GUI frame: the current display's updates, widget logic, drawing.
     void run();
+    // The end of a frame: the file pickers closed during it let go of the
+    // shared picker window (its listeners and the widgets they added).
+    void releaseClosedPickers();
     void update(int display);
     // One SDL event into the widget library.
     void pushInput(SDL_Event event);

@@ -81,11 +81,10 @@ FlameForge::FlameForge(gcn::Container *parent_) : parent(parent_), visible(false
     h += scaled(40);
     tabbed_area = new gcn::TabbedArea();
     tabbed_area->setSize(scaled(310), h);
-    for (int t = 0; t < FLAME_TABS; t++) {
-        tabs[t].setSize(scaled(310), h);
-        tabs[t].setOpaque(true);
-        tabbed_area->addTab(flames_cat[t].name, &tabs[t]);
-    }
+    std::string captions[FLAME_TABS];
+    for (int t = 0; t < FLAME_TABS; t++)
+        captions[t] = flames_cat[t].name;
+    tabbed_pages_add(tabbed_area, tabs, captions, FLAME_TABS);
 
     window->add(tabbed_area, 0, 0);
     window->add(name_field, scaled(5), h + scaled(10));

@@ -55,11 +55,10 @@ HairMaker::HairMaker(gcn::Container *parent_) : parent(parent_), visible(false)
 
     tabbed_area = new gcn::TabbedArea();
     tabbed_area->setSize(350, 450);
-    for (int i = 0; i < HAIR_SLOTS; i++) {
-        tabs[i].setSize(350, 450);
-        tabs[i].setOpaque(true);
-        tabbed_area->addTab(std::to_string(i), &tabs[i]);
-    }
+    std::string captions[HAIR_SLOTS];
+    for (int i = 0; i < HAIR_SLOTS; i++)
+        captions[i] = std::to_string(i);
+    tabbed_pages_add(tabbed_area, tabs, captions, HAIR_SLOTS);
 
     window->add(tabbed_area, 0, 0);
     int x = 16;

@@ -6,6 +6,8 @@
 #include <guichan/widgets/container.hpp>
 #include <guichan/widgets/label.hpp>
 #include <guichan/widgets/slider.hpp>
+#include <guichan/widgets/tab.hpp>
+#include <guichan/widgets/tabbedarea.hpp>
 
 #include "downloader.h"
 #include "kv_console.h"
@@ -43,6 +45,19 @@ void param_row_place(const ParamRow &row, gcn::Container *page, int y, int slide
     page->add(row.minus, sw + (int)(10 * scale), y);
     page->add(row.plus, sw + (int)(20 * scale), y);
     page->add(row.caption, sw + (int)(33 * scale), y);
+}
+
+void tabbed_pages_add(gcn::TabbedArea *area, gcn::Container *pages, const std::string *captions,
+                      int count)
+{
+    for (int i = 0; i < count; i++) {
+        pages[i].setOpaque(true);
+        area->addTab(captions[i], &pages[i]);
+    }
+    const gcn::Tab *tab = area->getSelectedTab();
+    const int bar = tab ? tab->getHeight() : 0;
+    for (int i = 0; i < count; i++)
+        pages[i].setSize(area->getWidth() - 2, area->getHeight() - bar - 2);
 }
 
 void param_row_caption(const ParamRow &row, const char *name, int value)

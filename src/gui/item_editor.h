@@ -14,6 +14,7 @@ class Button;
 class Container;
 class Label;
 class Slider;
+class TabbedArea;
 } // namespace gcn
 
 struct ParamRow {
@@ -30,6 +31,11 @@ void param_row_make(const ParamRow &row, float min, float max, const std::string
                     gcn::ActionListener *listener, float scale);
 // Places the row on page at height y; the slider sits slider_dy lower.
 void param_row_place(const ParamRow &row, gcn::Container *page, int y, int slider_dy, float scale);
+// Adds the pages under the captions to area, each opaque and sized to the
+// space the area leaves under its tab bar (its width and height less the
+// bar and a 1 px frame), so no page draws past the area.
+void tabbed_pages_add(gcn::TabbedArea *area, gcn::Container *pages, const std::string *captions,
+                      int count);
 // Sets the caption to "name: value".
 void param_row_caption(const ParamRow &row, const char *name, int value);
 // The caption and the slider both show value.

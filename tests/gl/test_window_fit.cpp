@@ -144,11 +144,8 @@ std::string shots_folder()
 // reports for them is printed, not failed on. Every entry is a fault of
 // that window to mend; the list only shrinks.
 const char *const known_misfits[] = {
-    "display 31 (Flame Forge",   // a tab's page 2 px past the tabbed area
-    "display 32 (Hair Maker",    // a tab's page 25 px past the tabbed area
-    "display 35",                // the world editor: its buttons under the tabs,
-                                 // its fields take typed text on Enter only
-    "replays delete (Replays): KVScrollArea: over gcn::CheckBox \"New game\"",
+    "display 35", // the world editor: its buttons under the tabs,
+                  // its fields take typed text on Enter only
 };
 
 std::string without_known_misfits(const std::string &report)
@@ -306,6 +303,8 @@ class WindowFit : public ::testing::TestWithParam<std::pair<int, int>>
                 shoot(folder + "/" + file + ".bmp");
             }
             close();
+            // As the frame ends: a closed picker leaves the shared window.
+            coregui->releaseClosedPickers();
             draw();
         };
         // Every display id the switchboard can name.
