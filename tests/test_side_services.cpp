@@ -36,6 +36,7 @@
 #include "reward_client.h"
 #include "sdl.h"
 #include "side_hosts.h"
+#include "side_peer.h"
 #include "simloop.h"
 #include "string_util.h"
 #include "test_util.h"
@@ -43,39 +44,11 @@
 #include "unicode.h"
 
 using kvtest::GamePeer;
+using kvtest::SidePeer;
 using kvtest::TempDir;
 
 namespace
 {
-
-class SidePeer
-{
-  public:
-    SidePeer(const std::string &dir, const std::string &role, std::vector<std::string> extra = {})
-        : log_(dir + "/" + role + std::to_string(counter()++) + ".log"),
-          process_("tests/peers/side_peer.py", args(role, log_, extra))
-    {
-    }
-    int port() const { return process_.port(); }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port()); }
-    std::string received() const { return kvtest::read_file(log_); }
-
-  private:
-    static int &counter()
-    {
-        static int n = 0;
-        return n;
-    }
-    static std::vector<std::string> args(const std::string &role, const std::string &log,
-                                         std::vector<std::string> extra)
-    {
-        std::vector<std::string> a = {"--role", role, "--log", log};
-        a.insert(a.end(), extra.begin(), extra.end());
-        return a;
-    }
-    std::string log_;
-    kvtest::PeerProcess process_;
-};
 
 template <typename F> bool wait_for(F done, double seconds, void (*step)() = nullptr)
 {

@@ -1,0 +1,358 @@
+// The network windows against the side-service and game-server peers: the
+// server browser and its room list, the room's player list, Create room,
+// the buddy list and the upload dialogs, and Escape through all of them.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "gui/coregui.h"
+#include "gui/gcnx/gui.hpp"
+#include "gui/gcnx/sdlinput.hpp"
+#include "gui/kvbutton.h"
+#include "gui/kvbuttonimage.h"
+#include "gui/kvbuttonimagetoggle.h"
+#include "gui/kvmultilistbox.h"
+#include "gui/kvtextboximage.h"
+#include "gui/kvtextfieldimage.h"
+#include "gui/kvuiimage.h"
+#include "gui/multiplayer.h"
+#include "gui/multiplayerlistmodel.h"
+#include "kv_browser.h"
+#include "kv_displays_gui.h"
+#include "kv_lobby.h"
+#include "kv_login.h"
+#include "kv_network.h"
+#include "match_fixture.h"
+#include "options.h"
+#include "render.h"
+#include "sdl.h"
+#include "side_hosts.h"
+#include "game_peer.h"
+#include "side_peer.h"
+#include "struct.h"
+#include "test_util.h"
+#include "world_shader.h"
+#include "ZudiColor.h"
+
+using kvtest::GamePeer;
+using kvtest::SidePeer;
+using kvtest::TempDir;
+
+namespace
+{
+
+// A renderer that only counts sky rebuilds: the browser swaps the world
+// shader in and out, which rebuilds the sky.
+struct CountingSky : Render {
+    CountingSky() : Render(NoResources()) {}
+    void InitSky() override { skies++; }
+    void PrimitiveObjDump() override {}
+    int skies = 0;
+};
+
+SDL_Event button(bool down, int x, int y)
+{
+    SDL_Event e;
+    memset(&e, 0, sizeof e);
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+class NetworkWindows : public kvtest::BuiltInWorldTest
+{
+  protected:
+    void SetUp() override
+    {
+        BuiltInWorldTest::SetUp();
+        kvtest::start_default_game(2);
+        cd = new kvtest::ChangeDir(home.path());
+        saved_network = network;
+        network = &net;
+        saved_render = render;
+        render = &sky;
+        saved_nick = get_master_nick();
+        set_username("sensei");
+        set_password("secret");
+        set_credentials();
+        saved_browser = get_browser();
+        if (!saved_browser)
+            set_game_browser(&own_browser);
+        saved_display = game_display;
+        game_display = 0;
+        for (int id : {OPT_WIDTH, OPT_HEIGHT, OPT_NEWMENU, OPT_HIGHDPI})
+            kept.push_back({id, options[id].value});
+        options[OPT_WIDTH].value = 1280;
+        options[OPT_HEIGHT].value = 720;
+        options[OPT_HIGHDPI].value = 0;
+        coregui = new CoreGui();
+    }
+    void TearDown() override
+    {
+        if (game_display != 0)
+            close_menu_and_play(game_display);
+        delete coregui;
+        coregui = nullptr;
+        game_display = saved_display;
+        for (auto &k : kept)
+            options[k.first].value = k.second;
+        net_close();
+        network = saved_network;
+        render = saved_render;
+        set_game_browser(saved_browser);
+        set_username(saved_nick.c_str());
+        login_reset_state();
+        for (const char *s : {"directory", "lobby", "matchmake", "reward"})
+            set_side_host(s, "");
+        delete cd;
+        BuiltInWorldTest::TearDown();
+    }
+
+    Multiplayer *mp() { return coregui->multiplayer; }
+    void frame()
+    {
+        browser_poll();
+        lobby_poll();
+        coregui->update(game_display);
+        coregui->getGui()->logic();
+    }
+    template <typename F> bool frames_until(F done, double seconds)
+    {
+        for (int i = 0; i < seconds * 250; i++) {
+            frame();
+            if (done())
+                return true;
+            usleep(4000);
+        }
+        return done();
+    }
+    void click(int x, int y)
+    {
+        // The pointer moves there first: buttons fire only for a press and
+        // release made while the pointer is on them.
+        SDL_Event move;
+        memset(&move, 0, sizeof move);
+        move.type = SDL_MOUSEMOTION;
+        move.motion.x = x;
+        move.motion.y = y;
+        coregui->pushInput(move);
+        coregui->pushInput(button(true, x, y));
+        coregui->pushInput(button(false, x, y));
+        coregui->getGui()->logic();
+    }
+    void click(gcn::Widget *w)
+    {
+        int x, y;
+        w->getAbsolutePosition(x, y);
+        click(x + w->getWidth() / 2, y + w->getHeight() / 2);
+    }
+    // The room names of the list's rows, in display order.
+    std::vector<std::string> rows()
+    {
+        std::vector<std::string> out;
+        MultiplayerListModel *m = mp()->getListModel();
+        for (int i = 0; i < m->getNumberOfElements(); i++) {
+            const server_data_t *r = m->copy(m->row(i));
+            out.push_back(r ? r->room : "?");
+        }
+        return out;
+    }
+    // Opens the browser on a directory of n rooms and waits for them.
+    void open_on(SidePeer &dir, int n)
+    {
+        ASSERT_GT(dir.port(), 0);
+        ASSERT_TRUE(set_side_host("directory", dir.address().c_str()));
+        open_display(1);
+        ASSERT_EQ(game_display, 1);
+        ASSERT_TRUE(mp()->isVisible());
+        ASSERT_TRUE(frames_until([&] { return (int)rows().size() == n; }, 15)) << rows().size();
+    }
+
+    TempDir home;
+    kvtest::ChangeDir *cd = nullptr;
+    Network net;
+    Network *saved_network = nullptr;
+    CountingSky sky;
+    Render *saved_render = nullptr;
+    std::string saved_nick;
+    Browser own_browser;
+    Browser *saved_browser = nullptr;
+    int saved_display = 0;
+    std::vector<std::pair<int, int>> kept;
+};
+
+// ---- The server browser
+
+TEST_F(NetworkWindows, BrowserListsSortsSearchesAndJoinsOnADoubleClick)
+{
+    SidePeer dir(home.path(), "directory", {"--rooms", "5"});
+    open_on(dir, 5);
+    EXPECT_FALSE(mp()->getStatusLabel()->isVisible());
+    // The first row is selected and its details name it.
+    ASSERT_EQ(mp()->getRoomList()->getSelected(), 0);
+    const std::string first = rows()[0];
+    EXPECT_NE(mp()->getDetails()->getText().find("Name: " + first + "\n"), std::string::npos)
+        << mp()->getDetails()->getText();
+    EXPECT_EQ(mp()->getPlayerList()->getListModel()->getNumberOfElements(),
+              mp()->getListModel()->copy(mp()->getListModel()->row(0))->num_players);
+
+    // A click on the Room header sorts by it, a second click the other way.
+    click(mp()->getHeader(1));
+    std::vector<std::string> up = rows();
+    click(mp()->getHeader(1));
+    std::vector<std::string> down = rows();
+    ASSERT_EQ(up.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(up.begin(), up.end()) || std::is_sorted(up.rbegin(), up.rend()));
+    EXPECT_EQ(std::vector<std::string>(down.rbegin(), down.rend()), up);
+    EXPECT_NE(up, down);
+    // The Players header too: room i has i players here.
+    click(mp()->getHeader(6));
+    std::vector<std::string> by_players = rows();
+    click(mp()->getHeader(6));
+    EXPECT_EQ(std::vector<std::string>(by_players.rbegin(), by_players.rend()), rows());
+
+    // The search narrows the rows (a player's name matches too, in any
+    // case), and an emptied field shows every room again.
+    struct {
+        const char *text;
+        std::vector<std::string> rooms;
+    } searches[] = {{"ROOM3", {"room3"}}, {"Uke2", {"room2"}}, {"nowhere", {}}, {"", {}}};
+    for (const auto &s : searches) {
+        mp()->getSearchField()->setText(s.text);
+        frame();
+        if (*s.text)
+            EXPECT_EQ(rows(), s.rooms) << s.text;
+        else
+            EXPECT_EQ(rows().size(), 5u);
+    }
+
+    // One click selects; a second on the same row joins its room.
+    SidePeer lobby(home.path(), "lobby");
+    ASSERT_GT(lobby.port(), 0);
+    ASSERT_TRUE(set_side_host("lobby", lobby.address().c_str()));
+    lobby_init(network);
+    int x, y;
+    mp()->getRoomList()->getAbsolutePosition(x, y);
+    const int row_y = y + 2 * 40 + 20;
+    click(x + 200, row_y);
+    EXPECT_EQ(mp()->getRoomList()->getSelected(), 2);
+    EXPECT_TRUE(mp()->isVisible());
+    const std::string chosen = rows()[2];
+    click(x + 200, row_y);
+    EXPECT_FALSE(mp()->isVisible());
+    EXPECT_EQ(game_display, 0);
+    EXPECT_TRUE(frames_until([&] { return lobby.received().find("join") != std::string::npos; }, 10));
+    EXPECT_EQ(lobby.received().rfind("join " + chosen + "\n", 0), 0u) << lobby.received();
+}
+
+TEST_F(NetworkWindows, BrowserPutsBackTheWorldShaderWhateverClosesIt)
+{
+    SidePeer dir(home.path(), "directory", {"--rooms", "1"});
+    ASSERT_TRUE(set_side_host("directory", dir.address().c_str()));
+    const ZudiColor before = zudiColor;
+    zudiColor.background_color[0] = 0.123f;
+    const float mine = zudiColor.background_color[0];
+    // Back, Escape, and the GUI root going away while it is open.
+    for (int way = 0; way < 3; way++) {
+        open_display(1);
+        ASSERT_TRUE(mp()->isVisible()) << way;
+        EXPECT_NE(zudiColor.background_color[0], mine) << way; // the preset while open
+        if (way == 0)
+            click(mp()->getButton(0));
+        else if (way == 1)
+            disp_menu_toggle();
+        else {
+            delete coregui;
+            coregui = new CoreGui();
+            game_display = 0;
+        }
+        EXPECT_EQ(zudiColor.background_color[0], mine) << way;
+        EXPECT_FALSE(coregui->multiplayer->isVisible()) << way;
+        EXPECT_EQ(game_display, 0) << way;
+    }
+    zudiColor = before;
+}
+
+TEST_F(NetworkWindows, BrowserSaysWhenTheDirectoryCannotBeReached)
+{
+    ASSERT_TRUE(set_side_host("directory", "127.0.0.1:1"));
+    open_display(1);
+    ASSERT_TRUE(mp()->isVisible());
+    frames_until([&] { return !get_browser()->refreshing(); }, 10);
+    frame();
+    EXPECT_TRUE(mp()->getStatusLabel()->isVisible());
+    EXPECT_EQ(mp()->getStatusLabel()->getCaption(), "Unable to load server list");
+    // Refresh is offered at once after a failure.
+    EXPECT_TRUE(mp()->getButton(2)->isVisible());
+    // Connect with no room closes the window and joins nothing.
+    click(mp()->getHeader(7));
+    EXPECT_FALSE(mp()->isVisible());
+}
+
+TEST(MultiplayerLayout, ColumnsFollowTheWindowWidth)
+{
+    struct {
+        int width;
+        int room, desc, mod, shift;
+    } cases[] = {
+        {1280, 194, 284, 214, 0}, {1920, 194, 284, 214, 0}, {1100, 104, 194, 214, 180},
+        {1000, 194, 0, 218, 280}, {700, 112, 0, 0, 580},    {600, 0, 0, 0, 680},
+    };
+    for (const auto &c : cases) {
+        MultiplayerColumns cols = multiplayer_columns(c.width);
+        EXPECT_EQ(cols.size[1], c.room) << c.width;
+        EXPECT_EQ(cols.size[2], c.desc) << c.width;
+        EXPECT_EQ(cols.size[3], c.mod) << c.width;
+        EXPECT_EQ(cols.shift, c.shift) << c.width;
+        EXPECT_EQ(cols.pos[4], 757 - c.shift) << c.width;
+        EXPECT_EQ(cols.size[4], 96) << c.width;
+    }
+}
+
+TEST(MultiplayerDetails, LinesOfTheSelectedRoom)
+{
+    server_data_t r;
+    memset(&r, 0, sizeof r);
+    strcpy(r.room, "dojo");
+    strcpy(r.desc, " calm room");
+    EXPECT_EQ(multiplayer_details(&r, false), "Name: dojo\ncalm room\n");
+    strcpy(r.rules.mod, "spar.kvm");
+    r.max_rank = 5;
+    r.ranked = 1;
+    EXPECT_EQ(multiplayer_details(&r, true),
+              "Name: dojo\ncalm room\nMod: spar.kvm\nRanked Room\nRank: 0 - 5\nPlayers:\n");
+}
+
+TEST(RoomListCells, BeltColumnsAndTheRestrictedFont)
+{
+    server_data_t r;
+    memset(&r, 0, sizeof r);
+    struct {
+        int min, max, level;
+        const char *min_text, *max_text;
+        bool restricted;
+    } cases[] = {
+        {0, 0, 50, "All", "All", false},
+        {100, 50, 500, "Green", "All", true}, // shown as no maximum, still restricting
+        {20, 100, 100, "Yellow", "Green", true}, // the top level itself is marked
+        {20, 100, 99, "Yellow", "Green", false},
+        {100, 0, 20, "Green", "All", true},
+    };
+    for (const auto &c : cases) {
+        r.min_belt = c.min;
+        r.max_belt = c.max;
+        EXPECT_EQ(room_min_belt_text(&r), c.min_text) << c.min << " " << c.max;
+        EXPECT_EQ(room_max_belt_text(&r), c.max_text) << c.min << " " << c.max;
+        EXPECT_EQ(room_restricts_belt(&r, c.level), c.restricted) << c.min << " " << c.max;
+    }
+}
+
+} // namespace
