@@ -11,6 +11,8 @@
 
 #include <SDL.h>
 
+#include "gui/boutclicklistbox.h"
+#include "gui/boutlistmodel.h"
 #include "gui/coregui.h"
 #include "gui/gcnx/gui.hpp"
 #include "gui/gcnx/sdlinput.hpp"
@@ -35,6 +37,8 @@
 #include "side_hosts.h"
 #include "game_peer.h"
 #include "side_peer.h"
+#include "simloop.h"
+#include "kv_spectator.h"
 #include "struct.h"
 #include "test_util.h"
 #include "world_shader.h"
@@ -234,8 +238,15 @@ TEST_F(NetworkWindows, BrowserListsSortsSearchesAndJoinsOnADoubleClick)
             EXPECT_EQ(rows().size(), 5u);
     }
 
-    // One click selects; a second on the same row joins its room.
-    SidePeer lobby(home.path(), "lobby");
+    // One click selects; a second on the same row joins its room, and the
+    // room's game server lists its bouts and spectators.
+    GamePeer game(home.path(),
+                  R"([{"send": "KAVOSLAM 31;\n"}, {"expect": "VERSION", "timeout": 20},)"
+                  R"( {"send": "BOUT 0;4 0 0 0 0 0 tori 0 0 0 0 US tag 0 t 0 0 0 0\n)"
+                  R"(BOUT 1;5 0 0 0 0 0 uke 0 0 0 0 US tag 0 t 0 0 0 0\nBOUT 2;-1 0 0 0 0 0 x 0 0 0 0 0 0 0 0 -1 0 0 0\n)"
+                  R"(SPECSTATE 0;3 alice\t0 bob\n"}, {"sleep": 30}])");
+    ASSERT_GT(game.port(), 0);
+    SidePeer lobby(home.path(), "lobby", {"--forward", game.address()});
     ASSERT_GT(lobby.port(), 0);
     ASSERT_TRUE(set_side_host("lobby", lobby.address().c_str()));
     lobby_init(network);
@@ -251,6 +262,16 @@ TEST_F(NetworkWindows, BrowserListsSortsSearchesAndJoinsOnADoubleClick)
     EXPECT_EQ(game_display, 0);
     EXPECT_TRUE(frames_until([&] { return lobby.received().find("join") != std::string::npos; }, 10));
     EXPECT_EQ(lobby.received().rfind("join " + chosen + "\n", 0), 0u) << lobby.received();
+    BoutListModel players;
+    ASSERT_TRUE(frames_until([&] { simLoop(0); return players.getNumberOfElements() == 4; }, 20))
+        << players.getNumberOfElements();
+    std::vector<std::string> names;
+    for (int i = 0; i < 4; i++)
+        names.push_back(players.getElementAt(i));
+    EXPECT_EQ(names, (std::vector<std::string>{"tori", "uke", "alice", "bob"}));
+    BoutRowLook look;
+    ASSERT_TRUE(bout_row_look(2, &look));
+    EXPECT_EQ(look.text, "alice(MC,afk)");
 }
 
 TEST_F(NetworkWindows, BrowserPutsBackTheWorldShaderWhateverClosesIt)
@@ -353,6 +374,70 @@ TEST(RoomListCells, BeltColumnsAndTheRestrictedFont)
         EXPECT_EQ(room_max_belt_text(&r), c.max_text) << c.min << " " << c.max;
         EXPECT_EQ(room_restricts_belt(&r, c.level), c.restricted) << c.min << " " << c.max;
     }
+}
+
+// ---- The room's player list
+
+TEST_F(NetworkWindows, RoomRowsTakeTheColourMarksAndFlagOfTheirStanding)
+{
+    gamestate_t *gs = get_gamestate();
+    const int saved_bouts = gs->num_bouts, saved_specs = gs->num_specs, saved_id = gs->net_id;
+    bout_t *b = get_bouts();
+    std::vector<bout_t> kept_rows(b, b + 4);
+    for (int i = 0; i < 4; i++) {
+        memset(&b[i], 0, sizeof b[i]);
+        snprintf(b[i].name, sizeof b[i].name, "p%d", i);
+        b[i].net_id = 10 + i;
+        b[i].rank.country_index = -1;
+        strcpy(b[i].rank.achievement_mark, "*");
+    }
+    b[2].rank.achievements = 128; // legend: icon, no mark
+    b[2].rank.country_index = 300;
+    b[3].rank.flags = 1;
+    b[3].rank.country_index = 7;
+    gs->num_bouts = 4;
+    gs->net_id = 10; // this client is row 0
+    Spectator *sp = get_spectator();
+    sp->clear();
+    strcpy(sp->names[0], "watcher");
+    sp->flags[0][2] = 1;
+    sp->flags[0][5] = 1;
+    gs->num_specs = 1;
+    options[OPT_FLAG].value = 1;
+    struct {
+        int row;
+        const char *text;
+        int palette;
+        float alpha;
+        bool legend, flag;
+        int atlas, cell;
+    } cases[] = {
+        {0, "*p0", 10, 1.0f, false, true, 0, 0},     // own row 0: green, not dark red
+        {1, "*p1", 5, 1.0f, false, true, 0, 0},      // dark blue
+        {2, "p2", 16, 1.0f, true, true, 1, 44},      // legend colour, second atlas
+        {3, "*p3(MC)", -1, 1.0f, false, true, 0, 7}, // queued for matchmaking
+        {4, "watcher", 34, 0.8f, true, false, 0, 0}, // spectators: no flag
+    };
+    for (const auto &c : cases) {
+        BoutRowLook look;
+        ASSERT_TRUE(bout_row_look(c.row, &look)) << c.row;
+        EXPECT_EQ(look.text, c.text) << c.row;
+        EXPECT_EQ(look.palette, c.palette) << c.row;
+        EXPECT_FLOAT_EQ(look.alpha, c.alpha) << c.row;
+        EXPECT_EQ(look.legend, c.legend) << c.row;
+        EXPECT_EQ(look.flag, c.flag) << c.row;
+        if (c.flag) {
+            EXPECT_EQ(look.atlas, c.atlas) << c.row;
+            EXPECT_EQ(look.cell, c.cell) << c.row;
+        }
+    }
+    BoutRowLook past;
+    EXPECT_FALSE(bout_row_look(5, &past));
+    std::copy(kept_rows.begin(), kept_rows.end(), b);
+    gs->num_bouts = saved_bouts;
+    gs->num_specs = saved_specs;
+    gs->net_id = saved_id;
+    sp->clear();
 }
 
 } // namespace
