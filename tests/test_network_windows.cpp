@@ -14,6 +14,8 @@
 #include "gui/boutclicklistbox.h"
 #include "gui/boutlistmodel.h"
 #include "gui/coregui.h"
+#include "gui/createroom.h"
+#include "gui/truetypefont.h"
 #include "gui/gcnx/gui.hpp"
 #include "gui/gcnx/sdlinput.hpp"
 #include "gui/kvbutton.h"
@@ -374,6 +376,116 @@ TEST(RoomListCells, BeltColumnsAndTheRestrictedFont)
         EXPECT_EQ(room_max_belt_text(&r), c.max_text) << c.min << " " << c.max;
         EXPECT_EQ(room_restricts_belt(&r, c.level), c.restricted) << c.min << " " << c.max;
     }
+}
+
+// ---- Create room
+
+TEST_F(NetworkWindows, CreateRoomJoinsAndSendsItsOptionsAtTheMatchStart)
+{
+    struct {
+        const char *name;
+        const char *password, *players, *desc;
+        int min_plus, max_plus;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"only_name", "", "", "", 0, 0, {}},
+        // White as minimum restricts nothing: only its own line is left out.
+        {"white", "pw", "6", "calm", 1, 0, {"passwd pw", "maxclients 6", "desc calm"}},
+        // Elite as maximum has no higher belt: no maxbelt line.
+        {"elite", "", "x", "", 4, 21, {"maxclients 0", "minbelt 100"}},
+        // The first step of the maximum meets the minimum (Green), the next is Blue.
+        {"green_blue", "", "", "", 4, 2, {"minbelt 100", "maxbelt 499"}},
+        {"black", "", "", "", 0, 7, {"maxbelt 1999"}},
+        // Typed line breaks never start a second line.
+        {"breaks", "a\r\nkick x", "", "d\nquit", 0, 0, {"passwd akick x", "desc dquit"}},
+    };
+    for (const auto &c : cases) {
+        GamePeer game(home.path(), R"([{"send": "KAVOSLAM 31;\n"}, {"expect": "VERSION", "timeout": 20}, {"sleep": 30}])");
+        ASSERT_GT(game.port(), 0);
+        SidePeer lobby(home.path(), "lobby", {"--forward", game.address()});
+        ASSERT_GT(lobby.port(), 0);
+        ASSERT_TRUE(set_side_host("lobby", lobby.address().c_str()));
+        lobby_init(network);
+
+        CreateRoom *cr = coregui->createroom;
+        open_display(1);
+        click(mp()->getButton(1)); // New Room
+        ASSERT_TRUE(cr->isVisible()) << c.name;
+        EXPECT_FALSE(cr->getField(1)->isVisible()); // folded
+        click(cr->getButton("option"));
+        ASSERT_TRUE(cr->getField(1)->isVisible());
+        cr->getField(0)->setText(c.name);
+        cr->getField(1)->setText(c.password);
+        cr->getField(2)->setText(c.players);
+        cr->getField(5)->setText(c.desc);
+        for (int i = 0; i < c.min_plus; i++)
+            click(cr->getButton("min+"));
+        for (int i = 0; i < c.max_plus; i++)
+            click(cr->getButton("max+"));
+        click(cr->getButton("create"));
+        EXPECT_FALSE(cr->isVisible());
+        EXPECT_FALSE(mp()->isVisible());
+        EXPECT_EQ(game_display, 0);
+        ASSERT_TRUE(frames_until([&] { simLoop(0); return game.received().find("VERSION") != std::string::npos; }, 20))
+            << c.name << " lobby got: " << lobby.received();
+        EXPECT_EQ(lobby.received().rfind(std::string("join ") + c.name + "\n", 0), 0u);
+        // The match starts twice: the options go once.
+        coregui->setServerOption();
+        coregui->setServerOption();
+        net_send_buf(0, "end\n");
+        ASSERT_TRUE(frames_until([&] { simLoop(0); return game.received().find("end\n") != std::string::npos; }, 10));
+        std::vector<std::string> got;
+        std::string all = game.received();
+        size_t at = 0;
+        for (size_t nl; (nl = all.find('\n', at)) != std::string::npos; at = nl + 1) {
+            std::string line = all.substr(at, nl - at);
+            for (const char *k : {"passwd", "maxclients", "minbelt", "maxbelt", "desc", "kick", "quit"})
+                if (line.rfind(k, 0) == 0)
+                    got.push_back(line);
+        }
+        EXPECT_EQ(got, c.lines) << c.name;
+        net_close();
+    }
+}
+
+TEST_F(NetworkWindows, CreateRoomBeltStepsAndItsMaskedPassword)
+{
+    CreateRoom *cr = coregui->createroom;
+    open_display(1);
+    open_display(30);
+    ASSERT_TRUE(cr->isVisible());
+    click(cr->getButton("option"));
+    click(cr->getButton("min-"));
+    EXPECT_EQ(cr->getField(3)->getText(), ""); // stays empty
+    click(cr->getButton("min+"));
+    click(cr->getButton("min+"));
+    EXPECT_EQ(cr->getField(3)->getText(), "Yellow");
+    // The first step up meets the minimum, the second is Orange.
+    for (int i = 0; i < 2; i++)
+        click(cr->getButton("max+"));
+    EXPECT_EQ(cr->getField(4)->getText(), "Orange");
+    for (int i = 0; i < 3; i++)
+        click(cr->getButton("min+"));
+    EXPECT_EQ(cr->getField(3)->getText(), "Orange"); // not past the maximum
+    for (int i = 0; i < 3; i++)
+        click(cr->getButton("max-"));
+    EXPECT_EQ(cr->getField(4)->getText(), "Orange"); // not below the minimum
+    // The password is drawn as stars and measured as them.
+    cr->getField(1)->setText("secret");
+    EXPECT_EQ(cr->getPasswordFont()->getWidth("secret"), cr->getPasswordFont()->getWidth("******"));
+    // Cancel goes back to the browser; the next open is folded and empty.
+    click(cr->getButton("cancel"));
+    EXPECT_FALSE(cr->isVisible());
+    EXPECT_EQ(game_display, 1);
+    open_display(30);
+    EXPECT_FALSE(cr->getField(1)->isVisible());
+    EXPECT_EQ(cr->getField(1)->getText(), "");
+    EXPECT_EQ(cr->getField(3)->getText(), "");
+    // A blank name creates nothing.
+    cr->getField(0)->setText(" ");
+    click(cr->getButton("create"));
+    EXPECT_TRUE(cr->isVisible());
+    EXPECT_FALSE(cr->isPending());
 }
 
 // ---- The room's player list
