@@ -3,6 +3,7 @@
 // the buddy list and the upload dialogs, and Escape through all of them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "gui/boutclicklistbox.h"
 #include "gui/boutlistmodel.h"
+#include "gui/buddylist.h"
 #include "gui/coregui.h"
 #include "gui/createroom.h"
 #include "gui/truetypefont.h"
@@ -29,6 +31,7 @@
 #include "gui/multiplayerlistmodel.h"
 #include "kv_browser.h"
 #include "kv_displays_gui.h"
+#include "kv_buddy.h"
 #include "kv_lobby.h"
 #include "kv_login.h"
 #include "kv_network.h"
@@ -486,6 +489,71 @@ TEST_F(NetworkWindows, CreateRoomBeltStepsAndItsMaskedPassword)
     click(cr->getButton("create"));
     EXPECT_TRUE(cr->isVisible());
     EXPECT_FALSE(cr->isPending());
+}
+
+// ---- The buddy list
+
+TEST(BuddyLastSeen, TextsByAge)
+{
+    const int64_t now = 2000000000;
+    struct {
+        int64_t age;
+        const char *text;
+    } cases[] = {{30, "seconds ago"},     {90, "1 minutes ago"},   {3600, "1 hours ago"},
+                 {86400, "24 hours ago"}, {88640, "1 days ago"},   {-5, "never seen"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(buddy_last_seen_text(now - c.age, now), c.text) << c.age;
+    EXPECT_EQ(buddy_last_seen_text(-1, now), "never seen");
+}
+
+TEST_F(NetworkWindows, BuddyInARoomShowsItJoinsItAndTheListIsSavedOnClose)
+{
+    buddy_deinit();
+    mkdir("data", 0755);
+    SidePeer dir(home.path(), "directory", {"--rooms", "3"});
+    ASSERT_TRUE(set_side_host("directory", dir.address().c_str()));
+    Browser *b = get_browser();
+    ASSERT_EQ(b->refreshMaster(), 0);
+    ASSERT_TRUE(frames_until([&] { return !b->refreshing(); }, 15));
+    ASSERT_EQ(b->get_num_servers(), 3);
+
+    BuddyList *bl = coregui->buddylist;
+    open_display(36);
+    ASSERT_TRUE(bl->isVisible());
+    // Add takes names of three characters or more, in their cleaned form.
+    struct {
+        const char *name;
+        int size;
+    } adds[] = {{"ab", 0}, {"[Clan]Uke1", 1}, {"nobody", 2}, {"uke1", 2}};
+    for (const auto &a : adds) {
+        bl->getField()->setText(a.name);
+        click(bl->getButton(0));
+        EXPECT_EQ(buddy_list_get_size(), a.size) << a.name;
+        EXPECT_EQ(bl->getField()->getText(), a.size ? "" : a.name) << a.name;
+    }
+    bl->getList()->refresh();
+    EXPECT_STREQ(buddy_get(0)->name, "uke1");
+    EXPECT_STREQ(buddy_get(0)->server, "room1");
+    EXPECT_STREQ(buddy_get(1)->server, "offline");
+    // Join on the buddy seen nowhere does nothing.
+    bl->getList()->setSelected(1);
+    click(bl->getButton(2));
+    EXPECT_TRUE(bl->isVisible());
+
+    SidePeer lobby(home.path(), "lobby");
+    ASSERT_TRUE(set_side_host("lobby", lobby.address().c_str()));
+    lobby_init(network);
+    bl->getList()->setSelected(0);
+    click(bl->getButton(2));
+    EXPECT_FALSE(bl->isVisible());
+    EXPECT_EQ(game_display, 0);
+    EXPECT_TRUE(frames_until([&] { return lobby.received().find('\n') != std::string::npos; }, 10));
+    EXPECT_EQ(lobby.received().rfind("join room1\n", 0), 0u) << lobby.received();
+    // Closing saved both buddies.
+    const std::string saved = kvtest::read_file("data/buddies.txt");
+    EXPECT_NE(saved.find("uke1 "), std::string::npos) << saved;
+    EXPECT_NE(saved.find("nobody "), std::string::npos) << saved;
+    buddy_deinit();
 }
 
 // ---- The room's player list
