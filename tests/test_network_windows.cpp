@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "gui/boutlistmodel.h"
 #include "gui/buddylist.h"
 #include "gui/coregui.h"
+#include "gui/uploadreplay.h"
+#include "gui/uploadreport.h"
 #include "gui/createroom.h"
 #include "gui/truetypefont.h"
 #include "gui/gcnx/gui.hpp"
@@ -31,6 +34,9 @@
 #include "gui/multiplayerlistmodel.h"
 #include "kv_browser.h"
 #include "kv_displays_gui.h"
+#include "downloader.h"
+#include "https_peer.h"
+#include "OVCurl.h"
 #include "kv_buddy.h"
 #include "kv_lobby.h"
 #include "kv_login.h"
@@ -554,6 +560,81 @@ TEST_F(NetworkWindows, BuddyInARoomShowsItJoinsItAndTheListIsSavedOnClose)
     EXPECT_NE(saved.find("uke1 "), std::string::npos) << saved;
     EXPECT_NE(saved.find("nobody "), std::string::npos) << saved;
     buddy_deinit();
+}
+
+// ---- The upload dialogs
+
+TEST_F(NetworkWindows, UploadsPostTheirFormsAndTakeTheGatewaysAnswer)
+{
+    mkdir("srv", 0755);
+    kvtest::HttpsPeer peer(home.path() + "/srv",
+                           R"({"/kavo_gateway.php": {"body": "GATEWAY 0; 1 7\n"}})",
+                           home.path() + "/cacert.pem");
+    ASSERT_GT(peer.port(), 0);
+    set_web_hosts(peer.base().c_str(), "", "");
+    downloader_init();
+    mkdir("replay", 0755);
+    kvtest::write_file("replay/mine.rpl", "#!/usr/bin/kavoslam\nVERSION 13;\nFIGHTNAME 0; x\n"
+                                          "BOUT 0; a\nBOUT 1; b\nAUTHOR 0; c\n");
+    auto work_off = [] {
+        for (int i = 0; i < 1500; i++) {
+            downloader_update();
+            std::lock_guard<std::recursive_mutex> lock(download_mutex);
+            if (!curl->IsRunning())
+                return true;
+        }
+        return false;
+    };
+    struct {
+        const char *path;
+        bool posted;
+    } replays[] = {{"replay/../srv/x.rpl", false}, {"replay/mine.rpl", true}};
+    for (const auto &c : replays) {
+        {
+            // The window keeps its own copies of the texts.
+            std::string name = "my bout", desc = "a throw", tags = "judo";
+            coregui->showUploadReplay("Upload this replay?", name.c_str(), desc.c_str(),
+                                      tags.c_str(), c.path, false);
+            name.assign(100, 'x');
+        }
+        UploadReplay *w = coregui->uploadreplay;
+        ASSERT_TRUE(w->isVisible()) << c.path;
+        EXPECT_EQ(w->GetUploadState(), -1);
+        click(w->getOkButton());
+        EXPECT_FALSE(w->isVisible()) << c.path;
+        EXPECT_EQ(w->GetUploadState(), c.posted ? 2 : -1) << c.path;
+        ASSERT_TRUE(work_off());
+    }
+    ASSERT_EQ(peer.count("replay_upload"), 1);
+    const std::string req = peer.requests().back();
+    for (const char *part : {"\"replay_name\"", "my bout", "\"replay_description\"", "a throw",
+                             "\"replay_tags\"", "\"replay_file\"", "\"md5password\"",
+                             "\"username\""})
+        EXPECT_NE(req.find(part), std::string::npos) << part << " in " << req;
+    EXPECT_EQ(req.find("md5password="), std::string::npos) << "credentials in the address";
+    // The answer reaches both dialogs.
+    EXPECT_EQ(coregui->GetUploadState(), 1);
+    EXPECT_EQ(coregui->GetUploadErrorCode(), 7);
+    EXPECT_EQ(coregui->GetUploadReportState(), 1);
+
+    // A report without replays posts its texts and the chat.
+    coregui->showUploadReport("Report this player?", "griefer", "abuse", "rude", nullptr);
+    ASSERT_TRUE(coregui->uploadreport->isVisible());
+    EXPECT_EQ(coregui->GetUploadReportState(), -1); // opening resets it
+    click(coregui->uploadreport->getOkButton());
+    ASSERT_TRUE(work_off());
+    ASSERT_EQ(peer.count("player_report"), 1);
+    const std::string rep = peer.requests().back();
+    for (const char *part : {"griefer", "\"report_reason\"", "\"report_chatdump\""})
+        EXPECT_NE(rep.find(part), std::string::npos) << part << " in " << rep;
+    EXPECT_EQ(rep.find("report_replay"), std::string::npos) << rep;
+    // Cancel posts nothing.
+    coregui->showUploadReport("Report?", "a", "b", "c", nullptr);
+    click(coregui->uploadreport->getCancelButton());
+    EXPECT_FALSE(coregui->uploadreport->isVisible());
+    EXPECT_EQ(peer.count("player_report"), 1);
+    downloader_delete();
+    set_web_hosts("", "", "");
 }
 
 // ---- The room's player list
