@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@
 #include "https_peer.h"
 #include "OVCurl.h"
 #include "kv_buddy.h"
+#include "game.h"
 #include "kv_lobby.h"
 #include "kv_login.h"
 #include "kv_network.h"
@@ -635,6 +637,63 @@ TEST_F(NetworkWindows, UploadsPostTheirFormsAndTakeTheGatewaysAnswer)
     EXPECT_EQ(peer.count("player_report"), 1);
     downloader_delete();
     set_web_hosts("", "", "");
+}
+
+// ---- Escape through every window
+
+TEST_F(NetworkWindows, EscapeClosesEachWindowAndLeavesTheRightDisplay)
+{
+    mkdir("data", 0755);
+    ASSERT_TRUE(set_side_host("directory", "127.0.0.1:1"));
+    auto escape = [&] {
+        for (bool down : {true, false}) {
+            SDL_Event e;
+            memset(&e, 0, sizeof e);
+            e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.keysym.sym = SDLK_ESCAPE;
+            e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+            coregui->pushInput(e);
+        }
+        coregui->getGui()->logic();
+        command(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0, 1);
+        command(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0, 0);
+        frame();
+    };
+    struct {
+        const char *name;
+        std::function<void()> open;
+        std::function<bool()> shown;
+        int display_after;
+    } steps[] = {
+        {"browser", [] { open_display(1); }, [&] { return mp()->isVisible(); }, 0},
+        {"create room", [] { open_display(1); open_display(30); },
+         [&] { return coregui->createroom->isVisible(); }, 1},
+        {"browser under it", [] {}, [&] { return mp()->isVisible(); }, 0},
+        {"buddy list", [] { open_display(36); }, [&] { return coregui->buddylist->isVisible(); }, 0},
+    };
+    for (const auto &s : steps) {
+        s.open();
+        ASSERT_TRUE(s.shown()) << s.name;
+        escape();
+        EXPECT_FALSE(s.shown()) << s.name;
+        EXPECT_EQ(game_display, s.display_after) << s.name;
+        EXPECT_FALSE(get_modal()) << s.name;
+    }
+    EXPECT_FALSE(coregui->multiplayer->isVisible());
+    // The upload dialogs are modal: the game takes no key while one is
+    // up, so Escape neither closes it nor opens the menu behind it.
+    coregui->showUploadReplay("?", "a", "b", "c", "replay/x.rpl", false);
+    coregui->showUploadReport("?", "a", "b", "c", nullptr);
+    escape();
+    EXPECT_EQ(game_display, 0);
+    EXPECT_TRUE(coregui->uploadreplay->isVisible());
+    click(coregui->uploadreport->getCancelButton());
+    click(coregui->uploadreplay->getCancelButton());
+    EXPECT_FALSE(coregui->uploadreplay->isVisible());
+    EXPECT_FALSE(coregui->uploadreport->isVisible());
+    EXPECT_FALSE(get_modal());
+    escape();
+    EXPECT_EQ(game_display, 16); // with nothing up, Escape opens the menu
 }
 
 // ---- The room's player list
