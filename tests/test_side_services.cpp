@@ -402,7 +402,7 @@ TEST_F(SideWorld, HostileMatchmakingPeers)
 
 // ---- The room browser
 
-class BrowserTest : public ::testing::Test
+class RoomBrowserTest : public ::testing::Test
 {
   protected:
     void SetUp() override { set_browser(&b); }
@@ -427,7 +427,7 @@ class BrowserTest : public ::testing::Test
     Browser b;
 };
 
-TEST_F(BrowserTest, StreamLinesFillTheRecords)
+TEST_F(RoomBrowserTest, StreamLinesFillTheRecords)
 {
     stream({"SERVER 0;1.2.3.4:1 early", "DESC 0;early", "KAVOSLAM 0;", "SERVER 0;10.0.0.1:20184 dojo",
             "INFO 3;8 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1", "DESC 0; fight club\n",
@@ -455,7 +455,7 @@ TEST_F(BrowserTest, StreamLinesFillTheRecords)
     EXPECT_EQ(s.num_players, 5);
 }
 
-TEST_F(BrowserTest, ThirtyThreeNamesKeepThirtyTwoAndTooManyRoomsReuseTheLastSlot)
+TEST_F(RoomBrowserTest, ThirtyThreeNamesKeepThirtyTwoAndTooManyRoomsReuseTheLastSlot)
 {
     std::string names;
     for (int i = 0; i < 33; i++)
@@ -472,7 +472,7 @@ TEST_F(BrowserTest, ThirtyThreeNamesKeepThirtyTwoAndTooManyRoomsReuseTheLastSlot
     EXPECT_EQ(many.get_num_servers(), 2047);
 }
 
-TEST_F(BrowserTest, SortsAndFilters)
+TEST_F(RoomBrowserTest, SortsAndFilters)
 {
     struct room {
         const char *name, *mod;
@@ -506,7 +506,7 @@ TEST_F(BrowserTest, SortsAndFilters)
     EXPECT_EQ(b.get_sort().type, SORT_NUM);
 }
 
-TEST_F(BrowserTest, EqualKeysKeepTheArrivalOrder)
+TEST_F(RoomBrowserTest, EqualKeysKeepTheArrivalOrder)
 {
     for (int i = 0; i < 6; i++)
         stream({"KAVOSLAM 0;", "INFO 2;8", va("SERVER 0;h:1 r%i", i)});

@@ -96,25 +96,19 @@ void BoutClickListBox::setFont(TrueTypeFont *f)
 
 void BoutClickListBox::draw(gcn::Graphics *graphics)
 {
-    if (!mListModel || !font)
+    int first, end;
+    if (!font || !drawnRows(graphics, first, end))
         return;
     graphics->setColor(getForegroundColor());
     graphics->setFont(getFont());
     const int rh = (int)getRowHeight();
-    if (rh <= 0)
-        return;
-    const int count = mListModel->getNumberOfElements();
-    int rows = graphics->getCurrentClipArea().height / rh + 2;
-    if (rows > count)
-        rows = count;
-    const int first = getY() < 0 ? -getY() / rh : 0;
     const int fh = font->getHeight();
     legend->setSize(fh, fh);
     voice->setSize(fh, fh);
     const float scale = dpiScale > 0 ? dpiScale : 1.0f;
     const int screen_w = options[OPT_WIDTH].value;
     const gcn::ClipRectangle &clip = graphics->getCurrentClipArea();
-    for (int i = first; i < first + rows && i < count; i++) {
+    for (int i = first; i < end; i++) {
         BoutRowLook look;
         if (!bout_row_look(i, &look))
             continue;

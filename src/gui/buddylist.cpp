@@ -133,19 +133,13 @@ void BuddyClickListBox::draw(gcn::Graphics *graphics)
     if (!mListModel)
         return;
     refresh();
-    if (!font)
+    int first, end;
+    if (!font || !drawnRows(graphics, first, end))
         return;
     graphics->setColor(getForegroundColor());
     graphics->setFont(getFont());
     const int rh = (int)getRowHeight();
-    if (rh <= 0)
-        return;
-    const int count = mListModel->getNumberOfElements();
-    int rows = graphics->getCurrentClipArea().height / rh + 2;
-    if (rows > count)
-        rows = count;
-    const int first = getY() < 0 ? -getY() / rh : 0;
-    for (int i = first; i < first + rows && i < count; i++) {
+    for (int i = first; i < end; i++) {
         const buddy_t *b = buddy_get(i);
         if (!b)
             continue;

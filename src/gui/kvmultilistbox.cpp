@@ -91,11 +91,11 @@ void KVMultiListBox::draw(gcn::Graphics *graphics)
     if (rh <= 0)
         return;
     const float scale = dpiScale > 0 ? dpiScale : 1.0f;
-    const int count = model->getNumberOfElements();
-    const int first = getY() < 0 ? -getY() / rh : 0;
-    int rows = graphics->getCurrentClipArea().height / rh + 2;
+    int first, end;
+    if (!drawnRows(graphics, first, end))
+        return;
     const int level = b->getBeltLevel();
-    for (int i = first; i < first + rows && i < count; i++) {
+    for (int i = first; i < end; i++) {
         const int y = i * rh;
         if (i == mSelected) {
             graphics->setColor(getSelectionColor());
