@@ -639,6 +639,58 @@ TEST_F(NetworkWindows, UploadsPostTheirFormsAndTakeTheGatewaysAnswer)
     set_web_hosts("", "", "");
 }
 
+// ---- Every window inside the screen
+
+// Whether w lies within the screen (where says where it does not).
+bool fits(gcn::Widget *w, int W, int H, std::string *where)
+{
+    int x, y;
+    w->getAbsolutePosition(x, y);
+    if (x < 0 || y < 0 || x + w->getWidth() > W || y + w->getHeight() > H) {
+        *where = w->getId() + " at " + std::to_string(x) + "," + std::to_string(y) + " size " +
+                 std::to_string(w->getWidth()) + "x" + std::to_string(w->getHeight());
+        return false;
+    }
+    return true;
+}
+
+TEST_F(NetworkWindows, WindowsFitTheScreenAt720And1080)
+{
+    ASSERT_TRUE(set_side_host("directory", "127.0.0.1:1"));
+    for (auto size : {std::make_pair(1280, 720), std::make_pair(1920, 1080)}) {
+        const int W = size.first, H = size.second;
+        options[OPT_WIDTH].value = W;
+        options[OPT_HEIGHT].value = H;
+        coregui->resize();
+        std::string where;
+        open_display(1);
+        frame();
+        std::vector<gcn::Widget *> parts = {mp()->getContent(),       mp()->getRoomList()->getParent(),
+                                            mp()->getDetails(),       mp()->getHeader(7),
+                                            mp()->getPlayerList()->getParent(), mp()->getSearchField(),
+                                            mp()->getSettingsButton()};
+        for (int i = 0; i < 3; i++)
+            parts.push_back(mp()->getButton(i));
+        for (int i = 0; i < 7; i++)
+            if (mp()->getHeader(i)->isVisible())
+                parts.push_back(mp()->getHeader(i));
+        for (gcn::Widget *w : parts)
+            EXPECT_TRUE(fits(w, W, H, &where)) << W << "x" << H << " browser: " << where;
+        open_display(30);
+        click(coregui->createroom->getButton("option"));
+        EXPECT_TRUE(fits(coregui->createroom->getPanel(), W, H, &where)) << W << " create: " << where;
+        disp_menu_toggle();
+        disp_menu_toggle();
+        open_display(36);
+        EXPECT_TRUE(fits(coregui->buddylist->getPanel(), W, H, &where)) << W << " buddy: " << where;
+        disp_menu_toggle();
+        coregui->showUploadReport("A rather long explanation of what is sent", "a", "b", "c", nullptr);
+        EXPECT_TRUE(fits(coregui->uploadreport->getPanel(), W, H, &where)) << W << " report: " << where;
+        click(coregui->uploadreport->getCancelButton());
+        EXPECT_EQ(game_display, 0);
+    }
+}
+
 // ---- Escape through every window
 
 TEST_F(NetworkWindows, EscapeClosesEachWindowAndLeavesTheRightDisplay)
