@@ -95,6 +95,11 @@ void KVMultiListBox::draw(gcn::Graphics *graphics)
     if (!drawnRows(graphics, first, end))
         return;
     const int level = b->getBeltLevel();
+    // The rows stand on a light sheet: their text is dark, the rooms that
+    // shut the user out dimmer still.
+    graphics->setColor(gcn::Color(242, 242, 242, 225));
+    graphics->fillRectangle(gcn::Rectangle(15, first * rh, getWidth(), (end - first) * rh));
+    graphics->setColor(getForegroundColor());
     for (int i = first; i < end; i++) {
         const int y = i * rh;
         if (i == mSelected) {
