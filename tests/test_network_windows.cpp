@@ -407,6 +407,7 @@ TEST_F(NetworkWindows, CreateRoomJoinsAndSendsItsOptionsAtTheMatchStart)
         // The first step of the maximum meets the minimum (Green), the next is Blue.
         {"green_blue", "", "", "", 4, 2, {"minbelt 100", "maxbelt 499"}},
         {"black", "", "", "", 0, 7, {"maxbelt 1999"}},
+        {"white_max", "", "", "", 0, 1, {"maxbelt 19"}}, // the White range, and nothing is dropped
         // Typed line breaks never start a second line.
         {"breaks", "a\r\nkick x", "", "d\nquit", 0, 0, {"passwd akick x", "desc dquit"}},
     };
