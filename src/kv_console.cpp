@@ -263,10 +263,15 @@ void api_pass(const char *arg)
     net_send_pass(arg ? arg : "");
 }
 
+} // namespace
+
 void api_join(const char *arg)
 {
     net_connect_lobby(arg ? arg : "");
 }
+
+namespace
+{
 
 // The player name, then the rest of the line after the blanks that follow.
 void api_whisper_cmd(const char *arg)

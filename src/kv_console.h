@@ -52,6 +52,8 @@ void api_echo(const char *text);
 void api_help(const char *argument);
 void api_fullhelp(const char *argument);
 void api_clear_chat(const char *text);
+// Joins the room of that name through the lobby.
+void api_join(const char *arg);
 
 // The UTF-8 forms that windows and scripts call.
 void api_reset();

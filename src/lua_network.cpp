@@ -282,26 +282,51 @@ static bool valid_replay(const char *path)
     return upload_path_allowed(path, "replay/") && file_load_history_check(path) == 0;
 }
 
+bool post_replay_upload(OVCurl *c, int event, const char *name, const char *description,
+                        const char *tags, const char *replay, const char *steam_key)
+{
+    if (!valid_replay(replay)) {
+        fprintf(stderr, "Upload refused: %s is not a replay under replay/\n",
+                replay ? replay : "(none)");
+        return false;
+    }
+    c->Clear();
+    gateway_add_credentials(c, steam_key);
+    c->FormAdd("replay_submit", "1");
+    c->FormAdd("replay_name", cut255(name).c_str());
+    c->FormAdd("replay_description", cut255(description).c_str());
+    c->FormAdd("replay_tags", cut255(tags).c_str());
+    c->FormAddFile("replay_file", replay);
+    c->PostUrlFinal(
+        cut_url(gateway_url(event ? "action=replay_event_upload" : "action=replay_upload")).c_str());
+    return true;
+}
+
+void post_player_report(OVCurl *c, const char *user, const char *reason, const char *message,
+                        const char *replay, const char *replay_field)
+{
+    c->Clear();
+    gateway_add_credentials(c, "steamid");
+    c->FormAdd("report_submit", "1");
+    c->FormAdd("report_user", cut255(user).c_str());
+    c->FormAdd("report_reason", cut255(reason).c_str());
+    c->FormAdd("report_message", cut255(message).c_str());
+    c->FormAdd("report_chatdump", dump_chats(-1));
+    if (replay && valid_replay(replay))
+        c->FormAddFile(replay_field, replay);
+    const char *temp = "replay/system/temp/temp.rpl";
+    if (file_exists(temp) && file_load_history_check(temp) == 0)
+        c->FormAddFile("report_replay_temp", temp);
+    c->PostUrlFinal(cut_url(gateway_url("action=player_report")).c_str());
+}
+
 void lua_network_upload_replay(int event, const char *name, const char *description,
                                const char *tags, const char *replay)
 {
     if (busy())
         return;
-    if (!valid_replay(replay)) {
-        fprintf(stderr, "Upload refused: %s is not a replay under replay/\n",
-                replay ? replay : "(none)");
-        return;
-    }
-    lua_network_task = 1;
-    lua_network_curl->Clear();
-    gateway_add_credentials(lua_network_curl, "steam");
-    lua_network_curl->FormAdd("replay_submit", "1");
-    lua_network_curl->FormAdd("replay_name", cut255(name).c_str());
-    lua_network_curl->FormAdd("replay_description", cut255(description).c_str());
-    lua_network_curl->FormAdd("replay_tags", cut255(tags).c_str());
-    lua_network_curl->FormAddFile("replay_file", replay);
-    lua_network_curl->PostUrlFinal(
-        cut_url(gateway_url(event ? "action=replay_event_upload" : "action=replay_upload")).c_str());
+    if (post_replay_upload(lua_network_curl, event, name, description, tags, replay, "steam"))
+        lua_network_task = 1;
 }
 
 void lua_network_upload_report(const char *user, const char *reason, const char *message,
@@ -310,19 +335,7 @@ void lua_network_upload_report(const char *user, const char *reason, const char 
     if (busy())
         return;
     lua_network_task = 1;
-    lua_network_curl->Clear();
-    gateway_add_credentials(lua_network_curl, "steamid");
-    lua_network_curl->FormAdd("report_submit", "1");
-    lua_network_curl->FormAdd("report_user", cut255(user).c_str());
-    lua_network_curl->FormAdd("report_reason", cut255(reason).c_str());
-    lua_network_curl->FormAdd("report_message", cut255(message).c_str());
-    lua_network_curl->FormAdd("report_chatdump", dump_chats(-1));
-    if (replay && valid_replay(replay))
-        lua_network_curl->FormAddFile("report_replay_file", replay);
-    const char *temp = "replay/system/temp/temp.rpl";
-    if (file_exists(temp) && file_load_history_check(temp) == 0)
-        lua_network_curl->FormAddFile("report_replay_temp", temp);
-    lua_network_curl->PostUrlFinal(cut_url(gateway_url("action=player_report")).c_str());
+    post_player_report(lua_network_curl, user, reason, message, replay, "report_replay_file");
 }
 
 // ---- purchases and the marketplace

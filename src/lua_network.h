@@ -41,6 +41,15 @@ void lua_network_upload_replay(int event, const char *name, const char *descript
                                const char *tags, const char *replay);
 void lua_network_upload_report(const char *user, const char *reason, const char *message,
                                const char *replay);
+// The two gateway forms on client c (idle), the upload windows' and the
+// scripts' alike: the credentials as fields under the key names given.
+// The replay post is refused (false, nothing sent) for a file that is not
+// a replay under replay/.
+class OVCurl;
+bool post_replay_upload(OVCurl *c, int event, const char *name, const char *description,
+                        const char *tags, const char *replay, const char *steam_key);
+void post_player_report(OVCurl *c, const char *user, const char *reason, const char *message,
+                        const char *replay, const char *replay_field);
 
 // Purchases and the marketplace: true when the post started.
 void lua_network_set_buy_data(const char *text);

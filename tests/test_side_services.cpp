@@ -36,6 +36,7 @@
 #include "reward_client.h"
 #include "sdl.h"
 #include "side_hosts.h"
+#include "side_peer.h"
 #include "simloop.h"
 #include "string_util.h"
 #include "test_util.h"
@@ -43,39 +44,11 @@
 #include "unicode.h"
 
 using kvtest::GamePeer;
+using kvtest::SidePeer;
 using kvtest::TempDir;
 
 namespace
 {
-
-class SidePeer
-{
-  public:
-    SidePeer(const std::string &dir, const std::string &role, std::vector<std::string> extra = {})
-        : log_(dir + "/" + role + std::to_string(counter()++) + ".log"),
-          process_("tests/peers/side_peer.py", args(role, log_, extra))
-    {
-    }
-    int port() const { return process_.port(); }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port()); }
-    std::string received() const { return kvtest::read_file(log_); }
-
-  private:
-    static int &counter()
-    {
-        static int n = 0;
-        return n;
-    }
-    static std::vector<std::string> args(const std::string &role, const std::string &log,
-                                         std::vector<std::string> extra)
-    {
-        std::vector<std::string> a = {"--role", role, "--log", log};
-        a.insert(a.end(), extra.begin(), extra.end());
-        return a;
-    }
-    std::string log_;
-    kvtest::PeerProcess process_;
-};
 
 template <typename F> bool wait_for(F done, double seconds, void (*step)() = nullptr)
 {
@@ -429,7 +402,7 @@ TEST_F(SideWorld, HostileMatchmakingPeers)
 
 // ---- The room browser
 
-class BrowserTest : public ::testing::Test
+class RoomBrowserTest : public ::testing::Test
 {
   protected:
     void SetUp() override { set_browser(&b); }
@@ -454,7 +427,7 @@ class BrowserTest : public ::testing::Test
     Browser b;
 };
 
-TEST_F(BrowserTest, StreamLinesFillTheRecords)
+TEST_F(RoomBrowserTest, StreamLinesFillTheRecords)
 {
     stream({"SERVER 0;1.2.3.4:1 early", "DESC 0;early", "KAVOSLAM 0;", "SERVER 0;10.0.0.1:20184 dojo",
             "INFO 3;8 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1", "DESC 0; fight club\n",
@@ -482,7 +455,7 @@ TEST_F(BrowserTest, StreamLinesFillTheRecords)
     EXPECT_EQ(s.num_players, 5);
 }
 
-TEST_F(BrowserTest, ThirtyThreeNamesKeepThirtyTwoAndTooManyRoomsReuseTheLastSlot)
+TEST_F(RoomBrowserTest, ThirtyThreeNamesKeepThirtyTwoAndTooManyRoomsReuseTheLastSlot)
 {
     std::string names;
     for (int i = 0; i < 33; i++)
@@ -499,7 +472,7 @@ TEST_F(BrowserTest, ThirtyThreeNamesKeepThirtyTwoAndTooManyRoomsReuseTheLastSlot
     EXPECT_EQ(many.get_num_servers(), 2047);
 }
 
-TEST_F(BrowserTest, SortsAndFilters)
+TEST_F(RoomBrowserTest, SortsAndFilters)
 {
     struct room {
         const char *name, *mod;
@@ -533,7 +506,7 @@ TEST_F(BrowserTest, SortsAndFilters)
     EXPECT_EQ(b.get_sort().type, SORT_NUM);
 }
 
-TEST_F(BrowserTest, EqualKeysKeepTheArrivalOrder)
+TEST_F(RoomBrowserTest, EqualKeysKeepTheArrivalOrder)
 {
     for (int i = 0; i < 6; i++)
         stream({"KAVOSLAM 0;", "INFO 2;8", va("SERVER 0;h:1 r%i", i)});

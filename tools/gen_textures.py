@@ -330,6 +330,150 @@ def bar_middle():
                    for i in range(3)) + (255,) for x in range(16)] for _ in range(16)]
 
 
+
+# ==== Server browser
+# Flat bars with a lighter top edge; the pressed forms are darker.
+
+def bar_face(width, height, base, top_light=40, rounded=None):
+    rows = []
+    for y in range(height):
+        t = y / max(1, height - 1)
+        c = tuple(clamp8(base[i] + top_light * (1.0 - t) - 20 * t) for i in range(3))
+        row = []
+        for x in range(width):
+            a = base[3]
+            if rounded == "left" and x < 4 and (y < 4 - x or y > height - 5 + x):
+                a = 0
+            if rounded == "right" and x > width - 5 and (y < x - width + 5 or y > height - 1 - (x - width + 5)):
+                a = 0
+            row.append(c + (a,))
+        rows.append(row)
+    return rows
+
+
+SORT_BAR = (226, 226, 230, 255)
+TOGGLE_UP = (60, 64, 74, 230)
+TOGGLE_DOWN = (150, 20, 20, 240)
+
+
+@texture("data/textures/multiplayer/sortleft.tga", 64, 32)
+def mp_sort_left():
+    return bar_face(64, 32, SORT_BAR, rounded="left")
+
+
+@texture("data/textures/multiplayer/sortmid.tga", 64, 32)
+def mp_sort_mid():
+    return bar_face(64, 32, SORT_BAR)
+
+
+@texture("data/textures/multiplayer/sortright.tga", 64, 32)
+def mp_sort_right():
+    return bar_face(64, 32, SORT_BAR, rounded="right")
+
+
+@texture("data/textures/multiplayer/sortborder.tga", 4, 32)
+def mp_sort_border():
+    return [[(150, 150, 158, 255)] * 4 for _ in range(32)]
+
+
+for _side in ("left", "mid", "right"):
+    def _up(side=_side):
+        return bar_face(64, 32, TOGGLE_UP, rounded=None if side == "mid" else side)
+
+    def _down(side=_side):
+        return bar_face(64, 32, TOGGLE_DOWN, rounded=None if side == "mid" else side)
+    texture("data/textures/multiplayer/buttond%s.tga" % _side, 64, 32)(_up)
+    texture("data/textures/multiplayer/button%s.tga" % _side, 64, 32)(_down)
+
+
+@texture("data/textures/multiplayer/enter.tga", 128, 32)
+def mp_enter():
+    return bar_face(128, 32, (172, 0, 0, 255), top_light=60)
+
+
+@texture("data/textures/multiplayer/enterd.tga", 128, 32)
+def mp_enter_down():
+    return bar_face(128, 32, (110, 0, 0, 255), top_light=20)
+
+
+@texture("data/textures/multiplayer/detail.tga", 128, 32)
+def mp_detail():
+    return bar_face(128, 32, (40, 44, 52, 240))
+
+
+@texture("data/textures/multiplayer/search.tga", 128, 32)
+def mp_search():
+    rows = bar_face(128, 32, (250, 250, 250, 200), top_light=0)
+    # A magnifier in the left 28 pixels.
+    for y in range(32):
+        for x in range(28):
+            d = math.hypot(x - 12, y - 14)
+            if 5.5 <= d <= 7.5 or (x > 16 and x < 22 and abs((x - 17) - (y - 19)) < 1.5):
+                rows[y][x] = (90, 90, 96, 255)
+    return rows
+
+
+@texture("data/textures/multiplayer/gear.tga", 32, 32)
+def mp_gear():
+    rows = []
+    for y in range(32):
+        row = []
+        for x in range(32):
+            dx, dy = x - 15.5, y - 15.5
+            r = math.hypot(dx, dy)
+            teeth = 11 + 3 * (math.cos(8 * math.atan2(dy, dx)) > 0)
+            on = 4.5 < r < teeth
+            row.append((220, 220, 226, 255) if on else (0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
+@texture("data/textures/multiplayer/splat.tga", 64, 128)
+def mp_splat():
+    rnd = rng_for("mp_splat")
+    blobs = [(rnd.uniform(8, 56), rnd.uniform(10, 118), rnd.uniform(5, 16)) for _ in range(10)]
+    rows = []
+    for y in range(128):
+        row = []
+        for x in range(64):
+            a = max(0.0, max(1.0 - math.hypot(x - bx, y - by) / br for bx, by, br in blobs))
+            row.append((150, 0, 0, clamp8(255 * min(1.0, a * 3))))
+        rows.append(row)
+    return rows
+
+
+@texture("data/textures/multiplayer/logo.tga", 128, 128)
+def mp_logo():
+    rows = []
+    for y in range(128):
+        row = []
+        for x in range(128):
+            d = math.hypot(x - 63.5, y - 63.5)
+            ring = 40 < d < 56
+            cross = abs(x - y) < 6 or abs(x + y - 127) < 6
+            row.append((172, 0, 0, 230) if ring else (230, 230, 230, 230) if cross and d < 40 else (0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
+@texture("data/textures/multiplayer/legend.tga", 32, 32)
+def mp_legend():
+    rows = []
+    for y in range(32):
+        row = []
+        for x in range(32):
+            dx, dy = x - 15.5, y - 15.5
+            ang = math.atan2(dy, dx)
+            star = math.hypot(dx, dy) < 8 + 6 * math.cos(5 * ang)
+            row.append((240, 200, 40, 255) if star else (0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
+@texture("data/textures/voicechat.tga", 32, 32)
+def voicechat():
+    return disc(32, 32, (60, 180, 90, 255), radius=10)
+
 # ==== HUD
 
 

@@ -1,5 +1,7 @@
 #include "gui/boutlistmodel.h"
 
+#include "kv_spectator.h"
+#include "sdl.h"
 #include "struct.h"
 
 BoutListModel::BoutListModel() {}
@@ -12,8 +14,6 @@ int BoutListModel::getNumberOfElements()
     return gs->num_bouts + gs->num_specs;
 }
 
-// Spectator names arrive with the room's user list; until then a row past
-// the bouts reads as no one.
 std::string BoutListModel::getElementAt(int i)
 {
     const gamestate_t *gs = get_gamestate();
@@ -21,5 +21,9 @@ std::string BoutListModel::getElementAt(int i)
         if (const bout_t *b = get_bout(i))
             return b->name;
     }
+    const int s = i - gs->num_bouts;
+    const Spectator *sp = get_spectator();
+    if (sp && s >= 0 && s < gs->num_specs && s < NUM_SPECTATORS)
+        return sp->names[s];
     return "---";
 }

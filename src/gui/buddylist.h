@@ -1,17 +1,61 @@
-// The buddy list.
-// Not built yet: it never shows, and its calls change nothing.
+// The buddy list (display 36): each buddy's name, belt, when and where last
+// seen, with Add, Remove and Join. Whereabouts come from the server
+// browser's rooms and from the room this client is in.
 #pragma once
 
-namespace gcn
-{
-class Container;
-}
+#include <cstdint>
+#include <string>
 
-class BuddyList
+#include <guichan/actionlistener.hpp>
+#include <guichan/keylistener.hpp>
+#include <guichan/listmodel.hpp>
+#include <guichan/widgets/button.hpp>
+#include <guichan/widgets/container.hpp>
+#include <guichan/widgets/textfield.hpp>
+#include <guichan/widgets/window.hpp>
+
+#include "gui/kvclicklistbox.h"
+
+class KVScrollArea;
+class TrueTypeFont;
+
+// "never seen", "seconds ago", "%i minutes ago", "%i hours ago" or
+// "%i days ago" for a buddy last seen at seen, now being now (seconds).
+std::string buddy_last_seen_text(int64_t seen, int64_t now);
+
+class BuddyListModel : public gcn::ListModel
+{
+  public:
+    int getNumberOfElements() override;
+    std::string getElementAt(int i) override;
+};
+
+class BuddyClickListBox : public KVClickListBox
+{
+  public:
+    BuddyClickListBox();
+    ~BuddyClickListBox() override;
+
+    void setFont(TrueTypeFont *font);
+    void draw(gcn::Graphics *graphics) override;
+    // From the browser's rooms, when their number changed since the last.
+    void refresh();
+    // From the people of the room this client is in.
+    void refreshPlayer();
+    void updateTime(int i, int64_t now);
+
+  private:
+    TrueTypeFont *font;
+    int rooms_seen;
+};
+
+class BuddyList : public gcn::Window,
+                  public gcn::ActionListener,
+                  public gcn::KeyListener
 {
   public:
     explicit BuddyList(gcn::Container *top);
-    ~BuddyList();
+    ~BuddyList() override;
     BuddyList(const BuddyList &) = delete;
     BuddyList &operator=(const BuddyList &) = delete;
 
@@ -19,4 +63,31 @@ class BuddyList
     void close();
     bool isVisible();
     void localizeText();
+    void addBuddy();
+    void removeBuddy();
+    void join();
+
+    void action(const gcn::ActionEvent &event) override;
+    void keyPressed(gcn::KeyEvent &event) override;
+    void mouseWheelMovedUp(gcn::MouseEvent &event) override;
+    void mouseWheelMovedDown(gcn::MouseEvent &event) override;
+
+    // For tests.
+    gcn::TextField *getField() { return field; }
+    BuddyClickListBox *getList() { return list; }
+    gcn::Button *getButton(int i) { return buttons[i]; }
+    gcn::Window *getPanel() { return panel; }
+
+  private:
+    void name_from_selection();
+
+    gcn::Container *parent;
+    gcn::Window *panel;
+    TrueTypeFont *font;
+    BuddyClickListBox *list;
+    BuddyListModel *model;
+    KVScrollArea *area;
+    gcn::Button *buttons[4]; // Add, Remove, Join, Close
+    gcn::TextField *field;
+    bool visible;
 };

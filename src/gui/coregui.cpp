@@ -118,6 +118,8 @@ CoreGui::~CoreGui()
     drop(commandlist);
     drop(buddylist);
     drop(modmaker);
+    drop(multiplayer);
+    drop(createroom);
     drop(top);
     drop(gui);
     drop(input);
@@ -129,14 +131,12 @@ CoreGui::~CoreGui()
     drop(utilsmenu);
     drop(buycredit);
     drop(replays);
-    drop(multiplayer);
     drop(setup);
     drop(mods);
     drop(scripts);
     drop(shaders);
     drop(flamebrowser);
     drop(savereplay);
-    drop(createroom);
     drop(flameforge);
     drop(hairmaker);
     drop(sounds);

@@ -1,17 +1,26 @@
-// The room options after joining a server.
-// Not built yet: it never shows, and its calls change nothing.
+// The create-room window (display 30): a room name and, unfolded, the
+// room's password, maximum players, belt range and description. Create
+// joins the room through the lobby; the options go to the room's game
+// server at its first match start.
 #pragma once
 
-namespace gcn
-{
-class Container;
-}
+#include <string>
 
-class CreateRoom
+#include <guichan/actionlistener.hpp>
+#include <guichan/keylistener.hpp>
+#include <guichan/widgets/button.hpp>
+#include <guichan/widgets/container.hpp>
+#include <guichan/widgets/label.hpp>
+#include <guichan/widgets/textfield.hpp>
+#include <guichan/widgets/window.hpp>
+
+class TrueTypeFont;
+
+class CreateRoom : public gcn::Window, public gcn::ActionListener, public gcn::KeyListener
 {
   public:
     explicit CreateRoom(gcn::Container *top);
-    ~CreateRoom();
+    ~CreateRoom() override;
     CreateRoom(const CreateRoom &) = delete;
     CreateRoom &operator=(const CreateRoom &) = delete;
 
@@ -20,4 +29,36 @@ class CreateRoom
     bool isVisible();
     void localizeText();
     void setServerOption();
+    void commit();
+    void setMinBelt();
+    void setMaxBelt();
+
+    void action(const gcn::ActionEvent &event) override;
+
+    // For tests.
+    gcn::TextField *getField(int i) { return fields[i]; }
+    gcn::Button *getButton(const std::string &id);
+    gcn::Window *getPanel() { return panel; }
+    TrueTypeFont *getPasswordFont() { return password_font; }
+    bool isPending() const { return pending; }
+
+  private:
+    enum { ROWS = 6 };
+    void layout(bool unfolded);
+    void clear_options();
+
+    gcn::Label *labels[ROWS];
+    gcn::TextField *fields[ROWS];
+    gcn::Button *cancel_button, *create_button;
+    gcn::Container *parent;
+    gcn::Window *panel;
+    TrueTypeFont *field_font;
+    TrueTypeFont *password_font;
+    TrueTypeFont *label_font;
+    bool visible;
+    bool pending;
+    gcn::Button *small_buttons[4]; // min+, min-, max+, max-
+    gcn::Button *option_button;
+    int min_step;
+    int max_step;
 };

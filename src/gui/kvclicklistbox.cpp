@@ -1,5 +1,7 @@
 #include "gui/kvclicklistbox.h"
 
+#include <algorithm>
+
 #include <guichan/font.hpp>
 #include <guichan/graphics.hpp>
 #include <guichan/listmodel.hpp>
@@ -36,6 +38,17 @@ void KVListBox::draw(gcn::Graphics *graphics)
         const int y = rh > fh ? top + rh / 2 - fh / 2 : top;
         graphics->drawText(mListModel->getElementAt(i), 1, y);
     }
+}
+
+bool KVListBox::drawnRows(gcn::Graphics *graphics, int &first, int &end) const
+{
+    const int rh = (int)getRowHeight();
+    if (!mListModel || rh <= 0)
+        return false;
+    const int count = mListModel->getNumberOfElements();
+    first = getY() < 0 ? -getY() / rh : 0;
+    end = std::min(count, first + std::min(count, graphics->getCurrentClipArea().height / rh + 2));
+    return true;
 }
 
 KVClickListBox::KVClickListBox()

@@ -12,6 +12,12 @@ class KVListBox : public gcn::ListBox
     ~KVListBox() override;
 
     void draw(gcn::Graphics *graphics) override;
+
+  protected:
+    // The rows a drawing pass shows: from the first the scroll position
+    // leaves in view, as many as the clip area holds plus two, within the
+    // model's count. False without a model or a row height.
+    bool drawnRows(gcn::Graphics *graphics, int &first, int &end) const;
 };
 
 class KVClickListBox : public KVListBox, public gcn::ActionListener

@@ -1,53 +1,24 @@
 #include "gui/uploadreplay.h"
 
-UploadReplay::UploadReplay(gcn::Container *top)
-{
-    (void)top;
-}
-
-UploadReplay::~UploadReplay() {}
-
-void UploadReplay::open() {}
-
-void UploadReplay::close() {}
-
-bool UploadReplay::isVisible()
-{
-    return false;
-}
-
-void UploadReplay::localizeText() {}
-
-void UploadReplay::setText(const char *text)
-{
-    (void)text;
-}
-
-void UploadReplay::setData(const char *a, const char *b, const char *c, const char *d)
-{
-    (void)a;
-    (void)b;
-    (void)c;
-    (void)d;
-}
+#include "downloader.h"
+#include "kv_displays_gui.h"
+#include "lua_network.h"
 
 void UploadReplay::openEvent(bool event)
 {
-    (void)event;
+    if (isVisible())
+        return;
+    event_mode = event;
+    open();
 }
 
-int UploadReplay::GetUploadState()
+bool UploadReplay::post()
 {
-    return 0;
+    return post_replay_upload(curl, event_mode ? 1 : 0, data[0].c_str(), data[1].c_str(),
+                              data[2].c_str(), has_data[3] ? data[3].c_str() : nullptr, "steamid");
 }
 
-int UploadReplay::GetErrorCode()
+void UploadReplay::closeDisplay()
 {
-    return 0;
-}
-
-void UploadReplay::SetUploadState(int state, int code)
-{
-    (void)state;
-    (void)code;
+    disp_uploadreplay_close();
 }

@@ -1,28 +1,20 @@
-// The replay upload dialog.
-// Not built yet: it never shows, and its calls change nothing.
+// The replay upload dialog: a replay with its name, description and tags,
+// as a normal replay or as an event entry.
 #pragma once
 
-namespace gcn
-{
-class Container;
-}
+#include "gui/uploaddialog.h"
 
-class UploadReplay
+class UploadReplay : public UploadDialog
 {
   public:
-    explicit UploadReplay(gcn::Container *top);
-    ~UploadReplay();
-    UploadReplay(const UploadReplay &) = delete;
-    UploadReplay &operator=(const UploadReplay &) = delete;
-
-    void open();
-    void close();
-    bool isVisible();
-    void localizeText();
-    void setText(const char *text);
-    void setData(const char *a, const char *b, const char *c, const char *d);
+    explicit UploadReplay(gcn::Container *top) : UploadDialog(top) {}
     void openEvent(bool event);
-    int GetUploadState();
-    int GetErrorCode();
-    void SetUploadState(int state, int code);
+
+  protected:
+    bool post() override;
+    void closeDisplay() override;
+    const char *noClientMessage() const override { return "dialog box error\n"; }
+
+  private:
+    bool event_mode = false;
 };

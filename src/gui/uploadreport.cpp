@@ -1,48 +1,17 @@
 #include "gui/uploadreport.h"
 
-UploadReport::UploadReport(gcn::Container *top)
+#include "downloader.h"
+#include "kv_displays_gui.h"
+#include "lua_network.h"
+
+bool UploadReport::post()
 {
-    (void)top;
+    post_player_report(curl, data[0].c_str(), data[1].c_str(), data[2].c_str(),
+                       has_data[3] ? data[3].c_str() : nullptr, "report_replay_chose");
+    return true;
 }
 
-UploadReport::~UploadReport() {}
-
-void UploadReport::open() {}
-
-void UploadReport::close() {}
-
-bool UploadReport::isVisible()
+void UploadReport::closeDisplay()
 {
-    return false;
-}
-
-void UploadReport::localizeText() {}
-
-void UploadReport::setText(const char *text)
-{
-    (void)text;
-}
-
-void UploadReport::setData(const char *a, const char *b, const char *c, const char *d)
-{
-    (void)a;
-    (void)b;
-    (void)c;
-    (void)d;
-}
-
-int UploadReport::GetUploadState()
-{
-    return 0;
-}
-
-int UploadReport::GetErrorCode()
-{
-    return 0;
-}
-
-void UploadReport::SetUploadState(int state, int code)
-{
-    (void)state;
-    (void)code;
+    disp_uploadreport_close();
 }

@@ -1,27 +1,16 @@
-// The player report dialog.
-// Not built yet: it never shows, and its calls change nothing.
+// The player report dialog: the reported user, a reason, a message, the
+// chat text and up to two replays.
 #pragma once
 
-namespace gcn
-{
-class Container;
-}
+#include "gui/uploaddialog.h"
 
-class UploadReport
+class UploadReport : public UploadDialog
 {
   public:
-    explicit UploadReport(gcn::Container *top);
-    ~UploadReport();
-    UploadReport(const UploadReport &) = delete;
-    UploadReport &operator=(const UploadReport &) = delete;
+    explicit UploadReport(gcn::Container *top) : UploadDialog(top) {}
 
-    void open();
-    void close();
-    bool isVisible();
-    void localizeText();
-    void setText(const char *text);
-    void setData(const char *a, const char *b, const char *c, const char *d);
-    int GetUploadState();
-    int GetErrorCode();
-    void SetUploadState(int state, int code);
+  protected:
+    bool post() override;
+    void closeDisplay() override;
+    const char *noClientMessage() const override { return "report box error\n"; }
 };

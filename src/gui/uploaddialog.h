@@ -1,0 +1,66 @@
+// The two upload dialogs' shared part: an explanation, Cancel and OK, the
+// texts to send (copied in) and the gateway's answer. OK posts through the
+// download thread's web client; the answer comes back through the
+// download queue's completion step.
+#pragma once
+
+#include <string>
+
+#include <guichan/actionlistener.hpp>
+#include <guichan/keylistener.hpp>
+#include <guichan/widgets/button.hpp>
+#include <guichan/widgets/container.hpp>
+#include <guichan/widgets/window.hpp>
+
+class KVTextBox;
+class TrueTypeFont;
+
+class UploadDialog : public gcn::Window, public gcn::ActionListener, public gcn::KeyListener
+{
+  public:
+    explicit UploadDialog(gcn::Container *top);
+    ~UploadDialog() override;
+    UploadDialog(const UploadDialog &) = delete;
+    UploadDialog &operator=(const UploadDialog &) = delete;
+
+    void open();
+    void close();
+    bool isVisible();
+    void localizeText();
+    void setText(const char *text);
+    void setData(const char *a, const char *b, const char *c, const char *d);
+    int GetUploadState();
+    int GetErrorCode();
+    // 0 and 1 are the gateway's answers; anything else is "nothing".
+    void SetUploadState(int state, int code);
+    // Posts the form (the download lock held, the client idle) and closes.
+    void commit();
+
+    void action(const gcn::ActionEvent &event) override;
+
+    // For tests.
+    gcn::Button *getOkButton() { return ok_button; }
+    gcn::Button *getCancelButton() { return cancel_button; }
+    gcn::Window *getPanel() { return panel; }
+
+  protected:
+    // Builds and starts the post on the idle client; false when refused.
+    virtual bool post() = 0;
+    virtual void closeDisplay() = 0;
+    virtual const char *noClientMessage() const = 0;
+
+    std::string data[4];
+    bool has_data[4];
+
+  private:
+    KVTextBox *text_box;
+    gcn::Button *cancel_button;
+    gcn::Button *ok_button;
+    gcn::Container *parent;
+    gcn::Window *panel;
+    TrueTypeFont *small_font;
+    TrueTypeFont *medium_font;
+    int upload_state;
+    int error_code;
+    bool visible;
+};

@@ -1,0 +1,130 @@
+// The server browser drawn into a real window and read back: the
+// directory peer's rooms fill the list, the selected row stands out in the
+// selection colour and the rows below it do not.
+#include <GL/glew.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "font.h"
+#include "gl_fixture.h"
+#include "gui/coregui.h"
+#include "gui/gcnx/gui.hpp"
+#include "gui/kvmultilistbox.h"
+#include "gui/multiplayer.h"
+#include "gui/multiplayerlistmodel.h"
+#include "kv_browser.h"
+#include "kv_displays_gui.h"
+#include "kv_login.h"
+#include "options.h"
+#include "sdl.h"
+#include "side_hosts.h"
+#include "side_peer.h"
+#include "test_util.h"
+#include "tga.h"
+
+namespace
+{
+
+const int W = 1280, H = 720;
+
+class BrowserDraw : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_NO_FATAL_FAILURE(gl.open("browser draw test", W, H, false));
+        InitKVFonts();
+    }
+    static void TearDownTestSuite() { gl.close(); }
+    void SetUp() override
+    {
+        saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_HIGHDPI});
+        ASSERT_NO_FATAL_FAILURE(kvtest::start_fixed_renderer(W, H));
+        options[OPT_HIGHDPI].value = 0;
+        saved_browser = get_browser();
+        set_game_browser(&browser);
+        set_username("sensei");
+        set_password("secret");
+        set_credentials();
+        coregui = new CoreGui();
+    }
+    void TearDown() override
+    {
+        if (game_display != 0)
+            close_menu_and_play(game_display);
+        delete coregui;
+        coregui = nullptr;
+        game_display = 0;
+        set_game_browser(saved_browser);
+        set_side_host("directory", "");
+        set_username("");
+        login_reset_state();
+        dsStopGraphics();
+        saved.restore();
+    }
+    std::vector<unsigned char> draw()
+    {
+        LoadQueuedTextures();
+        glViewport(0, 0, W, H);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        coregui->getGui()->logic();
+        coregui->getGui()->draw();
+        glFinish();
+        std::vector<unsigned char> px((size_t)W * H * 4);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    }
+    // Pixels of the selection colour in the band of row r of the list.
+    static int selection_in_row(const std::vector<unsigned char> &px, int x0, int y0, int r)
+    {
+        int n = 0;
+        for (int y = y0 + r * 40 + 4; y < y0 + r * 40 + 36; y++)
+            for (int x = x0 + 400; x < x0 + 600; x++) {
+                const unsigned char *p = &px[((size_t)(H - 1 - y) * W + x) * 4];
+                n += std::abs(p[0] - 198) < 12 && std::abs(p[1] - 221) < 12 && std::abs(p[2] - 229) < 12;
+            }
+        return n;
+    }
+
+    kvtest::SavedOptions saved;
+    kvtest::TempDir dir;
+    Browser browser;
+    Browser *saved_browser = nullptr;
+    static kvtest::GlWindow gl;
+};
+
+kvtest::GlWindow BrowserDraw::gl;
+
+TEST_F(BrowserDraw, TheSelectedRoomStandsOutAndTheOthersDoNot)
+{
+    kvtest::SidePeer peer(dir.path(), "directory", {"--rooms", "4"});
+    ASSERT_GT(peer.port(), 0);
+    ASSERT_TRUE(set_side_host("directory", peer.address().c_str()));
+    open_display(1);
+    Multiplayer *mp = coregui->multiplayer;
+    ASSERT_TRUE(mp->isVisible());
+    for (int i = 0; i < 4000 && mp->getListModel()->getNumberOfElements() < 4; i++) {
+        browser_poll();
+        coregui->update(1);
+        usleep(2000);
+    }
+    ASSERT_EQ(mp->getListModel()->getNumberOfElements(), 4);
+    coregui->update(1);
+    int x0, y0;
+    mp->getRoomList()->getAbsolutePosition(x0, y0);
+    std::vector<unsigned char> px = draw();
+    EXPECT_GT(selection_in_row(px, x0, y0, 0), 1000);
+    EXPECT_EQ(selection_in_row(px, x0, y0, 1), 0);
+    mp->getRoomList()->setSelected(2);
+    px = draw();
+    EXPECT_EQ(selection_in_row(px, x0, y0, 0), 0);
+    EXPECT_GT(selection_in_row(px, x0, y0, 2), 1000);
+}
+
+} // namespace
