@@ -22,6 +22,8 @@
 #include "kv_matchmake.h"
 #include "matchmake_client.h"
 #include "peer_process.h"
+#include "sdl.h"
+#include "side_hosts.h"
 #include "test_util.h"
 
 namespace
@@ -194,6 +196,30 @@ TEST_F(MatchmakerTest, ShowsTheLobbyAndSendsTheSearchLines)
                                            "matchmake 3 2 1", "matchmake 3 2 0"};
     ASSERT_TRUE(poll_until([&] { return lobby.searches().size() >= want.size(); }, 10));
     EXPECT_EQ(lobby.searches(), want);
+}
+
+TEST_F(MatchmakerTest, SearchConnectsToTheConfiguredLobby)
+{
+    kvtest::TempDir dir;
+    Lobby lobby(dir.path());
+    const std::string saved_nick = get_master_nick(), saved_password = get_master_password();
+    ASSERT_TRUE(set_side_host("matchmake", lobby.address().c_str()));
+    set_username("sensei");
+    set_password("secret");
+
+    Matchmaker window(&top);
+    press(window.getGroupBox(2));
+    EXPECT_FALSE(matchmake_client_is_active());
+    get_matchmake()->paused = 1; // a paused search resumes with "Search"
+    press(window.getSearchButton());
+    EXPECT_TRUE(matchmake_client_is_active());
+    EXPECT_EQ(get_matchmake()->paused, 0);
+    ASSERT_TRUE(poll_until([&] { return !lobby.searches().empty(); }, 10));
+    EXPECT_EQ(lobby.searches(), std::vector<std::string>{"matchmake 4 0 0"});
+
+    set_side_host("matchmake", "");
+    set_username(saved_nick.c_str());
+    set_password(saved_password.c_str());
 }
 
 } // namespace
