@@ -184,6 +184,11 @@ def postgamebg():
     return gradient(256, 256, (20, 20, 28, 200), (50, 50, 64, 200))
 
 
+@texture("data/textures/matchmake-bg.tga", 256, 256)
+def matchmake_bg():
+    return gradient(256, 256, (28, 32, 44, 230), (60, 66, 84, 230))
+
+
 # The login backdrop's picture, drawn at the bottom left over a sky
 # gradient made at run time: clear above, the dojo floor below, a post at
 # each side of it. 1024 rows: the screen's height at scale 1.
