@@ -18,11 +18,13 @@
 
 #include <guichan/actionevent.hpp>
 #include <guichan/event.hpp>
+#include <guichan/focushandler.hpp>
 #include <guichan/key.hpp>
 #include <guichan/keyevent.hpp>
 #include <guichan/mouseevent.hpp>
 
 #include "dirfiles.h"
+#include "events.h"
 #include "gui/coregui.h"
 #include "gui/explorer.h"
 #include "gui/kvbuttonimage.h"
@@ -708,3 +710,267 @@ TEST_F(BrowserTest, PreviewShowsOnlyOnTallScreensAndPagesFallBack)
 }
 
 } // namespace
+
+namespace
+{
+gcn::KeyEvent key_event(gcn::Widget *src, int value, bool shift, unsigned type)
+{
+    return gcn::KeyEvent(src, shift, false, false, false, type, false, gcn::Key(value));
+}
+
+gcn::MouseEvent wheel_event(gcn::Widget *src, bool up)
+{
+    return gcn::MouseEvent(src, false, false, false, false,
+                           up ? gcn::MouseEvent::WHEEL_MOVED_UP : gcn::MouseEvent::WHEEL_MOVED_DOWN,
+                           0, 0, 0, 0);
+}
+} // namespace
+
+class FigureTest : public EditorTest
+{
+  protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        openOn("hinge.kvm");
+        mm->action(gcn::ActionEvent(mm->getButton("Next Page"), "Next Page"));
+        ASSERT_TRUE(mm->getTabbedArea(1)->isVisible());
+    }
+    // Typed and confirmed with Enter while the field has the keyboard.
+    void enter(gcn::TextField *f, const std::string &text)
+    {
+        f->requestFocus();
+        EXPECT_EQ(f->getText(), "") << "a field empties when it gains the focus";
+        f->setText(text);
+        gcn::KeyEvent k = key_event(f, gcn::Key::ENTER, false, gcn::KeyEvent::RELEASED);
+        mm->keyReleased(k);
+        mm->getWindow()->_getFocusHandler()->focusNone();
+    }
+};
+
+// Every field of the Body, Body II and Joint pages: typed and confirmed
+// with Enter, in the live world, and read back from the working copy.
+TEST_F(FigureTest, EveryFieldReachesTheWorkingCopy)
+{
+    const float r = (float)(M_PI / 180);
+    struct Case {
+        int page; // 0 Body, 1 Body II, 2 Joint
+        int field;
+        const char *typed;
+        std::function<double(const world_t &)> get;
+        double want;
+    };
+    // Player 1 ("Uke"), body part 11 (a hand, so the grip size shows),
+    // joint 5.
+    auto B = [](const world_t &w) -> const body_t & { return w.body_tables[1][11]; };
+    auto J = [](const world_t &w) -> const joint_t & { return w.joint_tables[1][5]; };
+    const Case cases[] = {
+        {0, 0, "0.5", [&](const world_t &w) { return B(w).pos[0]; }, 1.5},
+        {0, 1, "-0.3", [&](const world_t &w) { return B(w).pos[1]; }, -0.3},
+        {0, 2, "1.2", [&](const world_t &w) { return B(w).pos[2]; }, 1.2},
+        {0, 3, "90", [&](const world_t &w) { return B(w).rot[0]; }, 90 * r},
+        {0, 4, "-45", [&](const world_t &w) { return B(w).rot[1]; }, -45 * r},
+        {0, 5, "30", [&](const world_t &w) { return B(w).rot[2]; }, 30 * r},
+        {0, 6, "1", [&](const world_t &w) { return B(w).force[0]; }, 1},
+        {0, 7, "-2", [&](const world_t &w) { return B(w).force[1]; }, -2},
+        {0, 8, "3", [&](const world_t &w) { return B(w).force[2]; }, 3},
+        {0, 9, "0.3", [&](const world_t &w) { return B(w).sides[0]; }, 0.3},
+        {0, 10, "0.2", [&](const world_t &w) { return B(w).sides[1]; }, 0.2},
+        {0, 11, "0.25", [&](const world_t &w) { return B(w).sides[2]; }, 0.25},
+        {0, 9, "0", [&](const world_t &w) { return B(w).sides[0]; }, 0.3},
+        {0, 10, "-1", [&](const world_t &w) { return B(w).sides[1]; }, 0.2},
+        {0, 12, "0.5", [&](const world_t &w) { return B(w).density; }, 0.5},
+        {0, 13, "5", [&](const world_t &w) { return B(w).thrust_frames; }, 5},
+        {0, 14, "1", [&](const world_t &w) { return B(w).thrust[0]; }, 1},
+        {0, 15, "2", [&](const world_t &w) { return B(w).thrust[1]; }, 2},
+        {0, 16, "3", [&](const world_t &w) { return B(w).thrust[2]; }, 3},
+        {1, 0, "128", [&](const world_t &w) { return B(w).trigger.trig_color[0]; }, 128 / 255.0},
+        {1, 1, "64", [&](const world_t &w) { return B(w).trigger.trig_color[1]; }, 64 / 255.0},
+        {1, 2, "255", [&](const world_t &w) { return B(w).trigger.trig_color[2]; }, 1},
+        {1, 3, "200", [&](const world_t &w) { return B(w).trigger.trig_color[3]; }, 200 / 255.0},
+        {1, 4, "0.2", [&](const world_t &w) { return B(w).grip_sides[0]; }, 0.2},
+        {1, 5, "0.3", [&](const world_t &w) { return B(w).grip_sides[1]; }, 0.3},
+        {1, 6, "0.4", [&](const world_t &w) { return B(w).grip_sides[2]; }, 0.4},
+        {1, 4, "0", [&](const world_t &w) { return B(w).grip_sides[0]; }, 0.2},
+        {1, 7, "3", [&](const world_t &w) { return B(w).trigger.trig_sound; }, 3},
+        {1, 7, "8", [&](const world_t &w) { return B(w).trigger.trig_sound; }, 3},
+        {2, 0, "0", [&](const world_t &w) { return J(w).pos[0]; }, 1},
+        {2, 1, "0.4", [&](const world_t &w) { return J(w).pos[1]; }, 0.4},
+        {2, 2, "1.6", [&](const world_t &w) { return J(w).pos[2]; }, 1.6},
+        {2, 3, "1", [&](const world_t &w) { return J(w).axis[0]; }, 1},
+        {2, 4, "0", [&](const world_t &w) { return J(w).axis[1]; }, 0},
+        {2, 5, "0.5", [&](const world_t &w) { return J(w).axis[2]; }, 0.5},
+        {2, 6, "1.5", [&](const world_t &w) { return J(w).range[0]; }, 1.5},
+        {2, 7, "-1", [&](const world_t &w) { return J(w).range[1]; }, -1},
+        {2, 6, "-2", [&](const world_t &w) { return J(w).range[0]; }, 1.5},
+        {2, 7, "2", [&](const world_t &w) { return J(w).range[1]; }, -1},
+        {2, 8, "15", [&](const world_t &w) { return J(w).velocity; }, 15},
+        {2, 9, "0.2", [&](const world_t &w) { return J(w).radius; }, 0.2},
+        {2, 9, "0", [&](const world_t &w) { return J(w).radius; }, 0.2},
+        {2, 10, "3", [&](const world_t &w) { return J(w).strength; }, 3},
+        {2, 11, "2.7", [&](const world_t &w) { return J(w).dm_threshold; }, 2},
+        {2, 12, "100", [&](const world_t &w) { return J(w).trigger.trig_color[0]; }, 100 / 255.0},
+        {2, 13, "10", [&](const world_t &w) { return J(w).trigger.trig_color[1]; }, 10 / 255.0},
+        {2, 14, "20", [&](const world_t &w) { return J(w).trigger.trig_color[2]; }, 20 / 255.0},
+        {2, 15, "30", [&](const world_t &w) { return J(w).trigger.trig_color[3]; }, 30 / 255.0},
+        {2, 16, "6", [&](const world_t &w) { return J(w).trigger.trig_sound; }, 6},
+        {2, 16, "-1", [&](const world_t &w) { return J(w).trigger.trig_sound; }, 6},
+    };
+    click(mm->getBodyRadio(1), "Player");
+    click(mm->getBodyButton(11), "Body");
+    click(mm->getJointRadio(5), "Joint");
+    ASSERT_EQ(mm->getCurrentBody(), 11);
+    ASSERT_EQ(mm->getCurrentJoint(), 5);
+    // Trigger colours and sounds are written with a trigger group.
+    selectTab(1, 1);
+    click(mm->getBodyTriggerBox(), "Enable Body Trigger");
+    selectTab(1, 2);
+    click(mm->getJointTriggerBox(), "Enable Joint Trigger");
+    const world_t before = reread();
+    const body_t you_hand = before.body_tables[0][11];
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("page ") + std::to_string(c.page) + " field " +
+                     std::to_string(c.field) + " typed " + c.typed);
+        selectTab(1, c.page);
+        gcn::TextField *f = c.page == 0   ? mm->getBodyField(c.field)
+                            : c.page == 1 ? mm->getBadvField(c.field)
+                                          : mm->getJointField(c.field);
+        enter(f, c.typed);
+        EXPECT_NEAR(c.get(*get_kv_world()), c.want, 1e-3) << "live world";
+        EXPECT_NEAR(c.get(reread()), c.want, 1e-3) << "working copy";
+    }
+    EXPECT_EQ(mm->getJointField(6)->getText(), "1.50") << "a refused stop shows the stored one";
+    EXPECT_EQ(mm->getBadvField(7)->getText(), "3") << "a refused sound shows the stored one";
+    EXPECT_EQ(mm->getBodyField(0)->getText(), "0.50") << "x is shown less one";
+    const world_t after = reread();
+    EXPECT_FLOAT_EQ(after.body_tables[0][11].pos[0], you_hand.pos[0]) << "only Uke was edited";
+    EXPECT_FLOAT_EQ(after.body_tables[0][11].sides[0], you_hand.sides[0]);
+}
+
+// The protocol: focus empties a field, Escape or leaving it empty restores
+// the text, the wheel steps decimals by 0.5 and whole numbers by 1, and the
+// height offset of the second player in old replays.
+TEST_F(FigureTest, FocusEscapeWheelAndHeightOffset)
+{
+    selectTab(1, 2);
+    gcn::TextField *strength = mm->getJointField(10);
+    enter(strength, "4");
+    strength->requestFocus();
+    gcn::KeyEvent esc = key_event(strength, gcn::Key::ESCAPE, false, gcn::KeyEvent::RELEASED);
+    mm->keyReleased(esc);
+    EXPECT_EQ(strength->getText(), "4.00") << "Escape with nothing typed restores";
+    EXPECT_FLOAT_EQ(get_kv_world()->joint_tables[0][0].strength, 4);
+
+    gcn::MouseEvent down = wheel_event(strength, false);
+    mm->mouseWheelMovedDown(down);
+    EXPECT_FLOAT_EQ(reread().joint_tables[0][0].strength, 3.5f);
+    gcn::TextField *dm = mm->getJointField(11);
+    enter(dm, "100");
+    gcn::MouseEvent down2 = wheel_event(dm, false);
+    mm->mouseWheelMovedDown(down2);
+    EXPECT_EQ(reread().joint_tables[0][0].dm_threshold, 99);
+
+    selectTab(1, 0);
+    gcn::TextField *frames = mm->getBodyField(13);
+    enter(frames, "3");
+    gcn::MouseEvent up = wheel_event(frames, true);
+    mm->mouseWheelMovedUp(up);
+    EXPECT_EQ(reread().body_tables[0][0].thrust_frames, 4);
+    EXPECT_EQ(frames->getText(), "4");
+
+    // Replay version 10: the second player's z shows raised by 0.05.
+    get_gamestate()->replay_version = 10;
+    click(mm->getBodyRadio(1), "Player");
+    gcn::TextField *z = mm->getBodyField(2);
+    enter(z, "1.05");
+    EXPECT_NEAR(get_kv_world()->body_tables[1][0].pos[2], 1.0, 1e-4);
+    EXPECT_EQ(z->getText(), "1.05");
+    get_gamestate()->replay_version = 13;
+}
+
+// Flag boxes, shapes and the trigger widgets of the figure pages.
+TEST_F(FigureTest, FlagsShapesAndTriggers)
+{
+    world_t *w = get_kv_world();
+    click(mm->getBodyButton(11), "Body");
+    selectTab(1, 1);
+    const int hand_bits = w->body_tables[0][11].flag & ~(2 | 4 | 8 | 16 | 32);
+    struct Case {
+        int box;
+        int want; // the owned bits after the click
+    };
+    const Case cases[] = {{2, 8}, {1, 8 | 6}, {0, 8 | 6}, {1, 8 | 2}, {0, 8}, {4, 8 | 32}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.box);
+        click(mm->getBodyFlagBox(c.box), "Body Flag");
+        const int f = get_kv_world()->body_tables[0][11].flag;
+        EXPECT_EQ(f & (2 | 4 | 8 | 16 | 32), c.want);
+        EXPECT_EQ(f & ~(2 | 4 | 8 | 16 | 32), hand_bits) << "other bits stay";
+    }
+
+    // Body trigger: on gives group 1, then group 4, mask 1 + 8, action Uke.
+    click(mm->getBodyTriggerBox(), "Enable Body Trigger");
+    EXPECT_EQ(get_kv_world()->body_tables[0][11].trigger.trig_id, 1);
+    click(mm->getBodyIdRadio(2), "Id 2");
+    click(mm->getBodyMaskBox(0), "Body Mask");
+    click(mm->getBodyMaskBox(3), "Body Mask");
+    click(mm->getBodyActionRadio(2), "Act 2");
+    const body_t b = reread().body_tables[0][11];
+    EXPECT_EQ(b.trigger.trig_id, 4);
+    EXPECT_EQ(b.trigger.trig_mask, 9);
+    EXPECT_EQ(b.trigger.trig_action, 2);
+
+    // The joint trigger works with the body trigger off.
+    click(mm->getBodyTriggerBox(), "Enable Body Trigger");
+    selectTab(1, 2);
+    click(mm->getJointTriggerBox(), "Enable Joint Trigger");
+    click(mm->getJointIdRadio(3), "Joint Id 3");
+    EXPECT_EQ(reread().joint_tables[0][0].trigger.trig_id, 8);
+    EXPECT_TRUE(mm->getJointIdRadio(3)->isSelected());
+    click(mm->getJointRadio(4), "Joint");
+    EXPECT_FALSE(mm->getJointTriggerBox()->isSelected()) << "a joint without trigger";
+
+    // Shapes: the head stays a sphere; the chosen player's shape is shown.
+    selectTab(1, 0);
+    click(mm->getBodyButton(0), "Body");
+    click(mm->getBodyRadio(3), "Body Shape");
+    EXPECT_EQ(get_kv_world()->body_tables[0][0].shape, SHAPE_SPHERE);
+    EXPECT_FALSE(mm->getBodyRadio(3)->isVisible());
+    click(mm->getBodyButton(2), "Body");
+    click(mm->getBodyRadio(1), "Player");
+    click(mm->getBodyRadio(4), "Body Shape");
+    EXPECT_EQ(reread().body_tables[1][2].shape, SHAPE_CCYLINDER);
+    click(mm->getBodyRadio(0), "Player");
+    EXPECT_EQ(mm->getBodyRadio(2 + get_kv_world()->body_tables[0][2].shape)->isSelected(), true);
+    click(mm->getBodyRadio(1), "Player");
+    EXPECT_TRUE(mm->getBodyRadio(4)->isSelected()) << "Uke's own shape";
+}
+
+// Camera keys reach the mask on the 3D view, never from a field.
+TEST_F(FigureTest, CameraKeysOnlyWithoutAFocusedField)
+{
+    gcn::TextField *view = mm->getViewField();
+    wasd_key = 0;
+    gcn::KeyEvent w = key_event(view, 'w', false, gcn::KeyEvent::PRESSED);
+    mm->keyPressed(w);
+    EXPECT_EQ(wasd_key, 1);
+    gcn::KeyEvent W = key_event(view, 'W', true, gcn::KeyEvent::PRESSED);
+    mm->keyPressed(W);
+    EXPECT_EQ(wasd_key, 0x40);
+    gcn::KeyEvent left = key_event(view, gcn::Key::LEFT, false, gcn::KeyEvent::PRESSED);
+    mm->keyPressed(left);
+    EXPECT_EQ(wasd_key, 0x40 | 4);
+    gcn::KeyEvent upW = key_event(view, 'w', false, gcn::KeyEvent::RELEASED);
+    mm->keyReleased(upW);
+    EXPECT_EQ(wasd_key, 4);
+    gcn::KeyEvent upL = key_event(view, gcn::Key::LEFT, false, gcn::KeyEvent::RELEASED);
+    mm->keyReleased(upL);
+    EXPECT_EQ(wasd_key, 0);
+
+    gcn::TextField *f = mm->getBodyField(0);
+    f->requestFocus();
+    gcn::KeyEvent typed = key_event(f, 'w', false, gcn::KeyEvent::PRESSED);
+    mm->keyPressed(typed);
+    EXPECT_EQ(wasd_key, 0) << "typing in a field never moves the camera";
+    mm->getWindow()->_getFocusHandler()->focusNone();
+}

@@ -117,6 +117,24 @@ class ModMaker : public gcn::ActionListener,
     void rulesFocusGained(const gcn::Event &event);
     void rulesCommit(const gcn::Event &event, bool full);
 
+    // Body, Body II and Joint pages: one body part or joint of the chosen
+    // player ("You" or "Uke").
+    int chosenPlayer();
+    float heightOffset();
+    void getBodyValues(int body);
+    void setBodyParam(int param, float value, int intValue);
+    // False when the value is refused (the field goes back).
+    bool setBadvParam(int param, float value, int intValue);
+    void getJointValues(int joint);
+    bool setJointParam(int param, float value, int intValue);
+    void bodyWheel(gcn::MouseEvent &event, int direction);
+    void badvWheel(gcn::MouseEvent &event, int direction);
+    void jointWheel(gcn::MouseEvent &event, int direction);
+    void figureAction(const gcn::ActionEvent &event);
+    void copyPlayer(int from, int to);
+    void offsetUke();
+    void offsetYou();
+
     // For tests and the dispatch.
     gcn::Window *getWindow() { return window; }
     gcn::TabbedArea *getTabbedArea(int i) { return tabbedAreas[i]; }
@@ -142,6 +160,24 @@ class ModMaker : public gcn::ActionListener,
     gcn::CheckBox *getRuleBox(int i) { return ruleBoxes[i]; }
     gcn::RadioButton *getDojoRadio(int i) { return dojoTypeRadios[i]; }
     gcn::RadioButton *getRuleRadio(int i) { return ruleRadios[i]; }
+    gcn::TextField *getBodyField(int i) { return bodyFields[i]; }
+    gcn::TextField *getBadvField(int i) { return badvFields[i]; }
+    gcn::TextField *getJointField(int i) { return jointFields[i]; }
+    gcn::Button *getBodyButton(int i) { return bodyButtons[i]; }
+    gcn::RadioButton *getBodyRadio(int i) { return bodyRadios[i]; }
+    gcn::RadioButton *getJointRadio(int i) { return jointRadios[i]; }
+    gcn::CheckBox *getBodyFlagBox(int i) { return bodyFlagBoxes[i]; }
+    gcn::CheckBox *getBodyTriggerBox() { return bodyTriggerBox; }
+    gcn::RadioButton *getBodyIdRadio(int i) { return bodyIdRadios[i]; }
+    gcn::CheckBox *getBodyMaskBox(int i) { return bodyMaskBoxes[i]; }
+    gcn::RadioButton *getBodyActionRadio(int i) { return bodyActionRadios[i]; }
+    gcn::CheckBox *getJointTriggerBox() { return jointTriggerBox; }
+    gcn::RadioButton *getJointIdRadio(int i) { return jointIdRadios[i]; }
+    gcn::CheckBox *getJointMaskBox(int i) { return jointMaskBoxes[i]; }
+    gcn::RadioButton *getJointActionRadio(int i) { return jointActionRadios[i]; }
+    gcn::TextField *getViewField() { return viewField; }
+    int getCurrentBody() const { return currentBody; }
+    int getCurrentJoint() const { return currentJoint; }
     int getCurrentObject() const { return currentObject; }
     int getCurrentObjectJoint() const { return currentObjectJoint; }
     const envObj_data_t &getClipboard() const { return objectClipboard; }
@@ -150,6 +186,15 @@ class ModMaker : public gcn::ActionListener,
     void createEnvObjMenu();
     void createJointEnvObjMenu();
     void createGameruleMenu();
+    void createBodyModMenu();
+    void createBodyAdvMenu();
+    void createJointModMenu();
+    void placeFigureWidgets();
+    bool fieldHasFocus();
+    void wheel(gcn::MouseEvent &event, int d);
+    void figureWheel(gcn::MouseEvent &event, int direction, int kind);
+    bool figureCommit(gcn::TextField *f, int kind);
+    gcn::TextField *focusedField(int *kind, int *index, const gcn::Event &event);
     void saveCamera();
     void restoreCamera();
     void reload(bool fast);
@@ -221,4 +266,31 @@ class ModMaker : public gcn::ActionListener,
     gcn::CheckBox *ruleBoxes[5];
     gcn::RadioButton *dojoTypeRadios[2];
     gcn::RadioButton *ruleRadios[5];
+
+    // Body page.
+    gcn::Button *bodyButtons[21];
+    gcn::RadioButton *bodyRadios[5];
+    gcn::Label *bodyLabels[23];
+    gcn::TextField *bodyFields[17];
+    // Body II page.
+    gcn::CheckBox *bodyFlagBoxes[5];
+    gcn::CheckBox *bodyTriggerBox;
+    gcn::Label *badvLabels[4];
+    gcn::RadioButton *bodyIdRadios[4];
+    gcn::CheckBox *bodyMaskBoxes[4];
+    gcn::RadioButton *bodyActionRadios[4];
+    gcn::Label *badvColorLabels[4];
+    gcn::TextField *badvFields[8];
+    gcn::Label *gripLabels[4];
+    // Joint page.
+    gcn::RadioButton *jointRadios[20];
+    gcn::Label *jointLabels[16];
+    gcn::TextField *jointFields[17];
+    gcn::CheckBox *jointTriggerBox;
+    gcn::Label *jointTriggerLabels[3];
+    gcn::RadioButton *jointIdRadios[4];
+    gcn::CheckBox *jointMaskBoxes[4];
+    gcn::RadioButton *jointActionRadios[4];
+    gcn::Label *jointColorLabels[4];
+    gcn::Label *jointSoundLabel;
 };
