@@ -32,6 +32,8 @@
 #include "gui/mods.h"
 #include "kv_chat.h"
 #include "kv_displays_gui.h"
+#include "kv_game_camera.h"
+#include "render.h"
 #include "kv_game.h"
 #include "kv_network.h"
 #include "load_mod.h"
@@ -973,4 +975,137 @@ TEST_F(FigureTest, CameraKeysOnlyWithoutAFocusedField)
     mm->keyPressed(typed);
     EXPECT_EQ(wasd_key, 0) << "typing in a field never moves the camera";
     mm->getWindow()->_getFocusHandler()->focusNone();
+}
+
+// The Misc page: removal, resets, copies, camera, wire frames,
+// translucency and the world model switch.
+TEST_F(FigureTest, MiscPageButtonsHaveTheirEffect)
+{
+    selectTab(1, 3);
+    auto press = [&](const char *id) { mm->action(gcn::ActionEvent(mm->getWindow(), id)); };
+    // Both players edited apart first.
+    click(mm->getBodyButton(2), "Body");
+    selectTab(1, 0);
+    enter(mm->getBodyField(9), "0.7");
+    click(mm->getBodyRadio(1), "Player");
+    enter(mm->getBodyField(10), "0.6");
+    selectTab(1, 1);
+    click(mm->getBodyTriggerBox(), "Enable Body Trigger");
+    click(mm->getBodyRadio(0), "Player");
+    click(mm->getBodyTriggerBox(), "Enable Body Trigger");
+    enter(mm->getBadvField(0), "255");
+    selectTab(1, 3);
+
+    press("You"); // player 0 becomes the standard
+    world_t w = reread();
+    EXPECT_FLOAT_EQ(w.body_tables[1][2].sides[0], 0.7f);
+    EXPECT_FLOAT_EQ(w.body_tables[1][2].sides[1], w.body_tables[0][2].sides[1]);
+    EXPECT_FLOAT_EQ(w.body_tables[1][2].trigger.trig_color[0], 1.0f) << "the copied trigger colour";
+    EXPECT_EQ(w.body_tables[1][2].trigger.trig_color_set, 1);
+
+    press("Reset Uke");
+    w = reread();
+    EXPECT_FLOAT_EQ(w.body_tables[1][2].sides[0], default_bodies[2].sides[0]);
+    EXPECT_FLOAT_EQ(w.body_tables[0][2].sides[0], 0.7f) << "player 0 untouched";
+    press("Reset Both");
+    EXPECT_FLOAT_EQ(reread().body_tables[0][2].sides[0], default_bodies[2].sides[0]);
+
+    int before = 0;
+    for (const envObj_data_t &o : reread().env_objects)
+        before += o.defined;
+    EXPECT_GT(before, 0);
+    press("Remove All Objects");
+    int after = 0;
+    for (const envObj_data_t &o : reread().env_objects)
+        after += o.defined;
+    EXPECT_EQ(after, 0);
+
+    press("Free");
+    EXPECT_EQ(camera_mode, 3);
+    press("Normal");
+    EXPECT_EQ(camera_mode, 0);
+
+    click(mm->getWireframeBox(), "Wireframe Mode");
+    EXPECT_EQ(wireframe_player, 1);
+    click(mm->getWireframeBox(), "Wireframe Mode");
+    EXPECT_EQ(wireframe_player, 0);
+
+    mm->getTranslucencySlider()->setValue(0.5);
+    press("Translucent");
+    EXPECT_EQ(mm->getPage(MM_PAGE_OBJECTS)->getBaseColor().a, 127);
+    EXPECT_EQ(mm->getTabbedArea(2)->getBaseColor().a, 127);
+    EXPECT_EQ(mm->getWindow()->getBaseColor().a, 200) << "the frame keeps its colour";
+
+    // No model file: the switch stays off.
+    click(mm->getUseWorldModelBox(), "Use World Model");
+    EXPECT_FALSE(mm->getUseWorldModelBox()->isSelected());
+
+    // Reset everything: the built-in figure and no engage positions.
+    get_mod_game_rules()->engageplayerpos[0][0] = 1;
+    press("Reset Everything To Default");
+    EXPECT_EQ(get_mod_game_rules()->engageplayerset, 0);
+    EXPECT_FLOAT_EQ(get_mod_game_rules()->engageplayerpos[0][0], 0);
+    EXPECT_STREQ(cfg_game_rules.mod, "modmaker.kvm");
+}
+
+// Score pages write both players; the message and the console page.
+TEST_F(FigureTest, ScorePagesMessageAndConsole)
+{
+    // Trigger scores are kept with a trigger group: the head gets one for
+    // both players.
+    selectTab(1, 1);
+    for (int p = 0; p < 2; p++) {
+        click(mm->getBodyRadio(p), "Player");
+        click(mm->getBodyTriggerBox(), "Enable Body Trigger");
+    }
+    mm->action(gcn::ActionEvent(mm->getButton("Next Page"), "Next Page"));
+    ASSERT_TRUE(mm->getTabbedArea(2)->isVisible());
+    click(mm->getBodyPointButton(0), "Point Body");
+    EXPECT_EQ(mm->getCurrentBody(), 0);
+    enter(mm->getBodyScoreField(0), "50");
+    enter(mm->getBodyScoreField(2), "7");
+    click(mm->getBodyScoreOnceBox(), "");
+    world_t w = reread();
+    for (int p = 0; p < 2; p++) {
+        EXPECT_EQ(w.body_tables[p][0].point_hit, 50);
+        EXPECT_EQ(w.body_tables[p][0].trigger.trig_score, 7);
+        EXPECT_EQ(w.body_tables[p][0].trigger.trig_score_once, 1);
+    }
+    enter(mm->getBodyScoreField(1), "300");
+    EXPECT_EQ(get_mod_game_rules()->pointthreshold, 300);
+    EXPECT_EQ(mm->getJointScoreField(1)->getText(), "300") << "one rule on both pages";
+
+    selectTab(2, 1);
+    click(mm->getJointPointRadio(16), "Point Joint");
+    EXPECT_EQ(mm->getCurrentJoint(), 16);
+    enter(mm->getJointScoreField(2), "12");
+    enter(mm->getJointScoreField(0), "3");
+    w = reread();
+    for (int p = 0; p < 2; p++) {
+        EXPECT_EQ(w.joint_tables[p][16].point_dm, 12);
+        EXPECT_EQ(w.joint_tables[p][16].point_hit, 3);
+    }
+    // Emptied: the old text comes back.
+    gcn::TextField *f = mm->getJointScoreField(0);
+    f->requestFocus();
+    mm->getWindow()->_getFocusHandler()->focusNone();
+    EXPECT_EQ(f->getText(), "3");
+
+    // The message of the day, and the loader's log on the console page.
+    mm->action(gcn::ActionEvent(mm->getButton("Next Page"), "Next Page"));
+    mm->action(gcn::ActionEvent(mm->getButton("Next Page"), "Next Page"));
+    selectTab(1, 3);
+    gcn::TextField *m = mm->getMessageField();
+    m->requestFocus();
+    m->setText("Welcome");
+    mm->getWindow()->_getFocusHandler()->focusNone();
+    EXPECT_STREQ(mod_message, "Welcome");
+    selectTab(1, 1);
+    click(mm->getBodyButton(11), "Body");
+    enter(mm->getBadvField(7), "5");
+    log_print("Editor console line\n");
+    selectTab(1, 0);
+    enter(mm->getBodyField(0), "0.25");
+    EXPECT_NE(mm->getConsoleBox()->getText().find("Editor console line"), std::string::npos);
+    EXPECT_GE(mm->getConsoleBox()->getWidth(), mm->getTabbedArea(1)->getWidth());
 }

@@ -136,13 +136,18 @@ ModMaker::ModMaker(gcn::Container *top, Explorer *explorer_)
     add_tab(1, MM_PAGE_BODY2);
     createJointModMenu();
     add_tab(1, MM_PAGE_JOINT);
+    createMiscMenu();
     add_tab(1, MM_PAGE_MISC);
+    createConsoleTab();
     add_tab(1, MM_PAGE_CONSOLE);
     tabbedAreas[1]->setFocusable(false);
     window->add(tabbedAreas[1], 0, 0);
     tabbedAreas[2]->setSize(tabbedAreas[0]->getWidth(), tabbedAreas[0]->getHeight());
     tabbedAreas[2]->setVisible(false);
+    placeFigureWidgets();
+    createPointBodiesMenu();
     add_tab(2, MM_PAGE_BODY_SCORE);
+    createPointJointsMenu();
     add_tab(2, MM_PAGE_JOINT_SCORE);
     tabbedAreas[2]->setFocusable(false);
     window->add(tabbedAreas[2], 0, 0);
@@ -307,6 +312,7 @@ void ModMaker::open()
         getJointObjectValues(0);
         getBodyValues(0);
         getJointValues(0);
+        messageField->setText(mod_message);
         initGamerules();
 
         savedDisplay = get_game_display();
@@ -479,6 +485,7 @@ void ModMaker::reload(bool fast)
     remove_ghost();
     restoreCamera();
     initGamerules();
+    showConsole();
 }
 
 void ModMaker::refreshWorld()
@@ -763,10 +770,17 @@ void ModMaker::action(const gcn::ActionEvent &event)
         tabbedAreas[page]->setVisible(false);
         page = (page + 1) % 3;
         tabbedAreas[page]->setVisible(true);
+    } else if (id == "World Model") {
+        explorerTarget = worldModelButton;
+        openExplorer(LIST_ASSETS, "Obj for world", getModName(), ".obj");
+    } else if (id == "WorldShader") {
+        explorerTarget = worldShaderButton;
+        openExplorer(LIST_SHADERS, "World Shader", "", ".inc");
     } else if (tabbedAreas[2]->isVisible()) {
-        // The score pages.
+        scoreAction(event);
     } else if (tabbedAreas[1]->isVisible()) {
-        figureAction(event);
+        if (!miscAction(event))
+            figureAction(event);
     } else if (selectedTab(0) == 0) {
         objAction(event);
     } else if (selectedTab(0) == 1) {
@@ -804,6 +818,11 @@ void ModMaker::keyPressed(gcn::KeyEvent &event)
 {
     if (explorer->isVisible()) {
         explorerKeyPressed(event);
+        return;
+    }
+    gcn::FocusHandler *fh = window->_getFocusHandler();
+    if (fh && fh->getFocused() == consoleBox) {
+        fitConsole();
         return;
     }
     if (fieldHasFocus())
@@ -867,8 +886,16 @@ void ModMaker::keyReleased(gcn::KeyEvent &event)
     } else if (id == "Mod Rule") {
         rulesCommit(event, true);
     } else if (tabbedAreas[2]->isVisible()) {
-        // The score pages.
+        if (isScoreField(src)) {
+            scoreCommit(static_cast<gcn::TextField *>(src));
+            n_strncpyz(focusText, static_cast<gcn::TextField *>(src)->getText().c_str(), sizeof focusText);
+        }
     } else if (tabbedAreas[1]->isVisible()) {
+        if (src == messageField) {
+            n_strncpyz(mod_message, messageField->getText().c_str(), sizeof mod_message);
+            refreshWorld();
+            return;
+        }
         int kind = 0, i = 0;
         gcn::TextField *f = focusedField(&kind, &i, event);
         if (!f)
@@ -893,7 +920,7 @@ void ModMaker::focusGained(const gcn::Event &event)
         return;
     set_modal(1);
     const std::string &id = src->getId();
-    if (id == "modName" || src == viewField)
+    if (id == "modName" || src == viewField || src == messageField || src == consoleBox)
         return;
     // The field's own keys reach the editor (every field has it as key
     // listener); the window's are held off while it has the keyboard.
@@ -901,7 +928,11 @@ void ModMaker::focusGained(const gcn::Event &event)
     if (id == "Mod Rule") {
         rulesFocusGained(event);
     } else if (tabbedAreas[2]->isVisible()) {
-        // The score pages.
+        if (isScoreField(src)) {
+            gcn::TextField *f = static_cast<gcn::TextField *>(src);
+            n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
+            f->setText("");
+        }
     } else if (tabbedAreas[1]->isVisible()) {
         int kind = 0, i = 0;
         gcn::TextField *f = focusedField(&kind, &i, event);
@@ -929,15 +960,21 @@ void ModMaker::focusLost(const gcn::Event &event)
         n_strncpyz(modName, modNameField->getText().c_str(), sizeof modName);
         return;
     }
-    if (src == viewField)
+    if (src == viewField || src == consoleBox)
         return;
+    if (src == messageField) {
+        n_strncpyz(mod_message, messageField->getText().c_str(), sizeof mod_message);
+        refreshWorld();
+        return;
+    }
     window->removeKeyListener(this);
     if (visible)
         window->addKeyListener(this);
     if (id == "Mod Rule") {
         rulesCommit(event, false);
     } else if (tabbedAreas[2]->isVisible()) {
-        // The score pages.
+        if (isScoreField(src))
+            scoreCommit(static_cast<gcn::TextField *>(src));
     } else if (tabbedAreas[1]->isVisible()) {
         int kind = 0, i = 0;
         gcn::TextField *f = focusedField(&kind, &i, event);

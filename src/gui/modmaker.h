@@ -15,6 +15,8 @@
 #include <guichan/widgets/container.hpp>
 #include <guichan/widgets/label.hpp>
 #include <guichan/widgets/radiobutton.hpp>
+#include <guichan/widgets/slider.hpp>
+#include <guichan/widgets/textbox.hpp>
 #include <guichan/widgets/tabbedarea.hpp>
 #include <guichan/widgets/textfield.hpp>
 #include <guichan/widgets/window.hpp>
@@ -132,6 +134,13 @@ class ModMaker : public gcn::ActionListener,
     void jointWheel(gcn::MouseEvent &event, int direction);
     void figureAction(const gcn::ActionEvent &event);
     void copyPlayer(int from, int to);
+
+    // Misc, Console and score pages.
+    bool miscAction(const gcn::ActionEvent &event);
+    void scoreAction(const gcn::ActionEvent &event);
+    void setTranslucency(double value);
+    void showScores();
+    void showConsole();
     void offsetUke();
     void offsetYou();
 
@@ -176,6 +185,17 @@ class ModMaker : public gcn::ActionListener,
     gcn::CheckBox *getJointMaskBox(int i) { return jointMaskBoxes[i]; }
     gcn::RadioButton *getJointActionRadio(int i) { return jointActionRadios[i]; }
     gcn::TextField *getViewField() { return viewField; }
+    gcn::CheckBox *getWireframeBox() { return wireframeBox; }
+    gcn::Slider *getTranslucencySlider() { return translucencySlider; }
+    gcn::CheckBox *getUseWorldModelBox() { return useWorldModelBox; }
+    gcn::TextField *getMessageField() { return messageField; }
+    gcn::TextBox *getConsoleBox() { return consoleBox; }
+    gcn::Button *getBodyPointButton(int i) { return bodyPointButtons[i]; }
+    gcn::RadioButton *getJointPointRadio(int i) { return jointPointRadios[i]; }
+    gcn::TextField *getBodyScoreField(int i) { return bodyScoreFields[i]; }
+    gcn::TextField *getJointScoreField(int i) { return jointScoreFields[i]; }
+    gcn::CheckBox *getBodyScoreOnceBox() { return bodyScoreOnceBox; }
+    gcn::CheckBox *getJointScoreOnceBox() { return jointScoreOnceBox; }
     int getCurrentBody() const { return currentBody; }
     int getCurrentJoint() const { return currentJoint; }
     int getCurrentObject() const { return currentObject; }
@@ -190,6 +210,13 @@ class ModMaker : public gcn::ActionListener,
     void createBodyAdvMenu();
     void createJointModMenu();
     void placeFigureWidgets();
+    void createMiscMenu();
+    void createConsoleTab();
+    void createPointBodiesMenu();
+    void createPointJointsMenu();
+    void fitConsole();
+    void scoreCommit(gcn::TextField *f);
+    bool isScoreField(gcn::Widget *src);
     bool fieldHasFocus();
     void wheel(gcn::MouseEvent &event, int d);
     void figureWheel(gcn::MouseEvent &event, int direction, int kind);
@@ -293,4 +320,18 @@ class ModMaker : public gcn::ActionListener,
     gcn::RadioButton *jointActionRadios[4];
     gcn::Label *jointColorLabels[4];
     gcn::Label *jointSoundLabel;
+
+    // Misc, Console and score pages.
+    gcn::CheckBox *wireframeBox;
+    gcn::Slider *translucencySlider;
+    gcn::CheckBox *useWorldModelBox;
+    gcn::Button *worldModelButton, *worldShaderButton;
+    gcn::TextField *messageField;
+    gcn::TextBox *consoleBox;
+    gcn::Button *bodyPointButtons[21];
+    gcn::TextField *bodyScoreFields[3];
+    gcn::CheckBox *bodyScoreOnceBox;
+    gcn::RadioButton *jointPointRadios[20];
+    gcn::TextField *jointScoreFields[4];
+    gcn::CheckBox *jointScoreOnceBox;
 };

@@ -577,6 +577,8 @@ void ModMaker::getBodyValues(int body)
         badvFields[k]->setText(fmt("%.2f", p.grip_sides[k - 4]));
     }
 
+    showScores();
+
     // Shape of the chosen player's part; the head is always a sphere.
     const int shape = body == 0 ? 0 : p.shape;
     if (shape >= 0 && shape < 3)
@@ -656,6 +658,7 @@ void ModMaker::getJointValues(int joint)
         jointFields[12 + k]->setText(fmti((int)(p.trigger.trig_color[k] * 255)));
     jointFields[16]->setText(fmti(p.trigger.trig_sound));
     show_trigger(p.trigger, jointTriggerBox, jointIdRadios, jointMaskBoxes, jointActionRadios);
+    showScores();
 }
 
 bool ModMaker::setJointParam(int param, float value, int intValue)
