@@ -1109,3 +1109,89 @@ TEST_F(FigureTest, ScorePagesMessageAndConsole)
     EXPECT_NE(mm->getConsoleBox()->getText().find("Editor console line"), std::string::npos);
     EXPECT_GE(mm->getConsoleBox()->getWidth(), mm->getTabbedArea(1)->getWidth());
 }
+
+// Every field of the Adv page: the object part into the object, the rule
+// part into the world's rules; both read back from the working copy.
+TEST_F(EditorTest, AdvFieldsReachTheWorkingCopy)
+{
+    openOn("hinge.kvm");
+    selectTab(0, 3);
+    struct Case {
+        int field;
+        const char *typed;
+        std::function<double(const world_t &, const game_rules_t &)> get;
+        double want;
+    };
+    using W = const world_t &;
+    using R = const game_rules_t &;
+    const Case cases[] = {
+        {0, "0.3", [](W w, R) { return w.env_objects[0].bounce; }, 0.3},
+        {1, "0.7", [](W w, R) { return w.env_objects[0].friction; }, 0.7},
+        {2, "4", [](W w, R) { return w.env_objects[0].hardness; }, 4},
+        {3, "6", [](W w, R) { return w.env_objects[0].thrust_frames; }, 6},
+        {4, "1", [](W w, R) { return w.env_objects[0].thrust[0]; }, 1},
+        {5, "-2", [](W w, R) { return w.env_objects[0].thrust[1]; }, -2},
+        {6, "3", [](W w, R) { return w.env_objects[0].thrust[2]; }, 3},
+        {7, "0.5", [](W w, R) { return w.env_objects[0].force[0]; }, 0.5},
+        {8, "1.5", [](W w, R) { return w.env_objects[0].force[1]; }, 1.5},
+        {9, "-0.5", [](W w, R) { return w.env_objects[0].force[2]; }, -0.5},
+        {10, "0.5", [](W, R r) { return r.engageplayerpos[0][0]; }, 0.5},
+        {11, "-0.25", [](W, R r) { return r.engageplayerpos[0][1]; }, -0.25},
+        {12, "0.1", [](W, R r) { return r.engageplayerpos[0][2]; }, 0.1},
+        {13, "90", [](W, R r) { return r.engageplayerrot[0][0]; }, 90},
+        {14, "0", [](W, R r) { return r.engageplayerrot[0][1]; }, 0},
+        {15, "45", [](W, R r) { return r.engageplayerrot[0][2]; }, 45},
+        {16, "150", [](W, R r) { return r.dismemberthreshold; }, 150},
+        {17, "80", [](W, R r) { return r.fracturethreshold; }, 80},
+        {18, "200", [](W, R r) { return r.pointthreshold; }, 200},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("field ") + std::to_string(c.field) + " typed " + c.typed);
+        type(mm->getAdvField(c.field), c.typed);
+        const world_t w = reread();
+        EXPECT_NEAR(c.get(w, *get_mod_game_rules()), c.want, 1e-3) << "working copy";
+    }
+    EXPECT_EQ(mm->getAdvField(13)->getText(), "90");
+
+    // Escape-like restore, wheel steps, and wheel over a rule field.
+    gcn::TextField *bounce = mm->getAdvField(0);
+    mm->focusGained(gcn::Event(bounce));
+    mm->focusLost(gcn::Event(bounce));
+    EXPECT_EQ(bounce->getText(), "0.30");
+    gcn::MouseEvent up = wheel_event(bounce, true);
+    mm->mouseWheelMovedUp(up);
+    EXPECT_NEAR(reread().env_objects[0].bounce, 0.8, 1e-4);
+    gcn::TextField *frames = mm->getAdvField(3);
+    type(frames, "0");
+    gcn::MouseEvent down = wheel_event(frames, false);
+    mm->mouseWheelMovedDown(down);
+    EXPECT_EQ(reread().env_objects[0].thrust_frames, 0) << "never negative";
+    gcn::MouseEvent overRule = wheel_event(mm->getAdvField(16), true);
+    mm->mouseWheelMovedUp(overRule);
+    EXPECT_EQ(get_mod_game_rules()->dismemberthreshold, 150);
+
+    // Object numbers wrap; flags keep the bits they do not own.
+    type(mm->getAdvObjectField(), "0");
+    EXPECT_EQ(mm->getCurrentObject(), 127);
+    gcn::MouseEvent wrap = wheel_event(mm->getAdvObjectField(), true);
+    mm->mouseWheelMovedUp(wrap);
+    EXPECT_EQ(mm->getCurrentObject(), 0);
+    get_kv_world()->env_objects[0].flag |= 1;
+    click(mm->getAdvFlagBox(0), "Flag");
+    click(mm->getAdvFlagBox(1), "Flag");
+    EXPECT_EQ(get_kv_world()->env_objects[0].flag & (2 | 4 | 8 | 16), 14);
+    EXPECT_EQ(reread().env_objects[0].flag & (2 | 4 | 8 | 16), 14);
+
+    // Uke's engage position shows with two decimals.
+    cfg_game_rules.engageplayerpos[1][0] = 0.4567f;
+    click(mm->getAdvPlayerRadio(1), "Adv Rule");
+    EXPECT_EQ(mm->getAdvField(10)->getText(), "0.46");
+
+    // The upgrade lifts the second fighter by 0.05 and then hides.
+    get_gamestate()->replay_version = 11;
+    const float z = get_kv_world()->body_tables[1][0].pos[2];
+    click(mm->getUpgradeButton(), "Upgrade Mod");
+    EXPECT_NEAR(get_kv_world()->body_tables[1][0].pos[2], z + 0.05f, 1e-4);
+    EXPECT_EQ(get_gamestate()->replay_version, 13);
+    EXPECT_FALSE(mm->getUpgradeButton()->isVisible());
+}

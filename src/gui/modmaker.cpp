@@ -125,6 +125,7 @@ ModMaker::ModMaker(gcn::Container *top, Explorer *explorer_)
     add_tab(0, MM_PAGE_JOINT_OBJECTS);
     createGameruleMenu();
     add_tab(0, MM_PAGE_RULES);
+    createAdvanceMenu();
     add_tab(0, MM_PAGE_ADV);
     tabbedAreas[0]->setFocusable(false);
     window->add(tabbedAreas[0], 0, 0);
@@ -770,6 +771,11 @@ void ModMaker::action(const gcn::ActionEvent &event)
         tabbedAreas[page]->setVisible(false);
         page = (page + 1) % 3;
         tabbedAreas[page]->setVisible(true);
+    } else if (id == "envobj model" && currentObject >= 0) {
+        explorerTarget = advModelButton;
+        char caption[64];
+        snprintf(caption, sizeof caption, "Obj for env_obj%i", currentObject);
+        openExplorer(LIST_ASSETS, caption, getModName(), ".obj");
     } else if (id == "World Model") {
         explorerTarget = worldModelButton;
         openExplorer(LIST_ASSETS, "Obj for world", getModName(), ".obj");
@@ -787,6 +793,8 @@ void ModMaker::action(const gcn::ActionEvent &event)
         jntObjAction(event);
     } else if (id == "Mod Rule") {
         refreshWorld();
+    } else if (selectedTab(0) == 3) {
+        advAction(event);
     }
 }
 
@@ -910,6 +918,8 @@ void ModMaker::keyReleased(gcn::KeyEvent &event)
         objKeyReleased(event);
     } else if (selectedTab(0) == 1) {
         jntObjKeyReleased(event);
+    } else if (selectedTab(0) == 3) {
+        advKeyReleased(event);
     }
 }
 
@@ -946,6 +956,8 @@ void ModMaker::focusGained(const gcn::Event &event)
         objFocusGained(event);
     } else if (selectedTab(0) == 1) {
         jntObjFocusGained(event);
+    } else if (selectedTab(0) == 3) {
+        advFocusGained(event);
     }
 }
 
@@ -987,6 +999,8 @@ void ModMaker::focusLost(const gcn::Event &event)
         objFocusLost(event);
     } else if (selectedTab(0) == 1) {
         jntObjFocusLost(event);
+    } else if (selectedTab(0) == 3) {
+        advFocusLost(event);
     }
 }
 
@@ -1009,6 +1023,8 @@ void ModMaker::wheel(gcn::MouseEvent &event, int d)
         objWheel(event, d);
     } else if (selectedTab(0) == 1) {
         jntobjWheel(event, d);
+    } else if (selectedTab(0) == 3) {
+        advWheel(event, d);
     }
 }
 

@@ -112,6 +112,14 @@ class ModMaker : public gcn::ActionListener,
     void jntObjKeyReleased(const gcn::KeyEvent &event);
     void jntobjWheel(gcn::MouseEvent &event, int direction);
 
+    // Adv page.
+    void setAdvParam(int param, float value, int ivalue);
+    void advAction(const gcn::ActionEvent &event);
+    void advFocusGained(const gcn::Event &event);
+    void advFocusLost(const gcn::Event &event);
+    void advKeyReleased(const gcn::KeyEvent &event);
+    void advWheel(gcn::MouseEvent &event, int direction);
+
     // Rules page and the rule sync.
     void initGamerules();
     void refreshGamerule();
@@ -185,6 +193,11 @@ class ModMaker : public gcn::ActionListener,
     gcn::CheckBox *getJointMaskBox(int i) { return jointMaskBoxes[i]; }
     gcn::RadioButton *getJointActionRadio(int i) { return jointActionRadios[i]; }
     gcn::TextField *getViewField() { return viewField; }
+    gcn::TextField *getAdvObjectField() { return advObjectField; }
+    gcn::TextField *getAdvField(int i) { return advFields[i]; }
+    gcn::CheckBox *getAdvFlagBox(int i) { return advFlagBoxes[i]; }
+    gcn::RadioButton *getAdvPlayerRadio(int i) { return advPlayerRadios[i]; }
+    gcn::Button *getUpgradeButton() { return upgradeButton; }
     gcn::CheckBox *getWireframeBox() { return wireframeBox; }
     gcn::Slider *getTranslucencySlider() { return translucencySlider; }
     gcn::CheckBox *getUseWorldModelBox() { return useWorldModelBox; }
@@ -210,6 +223,11 @@ class ModMaker : public gcn::ActionListener,
     void createBodyAdvMenu();
     void createJointModMenu();
     void placeFigureWidgets();
+    void createAdvanceMenu();
+    int advPlayer();
+    void showAdvObject();
+    void showAdvRules(const game_rules_t *R);
+    void takeAdvRules(game_rules_t *C);
     void createMiscMenu();
     void createConsoleTab();
     void createPointBodiesMenu();
@@ -320,6 +338,15 @@ class ModMaker : public gcn::ActionListener,
     gcn::RadioButton *jointActionRadios[4];
     gcn::Label *jointColorLabels[4];
     gcn::Label *jointSoundLabel;
+
+    // Adv page.
+    gcn::Label *advLabels[25];
+    gcn::TextField *advObjectField;
+    gcn::TextField *advFields[19];
+    gcn::CheckBox *advFlagBoxes[4];
+    gcn::Button *advModelButton;
+    gcn::RadioButton *advPlayerRadios[2];
+    gcn::Button *upgradeButton;
 
     // Misc, Console and score pages.
     gcn::CheckBox *wireframeBox;

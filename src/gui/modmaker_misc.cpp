@@ -281,8 +281,8 @@ void ModMaker::scoreCommit(gcn::TextField *f)
     const bool joint = selectedTab(2) == 1;
     world_t *w = get_kv_world();
     if (id == "Point Threshold") {
-        get_cfg_game_rules()->pointthreshold = v;
-        get_mod_game_rules()->pointthreshold = v;
+        // The rule sync takes the threshold from the Adv page's field.
+        advFields[18]->setText(fmti(v));
         refreshGamerule();
     } else {
         for (int p = 0; p < 2; p++) {

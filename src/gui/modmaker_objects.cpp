@@ -288,6 +288,7 @@ void ModMaker::getObjectValues(int index)
         return;
     currentObject = index;
     objectField->setText(fmti(index + 1));
+    showAdvObject();
     envObj_data_t o = get_kv_world()->env_objects[index];
     get_gamestate()->selected_object = o.defined ? index : -1;
     objEnableBox->setSelected(o.defined != 0);
