@@ -22,7 +22,9 @@
 #include <guichan/key.hpp>
 #include <guichan/keyevent.hpp>
 #include <guichan/mouseevent.hpp>
+#include <guichan/mouseinput.hpp>
 
+#include "camera.h"
 #include "dirfiles.h"
 #include "events.h"
 #include "gui/coregui.h"
@@ -1194,4 +1196,107 @@ TEST_F(EditorTest, AdvFieldsReachTheWorkingCopy)
     EXPECT_NEAR(get_kv_world()->body_tables[1][0].pos[2], z + 0.05f, 1e-4);
     EXPECT_EQ(get_gamestate()->replay_version, 13);
     EXPECT_FALSE(mm->getUpgradeButton()->isVisible());
+}
+
+namespace
+{
+// A ray that comes down onto (x, y, z) from above or from the side.
+void ray_onto(const double *at, int axis, double *P, double *Q)
+{
+    for (int k = 0; k < 3; k++)
+        P[k] = Q[k] = at[k];
+    P[axis] += 4;
+}
+
+gcn::MouseEvent release_event(gcn::Widget *src)
+{
+    return gcn::MouseEvent(src, false, false, false, false, gcn::MouseEvent::RELEASED,
+                           gcn::MouseInput::LEFT, 10, 10, 1);
+}
+} // namespace
+
+// Picks select the item and open its page; drags move it 0.01 a pixel; a
+// double click on empty space adds a box three units along the ray.
+TEST_F(FigureTest, PickAndDrag)
+{
+    camera_angle[0] = 0;
+    lookat[0] = lookat[1] = lookat[2] = 0;
+    lookfrom[0] = 0;
+    lookfrom[1] = -4;
+    lookfrom[2] = 0;
+
+    // The head of the first fighter, from above, while another part is
+    // shown: the first pick only selects, the second one drags.
+    click(mm->getBodyButton(5), "Body");
+    player_t *pl = get_player(0);
+    ASSERT_TRUE(pl && pl->body_geoms[0]);
+    const dReal *g = dGeomGetPosition(pl->body_geoms[0]);
+    double at[3] = {g[0], g[1], g[2]}, P[3], Q[3];
+    ray_onto(at, 2, P, Q);
+    ASSERT_TRUE(mm->pickRay(P, Q, 100, 100));
+    EXPECT_TRUE(mm->getTabbedArea(1)->isVisible());
+    EXPECT_EQ(mm->getCurrentBody(), 0);
+    EXPECT_EQ(get_gamestate()->selected_body, 0);
+    EXPECT_EQ(get_gamestate()->selected_player, 0);
+    const float y0 = get_kv_world()->body_tables[0][0].pos[1];
+    mm->dragBy(50, 0);
+    EXPECT_FLOAT_EQ(reread().body_tables[0][0].pos[1], y0) << "a new pick does not move";
+    ASSERT_TRUE(mm->pickRay(P, Q, 100, 100));
+    mm->dragBy(50, 0);
+    EXPECT_NEAR(reread().body_tables[0][0].pos[1], y0 + 0.5, 1e-4) << "0.01 a pixel";
+    EXPECT_NEAR(get_kv_world()->body_tables[0][0].pos[1], y0 + 0.5, 1e-4);
+
+    // An object joint's marker and an object, from above: the first page
+    // set opens on the page that edits them.
+    world_t *w = get_kv_world();
+    ASSERT_TRUE(w->env_joints[0].defined);
+    double jat[3] = {w->env_joints[0].pos[0], w->env_joints[0].pos[1], w->env_joints[0].pos[2]};
+    ray_onto(jat, 2, P, Q);
+    ASSERT_TRUE(mm->pickRay(P, Q, 10, 10));
+    EXPECT_TRUE(mm->getTabbedArea(0)->isVisible());
+    EXPECT_EQ(mm->getTabbedArea(0)->getSelectedTabIndex(), 1);
+    EXPECT_EQ(get_gamestate()->selected_env_joint, 0);
+    const envObj_data_t &o = w->env_objects[2]; // the weight, clear of the hinge
+    ASSERT_TRUE(o.defined);
+    double oat[3] = {o.pos[0], o.pos[1], o.pos[2]};
+    ray_onto(oat, 2, P, Q);
+    selectTab(0, 3);
+    ASSERT_TRUE(mm->pickRay(P, Q, 10, 10));
+    EXPECT_EQ(mm->getTabbedArea(0)->getSelectedTabIndex(), 3) << "Adv is kept";
+    EXPECT_EQ(get_gamestate()->selected_object, mm->getCurrentObject());
+    EXPECT_EQ(get_gamestate()->selected_player, -1);
+    const int obj = mm->getCurrentObject();
+    ASSERT_TRUE(mm->pickRay(P, Q, 10, 10));
+    const double oy = get_kv_world()->env_objects[obj].pos[1];
+    mm->dragBy(100, 0);
+    EXPECT_NEAR(reread().env_objects[obj].pos[1], oy + 1.0, 1e-3) << "camera at 0: x pixels move y";
+
+    // Empty space, twice within 300 ms: a green box three units along.
+    double sky[3] = {0, 0, 50}, P2[3] = {0, 0, 40};
+    int before = 0;
+    for (const envObj_data_t &e : get_kv_world()->env_objects)
+        before += e.defined;
+    EXPECT_FALSE(mm->pickRay(P2, sky, 5, 5));
+    gcn::MouseEvent rel = release_event(mm->getViewField());
+    mm->mouseReleased(rel);
+    EXPECT_FALSE(mm->pickRay(P2, sky, 5, 5));
+    world_t after = reread();
+    int n = 0;
+    for (const envObj_data_t &e : after.env_objects)
+        n += e.defined;
+    EXPECT_EQ(n, before + 1);
+    const envObj_data_t &added = after.env_objects[mm->getCurrentObject()];
+    EXPECT_NEAR(added.pos[2], 43, 1e-3);
+    EXPECT_EQ(added.shape, SHAPE_BOX);
+    EXPECT_FLOAT_EQ(added.color[1], 1.0f);
+    EXPECT_FLOAT_EQ(added.color[0], 0.0f);
+    // A release on one of the editor's fields resets the count.
+    gcn::MouseEvent relField = release_event(mm->getBodyField(0));
+    mm->mouseReleased(relField);
+    double sky2[3] = {20, 0, 50}, P3[3] = {20, 0, 40};
+    EXPECT_FALSE(mm->pickRay(P3, sky2, 5, 5));
+    int m = 0;
+    for (const envObj_data_t &e : reread().env_objects)
+        m += e.defined;
+    EXPECT_EQ(m, n);
 }

@@ -331,6 +331,7 @@ void ModMaker::open()
     if (SDL_SetRelativeMouseMode(SDL_FALSE) != 0)
         fprintf(stderr, "Failed to unset GrabInput\n");
     mod_state = 0;
+    clickCount = 0;
     gs->selected_joint = gs->selected_body = -1;
     gs->selected_object = gs->selected_env_joint = -1;
 }

@@ -81,6 +81,16 @@ class ModMaker : public gcn::ActionListener,
     void mouseWheelMovedUp(gcn::MouseEvent &event) override;
     void mouseWheelMovedDown(gcn::MouseEvent &event) override;
     void textPressed(gcn::TextEvent &event) override;
+    void mousePressed(gcn::MouseEvent &event) override;
+    void mouseDragged(gcn::MouseEvent &event) override;
+    void mouseReleased(gcn::MouseEvent &event) override;
+
+    // Picking along a ray from P through Q at window point (x, y); true
+    // when something was picked. The drag of the picked item by a mouse
+    // offset in pixels from the press.
+    bool pickRay(const double *P, const double *Q, int x, int y);
+    void dragBy(int mx, int my);
+    void addObjectAt(double x, double y, double z);
 
     // Import through the shared picker.
     void openExplorer(int kind, const char *caption, const char *folder, const char *extension);
@@ -223,6 +233,8 @@ class ModMaker : public gcn::ActionListener,
     void createBodyAdvMenu();
     void createJointModMenu();
     void placeFigureWidgets();
+    bool fromEditorField(gcn::Widget *src);
+    void showArea(int area);
     void createAdvanceMenu();
     int advPlayer();
     void showAdvObject();
@@ -338,6 +350,13 @@ class ModMaker : public gcn::ActionListener,
     gcn::RadioButton *jointActionRadios[4];
     gcn::Label *jointColorLabels[4];
     gcn::Label *jointSoundLabel;
+
+    // Picking and dragging.
+    int pressX = 0, pressY = 0;
+    int pickedPlayer = -1, pickedObject = -1, pickedObjectJoint = -1;
+    bool selectionChanged = false;
+    int clickCount = 0;
+    unsigned lastReleaseTicks = 0;
 
     // Adv page.
     gcn::Label *advLabels[25];
