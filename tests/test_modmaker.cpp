@@ -40,6 +40,7 @@
 #include "kv_network.h"
 #include "load_mod.h"
 #include "options.h"
+#include "palette.h"
 #include "rules.h"
 #include "sdl.h"
 #include "struct.h"
@@ -1042,9 +1043,12 @@ TEST_F(FigureTest, MiscPageButtonsHaveTheirEffect)
     click(mm->getUseWorldModelBox(), "Use World Model");
     EXPECT_FALSE(mm->getUseWorldModelBox()->isSelected());
 
-    // Reset everything: the built-in figure and no engage positions.
+    // Reset everything: the built-in figure and no engage positions. It
+    // also puts the built-in world shader back, which sets game colours.
+    std::vector<color_t> colours(gamecolors, gamecolors + NUM_GAMECOLORS);
     get_mod_game_rules()->engageplayerpos[0][0] = 1;
     press("Reset Everything To Default");
+    std::copy(colours.begin(), colours.end(), gamecolors);
     EXPECT_EQ(get_mod_game_rules()->engageplayerset, 0);
     EXPECT_FLOAT_EQ(get_mod_game_rules()->engageplayerpos[0][0], 0);
     EXPECT_STREQ(cfg_game_rules.mod, "modmaker.kvm");

@@ -927,9 +927,10 @@ void ModMaker::keyReleased(gcn::KeyEvent &event)
 void ModMaker::focusGained(const gcn::Event &event)
 {
     gcn::Widget *src = event.getSource();
-    if (!src || explorer->isVisible())
+    // The game's keys are not held off here: the editor keeps typed keys
+    // from the camera itself, and F5 and Alt + M work from any field.
+    if (!src || explorer->isVisible() || src == viewField)
         return;
-    set_modal(1);
     const std::string &id = src->getId();
     if (id == "modName" || src == viewField || src == messageField || src == consoleBox)
         return;
@@ -964,7 +965,6 @@ void ModMaker::focusGained(const gcn::Event &event)
 
 void ModMaker::focusLost(const gcn::Event &event)
 {
-    set_modal(0);
     gcn::Widget *src = event.getSource();
     if (!src || explorer->isVisible())
         return;
