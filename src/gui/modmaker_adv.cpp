@@ -11,6 +11,7 @@
 #include "gui/coregui.h"
 #include "gui/guicolor.h"
 #include "gui/modmaker.h"
+#include "gui/modmaker_text.h"
 #include "load_mod.h"
 #include "rules.h"
 #include "sdl.h"
@@ -18,29 +19,10 @@
 #include "world.h"
 #include "damage.h"
 
-namespace
-{
-std::string fmt(const char *f, double v)
-{
-    char b[64];
-    snprintf(b, sizeof b, f, v);
-    return b;
-}
-
-std::string fmti(int v)
-{
-    char b[32];
-    snprintf(b, sizeof b, "%i", v);
-    return b;
-}
-
-void rules_colours(gcn::Widget *w)
-{
-    w->setBaseColor(gcn::Color(255, 255, 255, 250));
-    w->setBackgroundColor(gcn::Color(24, 24, 24, 250));
-    w->setForegroundColor(gcn::Color(255, 255, 255, 250));
-}
-} // namespace
+using mmtext::dark;
+using mmtext::fmt;
+using mmtext::fmti;
+using mmtext::GROUP_VALUES;
 
 void ModMaker::createAdvanceMenu()
 {
@@ -108,7 +90,7 @@ void ModMaker::createAdvanceMenu()
         b->setId(k < 3 ? std::to_string(k) : "Env Model");
         b->setActionEventId(k < 3 ? "Flag" : "Env Model");
         b->addActionListener(this);
-        rules_colours(b);
+        dark(b);
         b->adjustSize();
         advFlagBoxes[k] = b;
     }
@@ -134,7 +116,7 @@ void ModMaker::createAdvanceMenu()
         r->setId(std::to_string(k));
         r->setActionEventId("Adv Rule");
         r->addActionListener(this);
-        rules_colours(r);
+        dark(r);
         r->adjustSize();
         advPlayerRadios[k] = r;
     }

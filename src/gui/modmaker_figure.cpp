@@ -12,38 +12,22 @@
 #include "gui/coregui.h"
 #include "gui/guicolor.h"
 #include "gui/modmaker.h"
+#include "gui/modmaker_text.h"
 #include "load_mod.h"
 #include "string_util.h"
+
+using mmtext::dark;
+using mmtext::fmt;
+using mmtext::fmti;
+using mmtext::GROUP_VALUES;
 
 namespace
 {
 const double DEG2RAD = 3.14159265358979323846 / 180.0;
 const double RAD2DEG = 57.29577951308232;
-const int GROUP_VALUES[4] = {1, 2, 4, 8};
 // The body flag bits the Body II boxes own; other bits of the word stay.
 const int BODY_FLAG_BITS = 2 | 4 | 8 | 16 | 32;
 enum { FIG_BODY = 0, FIG_BADV = 1, FIG_JOINT = 2 };
-
-std::string fmt(const char *f, double v)
-{
-    char b[64];
-    snprintf(b, sizeof b, f, v);
-    return b;
-}
-
-std::string fmti(int v)
-{
-    char b[32];
-    snprintf(b, sizeof b, "%i", v);
-    return b;
-}
-
-void dark(gcn::Widget *w)
-{
-    w->setBaseColor(gcn::Color(255, 255, 255, 250));
-    w->setBackgroundColor(gcn::Color(24, 24, 24, 250));
-    w->setForegroundColor(gcn::Color(255, 255, 255, 250));
-}
 
 void set_trig_color_flag(trigger_t &t)
 {

@@ -14,6 +14,7 @@
 #include "gui/coregui.h"
 #include "gui/guicolor.h"
 #include "gui/modmaker.h"
+#include "gui/modmaker_text.h"
 #include "kv_game.h"
 #include "kv_game_camera.h"
 #include "load_mod.h"
@@ -25,15 +26,13 @@
 #include "world_shader.h"
 #include "ZudiColor.h"
 
+using mmtext::dark;
+using mmtext::fmt;
+using mmtext::fmti;
+using mmtext::GROUP_VALUES;
+
 namespace
 {
-std::string fmti(int v)
-{
-    char b[32];
-    snprintf(b, sizeof b, "%i", v);
-    return b;
-}
-
 // A player's figure back to the built-in one (names and pairs included).
 void reset_player(world_t *w, int p)
 {
