@@ -627,7 +627,7 @@ TEST_F(EditorTest, AKilledWriteKeepsThePreviousWorkingCopy)
 
 // ---- The world browser
 
-class BrowserTest : public EditorTest
+class ModsBrowserTest : public EditorTest
 {
   protected:
     void SetUp() override
@@ -657,7 +657,7 @@ class BrowserTest : public EditorTest
     Explorer *ex = nullptr;
 };
 
-TEST_F(BrowserTest, ListsWorldsAndFoldersAndLoadsTheChosenWorld)
+TEST_F(ModsBrowserTest, ListsWorldsAndFoldersAndLoadsTheChosenWorld)
 {
     open_display(3);
     ASSERT_TRUE(mods->isVisible());
@@ -701,7 +701,7 @@ TEST_F(BrowserTest, ListsWorldsAndFoldersAndLoadsTheChosenWorld)
     EXPECT_EQ(mods->getNewGameBox()->getParent(), nullptr) << "the box leaves the picker";
 }
 
-TEST_F(BrowserTest, PreviewShowsOnlyOnTallScreensAndPagesFallBack)
+TEST_F(ModsBrowserTest, PreviewShowsOnlyOnTallScreensAndPagesFallBack)
 {
     open_display(3);
     pick("hinge.kvm");
