@@ -229,7 +229,9 @@ void dsSetBackgroundColor(const float *rgb)
 }
 void dsSetFov(float degrees)
 {
-    render->SetFov(degrees);
+    // Before the renderer starts (or after it stops) there is nothing to set.
+    if (render)
+        render->SetFov(degrees);
 }
 void dsEnterViewport(float *xy, float *size, float *target)
 {
@@ -253,7 +255,8 @@ void dsWorldCoords(float x, float y, double *near_point, double *far_point)
 }
 void dsInitSky()
 {
-    render->InitSky();
+    if (render)
+        render->InitSky();
 }
 
 // The match steps without a window too (tests, headless runs): its blood

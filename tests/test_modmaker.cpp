@@ -18,11 +18,15 @@
 
 #include <guichan/actionevent.hpp>
 #include <guichan/event.hpp>
+#include <guichan/focushandler.hpp>
 #include <guichan/key.hpp>
 #include <guichan/keyevent.hpp>
 #include <guichan/mouseevent.hpp>
+#include <guichan/mouseinput.hpp>
 
+#include "camera.h"
 #include "dirfiles.h"
+#include "events.h"
 #include "gui/coregui.h"
 #include "gui/explorer.h"
 #include "gui/kvbuttonimage.h"
@@ -30,10 +34,13 @@
 #include "gui/mods.h"
 #include "kv_chat.h"
 #include "kv_displays_gui.h"
+#include "kv_game_camera.h"
+#include "render.h"
 #include "kv_game.h"
 #include "kv_network.h"
 #include "load_mod.h"
 #include "options.h"
+#include "palette.h"
 #include "rules.h"
 #include "sdl.h"
 #include "struct.h"
@@ -708,3 +715,592 @@ TEST_F(ModsBrowserTest, PreviewShowsOnlyOnTallScreensAndPagesFallBack)
 }
 
 } // namespace
+
+namespace
+{
+gcn::KeyEvent key_event(gcn::Widget *src, int value, bool shift, unsigned type)
+{
+    return gcn::KeyEvent(src, shift, false, false, false, type, false, gcn::Key(value));
+}
+
+gcn::MouseEvent wheel_event(gcn::Widget *src, bool up)
+{
+    return gcn::MouseEvent(src, false, false, false, false,
+                           up ? gcn::MouseEvent::WHEEL_MOVED_UP : gcn::MouseEvent::WHEEL_MOVED_DOWN,
+                           0, 0, 0, 0);
+}
+} // namespace
+
+class FigureTest : public EditorTest
+{
+  protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        openOn("hinge.kvm");
+        mm->action(gcn::ActionEvent(mm->getButton("Next Page"), "Next Page"));
+        ASSERT_TRUE(mm->getTabbedArea(1)->isVisible());
+    }
+    // Typed and confirmed with Enter while the field has the keyboard.
+    void enter(gcn::TextField *f, const std::string &text)
+    {
+        f->requestFocus();
+        EXPECT_EQ(f->getText(), "") << "a field empties when it gains the focus";
+        f->setText(text);
+        gcn::KeyEvent k = key_event(f, gcn::Key::ENTER, false, gcn::KeyEvent::RELEASED);
+        mm->keyReleased(k);
+        mm->getWindow()->_getFocusHandler()->focusNone();
+    }
+};
+
+// Every field of the Body, Body II and Joint pages: typed and confirmed
+// with Enter, in the live world, and read back from the working copy.
+TEST_F(FigureTest, EveryFieldReachesTheWorkingCopy)
+{
+    const float r = (float)(M_PI / 180);
+    struct Case {
+        int page; // 0 Body, 1 Body II, 2 Joint
+        int field;
+        const char *typed;
+        std::function<double(const world_t &)> get;
+        double want;
+    };
+    // Player 1 ("Uke"), body part 11 (a hand, so the grip size shows),
+    // joint 5.
+    auto B = [](const world_t &w) -> const body_t & { return w.body_tables[1][11]; };
+    auto J = [](const world_t &w) -> const joint_t & { return w.joint_tables[1][5]; };
+    const Case cases[] = {
+        {0, 0, "0.5", [&](const world_t &w) { return B(w).pos[0]; }, 1.5},
+        {0, 1, "-0.3", [&](const world_t &w) { return B(w).pos[1]; }, -0.3},
+        {0, 2, "1.2", [&](const world_t &w) { return B(w).pos[2]; }, 1.2},
+        {0, 3, "90", [&](const world_t &w) { return B(w).rot[0]; }, 90 * r},
+        {0, 4, "-45", [&](const world_t &w) { return B(w).rot[1]; }, -45 * r},
+        {0, 5, "30", [&](const world_t &w) { return B(w).rot[2]; }, 30 * r},
+        {0, 6, "1", [&](const world_t &w) { return B(w).force[0]; }, 1},
+        {0, 7, "-2", [&](const world_t &w) { return B(w).force[1]; }, -2},
+        {0, 8, "3", [&](const world_t &w) { return B(w).force[2]; }, 3},
+        {0, 9, "0.3", [&](const world_t &w) { return B(w).sides[0]; }, 0.3},
+        {0, 10, "0.2", [&](const world_t &w) { return B(w).sides[1]; }, 0.2},
+        {0, 11, "0.25", [&](const world_t &w) { return B(w).sides[2]; }, 0.25},
+        {0, 9, "0", [&](const world_t &w) { return B(w).sides[0]; }, 0.3},
+        {0, 10, "-1", [&](const world_t &w) { return B(w).sides[1]; }, 0.2},
+        {0, 12, "0.5", [&](const world_t &w) { return B(w).density; }, 0.5},
+        {0, 13, "5", [&](const world_t &w) { return B(w).thrust_frames; }, 5},
+        {0, 14, "1", [&](const world_t &w) { return B(w).thrust[0]; }, 1},
+        {0, 15, "2", [&](const world_t &w) { return B(w).thrust[1]; }, 2},
+        {0, 16, "3", [&](const world_t &w) { return B(w).thrust[2]; }, 3},
+        {1, 0, "128", [&](const world_t &w) { return B(w).trigger.trig_color[0]; }, 128 / 255.0},
+        {1, 1, "64", [&](const world_t &w) { return B(w).trigger.trig_color[1]; }, 64 / 255.0},
+        {1, 2, "255", [&](const world_t &w) { return B(w).trigger.trig_color[2]; }, 1},
+        {1, 3, "200", [&](const world_t &w) { return B(w).trigger.trig_color[3]; }, 200 / 255.0},
+        {1, 4, "0.2", [&](const world_t &w) { return B(w).grip_sides[0]; }, 0.2},
+        {1, 5, "0.3", [&](const world_t &w) { return B(w).grip_sides[1]; }, 0.3},
+        {1, 6, "0.4", [&](const world_t &w) { return B(w).grip_sides[2]; }, 0.4},
+        {1, 4, "0", [&](const world_t &w) { return B(w).grip_sides[0]; }, 0.2},
+        {1, 7, "3", [&](const world_t &w) { return B(w).trigger.trig_sound; }, 3},
+        {1, 7, "8", [&](const world_t &w) { return B(w).trigger.trig_sound; }, 3},
+        {2, 0, "0", [&](const world_t &w) { return J(w).pos[0]; }, 1},
+        {2, 1, "0.4", [&](const world_t &w) { return J(w).pos[1]; }, 0.4},
+        {2, 2, "1.6", [&](const world_t &w) { return J(w).pos[2]; }, 1.6},
+        {2, 3, "1", [&](const world_t &w) { return J(w).axis[0]; }, 1},
+        {2, 4, "0", [&](const world_t &w) { return J(w).axis[1]; }, 0},
+        {2, 5, "0.5", [&](const world_t &w) { return J(w).axis[2]; }, 0.5},
+        {2, 6, "1.5", [&](const world_t &w) { return J(w).range[0]; }, 1.5},
+        {2, 7, "-1", [&](const world_t &w) { return J(w).range[1]; }, -1},
+        {2, 6, "-2", [&](const world_t &w) { return J(w).range[0]; }, 1.5},
+        {2, 7, "2", [&](const world_t &w) { return J(w).range[1]; }, -1},
+        {2, 8, "15", [&](const world_t &w) { return J(w).velocity; }, 15},
+        {2, 9, "0.2", [&](const world_t &w) { return J(w).radius; }, 0.2},
+        {2, 9, "0", [&](const world_t &w) { return J(w).radius; }, 0.2},
+        {2, 10, "3", [&](const world_t &w) { return J(w).strength; }, 3},
+        {2, 11, "2.7", [&](const world_t &w) { return J(w).dm_threshold; }, 2},
+        {2, 12, "100", [&](const world_t &w) { return J(w).trigger.trig_color[0]; }, 100 / 255.0},
+        {2, 13, "10", [&](const world_t &w) { return J(w).trigger.trig_color[1]; }, 10 / 255.0},
+        {2, 14, "20", [&](const world_t &w) { return J(w).trigger.trig_color[2]; }, 20 / 255.0},
+        {2, 15, "30", [&](const world_t &w) { return J(w).trigger.trig_color[3]; }, 30 / 255.0},
+        {2, 16, "6", [&](const world_t &w) { return J(w).trigger.trig_sound; }, 6},
+        {2, 16, "-1", [&](const world_t &w) { return J(w).trigger.trig_sound; }, 6},
+    };
+    click(mm->getBodyRadio(1), "Player");
+    click(mm->getBodyButton(11), "Body");
+    click(mm->getJointRadio(5), "Joint");
+    ASSERT_EQ(mm->getCurrentBody(), 11);
+    ASSERT_EQ(mm->getCurrentJoint(), 5);
+    // Trigger colours and sounds are written with a trigger group.
+    selectTab(1, 1);
+    click(mm->getBodyTriggerBox(), "Enable Body Trigger");
+    selectTab(1, 2);
+    click(mm->getJointTriggerBox(), "Enable Joint Trigger");
+    const world_t before = reread();
+    const body_t you_hand = before.body_tables[0][11];
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("page ") + std::to_string(c.page) + " field " +
+                     std::to_string(c.field) + " typed " + c.typed);
+        selectTab(1, c.page);
+        gcn::TextField *f = c.page == 0   ? mm->getBodyField(c.field)
+                            : c.page == 1 ? mm->getBadvField(c.field)
+                                          : mm->getJointField(c.field);
+        enter(f, c.typed);
+        EXPECT_NEAR(c.get(*get_kv_world()), c.want, 1e-3) << "live world";
+        EXPECT_NEAR(c.get(reread()), c.want, 1e-3) << "working copy";
+    }
+    EXPECT_EQ(mm->getJointField(6)->getText(), "1.50") << "a refused stop shows the stored one";
+    EXPECT_EQ(mm->getBadvField(7)->getText(), "3") << "a refused sound shows the stored one";
+    EXPECT_EQ(mm->getBodyField(0)->getText(), "0.50") << "x is shown less one";
+    const world_t after = reread();
+    EXPECT_FLOAT_EQ(after.body_tables[0][11].pos[0], you_hand.pos[0]) << "only Uke was edited";
+    EXPECT_FLOAT_EQ(after.body_tables[0][11].sides[0], you_hand.sides[0]);
+}
+
+// The protocol: focus empties a field, Escape or leaving it empty restores
+// the text, the wheel steps decimals by 0.5 and whole numbers by 1, and the
+// height offset of the second player in old replays.
+TEST_F(FigureTest, FocusEscapeWheelAndHeightOffset)
+{
+    selectTab(1, 2);
+    gcn::TextField *strength = mm->getJointField(10);
+    enter(strength, "4");
+    strength->requestFocus();
+    gcn::KeyEvent esc = key_event(strength, gcn::Key::ESCAPE, false, gcn::KeyEvent::RELEASED);
+    mm->keyReleased(esc);
+    EXPECT_EQ(strength->getText(), "4.00") << "Escape with nothing typed restores";
+    EXPECT_FLOAT_EQ(get_kv_world()->joint_tables[0][0].strength, 4);
+
+    gcn::MouseEvent down = wheel_event(strength, false);
+    mm->mouseWheelMovedDown(down);
+    EXPECT_FLOAT_EQ(reread().joint_tables[0][0].strength, 3.5f);
+    gcn::TextField *dm = mm->getJointField(11);
+    enter(dm, "100");
+    gcn::MouseEvent down2 = wheel_event(dm, false);
+    mm->mouseWheelMovedDown(down2);
+    EXPECT_EQ(reread().joint_tables[0][0].dm_threshold, 99);
+
+    selectTab(1, 0);
+    gcn::TextField *frames = mm->getBodyField(13);
+    enter(frames, "3");
+    gcn::MouseEvent up = wheel_event(frames, true);
+    mm->mouseWheelMovedUp(up);
+    EXPECT_EQ(reread().body_tables[0][0].thrust_frames, 4);
+    EXPECT_EQ(frames->getText(), "4");
+
+    // Replay version 10: the second player's z shows raised by 0.05.
+    get_gamestate()->replay_version = 10;
+    click(mm->getBodyRadio(1), "Player");
+    gcn::TextField *z = mm->getBodyField(2);
+    enter(z, "1.05");
+    EXPECT_NEAR(get_kv_world()->body_tables[1][0].pos[2], 1.0, 1e-4);
+    EXPECT_EQ(z->getText(), "1.05");
+    get_gamestate()->replay_version = 13;
+}
+
+// Flag boxes, shapes and the trigger widgets of the figure pages.
+TEST_F(FigureTest, FlagsShapesAndTriggers)
+{
+    world_t *w = get_kv_world();
+    click(mm->getBodyButton(11), "Body");
+    selectTab(1, 1);
+    const int hand_bits = w->body_tables[0][11].flag & ~(2 | 4 | 8 | 16 | 32);
+    struct Case {
+        int box;
+        int want; // the owned bits after the click
+    };
+    const Case cases[] = {{2, 8}, {1, 8 | 6}, {0, 8 | 6}, {1, 8 | 2}, {0, 8}, {4, 8 | 32}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.box);
+        click(mm->getBodyFlagBox(c.box), "Body Flag");
+        const int f = get_kv_world()->body_tables[0][11].flag;
+        EXPECT_EQ(f & (2 | 4 | 8 | 16 | 32), c.want);
+        EXPECT_EQ(f & ~(2 | 4 | 8 | 16 | 32), hand_bits) << "other bits stay";
+    }
+
+    // Body trigger: on gives group 1, then group 4, mask 1 + 8, action Uke.
+    click(mm->getBodyTriggerBox(), "Enable Body Trigger");
+    EXPECT_EQ(get_kv_world()->body_tables[0][11].trigger.trig_id, 1);
+    click(mm->getBodyIdRadio(2), "Id 2");
+    click(mm->getBodyMaskBox(0), "Body Mask");
+    click(mm->getBodyMaskBox(3), "Body Mask");
+    click(mm->getBodyActionRadio(2), "Act 2");
+    const body_t b = reread().body_tables[0][11];
+    EXPECT_EQ(b.trigger.trig_id, 4);
+    EXPECT_EQ(b.trigger.trig_mask, 9);
+    EXPECT_EQ(b.trigger.trig_action, 2);
+
+    // The joint trigger works with the body trigger off.
+    click(mm->getBodyTriggerBox(), "Enable Body Trigger");
+    selectTab(1, 2);
+    click(mm->getJointTriggerBox(), "Enable Joint Trigger");
+    click(mm->getJointIdRadio(3), "Joint Id 3");
+    EXPECT_EQ(reread().joint_tables[0][0].trigger.trig_id, 8);
+    EXPECT_TRUE(mm->getJointIdRadio(3)->isSelected());
+    click(mm->getJointRadio(4), "Joint");
+    EXPECT_FALSE(mm->getJointTriggerBox()->isSelected()) << "a joint without trigger";
+
+    // Shapes: the head stays a sphere; the chosen player's shape is shown.
+    selectTab(1, 0);
+    click(mm->getBodyButton(0), "Body");
+    click(mm->getBodyRadio(3), "Body Shape");
+    EXPECT_EQ(get_kv_world()->body_tables[0][0].shape, SHAPE_SPHERE);
+    EXPECT_FALSE(mm->getBodyRadio(3)->isVisible());
+    click(mm->getBodyButton(2), "Body");
+    click(mm->getBodyRadio(1), "Player");
+    click(mm->getBodyRadio(4), "Body Shape");
+    EXPECT_EQ(reread().body_tables[1][2].shape, SHAPE_CCYLINDER);
+    click(mm->getBodyRadio(0), "Player");
+    EXPECT_EQ(mm->getBodyRadio(2 + get_kv_world()->body_tables[0][2].shape)->isSelected(), true);
+    click(mm->getBodyRadio(1), "Player");
+    EXPECT_TRUE(mm->getBodyRadio(4)->isSelected()) << "Uke's own shape";
+}
+
+// Camera keys reach the mask on the 3D view, never from a field.
+TEST_F(FigureTest, CameraKeysOnlyWithoutAFocusedField)
+{
+    gcn::TextField *view = mm->getViewField();
+    wasd_key = 0;
+    gcn::KeyEvent w = key_event(view, 'w', false, gcn::KeyEvent::PRESSED);
+    mm->keyPressed(w);
+    EXPECT_EQ(wasd_key, 1);
+    gcn::KeyEvent W = key_event(view, 'W', true, gcn::KeyEvent::PRESSED);
+    mm->keyPressed(W);
+    EXPECT_EQ(wasd_key, 0x40);
+    gcn::KeyEvent left = key_event(view, gcn::Key::LEFT, false, gcn::KeyEvent::PRESSED);
+    mm->keyPressed(left);
+    EXPECT_EQ(wasd_key, 0x40 | 4);
+    gcn::KeyEvent upW = key_event(view, 'w', false, gcn::KeyEvent::RELEASED);
+    mm->keyReleased(upW);
+    EXPECT_EQ(wasd_key, 4);
+    gcn::KeyEvent upL = key_event(view, gcn::Key::LEFT, false, gcn::KeyEvent::RELEASED);
+    mm->keyReleased(upL);
+    EXPECT_EQ(wasd_key, 0);
+
+    gcn::TextField *f = mm->getBodyField(0);
+    f->requestFocus();
+    gcn::KeyEvent typed = key_event(f, 'w', false, gcn::KeyEvent::PRESSED);
+    mm->keyPressed(typed);
+    EXPECT_EQ(wasd_key, 0) << "typing in a field never moves the camera";
+    mm->getWindow()->_getFocusHandler()->focusNone();
+}
+
+// The Misc page: removal, resets, copies, camera, wire frames,
+// translucency and the world model switch.
+TEST_F(FigureTest, MiscPageButtonsHaveTheirEffect)
+{
+    selectTab(1, 3);
+    auto press = [&](const char *id) { mm->action(gcn::ActionEvent(mm->getWindow(), id)); };
+    // Both players edited apart first.
+    click(mm->getBodyButton(2), "Body");
+    selectTab(1, 0);
+    enter(mm->getBodyField(9), "0.7");
+    click(mm->getBodyRadio(1), "Player");
+    enter(mm->getBodyField(10), "0.6");
+    selectTab(1, 1);
+    click(mm->getBodyTriggerBox(), "Enable Body Trigger");
+    click(mm->getBodyRadio(0), "Player");
+    click(mm->getBodyTriggerBox(), "Enable Body Trigger");
+    enter(mm->getBadvField(0), "255");
+    selectTab(1, 3);
+
+    press("You"); // player 0 becomes the standard
+    world_t w = reread();
+    EXPECT_FLOAT_EQ(w.body_tables[1][2].sides[0], 0.7f);
+    EXPECT_FLOAT_EQ(w.body_tables[1][2].sides[1], w.body_tables[0][2].sides[1]);
+    EXPECT_FLOAT_EQ(w.body_tables[1][2].trigger.trig_color[0], 1.0f) << "the copied trigger colour";
+    EXPECT_EQ(w.body_tables[1][2].trigger.trig_color_set, 1);
+
+    press("Reset Uke");
+    w = reread();
+    EXPECT_FLOAT_EQ(w.body_tables[1][2].sides[0], default_bodies[2].sides[0]);
+    EXPECT_FLOAT_EQ(w.body_tables[0][2].sides[0], 0.7f) << "player 0 untouched";
+    press("Reset Both");
+    EXPECT_FLOAT_EQ(reread().body_tables[0][2].sides[0], default_bodies[2].sides[0]);
+
+    int before = 0;
+    for (const envObj_data_t &o : reread().env_objects)
+        before += o.defined;
+    EXPECT_GT(before, 0);
+    press("Remove All Objects");
+    int after = 0;
+    for (const envObj_data_t &o : reread().env_objects)
+        after += o.defined;
+    EXPECT_EQ(after, 0);
+
+    press("Free");
+    EXPECT_EQ(camera_mode, 3);
+    press("Normal");
+    EXPECT_EQ(camera_mode, 0);
+
+    click(mm->getWireframeBox(), "Wireframe Mode");
+    EXPECT_EQ(wireframe_player, 1);
+    click(mm->getWireframeBox(), "Wireframe Mode");
+    EXPECT_EQ(wireframe_player, 0);
+
+    mm->getTranslucencySlider()->setValue(0.5);
+    press("Translucent");
+    EXPECT_EQ(mm->getPage(MM_PAGE_OBJECTS)->getBaseColor().a, 127);
+    EXPECT_EQ(mm->getTabbedArea(2)->getBaseColor().a, 127);
+    EXPECT_EQ(mm->getWindow()->getBaseColor().a, 200) << "the frame keeps its colour";
+
+    // No model file: the switch stays off.
+    click(mm->getUseWorldModelBox(), "Use World Model");
+    EXPECT_FALSE(mm->getUseWorldModelBox()->isSelected());
+
+    // Reset everything: the built-in figure and no engage positions. It
+    // also puts the built-in world shader back, which sets game colours.
+    std::vector<color_t> colours(gamecolors, gamecolors + NUM_GAMECOLORS);
+    get_mod_game_rules()->engageplayerpos[0][0] = 1;
+    press("Reset Everything To Default");
+    std::copy(colours.begin(), colours.end(), gamecolors);
+    EXPECT_EQ(get_mod_game_rules()->engageplayerset, 0);
+    EXPECT_FLOAT_EQ(get_mod_game_rules()->engageplayerpos[0][0], 0);
+    EXPECT_STREQ(cfg_game_rules.mod, "modmaker.kvm");
+}
+
+// Score pages write both players; the message and the console page.
+TEST_F(FigureTest, ScorePagesMessageAndConsole)
+{
+    // Trigger scores are kept with a trigger group: the head gets one for
+    // both players.
+    selectTab(1, 1);
+    for (int p = 0; p < 2; p++) {
+        click(mm->getBodyRadio(p), "Player");
+        click(mm->getBodyTriggerBox(), "Enable Body Trigger");
+    }
+    mm->action(gcn::ActionEvent(mm->getButton("Next Page"), "Next Page"));
+    ASSERT_TRUE(mm->getTabbedArea(2)->isVisible());
+    click(mm->getBodyPointButton(0), "Point Body");
+    EXPECT_EQ(mm->getCurrentBody(), 0);
+    enter(mm->getBodyScoreField(0), "50");
+    enter(mm->getBodyScoreField(2), "7");
+    click(mm->getBodyScoreOnceBox(), "");
+    world_t w = reread();
+    for (int p = 0; p < 2; p++) {
+        EXPECT_EQ(w.body_tables[p][0].point_hit, 50);
+        EXPECT_EQ(w.body_tables[p][0].trigger.trig_score, 7);
+        EXPECT_EQ(w.body_tables[p][0].trigger.trig_score_once, 1);
+    }
+    enter(mm->getBodyScoreField(1), "300");
+    EXPECT_EQ(get_mod_game_rules()->pointthreshold, 300);
+    EXPECT_EQ(mm->getJointScoreField(1)->getText(), "300") << "one rule on both pages";
+
+    selectTab(2, 1);
+    click(mm->getJointPointRadio(16), "Point Joint");
+    EXPECT_EQ(mm->getCurrentJoint(), 16);
+    enter(mm->getJointScoreField(2), "12");
+    enter(mm->getJointScoreField(0), "3");
+    w = reread();
+    for (int p = 0; p < 2; p++) {
+        EXPECT_EQ(w.joint_tables[p][16].point_dm, 12);
+        EXPECT_EQ(w.joint_tables[p][16].point_hit, 3);
+    }
+    // Emptied: the old text comes back.
+    gcn::TextField *f = mm->getJointScoreField(0);
+    f->requestFocus();
+    mm->getWindow()->_getFocusHandler()->focusNone();
+    EXPECT_EQ(f->getText(), "3");
+
+    // The message of the day, and the loader's log on the console page.
+    mm->action(gcn::ActionEvent(mm->getButton("Next Page"), "Next Page"));
+    mm->action(gcn::ActionEvent(mm->getButton("Next Page"), "Next Page"));
+    selectTab(1, 3);
+    gcn::TextField *m = mm->getMessageField();
+    m->requestFocus();
+    m->setText("Welcome");
+    mm->getWindow()->_getFocusHandler()->focusNone();
+    EXPECT_STREQ(mod_message, "Welcome");
+    selectTab(1, 1);
+    click(mm->getBodyButton(11), "Body");
+    enter(mm->getBadvField(7), "5");
+    log_print("Editor console line\n");
+    selectTab(1, 0);
+    enter(mm->getBodyField(0), "0.25");
+    EXPECT_NE(mm->getConsoleBox()->getText().find("Editor console line"), std::string::npos);
+    EXPECT_GE(mm->getConsoleBox()->getWidth(), mm->getTabbedArea(1)->getWidth());
+}
+
+// Every field of the Adv page: the object part into the object, the rule
+// part into the world's rules; both read back from the working copy.
+TEST_F(EditorTest, AdvFieldsReachTheWorkingCopy)
+{
+    openOn("hinge.kvm");
+    selectTab(0, 3);
+    struct Case {
+        int field;
+        const char *typed;
+        std::function<double(const world_t &, const game_rules_t &)> get;
+        double want;
+    };
+    using W = const world_t &;
+    using R = const game_rules_t &;
+    const Case cases[] = {
+        {0, "0.3", [](W w, R) { return w.env_objects[0].bounce; }, 0.3},
+        {1, "0.7", [](W w, R) { return w.env_objects[0].friction; }, 0.7},
+        {2, "4", [](W w, R) { return w.env_objects[0].hardness; }, 4},
+        {3, "6", [](W w, R) { return w.env_objects[0].thrust_frames; }, 6},
+        {4, "1", [](W w, R) { return w.env_objects[0].thrust[0]; }, 1},
+        {5, "-2", [](W w, R) { return w.env_objects[0].thrust[1]; }, -2},
+        {6, "3", [](W w, R) { return w.env_objects[0].thrust[2]; }, 3},
+        {7, "0.5", [](W w, R) { return w.env_objects[0].force[0]; }, 0.5},
+        {8, "1.5", [](W w, R) { return w.env_objects[0].force[1]; }, 1.5},
+        {9, "-0.5", [](W w, R) { return w.env_objects[0].force[2]; }, -0.5},
+        {10, "0.5", [](W, R r) { return r.engageplayerpos[0][0]; }, 0.5},
+        {11, "-0.25", [](W, R r) { return r.engageplayerpos[0][1]; }, -0.25},
+        {12, "0.1", [](W, R r) { return r.engageplayerpos[0][2]; }, 0.1},
+        {13, "90", [](W, R r) { return r.engageplayerrot[0][0]; }, 90},
+        {14, "0", [](W, R r) { return r.engageplayerrot[0][1]; }, 0},
+        {15, "45", [](W, R r) { return r.engageplayerrot[0][2]; }, 45},
+        {16, "150", [](W, R r) { return r.dismemberthreshold; }, 150},
+        {17, "80", [](W, R r) { return r.fracturethreshold; }, 80},
+        {18, "200", [](W, R r) { return r.pointthreshold; }, 200},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("field ") + std::to_string(c.field) + " typed " + c.typed);
+        type(mm->getAdvField(c.field), c.typed);
+        const world_t w = reread();
+        EXPECT_NEAR(c.get(w, *get_mod_game_rules()), c.want, 1e-3) << "working copy";
+    }
+    EXPECT_EQ(mm->getAdvField(13)->getText(), "90");
+
+    // Escape-like restore, wheel steps, and wheel over a rule field.
+    gcn::TextField *bounce = mm->getAdvField(0);
+    mm->focusGained(gcn::Event(bounce));
+    mm->focusLost(gcn::Event(bounce));
+    EXPECT_EQ(bounce->getText(), "0.30");
+    gcn::MouseEvent up = wheel_event(bounce, true);
+    mm->mouseWheelMovedUp(up);
+    EXPECT_NEAR(reread().env_objects[0].bounce, 0.8, 1e-4);
+    gcn::TextField *frames = mm->getAdvField(3);
+    type(frames, "0");
+    gcn::MouseEvent down = wheel_event(frames, false);
+    mm->mouseWheelMovedDown(down);
+    EXPECT_EQ(reread().env_objects[0].thrust_frames, 0) << "never negative";
+    gcn::MouseEvent overRule = wheel_event(mm->getAdvField(16), true);
+    mm->mouseWheelMovedUp(overRule);
+    EXPECT_EQ(get_mod_game_rules()->dismemberthreshold, 150);
+
+    // Object numbers wrap; flags keep the bits they do not own.
+    type(mm->getAdvObjectField(), "0");
+    EXPECT_EQ(mm->getCurrentObject(), 127);
+    gcn::MouseEvent wrap = wheel_event(mm->getAdvObjectField(), true);
+    mm->mouseWheelMovedUp(wrap);
+    EXPECT_EQ(mm->getCurrentObject(), 0);
+    get_kv_world()->env_objects[0].flag |= 1;
+    click(mm->getAdvFlagBox(0), "Flag");
+    click(mm->getAdvFlagBox(1), "Flag");
+    EXPECT_EQ(get_kv_world()->env_objects[0].flag & (2 | 4 | 8 | 16), 14);
+    EXPECT_EQ(reread().env_objects[0].flag & (2 | 4 | 8 | 16), 14);
+
+    // Uke's engage position shows with two decimals.
+    cfg_game_rules.engageplayerpos[1][0] = 0.4567f;
+    click(mm->getAdvPlayerRadio(1), "Adv Rule");
+    EXPECT_EQ(mm->getAdvField(10)->getText(), "0.46");
+
+    // The upgrade lifts the second fighter by 0.05 and then hides.
+    get_gamestate()->replay_version = 11;
+    const float z = get_kv_world()->body_tables[1][0].pos[2];
+    click(mm->getUpgradeButton(), "Upgrade Mod");
+    EXPECT_NEAR(get_kv_world()->body_tables[1][0].pos[2], z + 0.05f, 1e-4);
+    EXPECT_EQ(get_gamestate()->replay_version, 13);
+    EXPECT_FALSE(mm->getUpgradeButton()->isVisible());
+}
+
+namespace
+{
+// A ray that comes down onto (x, y, z) from above or from the side.
+void ray_onto(const double *at, int axis, double *P, double *Q)
+{
+    for (int k = 0; k < 3; k++)
+        P[k] = Q[k] = at[k];
+    P[axis] += 4;
+}
+
+gcn::MouseEvent release_event(gcn::Widget *src)
+{
+    return gcn::MouseEvent(src, false, false, false, false, gcn::MouseEvent::RELEASED,
+                           gcn::MouseInput::LEFT, 10, 10, 1);
+}
+} // namespace
+
+// Picks select the item and open its page; drags move it 0.01 a pixel; a
+// double click on empty space adds a box three units along the ray.
+TEST_F(FigureTest, PickAndDrag)
+{
+    camera_angle[0] = 0;
+    lookat[0] = lookat[1] = lookat[2] = 0;
+    lookfrom[0] = 0;
+    lookfrom[1] = -4;
+    lookfrom[2] = 0;
+
+    // The head of the first fighter, from above, while another part is
+    // shown: the first pick only selects, the second one drags.
+    click(mm->getBodyButton(5), "Body");
+    player_t *pl = get_player(0);
+    ASSERT_TRUE(pl && pl->body_geoms[0]);
+    const dReal *g = dGeomGetPosition(pl->body_geoms[0]);
+    double at[3] = {g[0], g[1], g[2]}, P[3], Q[3];
+    ray_onto(at, 2, P, Q);
+    ASSERT_TRUE(mm->pickRay(P, Q, 100, 100));
+    EXPECT_TRUE(mm->getTabbedArea(1)->isVisible());
+    EXPECT_EQ(mm->getCurrentBody(), 0);
+    EXPECT_EQ(get_gamestate()->selected_body, 0);
+    EXPECT_EQ(get_gamestate()->selected_player, 0);
+    const float y0 = get_kv_world()->body_tables[0][0].pos[1];
+    mm->dragBy(50, 0);
+    EXPECT_FLOAT_EQ(reread().body_tables[0][0].pos[1], y0) << "a new pick does not move";
+    ASSERT_TRUE(mm->pickRay(P, Q, 100, 100));
+    mm->dragBy(50, 0);
+    EXPECT_NEAR(reread().body_tables[0][0].pos[1], y0 + 0.5, 1e-4) << "0.01 a pixel";
+    EXPECT_NEAR(get_kv_world()->body_tables[0][0].pos[1], y0 + 0.5, 1e-4);
+
+    // An object joint's marker and an object, from above: the first page
+    // set opens on the page that edits them.
+    world_t *w = get_kv_world();
+    ASSERT_TRUE(w->env_joints[0].defined);
+    double jat[3] = {w->env_joints[0].pos[0], w->env_joints[0].pos[1], w->env_joints[0].pos[2]};
+    ray_onto(jat, 2, P, Q);
+    ASSERT_TRUE(mm->pickRay(P, Q, 10, 10));
+    EXPECT_TRUE(mm->getTabbedArea(0)->isVisible());
+    EXPECT_EQ(mm->getTabbedArea(0)->getSelectedTabIndex(), 1);
+    EXPECT_EQ(get_gamestate()->selected_env_joint, 0);
+    const envObj_data_t &o = w->env_objects[2]; // the weight, clear of the hinge
+    ASSERT_TRUE(o.defined);
+    double oat[3] = {o.pos[0], o.pos[1], o.pos[2]};
+    ray_onto(oat, 2, P, Q);
+    selectTab(0, 3);
+    ASSERT_TRUE(mm->pickRay(P, Q, 10, 10));
+    EXPECT_EQ(mm->getTabbedArea(0)->getSelectedTabIndex(), 3) << "Adv is kept";
+    EXPECT_EQ(get_gamestate()->selected_object, mm->getCurrentObject());
+    EXPECT_EQ(get_gamestate()->selected_player, -1);
+    const int obj = mm->getCurrentObject();
+    ASSERT_TRUE(mm->pickRay(P, Q, 10, 10));
+    const double oy = get_kv_world()->env_objects[obj].pos[1];
+    mm->dragBy(100, 0);
+    EXPECT_NEAR(reread().env_objects[obj].pos[1], oy + 1.0, 1e-3) << "camera at 0: x pixels move y";
+
+    // Empty space, twice within 300 ms: a green box three units along.
+    double sky[3] = {0, 0, 50}, P2[3] = {0, 0, 40};
+    int before = 0;
+    for (const envObj_data_t &e : get_kv_world()->env_objects)
+        before += e.defined;
+    EXPECT_FALSE(mm->pickRay(P2, sky, 5, 5));
+    gcn::MouseEvent rel = release_event(mm->getViewField());
+    mm->mouseReleased(rel);
+    EXPECT_FALSE(mm->pickRay(P2, sky, 5, 5));
+    world_t after = reread();
+    int n = 0;
+    for (const envObj_data_t &e : after.env_objects)
+        n += e.defined;
+    EXPECT_EQ(n, before + 1);
+    const envObj_data_t &added = after.env_objects[mm->getCurrentObject()];
+    EXPECT_NEAR(added.pos[2], 43, 1e-3);
+    EXPECT_EQ(added.shape, SHAPE_BOX);
+    EXPECT_FLOAT_EQ(added.color[1], 1.0f);
+    EXPECT_FLOAT_EQ(added.color[0], 0.0f);
+    // A release on one of the editor's fields resets the count.
+    gcn::MouseEvent relField = release_event(mm->getBodyField(0));
+    mm->mouseReleased(relField);
+    double sky2[3] = {20, 0, 50}, P3[3] = {20, 0, 40};
+    EXPECT_FALSE(mm->pickRay(P3, sky2, 5, 5));
+    int m = 0;
+    for (const envObj_data_t &e : reread().env_objects)
+        m += e.defined;
+    EXPECT_EQ(m, n);
+}

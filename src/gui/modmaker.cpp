@@ -11,6 +11,7 @@
 #include <guichan/focushandler.hpp>
 #include <guichan/widgets/tab.hpp>
 
+#include "beatdown.h"
 #include "camera.h"
 #include "damage.h"
 #include "dirfiles.h"
@@ -124,21 +125,30 @@ ModMaker::ModMaker(gcn::Container *top, Explorer *explorer_)
     add_tab(0, MM_PAGE_JOINT_OBJECTS);
     createGameruleMenu();
     add_tab(0, MM_PAGE_RULES);
+    createAdvanceMenu();
     add_tab(0, MM_PAGE_ADV);
     tabbedAreas[0]->setFocusable(false);
     window->add(tabbedAreas[0], 0, 0);
     tabbedAreas[1]->setSize(tabbedAreas[0]->getWidth(), tabbedAreas[0]->getHeight());
     tabbedAreas[1]->setVisible(false);
+    createBodyModMenu();
     add_tab(1, MM_PAGE_BODY);
+    createBodyAdvMenu();
     add_tab(1, MM_PAGE_BODY2);
+    createJointModMenu();
     add_tab(1, MM_PAGE_JOINT);
+    createMiscMenu();
     add_tab(1, MM_PAGE_MISC);
+    createConsoleTab();
     add_tab(1, MM_PAGE_CONSOLE);
     tabbedAreas[1]->setFocusable(false);
     window->add(tabbedAreas[1], 0, 0);
     tabbedAreas[2]->setSize(tabbedAreas[0]->getWidth(), tabbedAreas[0]->getHeight());
     tabbedAreas[2]->setVisible(false);
+    placeFigureWidgets();
+    createPointBodiesMenu();
     add_tab(2, MM_PAGE_BODY_SCORE);
+    createPointJointsMenu();
     add_tab(2, MM_PAGE_JOINT_SCORE);
     tabbedAreas[2]->setFocusable(false);
     window->add(tabbedAreas[2], 0, 0);
@@ -175,6 +185,7 @@ ModMaker::ModMaker(gcn::Container *top, Explorer *explorer_)
     window->add(nextPageButton, x, y1);
     window->resizeToContent();
 
+    placeFigureWidgets();
     resetObj();
 }
 
@@ -300,7 +311,9 @@ void ModMaker::open()
         remove_ghost();
         getObjectValues(0);
         getJointObjectValues(0);
-        currentBody = currentJoint = 0;
+        getBodyValues(0);
+        getJointValues(0);
+        messageField->setText(mod_message);
         initGamerules();
 
         savedDisplay = get_game_display();
@@ -318,6 +331,7 @@ void ModMaker::open()
     if (SDL_SetRelativeMouseMode(SDL_FALSE) != 0)
         fprintf(stderr, "Failed to unset GrabInput\n");
     mod_state = 0;
+    clickCount = 0;
     gs->selected_joint = gs->selected_body = -1;
     gs->selected_object = gs->selected_env_joint = -1;
 }
@@ -370,6 +384,7 @@ void ModMaker::update()
         explorerAttached = false;
         explorerListenersPending = false;
     }
+    placeFigureWidgets();
     if (currentObject < 0 || currentObject >= MAX_ENV_OBJECTS)
         return;
     // A model whose file is gone is switched off once, with a message,
@@ -472,6 +487,7 @@ void ModMaker::reload(bool fast)
     remove_ghost();
     restoreCamera();
     initGamerules();
+    showConsole();
 }
 
 void ModMaker::refreshWorld()
@@ -756,82 +772,269 @@ void ModMaker::action(const gcn::ActionEvent &event)
         tabbedAreas[page]->setVisible(false);
         page = (page + 1) % 3;
         tabbedAreas[page]->setVisible(true);
+    } else if (id == "envobj model" && currentObject >= 0) {
+        explorerTarget = advModelButton;
+        char caption[64];
+        snprintf(caption, sizeof caption, "Obj for env_obj%i", currentObject);
+        openExplorer(LIST_ASSETS, caption, getModName(), ".obj");
+    } else if (id == "World Model") {
+        explorerTarget = worldModelButton;
+        openExplorer(LIST_ASSETS, "Obj for world", getModName(), ".obj");
+    } else if (id == "WorldShader") {
+        explorerTarget = worldShaderButton;
+        openExplorer(LIST_SHADERS, "World Shader", "", ".inc");
+    } else if (tabbedAreas[2]->isVisible()) {
+        scoreAction(event);
+    } else if (tabbedAreas[1]->isVisible()) {
+        if (!miscAction(event))
+            figureAction(event);
+    } else if (selectedTab(0) == 0) {
+        objAction(event);
+    } else if (selectedTab(0) == 1) {
+        jntObjAction(event);
     } else if (id == "Mod Rule") {
         refreshWorld();
-    } else if (page == 0 && selectedTab(0) == 0) {
-        objAction(event);
-    } else if (page == 0 && selectedTab(0) == 1) {
-        jntObjAction(event);
+    } else if (selectedTab(0) == 3) {
+        advAction(event);
     }
+}
+
+namespace
+{
+// The camera keys: the bit held alone and the bit held with Shift.
+struct CameraKey {
+    int lower, upper, other;
+    int bit, shift_bit;
+};
+const CameraKey CAMERA_KEYS[] = {
+    {'w', 'W', gcn::Key::UP, 1, 0x40},    {'s', 'S', gcn::Key::DOWN, 2, 0x80},
+    {'a', 'A', gcn::Key::LEFT, 4, 0x100}, {'d', 'D', gcn::Key::RIGHT, 8, 0x200},
+    {'q', 'Q', -1, 16, 0x400},            {'e', 'E', -1, 32, 0x800},
+};
+} // namespace
+
+// The text field of the editor that has the keyboard, if any.
+bool ModMaker::fieldHasFocus()
+{
+    gcn::FocusHandler *fh = window->_getFocusHandler();
+    if (!fh)
+        return false;
+    gcn::TextField *f = dynamic_cast<gcn::TextField *>(fh->getFocused());
+    return f && f != viewField;
 }
 
 void ModMaker::keyPressed(gcn::KeyEvent &event)
 {
-    if (explorer->isVisible())
+    if (explorer->isVisible()) {
         explorerKeyPressed(event);
+        return;
+    }
+    gcn::FocusHandler *fh = window->_getFocusHandler();
+    if (fh && fh->getFocused() == consoleBox) {
+        fitConsole();
+        return;
+    }
+    if (fieldHasFocus())
+        return;
+    const int v = event.getKey().getValue();
+    for (const CameraKey &k : CAMERA_KEYS) {
+        if (event.isShiftPressed() && (v == k.upper || v == k.other)) {
+            wasd_key = (wasd_key & ~(k.bit | k.shift_bit)) | k.shift_bit;
+            break;
+        }
+        if (!event.isShiftPressed() && (v == k.lower || v == k.other)) {
+            wasd_key |= k.bit;
+            break;
+        }
+    }
+    viewField->setText("");
+}
+
+// Which fields a widget id names: the figure pages' arrays.
+gcn::TextField *ModMaker::focusedField(int *kind, int *index, const gcn::Event &event)
+{
+    gcn::TextField *f = dynamic_cast<gcn::TextField *>(event.getSource());
+    if (!f)
+        return nullptr;
+    const std::string &id = f->getId();
+    const int i = atoi(f->getActionEventId().c_str());
+    *index = i;
+    if (id == "Body Mod" && i >= 0 && i < 17 && bodyFields[i] == f)
+        *kind = 0;
+    else if (id == "Badv Mod" && i >= 0 && i < 8 && badvFields[i] == f)
+        *kind = 1;
+    else if (id == "Joint Mod" && i >= 0 && i < 17 && jointFields[i] == f)
+        *kind = 2;
+    else
+        return nullptr;
+    return f;
 }
 
 void ModMaker::keyReleased(gcn::KeyEvent &event)
 {
-    if (event.getKey().getValue() != gcn::Key::ENTER || !event.getSource())
+    if (explorer->isVisible())
         return;
-    const std::string &id = event.getSource()->getId();
-    if (id == "Object" || id == "Param")
-        objKeyReleased(event);
-    else if (id == "Joint Param")
-        jntObjKeyReleased(event);
-    else if (id == "Mod Rule")
+    const int v = event.getKey().getValue();
+    for (const CameraKey &k : CAMERA_KEYS)
+        if (v == k.lower || v == k.upper || v == k.other)
+            wasd_key &= ~(k.bit | k.shift_bit);
+    gcn::Widget *src = event.getSource();
+    if (!src)
+        return;
+    if (v == gcn::Key::ESCAPE) {
+        if (src->_getFocusHandler())
+            src->_getFocusHandler()->focusNone();
+        return;
+    }
+    if (v != gcn::Key::ENTER)
+        return;
+    const std::string &id = src->getId();
+    if (id == "modName") {
+        if (src->_getFocusHandler())
+            src->_getFocusHandler()->focusNone();
+    } else if (id == "Mod Rule") {
         rulesCommit(event, true);
-    else if (id == "modName")
-        n_strncpyz(modName, modNameField->getText().c_str(), sizeof modName);
+    } else if (tabbedAreas[2]->isVisible()) {
+        if (isScoreField(src)) {
+            scoreCommit(static_cast<gcn::TextField *>(src));
+            n_strncpyz(focusText, static_cast<gcn::TextField *>(src)->getText().c_str(), sizeof focusText);
+        }
+    } else if (tabbedAreas[1]->isVisible()) {
+        if (src == messageField) {
+            n_strncpyz(mod_message, messageField->getText().c_str(), sizeof mod_message);
+            refreshWorld();
+            return;
+        }
+        int kind = 0, i = 0;
+        gcn::TextField *f = focusedField(&kind, &i, event);
+        if (!f)
+            return;
+        if (figureCommit(f, kind) && kind == 1 && i >= 4) {
+            toggle_grip(chosenPlayer(), currentBody);
+            getBodyValues(currentBody);
+        }
+        // The value is taken: a later focus loss takes the same text again.
+        n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
+    } else if (selectedTab(0) == 0) {
+        objKeyReleased(event);
+    } else if (selectedTab(0) == 1) {
+        jntObjKeyReleased(event);
+    } else if (selectedTab(0) == 3) {
+        advKeyReleased(event);
+    }
 }
 
 void ModMaker::focusGained(const gcn::Event &event)
 {
-    if (!event.getSource())
+    gcn::Widget *src = event.getSource();
+    // The game's keys are not held off here: the editor keeps typed keys
+    // from the camera itself, and F5 and Alt + M work from any field.
+    if (!src || explorer->isVisible() || src == viewField)
         return;
-    const std::string &id = event.getSource()->getId();
-    if (id == "Object" || id == "Param")
-        objFocusGained(event);
-    else if (id == "Joint Param")
-        jntObjFocusGained(event);
-    else if (id == "Mod Rule")
+    const std::string &id = src->getId();
+    if (id == "modName" || src == viewField || src == messageField || src == consoleBox)
+        return;
+    // The field's own keys reach the editor (every field has it as key
+    // listener); the window's are held off while it has the keyboard.
+    window->removeKeyListener(this);
+    if (id == "Mod Rule") {
         rulesFocusGained(event);
+    } else if (tabbedAreas[2]->isVisible()) {
+        if (isScoreField(src)) {
+            gcn::TextField *f = static_cast<gcn::TextField *>(src);
+            n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
+            f->setText("");
+        }
+    } else if (tabbedAreas[1]->isVisible()) {
+        int kind = 0, i = 0;
+        gcn::TextField *f = focusedField(&kind, &i, event);
+        if (!f)
+            return;
+        n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
+        f->setText("");
+        if (kind == 1 && i >= 4)
+            toggle_grip(chosenPlayer(), currentBody);
+    } else if (selectedTab(0) == 0) {
+        objFocusGained(event);
+    } else if (selectedTab(0) == 1) {
+        jntObjFocusGained(event);
+    } else if (selectedTab(0) == 3) {
+        advFocusGained(event);
+    }
 }
 
 void ModMaker::focusLost(const gcn::Event &event)
 {
-    if (!event.getSource())
+    gcn::Widget *src = event.getSource();
+    if (!src || explorer->isVisible())
         return;
-    const std::string &id = event.getSource()->getId();
-    if (id == "Object" || id == "Param")
-        objFocusLost(event);
-    else if (id == "Joint Param")
-        jntObjFocusLost(event);
-    else if (id == "Mod Rule")
-        rulesCommit(event, false);
-    else if (id == "modName")
+    const std::string &id = src->getId();
+    if (id == "modName") {
         n_strncpyz(modName, modNameField->getText().c_str(), sizeof modName);
+        return;
+    }
+    if (src == viewField || src == consoleBox)
+        return;
+    if (src == messageField) {
+        n_strncpyz(mod_message, messageField->getText().c_str(), sizeof mod_message);
+        refreshWorld();
+        return;
+    }
+    window->removeKeyListener(this);
+    if (visible)
+        window->addKeyListener(this);
+    if (id == "Mod Rule") {
+        rulesCommit(event, false);
+    } else if (tabbedAreas[2]->isVisible()) {
+        if (isScoreField(src))
+            scoreCommit(static_cast<gcn::TextField *>(src));
+    } else if (tabbedAreas[1]->isVisible()) {
+        int kind = 0, i = 0;
+        gcn::TextField *f = focusedField(&kind, &i, event);
+        if (!f)
+            return;
+        if (kind == 1 && i >= 4)
+            toggle_grip(chosenPlayer(), currentBody);
+        figureCommit(f, kind);
+    } else if (selectedTab(0) == 0) {
+        objFocusLost(event);
+    } else if (selectedTab(0) == 1) {
+        jntObjFocusLost(event);
+    } else if (selectedTab(0) == 3) {
+        advFocusLost(event);
+    }
+}
+
+void ModMaker::wheel(gcn::MouseEvent &event, int d)
+{
+    gcn::Widget *src = event.getSource();
+    if (!src || explorer->isVisible() || tabbedAreas[2]->isVisible())
+        return;
+    if (tabbedAreas[1]->isVisible()) {
+        int kind = 0, i = 0;
+        if (!focusedField(&kind, &i, event))
+            return;
+        if (kind == 0)
+            bodyWheel(event, d);
+        else if (kind == 1)
+            badvWheel(event, d);
+        else
+            jointWheel(event, d);
+    } else if (selectedTab(0) == 0) {
+        objWheel(event, d);
+    } else if (selectedTab(0) == 1) {
+        jntobjWheel(event, d);
+    } else if (selectedTab(0) == 3) {
+        advWheel(event, d);
+    }
 }
 
 void ModMaker::mouseWheelMovedUp(gcn::MouseEvent &event)
 {
-    if (!event.getSource())
-        return;
-    const std::string &id = event.getSource()->getId();
-    if (id == "Object" || id == "Param")
-        objWheel(event, 1);
-    else if (id == "Joint Param")
-        jntobjWheel(event, 1);
+    wheel(event, 1);
 }
 
 void ModMaker::mouseWheelMovedDown(gcn::MouseEvent &event)
 {
-    if (!event.getSource())
-        return;
-    const std::string &id = event.getSource()->getId();
-    if (id == "Object" || id == "Param")
-        objWheel(event, -1);
-    else if (id == "Joint Param")
-        jntobjWheel(event, -1);
+    wheel(event, -1);
 }

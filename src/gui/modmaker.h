@@ -15,6 +15,8 @@
 #include <guichan/widgets/container.hpp>
 #include <guichan/widgets/label.hpp>
 #include <guichan/widgets/radiobutton.hpp>
+#include <guichan/widgets/slider.hpp>
+#include <guichan/widgets/textbox.hpp>
 #include <guichan/widgets/tabbedarea.hpp>
 #include <guichan/widgets/textfield.hpp>
 #include <guichan/widgets/window.hpp>
@@ -79,6 +81,16 @@ class ModMaker : public gcn::ActionListener,
     void mouseWheelMovedUp(gcn::MouseEvent &event) override;
     void mouseWheelMovedDown(gcn::MouseEvent &event) override;
     void textPressed(gcn::TextEvent &event) override;
+    void mousePressed(gcn::MouseEvent &event) override;
+    void mouseDragged(gcn::MouseEvent &event) override;
+    void mouseReleased(gcn::MouseEvent &event) override;
+
+    // Picking along a ray from P through Q at window point (x, y); true
+    // when something was picked. The drag of the picked item by a mouse
+    // offset in pixels from the press.
+    bool pickRay(const double *P, const double *Q, int x, int y);
+    void dragBy(int mx, int my);
+    void addObjectAt(double x, double y, double z);
 
     // Import through the shared picker.
     void openExplorer(int kind, const char *caption, const char *folder, const char *extension);
@@ -110,12 +122,45 @@ class ModMaker : public gcn::ActionListener,
     void jntObjKeyReleased(const gcn::KeyEvent &event);
     void jntobjWheel(gcn::MouseEvent &event, int direction);
 
+    // Adv page.
+    void setAdvParam(int param, float value, int ivalue);
+    void advAction(const gcn::ActionEvent &event);
+    void advFocusGained(const gcn::Event &event);
+    void advFocusLost(const gcn::Event &event);
+    void advKeyReleased(const gcn::KeyEvent &event);
+    void advWheel(gcn::MouseEvent &event, int direction);
+
     // Rules page and the rule sync.
     void initGamerules();
     void refreshGamerule();
     static void copyGamerules(game_rules_t *dst, const game_rules_t *src);
     void rulesFocusGained(const gcn::Event &event);
     void rulesCommit(const gcn::Event &event, bool full);
+
+    // Body, Body II and Joint pages: one body part or joint of the chosen
+    // player ("You" or "Uke").
+    int chosenPlayer();
+    float heightOffset();
+    void getBodyValues(int body);
+    void setBodyParam(int param, float value, int intValue);
+    // False when the value is refused (the field goes back).
+    bool setBadvParam(int param, float value, int intValue);
+    void getJointValues(int joint);
+    bool setJointParam(int param, float value, int intValue);
+    void bodyWheel(gcn::MouseEvent &event, int direction);
+    void badvWheel(gcn::MouseEvent &event, int direction);
+    void jointWheel(gcn::MouseEvent &event, int direction);
+    void figureAction(const gcn::ActionEvent &event);
+    void copyPlayer(int from, int to);
+
+    // Misc, Console and score pages.
+    bool miscAction(const gcn::ActionEvent &event);
+    void scoreAction(const gcn::ActionEvent &event);
+    void setTranslucency(double value);
+    void showScores();
+    void showConsole();
+    void offsetUke();
+    void offsetYou();
 
     // For tests and the dispatch.
     gcn::Window *getWindow() { return window; }
@@ -142,6 +187,40 @@ class ModMaker : public gcn::ActionListener,
     gcn::CheckBox *getRuleBox(int i) { return ruleBoxes[i]; }
     gcn::RadioButton *getDojoRadio(int i) { return dojoTypeRadios[i]; }
     gcn::RadioButton *getRuleRadio(int i) { return ruleRadios[i]; }
+    gcn::TextField *getBodyField(int i) { return bodyFields[i]; }
+    gcn::TextField *getBadvField(int i) { return badvFields[i]; }
+    gcn::TextField *getJointField(int i) { return jointFields[i]; }
+    gcn::Button *getBodyButton(int i) { return bodyButtons[i]; }
+    gcn::RadioButton *getBodyRadio(int i) { return bodyRadios[i]; }
+    gcn::RadioButton *getJointRadio(int i) { return jointRadios[i]; }
+    gcn::CheckBox *getBodyFlagBox(int i) { return bodyFlagBoxes[i]; }
+    gcn::CheckBox *getBodyTriggerBox() { return bodyTriggerBox; }
+    gcn::RadioButton *getBodyIdRadio(int i) { return bodyIdRadios[i]; }
+    gcn::CheckBox *getBodyMaskBox(int i) { return bodyMaskBoxes[i]; }
+    gcn::RadioButton *getBodyActionRadio(int i) { return bodyActionRadios[i]; }
+    gcn::CheckBox *getJointTriggerBox() { return jointTriggerBox; }
+    gcn::RadioButton *getJointIdRadio(int i) { return jointIdRadios[i]; }
+    gcn::CheckBox *getJointMaskBox(int i) { return jointMaskBoxes[i]; }
+    gcn::RadioButton *getJointActionRadio(int i) { return jointActionRadios[i]; }
+    gcn::TextField *getViewField() { return viewField; }
+    gcn::TextField *getAdvObjectField() { return advObjectField; }
+    gcn::TextField *getAdvField(int i) { return advFields[i]; }
+    gcn::CheckBox *getAdvFlagBox(int i) { return advFlagBoxes[i]; }
+    gcn::RadioButton *getAdvPlayerRadio(int i) { return advPlayerRadios[i]; }
+    gcn::Button *getUpgradeButton() { return upgradeButton; }
+    gcn::CheckBox *getWireframeBox() { return wireframeBox; }
+    gcn::Slider *getTranslucencySlider() { return translucencySlider; }
+    gcn::CheckBox *getUseWorldModelBox() { return useWorldModelBox; }
+    gcn::TextField *getMessageField() { return messageField; }
+    gcn::TextBox *getConsoleBox() { return consoleBox; }
+    gcn::Button *getBodyPointButton(int i) { return bodyPointButtons[i]; }
+    gcn::RadioButton *getJointPointRadio(int i) { return jointPointRadios[i]; }
+    gcn::TextField *getBodyScoreField(int i) { return bodyScoreFields[i]; }
+    gcn::TextField *getJointScoreField(int i) { return jointScoreFields[i]; }
+    gcn::CheckBox *getBodyScoreOnceBox() { return bodyScoreOnceBox; }
+    gcn::CheckBox *getJointScoreOnceBox() { return jointScoreOnceBox; }
+    int getCurrentBody() const { return currentBody; }
+    int getCurrentJoint() const { return currentJoint; }
     int getCurrentObject() const { return currentObject; }
     int getCurrentObjectJoint() const { return currentObjectJoint; }
     const envObj_data_t &getClipboard() const { return objectClipboard; }
@@ -150,6 +229,29 @@ class ModMaker : public gcn::ActionListener,
     void createEnvObjMenu();
     void createJointEnvObjMenu();
     void createGameruleMenu();
+    void createBodyModMenu();
+    void createBodyAdvMenu();
+    void createJointModMenu();
+    void placeFigureWidgets();
+    bool fromEditorField(gcn::Widget *src);
+    void showArea(int area);
+    void createAdvanceMenu();
+    int advPlayer();
+    void showAdvObject();
+    void showAdvRules(const game_rules_t *R);
+    void takeAdvRules(game_rules_t *C);
+    void createMiscMenu();
+    void createConsoleTab();
+    void createPointBodiesMenu();
+    void createPointJointsMenu();
+    void fitConsole();
+    void scoreCommit(gcn::TextField *f);
+    bool isScoreField(gcn::Widget *src);
+    bool fieldHasFocus();
+    void wheel(gcn::MouseEvent &event, int d);
+    void figureWheel(gcn::MouseEvent &event, int direction, int kind);
+    bool figureCommit(gcn::TextField *f, int kind);
+    gcn::TextField *focusedField(int *kind, int *index, const gcn::Event &event);
     void saveCamera();
     void restoreCamera();
     void reload(bool fast);
@@ -221,4 +323,61 @@ class ModMaker : public gcn::ActionListener,
     gcn::CheckBox *ruleBoxes[5];
     gcn::RadioButton *dojoTypeRadios[2];
     gcn::RadioButton *ruleRadios[5];
+
+    // Body page.
+    gcn::Button *bodyButtons[21];
+    gcn::RadioButton *bodyRadios[5];
+    gcn::Label *bodyLabels[23];
+    gcn::TextField *bodyFields[17];
+    // Body II page.
+    gcn::CheckBox *bodyFlagBoxes[5];
+    gcn::CheckBox *bodyTriggerBox;
+    gcn::Label *badvLabels[4];
+    gcn::RadioButton *bodyIdRadios[4];
+    gcn::CheckBox *bodyMaskBoxes[4];
+    gcn::RadioButton *bodyActionRadios[4];
+    gcn::Label *badvColorLabels[4];
+    gcn::TextField *badvFields[8];
+    gcn::Label *gripLabels[4];
+    // Joint page.
+    gcn::RadioButton *jointRadios[20];
+    gcn::Label *jointLabels[16];
+    gcn::TextField *jointFields[17];
+    gcn::CheckBox *jointTriggerBox;
+    gcn::Label *jointTriggerLabels[3];
+    gcn::RadioButton *jointIdRadios[4];
+    gcn::CheckBox *jointMaskBoxes[4];
+    gcn::RadioButton *jointActionRadios[4];
+    gcn::Label *jointColorLabels[4];
+    gcn::Label *jointSoundLabel;
+
+    // Picking and dragging.
+    int pressX = 0, pressY = 0;
+    int pickedPlayer = -1, pickedObject = -1, pickedObjectJoint = -1;
+    bool selectionChanged = false;
+    int clickCount = 0;
+    unsigned lastReleaseTicks = 0;
+
+    // Adv page.
+    gcn::Label *advLabels[25];
+    gcn::TextField *advObjectField;
+    gcn::TextField *advFields[19];
+    gcn::CheckBox *advFlagBoxes[4];
+    gcn::Button *advModelButton;
+    gcn::RadioButton *advPlayerRadios[2];
+    gcn::Button *upgradeButton;
+
+    // Misc, Console and score pages.
+    gcn::CheckBox *wireframeBox;
+    gcn::Slider *translucencySlider;
+    gcn::CheckBox *useWorldModelBox;
+    gcn::Button *worldModelButton, *worldShaderButton;
+    gcn::TextField *messageField;
+    gcn::TextBox *consoleBox;
+    gcn::Button *bodyPointButtons[21];
+    gcn::TextField *bodyScoreFields[3];
+    gcn::CheckBox *bodyScoreOnceBox;
+    gcn::RadioButton *jointPointRadios[20];
+    gcn::TextField *jointScoreFields[4];
+    gcn::CheckBox *jointScoreOnceBox;
 };

@@ -11,8 +11,14 @@
 
 #include "gui/coregui.h"
 #include "gui/modmaker.h"
+#include "gui/modmaker_text.h"
 #include "load_mod.h"
 #include "string_util.h"
+
+using mmtext::dark;
+using mmtext::fmt;
+using mmtext::fmti;
+using mmtext::GROUP_VALUES;
 
 namespace
 {
@@ -20,32 +26,11 @@ const double DEG2RAD = 3.14159265358979323846 / 180.0;
 const double RAD2DEG = 57.29577951308232;
 const gcn::Color FIELD_BASE(255, 255, 255, 100);
 
-std::string fmt(const char *f, double v)
-{
-    char b[64];
-    snprintf(b, sizeof b, f, v);
-    return b;
-}
-
-std::string fmti(int v)
-{
-    char b[32];
-    snprintf(b, sizeof b, "%i", v);
-    return b;
-}
-
 void dark_box(gcn::CheckBox *b)
 {
     b->setBackgroundColor(gcn::Color(24, 24, 24, 255));
     b->setForegroundColor(gcn::Color(255, 255, 255, 255));
     b->adjustSize();
-}
-
-void dark_radio(gcn::Widget *r)
-{
-    r->setBaseColor(gcn::Color(255, 255, 255, 250));
-    r->setBackgroundColor(gcn::Color(24, 24, 24, 250));
-    r->setForegroundColor(gcn::Color(255, 255, 255, 250));
 }
 
 // Objects past the first 17 never move: enabling one makes it static.
@@ -57,7 +42,6 @@ void keep_static_limit(int index, envObj_data_t &o)
     }
 }
 
-const int GROUP_VALUES[4] = {1, 2, 4, 8};
 } // namespace
 
 // ---- Objects page
@@ -146,7 +130,7 @@ void ModMaker::createEnvObjMenu()
         shapeRadios[i]->setId(fmti(i));
         shapeRadios[i]->setActionEventId("Shape");
         shapeRadios[i]->addActionListener(this);
-        dark_radio(shapeRadios[i]);
+        dark(shapeRadios[i]);
         shapeRadios[i]->adjustSize();
         pg->add(shapeRadios[i], x, y);
         x += shapeRadios[i]->getWidth() + (int)(14 * D);
@@ -166,7 +150,7 @@ void ModMaker::createEnvObjMenu()
     triggerBox->setActionEventId("Enable Trigger");
     triggerBox->addActionListener(this);
     dark_box(triggerBox);
-    dark_radio(triggerBox);
+    dark(triggerBox);
     pg->add(triggerBox, (int)(5 * D), y);
     y += triggerBox->getHeight() + (int)(7 * D);
     gcn::Label *group = label("Group:"), *mask = label("Collide with:"),
@@ -181,7 +165,7 @@ void ModMaker::createEnvObjMenu()
         trigMaskBoxes[i] = own(new gcn::CheckBox(values[i], false));
         trigMaskBoxes[i]->setActionEventId("Mask");
         for (gcn::Widget *w : {(gcn::Widget *)trigIdRadios[i], (gcn::Widget *)trigMaskBoxes[i]})
-            dark_radio(w);
+            dark(w);
         trigIdRadios[i]->addActionListener(this);
         trigMaskBoxes[i]->addActionListener(this);
         trigIdRadios[i]->adjustSize();
@@ -201,7 +185,7 @@ void ModMaker::createEnvObjMenu()
         trigActRadios[i]->setId(fmti(i));
         trigActRadios[i]->setActionEventId("Act " + fmti(i));
         trigActRadios[i]->addActionListener(this);
-        dark_radio(trigActRadios[i]);
+        dark(trigActRadios[i]);
         trigActRadios[i]->adjustSize();
         pg->add(trigActRadios[i], x, ay);
         x += trigActRadios[i]->getWidth() + (int)(4 * D);
@@ -288,6 +272,7 @@ void ModMaker::getObjectValues(int index)
         return;
     currentObject = index;
     objectField->setText(fmti(index + 1));
+    showAdvObject();
     envObj_data_t o = get_kv_world()->env_objects[index];
     get_gamestate()->selected_object = o.defined ? index : -1;
     objEnableBox->setSelected(o.defined != 0);

@@ -165,6 +165,7 @@ void ModMaker::initGamerules()
     if (text.size() > 511)
         text.resize(511);
     ruleFields[1]->setText(text);
+    showAdvRules(R);
 }
 
 void ModMaker::refreshGamerule()
@@ -198,6 +199,7 @@ void ModMaker::refreshGamerule()
     else if (ruleRadios[4]->isSelected())
         C->sumo = 1;
     C->dqtimeout = ruleBoxes[4]->isSelected() ? 0 : num(10);
+    takeAdvRules(C);
     bool differ = false;
     for (int k = 0; k < 3; k++) {
         const float a = C->engageplayerpos[0][k], b = C->engageplayerpos[1][k];
