@@ -18,11 +18,11 @@
 #include "kv_draw.h"
 #include "kv_game.h"
 #include "kv_game_camera.h"
+#include "match_fixture.h"
 #include "options.h"
 #include "rules.h"
 #include "sdl.h"
 #include "shader_fixture.h"
-#include "string_util.h"
 #include "struct.h"
 #include "world.h"
 #include "ZudiColor.h"
@@ -71,9 +71,7 @@ TEST(ShaderMatchPixels, FloorFiguresAndSkyOfANewMatch)
     set_num_history(512);
     init_world();
     game_rules_t rules;
-    memset(&rules, 0, sizeof rules);
-    init_game_rules(0, &rules);
-    n_strncpyz(cur_mod, rules.mod, sizeof cur_mod);
+    kvtest::fresh_local_rules(&rules);
     new_game(0, 0, &rules, 0);
     const int saved_display = game_display;
     game_display = 0;
