@@ -13,6 +13,7 @@
 #include "dirfiles.h"
 #include "font_ttf.h"
 #include "kv_shaderloader.h"
+#include "obj_export.h"
 #include "options.h"
 #include "save_file.h"
 #include "sdl.h"
@@ -242,7 +243,27 @@ void RenderShader::SetHighlightColor(float r, float g, float b)
     highlight_color[2] = b;
 }
 
-void RenderShader::PrimitiveObjDump() {}
+void RenderShader::ExportRenderToObj(const RENDEROBJECT *mesh, const char *path)
+{
+    // The builders keep the merged VERTEX records and the indices they
+    // uploaded; the uploaded counts are 0 when the upload failed.
+    const int vertices = mesh->vertices ? mesh->vertex_count : 0;
+    const int indices = mesh->indices ? mesh->index_count : 0;
+    export_mesh_obj(reinterpret_cast<const float *>(mesh->vertices), vertices, mesh->indices,
+                    indices, path);
+}
+
+void RenderShader::PrimitiveObjDump()
+{
+    ExportRenderToObj(&primitive_meshes[7].mesh, "cube.obj");
+    ExportRenderToObj(&primitive_meshes[4].mesh, "sphere.obj");
+    for (int kind = 0; kind < 4; kind++) {
+        char name[32];
+        snprintf(name, sizeof name, "halfsphere%i.obj", kind + 1);
+        ExportRenderToObj(&halfsphere_meshes[kind][4].mesh, name);
+    }
+    ExportRenderToObj(&primitive_meshes[22].mesh, "capsule.obj");
+}
 
 // ---- graphics report ----
 

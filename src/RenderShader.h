@@ -187,7 +187,12 @@ class RenderShader : public Render
     bool Start() override;
     void Stop() override;
     void SetHighlightColor(float r, float g, float b) override;
+    // Writes cube.obj, sphere.obj, halfsphere1..4.obj and capsule.obj in the
+    // working folder from the finest built-in meshes.
     void PrimitiveObjDump() override;
+    // Writes one drawable mesh (its CPU copy of VERTEX records and indices)
+    // as an OBJ file; a mesh without that copy gives an empty file.
+    static void ExportRenderToObj(const RENDEROBJECT *mesh, const char *path);
 
     // OBJ models: load slots build a slot's mesh, draw slots record it.
     void LoadBodyObj(int player, int body, TinyOBJ *model, bool bump) override;
@@ -398,6 +403,8 @@ class RenderShader : public Render
     const lighting_model_t *lighting_model;
     std::vector<STAINVERTEX> stain_vertices;
     MESHPAIR halfsphere_meshes[4][6];
+    // The 2D transform of the GUI slots; EndAll leaves it at the pixel mapping.
+    GuiTransform gui;
     MESHPAIR sky_mesh;
     MESHPAIR globe_meshes_polar[6];
     MESHPAIR halfsphere_meshes_polar[4][6];
@@ -460,6 +467,4 @@ class RenderShader : public Render
     void gui_rotate(float degrees) override;
     void gui_pushMatrix() override;
     void gui_popMatrix() override;
-
-    GuiTransform gui;
 };

@@ -143,7 +143,8 @@ void RenderShader::EndAll()
     const ZudiColor &z = zudiColor;
     const bool reflection = options[OPT_REFLECTION].value != 0;
 
-    // 1. (The GUI transform of the 2D slots arrives with them.)
+    // 1. The GUI transform back to the window's pixels.
+    gui.pixel_mapping((float)options[OPT_WIDTH].value, (float)options[OPT_HEIGHT].value);
     // 2.
     glDisable(GL_LIGHTING);
     setstates();

@@ -46,6 +46,17 @@ void GuiTransform::reset()
     gui_translation_stack.clear();
 }
 
+void GuiTransform::pixel_mapping(float width, float height)
+{
+    reset();
+    if (width <= 0 || height <= 0)
+        return; // no window size yet: the identity
+    gui_matrix.m0 = 2.0f / width;
+    gui_matrix.m3 = -2.0f / height;
+    gui_translation.x = -width / 2.0f;
+    gui_translation.y = -height / 2.0f;
+}
+
 VEC2 GuiTransform::apply(float x, float y) const
 {
     const float px = x + gui_translation.x, py = y + gui_translation.y;

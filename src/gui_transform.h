@@ -24,8 +24,12 @@ class GuiTransform
     void push();
     // Back to the last push; with nothing pushed the transform stays.
     void pop();
-    // The pixel mapping: identity matrix, no translation, empty stacks.
+    // Identity matrix, no translation, empty stacks.
     void reset();
+    // The pixel-to-clip mapping of a width x height window (pixel (0, 0),
+    // the top left corner, to (-1, 1)), with empty stacks: where every frame
+    // leaves the transform. Without a size it is the identity.
+    void pixel_mapping(float width, float height);
     // A point through the translation, then the matrix.
     VEC2 apply(float x, float y) const;
 

@@ -46,3 +46,29 @@ TEST(GuiTransform, PopRestoresThePushAndTheStacks)
     EXPECT_FLOAT_EQ(5, p.x);
     EXPECT_FLOAT_EQ(6, p.y);
 }
+
+TEST(GuiTransform, PixelMappingSendsTheWindowCornersToClipCorners)
+{
+    GuiTransform t;
+    t.rotate(30);
+    t.push();
+    t.translate(7, 8);
+    t.pixel_mapping(640, 480);
+    EXPECT_TRUE(t.gui_matrix_stack.empty());
+    EXPECT_TRUE(t.gui_translation_stack.empty());
+    struct Case {
+        float x, y, cx, cy;
+    } cases[] = {
+        {0, 0, -1, 1}, {640, 0, 1, 1}, {0, 480, -1, -1}, {640, 480, 1, -1}, {320, 240, 0, 0},
+    };
+    for (const Case &c : cases) {
+        VEC2 p = t.apply(c.x, c.y);
+        EXPECT_NEAR(c.cx, p.x, 1e-6) << c.x << "," << c.y;
+        EXPECT_NEAR(c.cy, p.y, 1e-6) << c.x << "," << c.y;
+    }
+    // A window of no size gives the identity, not infinities.
+    t.pixel_mapping(0, 480);
+    VEC2 p = t.apply(5, 6);
+    EXPECT_FLOAT_EQ(5, p.x);
+    EXPECT_FLOAT_EQ(6, p.y);
+}

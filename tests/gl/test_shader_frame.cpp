@@ -778,3 +778,91 @@ TEST_F(ShaderFrameTest, AReflectiveFloorMirrorsTheFigure)
         << "plain " << plain << " mirrored " << mirrored;
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
+
+TEST_F(ShaderFrameTest, PrimitiveDumpWritesTheFinestMeshesTheModelReaderLoadsBack)
+{
+    kvtest::TempDir dir;
+    {
+        kvtest::ChangeDir out(dir.path());
+        r->PrimitiveObjDump();
+    }
+    struct Case {
+        const char *file;
+        const RENDEROBJECT *mesh;
+    } cases[] = {
+        {"cube.obj", &r->primitive_meshes[7].mesh},
+        {"sphere.obj", &r->primitive_meshes[4].mesh},
+        {"halfsphere1.obj", &r->halfsphere_meshes[0][4].mesh},
+        {"halfsphere2.obj", &r->halfsphere_meshes[1][4].mesh},
+        {"halfsphere3.obj", &r->halfsphere_meshes[2][4].mesh},
+        {"halfsphere4.obj", &r->halfsphere_meshes[3][4].mesh},
+        {"capsule.obj", &r->primitive_meshes[22].mesh},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const RENDEROBJECT &m = *c.mesh;
+        ASSERT_GT(m.vertex_count, 0);
+        ASSERT_GE(m.index_count, 36);
+        std::vector<shape_t> shapes;
+        ASSERT_TRUE(obj_load(shapes, dir.file(c.file).c_str(), dir.path().c_str()));
+        ASSERT_EQ(shapes.size(), 1u);
+        const mesh_t &got = shapes[0].mesh;
+        // The file holds each vertex once; the reader gives one per corner.
+        const std::string text = kvtest::read_file(dir.file(c.file));
+        size_t lines = 0;
+        for (size_t at = 0; (at = text.find("\nv ", at)) != std::string::npos; at++)
+            lines++;
+        EXPECT_EQ(lines + (text.rfind("v ", 0) == 0), (size_t)m.vertex_count);
+        ASSERT_EQ(got.indices.size(), (size_t)m.index_count);
+        ASSERT_GE(got.positions.size(), 3 * got.indices.size());
+        ASSERT_EQ(got.normals.size(), got.positions.size());
+        ASSERT_EQ(got.texcoords.size() * 3, got.positions.size() * 2);
+        // Every face corner is the mesh's own vertex: position, normal and
+        // texture coordinates.
+        const VERTEX *v = reinterpret_cast<const VERTEX *>(m.vertices);
+        int wrong = 0;
+        for (int i = 0; i < m.index_count; i++) {
+            const VERTEX &want = v[m.indices[i]];
+            const unsigned k = got.indices[i];
+            for (int a = 0; a < 3; a++) {
+                wrong += std::fabs(got.positions[3 * k + a] - want.position[a]) > 1e-5f;
+                wrong += std::fabs(got.normals[3 * k + a] - want.normal[a]) > 1e-5f;
+            }
+            for (int a = 0; a < 2; a++)
+                wrong += std::fabs(got.texcoords[2 * k + a] - want.texcoord[a]) > 1e-5f;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    // The four halves are four different meshes.
+    for (int kind = 1; kind < 4; kind++)
+        EXPECT_NE(kvtest::read_file(dir.file("halfsphere1.obj")),
+                  kvtest::read_file(dir.file("halfsphere" + std::to_string(kind + 1) + ".obj")));
+    // A folder that cannot take the files: said once per file, no crash.
+    kvtest::StderrCapture err;
+    {
+        kvtest::ChangeDir out(dir.path());
+        r->ExportRenderToObj(&r->primitive_meshes[7].mesh, "no/such/folder/cube.obj");
+    }
+    EXPECT_NE(err.text().find("Error: Export obj unable to open file no/such/folder/cube.obj"),
+              std::string::npos);
+}
+
+TEST_F(ShaderFrameTest, AFrameLeavesTheGuiTransformAtThePixelMapping)
+{
+    render->BeginFrame();
+    r->BeginAll();
+    // Through the base slots, as the text printing calls them.
+    render->gui_pushMatrix();
+    render->gui_transTranslate(30, 40);
+    render->gui_rotate(90);
+    render->gui_pushMatrix();
+    r->EndAll();
+    const GuiTransform &g = r->gui;
+    EXPECT_TRUE(g.gui_matrix_stack.empty());
+    EXPECT_TRUE(g.gui_translation_stack.empty());
+    const VEC2 top_left = g.apply(0, 0), bottom_right = g.apply((float)W, (float)H);
+    EXPECT_NEAR(top_left.x, -1, 1e-6);
+    EXPECT_NEAR(top_left.y, 1, 1e-6);
+    EXPECT_NEAR(bottom_right.x, 1, 1e-6);
+    EXPECT_NEAR(bottom_right.y, -1, 1e-6);
+}
