@@ -57,9 +57,9 @@ grep -q "^env_obj 3$" "$copy" || fail "the working copy is not the loaded world"
 opened=$(shot opened)
 
 # Objects page: object 1's position x, mass and red.
-type_into 45 103 "1"
-type_into 90 282 "7.5"
-type_into 40 232 "255"
+type_into 45 93 "1"
+type_into 90 248 "7.5"
+type_into 40 204 "255"
 [ "$(in_section "env_obj 1" pos)" = "   pos 2.00 3.00 0.30" ] ||
     fail "position: $(in_section "env_obj 1" pos)"
 [ "$(in_section "env_obj 1" mass)" = "   mass 7.5000" ] || fail "mass: $(in_section "env_obj 1" mass)"
@@ -71,15 +71,15 @@ shot objects >/dev/null
 click_at 118 37
 sleep 1
 shot joints >/dev/null
-type_into 215 238 "0.7"
-type_into 160 361 "55"
+type_into 200 213 "0.7"
+type_into 150 321 "55"
 [ "$(in_section "env_obj_joint 1 1 2" pos)" = "   pos 1.00 3.00 0.70" ] ||
     fail "joint anchor: $(in_section "env_obj_joint 1 1 2" pos)"
 [ "$(in_section "env_obj_joint 1 1 2" strength)" = "   strength 55.00" ] ||
     fail "joint strength: $(in_section "env_obj_joint 1 1 2" strength)"
 
 # Rules page: the turn frames.
-click_at 191 37
+click_at 162 37
 sleep 1
 shot rules >/dev/null
 type_into 180 82 "20,40"
@@ -95,7 +95,7 @@ grep -q "strength 55.00" "$r/data/mod/modmaker/hinge.kvm" || fail "the export la
 click_at 97 523
 sleep 2
 tested=$(shot test)
-click_at 147 523
+click_at 127 523
 sleep 2
 edited=$(shot edit)
 
