@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include <SDL.h>
 
@@ -606,6 +607,9 @@ int command(int key, int scancode, int modifiers, int down)
 int client_command(worldstate_t *ws, int key, int scancode, int modifiers, int down)
 {
     static int last_key = 0, last_down = 0;
+    // Keys whose press a script's key_down hook took: their release does
+    // not also open the menu or the chat line.
+    static std::set<int> taken_presses;
     DIRodAvoruvo *lw = get_lua_wrapper();
     const bool keyboard_on = lw && lw->get_keyboard_on();
     const bool editor_play = game_display == 35 && editor_testing();
@@ -619,8 +623,13 @@ int client_command(worldstate_t *ws, int key, int scancode, int modifiers, int d
         handle_chat_scroll(key);
         bool repeat = key == last_key && last_down;
         bool hooks = game_display == 0 || keyboard_on;
-        if (!repeat && hooks && lw && lw->key_event_callback(sdl_to_lua_key(key), 1, scancode))
-            return 1;
+        if (!repeat) {
+            if (hooks && lw && lw->key_event_callback(sdl_to_lua_key(key), 1, scancode)) {
+                taken_presses.insert(key);
+                return 1;
+            }
+            taken_presses.erase(key);
+        }
         if (hooks && lw && lw->key_hold_event_callback(sdl_to_lua_key(key), scancode))
             return 1;
         if ((game_display == 0 && !disable_camera_input) || editor_play) {
@@ -667,6 +676,23 @@ int client_command(worldstate_t *ws, int key, int scancode, int modifiers, int d
         dsWriteScreenshots();
         return 0;
     }
+    // The scripts see the release of Return and Escape before the game
+    // opens the chat line or the menu with it, so that a script window
+    // closed by one of them does not leave the chat or the menu behind.
+    const bool script_keys =
+        (game_display == 0 || game_display == 10 || keyboard_on || editor_play) && !gui_modal();
+    const bool opener = key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE;
+    bool release_seen = false;
+    if (opener) {
+        const bool taken = taken_presses.erase(key) > 0;
+        if (script_keys && lw) {
+            release_seen = true;
+            if (lw->key_event_callback(sdl_to_lua_key(key), 0, scancode))
+                return 0;
+        }
+        if (taken)
+            return 0;
+    }
     if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
         if (game_display == 0 && chatkey_enabled) {
             open_display(27);
@@ -710,7 +736,7 @@ int client_command(worldstate_t *ws, int key, int scancode, int modifiers, int d
         mod_state = 0;
     }
 
-    if (lw && lw->key_event_callback(sdl_to_lua_key(key), 0, scancode))
+    if (!release_seen && lw && lw->key_event_callback(sdl_to_lua_key(key), 0, scancode))
         return 0;
 
     if (key == options[OPT_CHATTOGGLE].value && game_display == 0)

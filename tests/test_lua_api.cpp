@@ -10,6 +10,7 @@
 #include <lua.hpp>
 
 #include "beatdown.h"
+#include "events.h"
 #include "game.h"
 #include "lua_match_fixture.h"
 #include "lua_wrapper.h"
@@ -170,4 +171,61 @@ TEST_F(ScriptMatchTest, TheGameAsksTheHooksWhetherInputIsConsumed)
     pick(0, 1, from, to, 301, 99);
     graphics_dpi = saved_dpi;
     EXPECT_EQ(global_string("CLICK"), "1,150,49");
+}
+
+// A window of a script that closes on Escape or Return takes the key: its
+// release opens neither the menu nor the chat line behind it. Keys the
+// scripts leave alone still do.
+TEST_F(ScriptMatchTest, AKeyAScriptTookOpensNoMenuNorChat)
+{
+    struct Case {
+        const char *hooks;
+        int sym, scancode;
+        int display_after;
+    };
+    const Case cases[] = {
+        {"set_event_hook('key_down', function(k) if k == 27 then return 1 end end)", SDLK_ESCAPE,
+         SDL_SCANCODE_ESCAPE, 0},
+        {"set_event_hook('key_up', function(k) if k == 27 then return 1 end end)", SDLK_ESCAPE,
+         SDL_SCANCODE_ESCAPE, 0},
+        {"set_event_hook('key_down', function(k) if k == 13 then return 1 end end)", SDLK_RETURN,
+         SDL_SCANCODE_RETURN, 0},
+        {"set_event_hook('key_up', function(k) if k == 271 then return 1 end end)", SDLK_KP_ENTER,
+         SDL_SCANCODE_KP_ENTER, 0},
+        // The hooks take another key: Escape opens the menu, Return the chat.
+        {"set_event_hook('key_down', function(k) if k == 13 then return 1 end end)", SDLK_ESCAPE,
+         SDL_SCANCODE_ESCAPE, 16},
+        {"set_event_hook('key_up', function(k) if k == 27 then return 1 end end)", SDLK_RETURN,
+         SDL_SCANCODE_RETURN, 27},
+    };
+    set_chatkey_enable(true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.hooks);
+        game_display = 0;
+        ASSERT_EQ(run(std::string("set_event_hook('key_down', function() end) "
+                                  "set_event_hook('key_up', function() end) ") +
+                      c.hooks),
+                  0);
+        client_command(ws, c.sym, c.scancode, 0, 1);
+        client_command(ws, c.sym, c.scancode, 0, 0);
+        EXPECT_EQ(game_display, c.display_after);
+    }
+
+    // The release reaches the key_up hook once, also when the game acts on
+    // it afterwards, and a press taken once does not hold back the next one.
+    game_display = 0;
+    ASSERT_EQ(run("UPS = 0 TAKE = true "
+                  "set_event_hook('key_down', function(k) if TAKE then return 1 end end) "
+                  "set_event_hook('key_up', function(k) UPS = UPS + 1 end)"),
+              0);
+    client_command(ws, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0, 1);
+    client_command(ws, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0, 0);
+    EXPECT_EQ(game_display, 0);
+    EXPECT_EQ(global_number("UPS"), 1);
+    ASSERT_EQ(run("TAKE = false"), 0);
+    client_command(ws, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0, 1);
+    client_command(ws, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0, 0);
+    EXPECT_EQ(game_display, 16);
+    EXPECT_EQ(global_number("UPS"), 2);
+    game_display = 0;
 }

@@ -69,8 +69,10 @@ while read -r n name space; do
     esac
     key Escape
     wait_field "${name}_closed" true "Escape did not close $name"
-    sleep 0.5
-    if [ "$(field menu)" = true ]; then key Escape; fi
+    # Leaving a lesson lets Escape through to the menu, which the next
+    # Escape shuts.
+    wait_field menu true "leaving $name did not open the menu"
+    key Escape
     wait_field menu false "the menu stayed open after $name"
 done <<'CASES'
 2 TUTORIAL7 step1

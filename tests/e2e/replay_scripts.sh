@@ -4,7 +4,8 @@
 # replay/my replays/ and the script says where. The scripted menu's
 # Replays opens the replays window, which lists the new replay and plays
 # it. Tab during the replay opens the replay controls: Pause stops it, a
-# click on the timeline jumps, Tab closes the bar again. No script error.
+# click on the timeline jumps to the frame asked for, Tab closes the bar
+# again. No script error.
 source "$(dirname "$0")/lib.bash"
 if [ -z "${KV_REPLAY_SCRIPTS_X:-}" ]; then
     export KV_REPLAY_SCRIPTS_X=1
@@ -28,7 +29,8 @@ add_hook("draw2d", "e2e_replay", function()
     f:write("save_open ", tostring(s.open), "\n", "status ", tostring(s.status), "\n",
         "saved ", tostring(s.saved), "\n", "hud ", tostring(h.shown), "\n",
         "replay ", ws.replay_mode, "\n", "frame ", ws.match_frame, "\n",
-        "speed ", get_replay_speed(), "\n", "jumped ", tostring(h.jumped), "\n")
+        "speed ", get_replay_speed(), "\n", "paused ", ws.game_paused, "\n",
+        "jumped ", tostring(h.jumped), "\n")
     f:close()
 end)
 local e = echo
@@ -104,19 +106,26 @@ shot=$(screenshot "$r")
 read -r br bg bb < <(bmp_pixel "$shot" 30 670)
 [ "$br" -gt 150 ] && [ "$bg" -lt 90 ] || fail "no Pause button at 30,670: $br $bg $bb"
 click 30 670
-wait_field speed 0 "Pause did not stop the replay"
-# A click on the timeline, behind the paused frame: the replay goes back.
+# Without the replay cache (the default) a paused replay is a frozen game.
+wait_field paused 1 "Pause did not stop the replay"
 sleep 0.5
 before=$(field frame)
+sleep 1
+[ "$(field frame)" = "$before" ] || fail "the paused replay ran on from $before to $(field frame)"
+# A click on the timeline: the replay goes back when the frame is behind,
+# runs up to the frame asked for and stays paused there.
 click 560 670
-back=""
-for _ in $(seq 1 60); do
-    f=$(field frame)
-    [ -n "$f" ] && [ "$f" -lt "$before" ] && { back=$f; break; }
-    sleep 0.1
+for _ in $(seq 1 40); do
+    jumped=$(field jumped)
+    [ "$jumped" != nil ] && [ -n "$jumped" ] && break
+    sleep 0.25
 done
-[ "$(field jumped)" != nil ] && [ -n "$back" ] ||
-    fail "the timeline click did not take the replay back from $before: $(cat "$state")"
+[ "$jumped" != nil ] && [ "$jumped" != "$before" ] ||
+    fail "the timeline click asked for frame $jumped, paused on $before"
+wait_field frame "$jumped" "the timeline click did not stop on frame $jumped: $(cat "$state")"
+sleep 1
+[ "$(field frame)" = "$jumped" ] && [ "$(field paused)" = 1 ] ||
+    fail "the replay did not stay on frame $jumped: $(cat "$state")"
 key Tab
 wait_field hud false "Tab did not close the replay controls"
 stop_run

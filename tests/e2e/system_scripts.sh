@@ -2,8 +2,7 @@
 # The game's own scripts opened the way the game opens them, with the
 # default options at 1280x720: Ctrl + M, Ctrl + G, Ctrl + L and Ctrl + H
 # open the world, rule, flame and world-shader pickers (a row run, Escape
-# closes them; Escape's release opens the menu as always, and a second
-# Escape shuts it); a QUEST line from the game server
+# closes them and opens no menu behind them); a QUEST line from the game server
 # shows its text in the quest popup without running it; Get Clan Info's
 # script says that no web service is set; the buy-credits argument of the
 # scripted menu shows the packs. No script error is written.
@@ -48,14 +47,13 @@ key() { xdotool key "$1"; sleep 0.5; }
 # The game reads its keys as they are let go: the control key stays down
 # until the letter is up.
 ctrl_key() { xdotool keydown ctrl key "$1" keyup ctrl; sleep 0.8; }
-# Escape closes the window named by the field $1; the menu that the
-# release opens is shut again.
+# Escape closes the window named by the field $1, and the window keeps
+# the key: the menu does not open.
 escape_closes() {
     key Escape
     wait_field "$1" false "Escape did not close the $1 window"
     sleep 0.5
-    if [ "$(field menu)" = true ]; then key Escape; fi
-    wait_field menu false "the menu stayed open"
+    [ "$(field menu)" != true ] || fail "the Escape that closed the $1 window opened the menu"
 }
 dark_at() { # $1 shot, $2 x, $3 y, $4 what
     read -r pr pg pb < <(bmp_pixel "$1" "$2" "$3")
@@ -151,9 +149,8 @@ wait_field clans none "the clan script did not say that no web service is set"
 [ "$(field clan_who)" = "[KV]somebody" ] || fail "the clan script was handed $(field clan_who)"
 dark_at "$(screenshot "$r")" 640 360 "clan"
 key Escape
-sleep 0.5
-if [ "$(field menu)" = true ]; then key Escape; fi
-wait_field menu false "the menu stayed open"
+sleep 1
+[ "$(field menu)" != true ] || fail "the Escape that closed the clan window opened the menu"
 key t
 xdotool type --delay 50 "/ls2 system/menu_main.lua 15"
 key Return

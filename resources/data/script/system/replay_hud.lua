@@ -29,11 +29,33 @@ local buttons = {}
 local timeline = nil
 local hover = nil
 
+-- With the replay cache on the replay plays at the replay speed; without
+-- it the match is run again one frame at a time, and only freezing the
+-- game holds it still.
+local function cached()
+    return get_option("replaycache") == 1
+end
+
 local function speed()
     if H.seeking then
         return H.seeking.speed
     end
+    if not cached() and get_world_state().game_paused ~= 0 then
+        return 0
+    end
     return get_replay_speed()
+end
+
+-- Runs the replay at the speed given (0: holds it still).
+local function set_speed(s)
+    if cached() then
+        set_replay_speed(s)
+    elseif s == 0 then
+        freeze_game()
+    else
+        set_replay_speed(s)
+        unfreeze_game()
+    end
 end
 
 -- A replay runs on a little past the match's last frame.
@@ -44,7 +66,7 @@ end
 
 function H.close()
     if H.seeking then
-        set_replay_speed(H.seeking.speed)
+        set_speed(H.seeking.speed)
         H.seeking = nil
     end
     H.shown = false
@@ -54,10 +76,10 @@ end
 local function play_pause()
     H.seeking = nil
     if speed() == 0 then
-        set_replay_speed(resume_speed)
+        set_speed(resume_speed)
     else
         resume_speed = speed()
-        set_replay_speed(0)
+        set_speed(0)
     end
 end
 
@@ -71,35 +93,33 @@ local function change_speed(factor)
     if H.seeking then
         H.seeking.speed = new
     else
-        set_replay_speed(new)
+        set_speed(new)
     end
 end
 
-local SEEK_SPEED = 10
-local SEEK_WAIT_MS = 5000
-
 -- Moves the replay to a frame and leaves it at the speed given. With the
 -- replay cache on the cache goes there at once; without it the replay
--- starts again when the frame is behind, runs fast up to the frame and
--- then takes the speed.
+-- starts again when the frame is behind and runs up to the frame, where
+-- it takes the speed (a frame's step that reaches the frame is the last
+-- one run before a pause).
 local function seek(frame, speed_after)
     frame = math.floor(math.min(math.max(frame, 0), last_frame()))
     H.jumped = frame
-    if get_option("replaycache") == 1 then
+    if cached() then
         rewind_replay_to_frame(frame)
         set_replay_speed(speed_after)
         return
     end
-    local ws = get_world_state()
-    local seeking = {frame = frame, speed = speed_after, deadline = ws.frame_tick + SEEK_WAIT_MS}
-    if frame < ws.match_frame then
-        -- The replay starts again on a later frame: until then the old
-        -- frame count says nothing.
-        seeking.from = ws.match_frame
+    if frame < get_world_state().match_frame then
         rewind_replay()
     end
-    H.seeking = seeking
-    set_replay_speed(SEEK_SPEED)
+    H.seeking = nil
+    if get_world_state().match_frame >= frame then
+        set_speed(speed_after)
+        return
+    end
+    H.seeking = {frame = frame, speed = speed_after}
+    unfreeze_game()
 end
 
 local function step()
@@ -166,23 +186,17 @@ add_hook("mouse_move", SET, function(x, y)
     return nil
 end)
 
--- A seek ends on the frame asked for (checked every match frame, and
--- every drawn frame in case the replay shows frames without simulating).
-local function seek_done()
+-- A seek ends on the frame asked for. The frame hook runs at the start of
+-- a frame's step, which takes the replay one frame on; the frames of a
+-- finished match fire no hook, so the drawing checks them.
+local function seek_done(ahead)
     local seeking = H.seeking
-    if not seeking then
-        return
-    end
-    local ws = get_world_state()
-    if seeking.from and ws.match_frame < seeking.from then
-        seeking.from = nil
-    end
-    if (not seeking.from and ws.match_frame >= seeking.frame) or ws.frame_tick > seeking.deadline then
+    if seeking and get_world_state().match_frame + ahead >= seeking.frame then
         H.seeking = nil
-        set_replay_speed(seeking.speed)
+        set_speed(seeking.speed)
     end
 end
-add_hook("enter_frame", SET, seek_done)
+add_hook("enter_frame", SET, function() seek_done(1) end)
 
 add_hook("draw2d", SET, function()
     if get_world_state().replay_mode == 0 then
@@ -190,7 +204,7 @@ add_hook("draw2d", SET, function()
         H.close()
         return
     end
-    seek_done()
+    seek_done(0)
     local sw, sh = layout()
     set_color(0.06, 0.06, 0.08, 0.85)
     draw_quad(0, sh - 76, sw, 76)
