@@ -1161,8 +1161,34 @@ const char *const file_commands[] = {
     nullptr,
 };
 
-bool refused_from_script(const api_cmd_t &row)
+// What the shipped scripts' windows run (the world, world-shader and flame
+// pickers, the replay save window): a script may run these on a plain name
+// inside the command's own folder.
+const char *const named_file_commands[] = {"loadmod", "loadworldshader", "savereplay", "loadflame",
+                                           nullptr};
+
+// A name that stays in the folder the command reads or writes: no parent
+// step, no absolute name, no backslash, no redirect, no control character.
+bool plain_name(const char *args)
 {
+    if (!args)
+        return true;
+    const char *a = args;
+    while (*a == ' ')
+        a++;
+    if (*a == '/' || strstr(a, ".."))
+        return false;
+    for (; *a; a++)
+        if (*a == '\\' || *a == '>' || (unsigned char)*a < 0x20)
+            return false;
+    return true;
+}
+
+bool refused_from_script(const api_cmd_t &row, const char *args)
+{
+    for (int i = 0; named_file_commands[i]; i++)
+        if (!strcmp(row.name, named_file_commands[i]))
+            return !plain_name(args);
     for (int i = 0; file_commands[i]; i++)
         if (!strcmp(row.name, file_commands[i]))
             return true;
@@ -1222,7 +1248,7 @@ int parse_api_cmd(const char *text, int origin)
         fprintf(stderr, "Refused server command: %s\n", row->name);
         return 1;
     }
-    if (origin == CONSOLE_SCRIPT && refused_from_script(*row)) {
+    if (origin == CONSOLE_SCRIPT && refused_from_script(*row, blank)) {
         fprintf(stderr, "Refused script command: %s\n", row->name);
         chat(va("A script may not run /%s", row->name));
         return 1;

@@ -319,8 +319,9 @@ TEST_F(ConsoleTest, ScriptLinesRunNoFileCommands)
     kvtest::write_file("cmds.kvs", "echo ran\n");
     testing::internal::CaptureStderr();
     for (const char *line : {"exportworld classic.kvm", "ew x.kvm", "exportrules x.kvm",
-                             "povshot x.pov", "savereplay x", "exec cmds.kvs", "loadscript x.lua",
-                             "cacheflames", "invokecrash", "help > notes.txt"}) {
+                             "povshot x.pov", "savereplay ../x", "savereplay a\\b",
+                             "lm ../../cmds.kvs", "lws /tmp/x.inc", "exec cmds.kvs",
+                             "loadscript x.lua", "cacheflames", "invokecrash", "help > notes.txt"}) {
         lines.clear();
         EXPECT_EQ(parse_api_cmd(line, CONSOLE_SCRIPT), 1) << line;
         for (auto &l : lines)
@@ -328,6 +329,14 @@ TEST_F(ConsoleTest, ScriptLinesRunNoFileCommands)
     }
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Refused script command: exportworld"), std::string::npos) << err;
+    EXPECT_NE(err.find("Refused script command: loadmod"), std::string::npos) << err;
+    EXPECT_NE(err.find("Refused script command: savereplay"), std::string::npos) << err;
+    // The pickers' and the save window's commands run on a plain name.
+    testing::internal::CaptureStderr();
+    for (const char *line : {"lm nothere.kvm", "lws nothere.inc", "savereplay kept"})
+        parse_api_cmd(line, CONSOLE_SCRIPT);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("Refused script command"), std::string::npos) << err;
     EXPECT_FALSE(file_exists("data/mod/classic.kvm"));
     EXPECT_FALSE(file_exists("data/mod/x.kvm"));
     EXPECT_FALSE(file_exists("notes.txt"));

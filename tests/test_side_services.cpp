@@ -244,7 +244,9 @@ TEST_F(Matchmaking, TheSearchFollowsTheLoginAndPingsKeepTheLobby)
     fake_now += 11;
     matchmake_client_poll();
     EXPECT_TRUE(wait_for([&] { return lobby.received().find("PING\n") != std::string::npos; }, 5));
-    // Leaving says so to the lobby and keeps the counts.
+    // Leaving says so to the lobby and keeps the counts (once they came).
+    ASSERT_TRUE(wait_for([] { return matchmake_client_get_matchmake_connections() == 5; }, 5,
+                         matchmake_client_poll));
     matchmake_client_disconnect();
     EXPECT_TRUE(wait_for([&] { return lobby.received().find("quit\n") != std::string::npos; }, 5)) << lobby.received();
     EXPECT_EQ(matchmake_client_get_matchmake_connections(), 5);

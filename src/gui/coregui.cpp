@@ -120,6 +120,9 @@ CoreGui::~CoreGui()
     drop(modmaker);
     drop(multiplayer);
     drop(createroom);
+    // An upload dialog left open takes its panel off the top container.
+    drop(uploadreplay);
+    drop(uploadreport);
     drop(top);
     drop(gui);
     drop(input);
@@ -149,8 +152,6 @@ CoreGui::~CoreGui()
     drop(messagebox);
     drop(matchmaker);
     drop(confirmationbox);
-    drop(uploadreplay);
-    drop(uploadreport);
     drop(explorer);
 }
 

@@ -16,9 +16,11 @@ peers=$(cd "$(dirname "$0")/../peers" && pwd)
 fresh_copy sys
 r="$work/sys/res"
 mkdir -p "$work/sys/xdg/Kavoslam"
-# A world-shader file for the picker to list (only listed, not loaded).
+# The world-shader files the picker lists: the shipped ones and one more
+# (only listed, not loaded).
 mkdir -p "$r/data/shader"
-printf '# listed by the test\n' >"$r/data/shader/dusk.inc"
+printf '# listed by the test\n' >"$r/data/shader/zz_test.inc"
+shaders=$(find "$r/data/shader" -maxdepth 1 -name '*.inc' | wc -l)
 printf 'width "1280"\nheight "720"\n' >"$work/sys/xdg/Kavoslam/custom.cfg"
 cat >>"$r/data/script/startup.lua" <<'LUA'
 
@@ -120,10 +122,10 @@ key Return
 wait_field flame 2 "Return did not load flame 2"
 escape_closes flames
 
-# ---- World shaders: the one file listed.
+# ---- World shaders: every file listed.
 ctrl_key h
 wait_field atmo true "Ctrl + H opened no world-shader picker"
-[ "$(field atmo_rows)" = 1 ] || fail "the shader picker lists $(field atmo_rows) rows"
+[ "$(field atmo_rows)" = "$shaders" ] || fail "the shader picker lists $(field atmo_rows) rows"
 escape_closes atmo
 
 # ---- The quest line: shown, not run; Return closes the popup.
