@@ -74,6 +74,8 @@ while read -r n name space; do
     wait_field menu true "leaving $name did not open the menu"
     key Escape
     wait_field menu false "the menu stayed open after $name"
+    # The chat key of the next lesson comes after the menu's Escape is let go.
+    sleep 1
 done <<'CASES'
 2 TUTORIAL7 step1
 3 FIGHT_UKE step2
@@ -81,5 +83,5 @@ done <<'CASES'
 1 TUTORIAL6 Not_yet:_first_grip_with_both_hands
 CASES
 stop_run
-! grep -q "Lua script error\|^Error " "$r/stderr.txt" || fail "script errors: $(grep -A3 'Lua script error' "$r/stderr.txt")"
+no_script_errors "$r"
 echo "lessons: ok"

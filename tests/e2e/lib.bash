@@ -30,6 +30,14 @@ fail() {
     exit 1
 }
 
+# Fails when the run's stderr.txt ($1: its resources folder) has a script
+# error. A script the quit signal stopped is the shutdown, not a fault.
+no_script_errors() {
+    local errors
+    errors=$(grep "Lua script error\|^Error " "$1/stderr.txt" | grep -v "script stopped: the game is quitting" || true)
+    [ -z "$errors" ] || fail "script errors: $errors"
+}
+
 # A fresh copy of the resources and an empty save-games folder in
 # $work/<name>.
 fresh_copy() {

@@ -129,5 +129,5 @@ sleep 1
 key Tab
 wait_field hud false "Tab did not close the replay controls"
 stop_run
-! grep -q "Lua script error\|^Error " "$r/stderr.txt" || fail "script errors: $(grep 'Lua script error' "$r/stderr.txt")"
+no_script_errors "$r"
 echo "replay_scripts: ok"

@@ -163,5 +163,5 @@ key Return
 grep -q "^open_replay kept/fight.rpl 1" "$calls" || fail "Return did not play kept/fight.rpl"
 key Escape
 stop_run
-! grep -q "Lua script error\|^Error " "$r/stderr.txt" || fail "script errors: $(grep 'Lua script error' "$r/stderr.txt")"
+no_script_errors "$r"
 echo "script_examples: ok"

@@ -162,5 +162,5 @@ shot=$(screenshot "$r")
 dark_at "$shot" 640 200 "purchase"
 [ "$(field kc)" = "" ] || fail "the purchase window starts with a status: $(field kc)"
 stop_run
-! grep -q "Lua script error\|^Error " "$r/stderr.txt" || fail "script errors: $(grep -A3 'Lua script error' "$r/stderr.txt")"
+no_script_errors "$r"
 echo "system_scripts: ok"

@@ -128,5 +128,5 @@ PY
 )
 [ "$dark" -gt 300 ] || fail "no post-tutorial window text in the middle ($dark dark pixels)"
 stop_run
-! grep -q "Lua script error\|^Error " "$r/stderr.txt" || fail "script errors: $(grep 'Lua script error' "$r/stderr.txt")"
+no_script_errors "$r"
 echo "tutorial_one: ok"
