@@ -48,10 +48,7 @@ leave_login_display "$r"
 # index, the lesson's table, what Space does on its first step: a hint
 # that starts so, or "step N" (the lesson went on to step N).
 while read -r n name space; do
-    key t
-    sleep 0.5
-    xdotool type --delay 50 "/ls2 e2e_lesson.lua $n"
-    key Return
+    chat_until "/ls2 e2e_lesson.lua $n" "${name}_step" 1
     wait_field "${name}_step" 1 "lesson $n ($name) did not start"
     shot=$(screenshot "$r")
     [ -n "${KV_KEEP_SHOT:-}" ] && cp "$shot" "$KV_KEEP_SHOT.$name.bmp"

@@ -222,6 +222,28 @@ PY
 # The value of the line named $1.
 field() { sed -n "s/^$1 //p" "$state" 2>/dev/null | head -n 1; }
 
+# Types the chat line $1 (T, the text, Return) until the state line $2
+# reads $3, at most three times: on a loaded machine the chat key can come
+# before the game takes keys again. A try that opened the menu shuts it.
+chat_until() {
+    for _ in 1 2 3; do
+        xdotool key t
+        sleep 0.8
+        xdotool type --delay 50 "$1"
+        xdotool key Return
+        for _ in $(seq 1 20); do
+            [ "$(field "$2")" = "$3" ] && return
+            sleep 0.25
+        done
+        xdotool key Escape
+        sleep 1
+        if [ "$(field menu)" = true ]; then
+            xdotool key Escape
+            sleep 1
+        fi
+    done
+}
+
 # Waits up to 20 s for the line $1 to read $2; else fails with $3 and the
 # file.
 wait_field() {

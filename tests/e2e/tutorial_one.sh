@@ -50,10 +50,7 @@ win=$(find_drawing_window)
 focus_window "$win"
 sleep 1
 leave_login_display "$r"
-key t
-sleep 1
-xdotool type --delay 60 "/ls tutorial/tutorial1.lua"
-key Return
+chat_until "/ls tutorial/tutorial1.lua" step 1
 wait_field step 1 "the lesson did not start"
 
 # Space before the move is set: a hint, and no turn runs.
