@@ -129,11 +129,9 @@ wait_field atmo true "Ctrl + H opened no world-shader picker"
 escape_closes atmo
 
 # ---- The quest line: shown, not run; Return closes the popup.
-key t
-xdotool type --delay 50 "/connect 127.0.0.1 $port"
-key Return
+chat_until "/connect 127.0.0.1 $port" quests 1
 wait_field quests 1 "the QUEST line opened no popup (the peer got: $(head -c 300 "$work/peer.log" 2>/dev/null))"
-[ "$(field quest)" = "Win 3 fights; E2E_RAN = true" ] || fail "the quest text is not the server's: $(field quest)"
+wait_field quest "Win 3 fights; E2E_RAN = true" "the quest text is not the server's"
 [ "$(field ran)" = nil ] || fail "the quest text was run"
 shot=$(screenshot "$r")
 [ -n "${KV_KEEP_SHOT:-}" ] && cp "$shot" "$KV_KEEP_SHOT.quest.bmp"
