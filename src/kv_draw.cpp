@@ -1433,7 +1433,3 @@ void draw_ground_texture()
     }
 }
 
-// ---- Later parts of the frame: the HUD, centre messages, chat lines and
-// menu colours arrive with their own issues; until then they draw and
-// change nothing.
-
