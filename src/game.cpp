@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include <SDL.h>
@@ -610,6 +611,21 @@ int client_command(worldstate_t *ws, int key, int scancode, int modifiers, int d
     // Keys whose press a script's key_down hook took: their release does
     // not also open the menu or the chat line.
     static std::set<int> taken_presses;
+    // The display (and modal state) each held key was pressed in: Return
+    // or Escape pressed in a window that its press closed must not open
+    // the chat line or the menu with its release.
+    static std::map<int, int> press_display;
+    const int display_now = get_modal() ? -1 - game_display : game_display;
+    bool foreign_release = false;
+    if (down) {
+        if (!(key == last_key && last_down))
+            press_display[key] = display_now;
+    } else {
+        auto pressed = press_display.find(key);
+        foreign_release = pressed == press_display.end() || pressed->second != display_now;
+        if (pressed != press_display.end())
+            press_display.erase(pressed);
+    }
     DIRodAvoruvo *lw = get_lua_wrapper();
     const bool keyboard_on = lw && lw->get_keyboard_on();
     const bool editor_play = game_display == 35 && editor_testing();
@@ -684,7 +700,7 @@ int client_command(worldstate_t *ws, int key, int scancode, int modifiers, int d
     const bool opener = key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE;
     bool release_seen = false;
     if (opener) {
-        const bool taken = taken_presses.erase(key) > 0;
+        const bool taken = taken_presses.erase(key) > 0 || foreign_release;
         if (script_keys && lw) {
             release_seen = true;
             if (lw->key_event_callback(sdl_to_lua_key(key), 0, scancode))

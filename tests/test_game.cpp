@@ -553,6 +553,23 @@ TEST_F(Controls, EscapeClosesTheChatLineBeforeItOpensTheMenu)
     EXPECT_EQ(game_display, 16);
 }
 
+TEST_F(Controls, AReleaseOpensNothingWhenItsPressWasInAnotherWindow)
+{
+    // Return or Escape pressed in a window that the press closed (the
+    // replays window plays on Return): the release lands in the match.
+    chatkey_enabled = 1;
+    for (int sym : {SDLK_RETURN, SDLK_ESCAPE}) {
+        game_display = 7;
+        client_command(ws, sym, SDL_SCANCODE_RETURN, 0, 1);
+        game_display = 0;
+        client_command(ws, sym, SDL_SCANCODE_RETURN, 0, 0);
+        EXPECT_EQ(game_display, 0) << "key " << sym;
+    }
+    // Pressed and let go in the match, Return opens the chat line.
+    key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(game_display, 27);
+}
+
 TEST_F(Controls, ScriptsSeeTheOlderKeyNumbers)
 {
     struct Case {

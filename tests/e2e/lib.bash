@@ -230,6 +230,9 @@ chat_until() {
         xdotool key t
         sleep 0.8
         xdotool type --delay 50 "$1"
+        # The GUI hands out a frame's keys before its typed text: Return in
+        # the frame of the last letter would send the line without it.
+        sleep 0.6
         xdotool key Return
         for _ in $(seq 1 20); do
             [ "$(field "$2")" = "$3" ] && return

@@ -108,6 +108,7 @@ key Down
 key Return
 for _ in $(seq 1 8); do xdotool key BackSpace; done
 xdotool type --delay 60 222
+sleep 0.6
 key Return
 wait_field rule_set "matchframes 222" "the typed matchframes was not set"
 escape_closes rules
@@ -144,6 +145,7 @@ case "$(field chat)" in true | 1) fail "the Return that closed the popup opened 
 # ---- Get Clan Info's script (Modern Menu off), and the menu's argument.
 key t
 xdotool type --delay 50 "/ls2 system/clans.lua [KV]somebody"
+sleep 0.6
 key Return
 wait_field clans none "the clan script did not say that no web service is set"
 [ "$(field clan_who)" = "[KV]somebody" ] || fail "the clan script was handed $(field clan_who)"
@@ -153,6 +155,7 @@ sleep 1
 [ "$(field menu)" != true ] || fail "the Escape that closed the clan window opened the menu"
 key t
 xdotool type --delay 50 "/ls2 system/menu_main.lua 15"
+sleep 0.6
 key Return
 sleep 1
 shot=$(screenshot "$r")
