@@ -97,11 +97,17 @@ void BM_load_customs(benchmark::State &state)
     std::vector<double> ratios, spent;
     for (auto _ : state) {
         const double t0 = kvbench::cpu_seconds();
-        benchmark::DoNotOptimize(read_lines(path));
+        {
+            kvbench::Counted part(kvbench::BASELINE);
+            benchmark::DoNotOptimize(read_lines(path));
+        }
         const double t1 = kvbench::cpu_seconds();
-        benchmark::DoNotOptimize(load_customs(path, rec));
-        if (kvbench::slowed())
-            kvbench::burn(2 * (t1 - t0));
+        {
+            kvbench::Counted part(kvbench::MEASURED);
+            benchmark::DoNotOptimize(load_customs(path, rec));
+            if (kvbench::slowed())
+                kvbench::burn(2 * (t1 - t0));
+        }
         const double t2 = kvbench::cpu_seconds();
         ratios.push_back((t2 - t1) / (t1 - t0));
         spent.push_back(t2 - t1);
@@ -220,7 +226,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < 3; i++) {
         if (load_ratio[i] == 0)
             continue;
-        const std::string what = "load_customs, " + std::to_string(LINE_COUNTS[i]) + (LINE_COUNTS[i] == 1 ? " line (" : " lines (") +
+        const std::string what = "load_customs, " + std::to_string(LINE_COUNTS[i]) +
+                                 (LINE_COUNTS[i] == 1 ? " line (" : " lines (") +
                                  std::to_string(load_us[i]).substr(0, 5) + " us)";
         kvbench::report_ratio(what.c_str(),
                               "fgets over the same file, read only; median of 3000 alternating "
