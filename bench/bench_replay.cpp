@@ -532,8 +532,9 @@ int main(int argc, char **argv)
                               "frames, after the frame's own changes; processor time, median of "
                               "the timed passes",
                               cost_ratio, 1.02);
-        printf("  against the bare step on the world before the frame's changes: %.3f\n",
-               before_changes_ratio);
+        printf("  the game's own code is %.1f%% of the frame; against the bare step on the world "
+               "before the frame's changes: %.3f\n",
+               100 * (1 - 1 / cost_ratio), before_changes_ratio);
     }
     if (presim_fps > 0 && bare_fps > 0)
         printf("pre-simulation %.0f frames/s, bare engine step %.0f frames/s, cost ratio %.3f "

@@ -137,10 +137,11 @@ int main(int argc, char **argv)
         kvbench::report_ratio("step_game",
                               "the bare engine step inside the same frames, after "
                               "the frame's own changes; processor time, totals over 4000 frames",
-                              game_time / bare_time, 0);
-        printf("  the engine's step is %.1f%% of the frame; the anchor before the frame's changes "
-               "would give %.3f\n",
-               100 * bare_time / game_time, game_time / before_time);
+                              game_time / bare_time, 1.05);
+        printf("  the game's own code is %.1f%% of the frame, the engine's step %.1f%%; the "
+               "anchor before the frame's changes would give %.3f\n",
+               100 * (game_time - bare_time) / game_time, 100 * bare_time / game_time,
+               game_time / before_time);
     }
     benchmark::Shutdown();
     return 0;

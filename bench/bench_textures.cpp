@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -40,6 +41,9 @@ std::string temp_path(const char *name)
 struct Image {
     const char *what;
     int type, depth;
+    // At most this many times the floor: three for uncompressed images;
+    // the others no worse than they decoded value by value (7.0 and 3.0).
+    double limit;
     std::string path;
 };
 
@@ -47,10 +51,10 @@ struct Image {
 std::vector<Image> &images()
 {
     static std::vector<Image> all = {
-        {"uncompressed 32-bit", 2, 32, ""},
-        {"uncompressed 24-bit", 2, 24, ""},
-        {"run-length 32-bit", 10, 32, ""},
-        {"colour-mapped 8-bit", 1, 8, ""},
+        {"uncompressed 32-bit", 2, 32, 3.0, ""},
+        {"uncompressed 24-bit", 2, 24, 3.0, ""},
+        {"run-length 32-bit", 10, 32, 7.0, ""},
+        {"colour-mapped 8-bit", 1, 8, 3.0, ""},
     };
     return all;
 }
@@ -130,8 +134,8 @@ __attribute__((noinline)) unsigned bulk_read_and_swap(const char *path, int comp
     if (mapped) {
         unsigned char map[256 * 3];
         got = fread(map, 1, sizeof map, f);
-        std::vector<unsigned char> index(pixels);
-        got = fread(index.data(), 1, pixels, f);
+        std::unique_ptr<unsigned char[]> index(new unsigned char[pixels]);
+        got = fread(index.get(), 1, pixels, f);
         for (size_t i = 0; i < got; i++) {
             const unsigned char *e = map + index[i] * 3;
             out[i * 3 + 0] = e[2];
@@ -183,7 +187,7 @@ void BM_TgaDecodeAgainstBulkRead(benchmark::State &state)
             kvbench::Counted part(kvbench::MEASURED);
             benchmark::DoNotOptimize(decode(path));
             if (kvbench::slowed())
-                kvbench::burn(3 * (t1 - t0));
+                kvbench::burn(im.limit * (t1 - t0));
         }
         const double t2 = kvbench::thread_cpu_seconds();
         ratios.push_back((t2 - t1) / (t1 - t0));
@@ -297,9 +301,7 @@ int main(int argc, char **argv)
         if (decode_ratio[i] == 0)
             continue;
         const std::string what = std::string("TGA decode, ") + images()[i].what;
-        // Uncompressed images are held to three times their floor; the
-        // others decode value by value and are reported.
-        kvbench::report_ratio(what.c_str(), floor, decode_ratio[i], images()[i].type == 2 ? 3 : 0);
+        kvbench::report_ratio(what.c_str(), floor, decode_ratio[i], images()[i].limit);
     }
     if (digest_ms > 0 && parse_ms > 0) {
         printf("model digest %.2f ms, parse %.2f ms\n", digest_ms, parse_ms);
