@@ -298,7 +298,10 @@ void BM_frame_with_effects(benchmark::State &state)
     state.counters["samples_a_pixel"] = samples;
     state.counters["match_frame"] = get_worldstate()->match_frame;
 }
-BENCHMARK(BM_frame_with_effects)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+BENCHMARK(BM_frame_with_effects)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kvbench::frames_or(60));
 
 } // namespace
 
@@ -316,10 +319,10 @@ int main(int argc, char **argv)
     const char *bare = "the bare physics step of the same grappling frames (engine collide and "
                        "step only), totals over the run";
     if (hair_ratio > 0)
-        kvbench::report_ratio("hair step, four players of 16 strands", bare, hair_ratio,
+        kvbench::report_share("hair step, four players of 16 strands", bare, hair_ratio,
                               HAIR_LIMIT);
     if (flame_ratio > 0)
-        kvbench::report_ratio("ten flames stepped", bare, flame_ratio, FLAME_LIMIT);
+        kvbench::report_share("ten flames stepped", bare, flame_ratio, FLAME_LIMIT);
     if (frame_ratio > 0)
         kvbench::report_ratio("1280x720 grappling frame with every effect",
                               "the same frame with "

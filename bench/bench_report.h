@@ -48,6 +48,15 @@ inline bool slowed()
     return v && *v && *v != '0';
 }
 
+// The iterations of a benchmark, `standard` unless KVBENCH_FRAMES sets
+// fewer (a run under callgrind).
+inline int frames_or(int standard)
+{
+    const char *v = getenv("KVBENCH_FRAMES");
+    const int n = v ? atoi(v) : 0;
+    return n >= 1 && n < standard ? n : standard;
+}
+
 // Burns about `seconds` of processor time: the deliberate slowing.
 inline void burn(double seconds)
 {

@@ -118,7 +118,10 @@ void BM_step_game(benchmark::State &state)
     state.counters["hit_damage_per_frame"] = hits_per_frame;
 }
 
-BENCHMARK(BM_step_game)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(4000);
+BENCHMARK(BM_step_game)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(kvbench::frames_or(4000));
 
 } // namespace
 
@@ -136,7 +139,7 @@ int main(int argc, char **argv)
                injury_per_frame, hits_per_frame);
         kvbench::report_ratio("step_game",
                               "the bare engine step inside the same frames, after "
-                              "the frame's own changes; processor time, totals over 4000 frames",
+                              "the frame's own changes; processor time, totals over the frames",
                               game_time / bare_time, 1.05);
         printf("  the game's own code is %.1f%% of the frame, the engine's step %.1f%%; the "
                "anchor before the frame's changes would give %.3f\n",
