@@ -7,8 +7,8 @@
 //
 // Instruction counts: the code measured and its baseline are each marked
 // as a counted part (kvbench::Counted). Run under callgrind with
-// --collect-atstart=no and KVBENCH_COUNT=measured (or =baseline), only that
-// part is collected; bench/count_instructions.sh runs both and divides the
+// --collect-atstart=no --instr-atstart=no and KVBENCH_COUNT=measured (or
+// =baseline), only that part is collected; bench/count_instructions.sh runs both and divides the
 // totals by the number of times each part ran (printed at exit).
 #pragma once
 
@@ -105,8 +105,15 @@ class Counted
                          : !strcmp(v, "measured") ? MEASURED
                          : !strcmp(v, "baseline") ? BASELINE
                                                   : -1;
-            if (s.selected >= 0)
+            if (s.selected >= 0) {
                 atexit(print_counted_entries);
+                // Run with --instr-atstart=no, the set-up before the first
+                // counted part (a match played, a window opened) runs at
+                // near native speed.
+#ifdef KVBENCH_HAVE_CALLGRIND
+                CALLGRIND_START_INSTRUMENTATION;
+#endif
+            }
         }
         if (s.selected < 0)
             return;

@@ -15,7 +15,7 @@ out=$(mktemp -d /tmp/kvcount.XXXXXX)
 trap 'rm -rf "$out"' EXIT
 declare -A per
 for part in measured baseline; do
-    KVBENCH_COUNT=$part valgrind --tool=callgrind --collect-atstart=no \
+    KVBENCH_COUNT=$part valgrind --tool=callgrind --collect-atstart=no --instr-atstart=no \
         --callgrind-out-file="$out/$part.out" ${CALLGRIND_OPTS:-} "$@" \
         >"$out/$part.stdout" 2>"$out/$part.stderr" || {
         echo "$part run failed; its last lines:" >&2

@@ -201,6 +201,32 @@ bool read_values(Stream &rw, const Header &h, const unsigned char *cmap, int cma
     return true;
 }
 
+// Writes one decoded pixel count times from p on; a size the compiler
+// knows for each pixel width, so a run costs a store a pixel.
+template <int Comp> void repeat_as(unsigned char *p, const unsigned char *value, size_t count)
+{
+    for (size_t i = 0; i < count; i++, p += Comp)
+        memcpy(p, value, Comp);
+}
+
+void repeat_value(unsigned char *p, const unsigned char *value, int comp, size_t count)
+{
+    switch (comp) {
+    case 1:
+        memset(p, value[0], count);
+        break;
+    case 2:
+        repeat_as<2>(p, value, count);
+        break;
+    case 3:
+        repeat_as<3>(p, value, count);
+        break;
+    default:
+        repeat_as<4>(p, value, count);
+        break;
+    }
+}
+
 bool read_image(Stream &rw, const Header &h, const unsigned char *cmap, int cmap_entries,
                 gl_texture_t *img)
 {
@@ -213,8 +239,7 @@ bool read_image(Stream &rw, const Header &h, const unsigned char *cmap, int cmap
         unsigned char value[4] = {0, 0, 0, 0};
         if (!read_pixel(rw, h, cmap, cmap_entries, value))
             return false;
-        for (size_t i = from; i < total; i++)
-            memcpy(img->pixels + i * comp, value, comp);
+        repeat_value(img->pixels + from * comp, value, comp, total - from);
         return true;
     };
     if (h.image_type < 9) {
@@ -241,8 +266,8 @@ bool read_image(Stream &rw, const Header &h, const unsigned char *cmap, int cmap
             unsigned char value[4] = {0, 0, 0, 0};
             if (!read_values(rw, h, cmap, cmap_entries, comp, value, 1))
                 return false;
-            for (size_t i = 0; i < count; i++, p += comp)
-                memcpy(p, value, comp);
+            repeat_value(p, value, comp, count);
+            p += count * comp;
         } else {
             if (!read_values(rw, h, cmap, cmap_entries, comp, p, count))
                 return false;
