@@ -83,7 +83,6 @@ int num_threads = 0;
 // The job the calling worker runs; null on other threads.
 thread_local const job_context_t *current_job = nullptr;
 
-
 // One slot of the pool: a worker that lives as long as the pool and runs
 // the slot's jobs one after another, so that a reload (every replay read,
 // every new game) hands its jobs to waiting threads instead of starting and
