@@ -16,13 +16,15 @@ trap 'rm -rf "$out"' EXIT
 declare -A per
 for part in measured baseline; do
     KVBENCH_COUNT=$part valgrind --tool=callgrind --collect-atstart=no --instr-atstart=no \
-        --callgrind-out-file="$out/$part.out" ${CALLGRIND_OPTS:-} "$@" \
+        --callgrind-out-file="$out/$part.out.%p" ${CALLGRIND_OPTS:-} "$@" \
         >"$out/$part.stdout" 2>"$out/$part.stderr" || {
         echo "$part run failed; its last lines:" >&2
         tail -5 "$out/$part.stderr" >&2
         exit 1
     }
-    total=$(awk '/^(summary|totals):/ {print $2; exit}' "$out/$part.out")
+    # One file a process: a child the program forks (the game's network
+    # code does) would otherwise write over the parent's counts.
+    total=$(awk '/^(summary|totals):/ {t += $2; nextfile} END {print t}' "$out/$part".out.*)
     runs=$(sed -n "s/^kvbench counted parts: .*$part \([0-9]*\).*/\1/p" "$out/$part.stderr" | tail -1)
     if [ -z "$runs" ] || [ "$runs" = 0 ] || [ -z "$total" ]; then
         echo "the $part part never ran under the count" >&2
