@@ -7,7 +7,8 @@
 // Each pair is timed alternately in the same run, so the machine's load
 // falls on both alike. KV_BENCH_ONLY=<option id> turns on only that one of
 // the frame's effect options (hair, particles, obj, trails), to see what
-// each costs.
+// each costs. For the instruction counts of the frame, LP_NUM_THREADS=0
+// keeps the software renderer's drawing on the counted thread.
 #include <benchmark/benchmark.h>
 
 #include <GL/glew.h>
@@ -52,6 +53,7 @@ namespace
 const int BOUT_FRAMES = 400;
 game_rules_t bench_rules;
 double hair_ratio = 0, flame_ratio = 0, frame_ratio = 0;
+const double HAIR_LIMIT = 0.1, FLAME_LIMIT = 0.5;
 
 void ensure_world()
 {
@@ -79,7 +81,10 @@ void dynamic_hair(int player)
 
 // Runs the match frame by frame; per frame, the bare engine step and the
 // measured work, each timed, from the same world.
-template <class Work> void against_bare_step(benchmark::State &state, Work work, double &ratio)
+// KVBENCH_SLOWED adds `limit` times the bare step to the work, which puts
+// the ratio past its limit.
+template <class Work>
+void against_bare_step(benchmark::State &state, Work work, double &ratio, double limit)
 {
     using clock = std::chrono::steady_clock;
     kvbench::Snapshot snapshot;
@@ -94,10 +99,18 @@ template <class Work> void against_bare_step(benchmark::State &state, Work work,
         kvbench::to_next_frame(&turn);
         snapshot.save();
         clock::time_point t0 = clock::now();
-        kvbench::bare_engine_step();
+        {
+            kvbench::Counted part(kvbench::BASELINE);
+            kvbench::bare_engine_step();
+        }
         clock::time_point t1 = clock::now();
         snapshot.restore();
-        work();
+        {
+            kvbench::Counted part(kvbench::MEASURED);
+            work();
+            if (kvbench::slowed())
+                kvbench::burn(limit * kvbench::seconds(t0, t1));
+        }
         clock::time_point t2 = clock::now();
         step_game(0);
         bare += kvbench::seconds(t0, t1);
@@ -125,7 +138,7 @@ void BM_hair_step(benchmark::State &state)
             for (int p = 0; p < 4; p++)
                 hair[p].step(false);
         },
-        hair_ratio);
+        hair_ratio, HAIR_LIMIT);
 }
 BENCHMARK(BM_hair_step)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(2000);
 
@@ -156,7 +169,7 @@ void BM_particle_update(benchmark::State &state)
                 live += contexts[i].GetGroupCount();
             }
         },
-        flame_ratio);
+        flame_ratio, FLAME_LIMIT);
     state.counters["live_particles"] = (double)live;
 }
 BENCHMARK(BM_particle_update)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(2000);
@@ -254,14 +267,20 @@ void BM_frame_with_effects(benchmark::State &state)
         advance();
         set_effects(false);
         clock::time_point t0 = clock::now();
-        dsDrawFrame(W, H, &fns, 0);
-        glFinish();
+        {
+            kvbench::Counted part(kvbench::BASELINE);
+            dsDrawFrame(W, H, &fns, 0);
+            glFinish();
+        }
         clock::time_point t1 = clock::now();
         set_effects(true);
-        dsDrawFrame(W, H, &fns, 0);
-        glFinish();
-        if (kvbench::slowed())
-            kvbench::burn(kvbench::seconds(t0, t1));
+        {
+            kvbench::Counted part(kvbench::MEASURED);
+            dsDrawFrame(W, H, &fns, 0);
+            glFinish();
+            if (kvbench::slowed())
+                kvbench::burn(kvbench::seconds(t0, t1));
+        }
         clock::time_point t2 = clock::now();
         without += kvbench::seconds(t0, t1);
         with += kvbench::seconds(t1, t2);
@@ -279,7 +298,10 @@ void BM_frame_with_effects(benchmark::State &state)
     state.counters["samples_a_pixel"] = samples;
     state.counters["match_frame"] = get_worldstate()->match_frame;
 }
-BENCHMARK(BM_frame_with_effects)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+BENCHMARK(BM_frame_with_effects)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kvbench::frames_or(60));
 
 } // namespace
 
@@ -297,11 +319,13 @@ int main(int argc, char **argv)
     const char *bare = "the bare physics step of the same grappling frames (engine collide and "
                        "step only), totals over the run";
     if (hair_ratio > 0)
-        kvbench::report_ratio("hair step, four players of 16 strands", bare, hair_ratio, 0.1);
+        kvbench::report_share("hair step, four players of 16 strands", bare, hair_ratio,
+                              HAIR_LIMIT);
     if (flame_ratio > 0)
-        kvbench::report_ratio("ten flames stepped", bare, flame_ratio, 0.5);
+        kvbench::report_share("ten flames stepped", bare, flame_ratio, FLAME_LIMIT);
     if (frame_ratio > 0)
-        kvbench::report_ratio("1280x720 grappling frame with every effect", "the same frame with "
+        kvbench::report_ratio("1280x720 grappling frame with every effect",
+                              "the same frame with "
                               "the effects off, in the game's window, median of alternating pairs",
                               frame_ratio, 1.5);
     benchmark::Shutdown();

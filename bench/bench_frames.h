@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "bench_report.h"
 #include "kv_game.h"
 #include "kv_network.h"
 #include "rules.h"
@@ -55,8 +56,9 @@ inline int listen_local(int backlog, int *port)
 // Mean nanoseconds of one frame step over the benchmark's iterations;
 // restart() sets a match up again whenever fewer than 20 of match_frames
 // are left (or it is over or between turns).
+// `part` marks the frames for the instruction counts (bench_report.h).
 template <typename Restart>
-double mean_frame_ns(benchmark::State &state, int match_frames, Restart restart)
+double mean_frame_ns(benchmark::State &state, int match_frames, Restart restart, Part part = OTHER)
 {
     using clock = std::chrono::steady_clock;
     long frames = 0;
@@ -70,7 +72,10 @@ double mean_frame_ns(benchmark::State &state, int match_frames, Restart restart)
             state.ResumeTiming();
         }
         auto t0 = clock::now();
-        simLoop(0);
+        {
+            Counted counted(part);
+            simLoop(0);
+        }
         total += std::chrono::duration<double, std::nano>(clock::now() - t0).count();
         frames++;
     }

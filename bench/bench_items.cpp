@@ -28,6 +28,9 @@ namespace
 // Item files of 1, 10 and 100 lines, each line one the reader takes: the
 // first lines of a player's full file, its rows repeated past its end.
 const int LINE_COUNTS[] = {1, 10, 100};
+// Limits against the read-only floor: a little above what the reader
+// costs now (1.1, 2.3 and 7.6 times), so that a slower reader shows.
+const double LOAD_LIMITS[] = {1.5, 3.0, 10.0};
 std::string item_dir, item_paths[3];
 
 void ensure_files()
@@ -97,11 +100,17 @@ void BM_load_customs(benchmark::State &state)
     std::vector<double> ratios, spent;
     for (auto _ : state) {
         const double t0 = kvbench::cpu_seconds();
-        benchmark::DoNotOptimize(read_lines(path));
+        {
+            kvbench::Counted part(kvbench::BASELINE);
+            benchmark::DoNotOptimize(read_lines(path));
+        }
         const double t1 = kvbench::cpu_seconds();
-        benchmark::DoNotOptimize(load_customs(path, rec));
-        if (kvbench::slowed())
-            kvbench::burn(2 * (t1 - t0));
+        {
+            kvbench::Counted part(kvbench::MEASURED);
+            benchmark::DoNotOptimize(load_customs(path, rec));
+            if (kvbench::slowed())
+                kvbench::burn(LOAD_LIMITS[which] * (t1 - t0));
+        }
         const double t2 = kvbench::cpu_seconds();
         ratios.push_back((t2 - t1) / (t1 - t0));
         spent.push_back(t2 - t1);
@@ -185,6 +194,8 @@ void BM_trails_frame(benchmark::State &state)
         double t1 = kvbench::cpu_seconds();
         use_set(on_set);
         update_trails();
+        if (kvbench::slowed())
+            kvbench::burn(0.05 * (t1 - t0));
         double t2 = kvbench::cpu_seconds();
         use_set(off_set);
         update_trails();
@@ -220,16 +231,22 @@ int main(int argc, char **argv)
     for (int i = 0; i < 3; i++) {
         if (load_ratio[i] == 0)
             continue;
-        const std::string what = "load_customs, " + std::to_string(LINE_COUNTS[i]) + (LINE_COUNTS[i] == 1 ? " line (" : " lines (") +
+        const std::string what = "load_customs, " + std::to_string(LINE_COUNTS[i]) +
+                                 (LINE_COUNTS[i] == 1 ? " line (" : " lines (") +
                                  std::to_string(load_us[i]).substr(0, 5) + " us)";
         kvbench::report_ratio(what.c_str(),
                               "fgets over the same file, read only; median of 3000 alternating "
                               "rounds, processor time",
-                              load_ratio[i], 0);
+                              load_ratio[i], LOAD_LIMITS[i]);
     }
-    if (with_trails > 0 && without_trails > 0)
-        printf("frame with trails %.2f us, without %.2f us, ratio %.4f (at most 1.03)\n",
-               with_trails * 1e6, without_trails * 1e6, with_trails / without_trails);
+    if (with_trails > 0 && without_trails > 0) {
+        printf("frame with trails %.2f us, without %.2f us\n", with_trails * 1e6,
+               without_trails * 1e6);
+        kvbench::report_ratio("grappling frame with 16 trails",
+                              "the same frames without them; the trails' step timed beside "
+                              "the frame, processor time, totals over 2000 frames",
+                              with_trails / without_trails, 1.03);
+    }
     if (!item_dir.empty()) {
         for (const std::string &p : item_paths)
             unlink(p.c_str());

@@ -69,7 +69,9 @@ void settle(bool want_up)
 
 void run_frames(benchmark::State &state, int slot)
 {
-    per_frame[slot] = kvbench::mean_frame_ns(state, MATCH_FRAMES, restart_match);
+    // For the instruction counts the unconnected frame is the baseline.
+    per_frame[slot] = kvbench::mean_frame_ns(state, MATCH_FRAMES, restart_match,
+                                             slot == 0 ? kvbench::BASELINE : kvbench::OTHER);
 }
 
 // What the frame step does for the network, and nothing else: a pending
@@ -89,10 +91,13 @@ void time_network_step(benchmark::State &state, int slot)
     // After the frames: the same state, its steps in blocks.
     for (int round = 0; round < 201; round++) {
         const double t0 = kvbench::thread_cpu_seconds();
-        for (int i = 0; i < block; i++)
+        for (int i = 0; i < block; i++) {
+            // The network step of a connected state is the code measured.
+            kvbench::Counted part(slot > 0 ? kvbench::MEASURED : kvbench::OTHER);
             network_step();
-        if (kvbench::slowed())
-            kvbench::burn(0.05 * per_frame[0] * 1e-9 * block);
+            if (kvbench::slowed())
+                kvbench::burn(0.05 * per_frame[0] * 1e-9);
+        }
         const double t1 = kvbench::thread_cpu_seconds();
         each.push_back((t1 - t0) / block * 1e9);
     }

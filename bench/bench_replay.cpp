@@ -168,15 +168,37 @@ double read_ratio_off = 0, read_ratio_on = 0, short_to_long_off = 0, short_to_lo
        short_scan_to_long = 0;
 double scan_ms = 0, read_off_ms = 0, read_on_ms = 0, short_off_ms = 0, short_on_ms = 0;
 
+// Rounds of the read comparison; KVBENCH_READS sets fewer for a run under
+// a profiler.
+int read_runs()
+{
+    const char *v = getenv("KVBENCH_READS");
+    const int n = v ? atoi(v) : 0;
+    return n >= 1 ? n : 15;
+}
+
 // Reading into the history against the plain scan of the same file, each
 // run of one interleaved with a run of the other, for both files and with
 // the replay cache off (no cache allocated) and on.
 void BM_read_against_scan(benchmark::State &state)
 {
     ensure_replay();
-    const int runs = 15;
+    const int runs = read_runs();
     std::vector<double> scan[2], off[2], on[2];
     const char *paths[2] = {REPLAY, SHORT_REPLAY};
+    // The deliberate slowing: a fixed cost a read, a tenth of the long
+    // file's scan, as a per-read start-up cost that crept in would add.
+    double t_extra = 0;
+    if (kvbench::slowed()) {
+        const double t0 = kvbench::cpu_seconds();
+        benchmark::DoNotOptimize(plain_scan(REPLAY));
+        t_extra = 0.1 * (kvbench::cpu_seconds() - t0);
+    }
+    auto read = [t_extra](const char *path) {
+        benchmark::DoNotOptimize(file_load_history_full(path));
+        if (t_extra > 0)
+            kvbench::burn(t_extra);
+    };
     for (auto _ : state) {
         for (int r = 0; r < runs; r++) {
             for (int k = 0; k < 2; k++) {
@@ -188,14 +210,19 @@ void BM_read_against_scan(benchmark::State &state)
                 delete_world_cache();
                 delete_sound_cache();
                 double t2 = kvbench::cpu_seconds();
-                benchmark::DoNotOptimize(file_load_history_full(paths[k]));
+                {
+                    // The instruction counts: the short read with the
+                    // cache off (the default) against the long one.
+                    kvbench::Counted part(k == 1 ? kvbench::MEASURED : kvbench::BASELINE);
+                    read(paths[k]);
+                }
                 double t3 = kvbench::cpu_seconds();
                 options[OPT_REPLAYCACHE].value = 1;
                 init_player_cache();
                 init_world_cache();
                 init_sound_cache();
                 double t4 = kvbench::cpu_seconds();
-                benchmark::DoNotOptimize(file_load_history_full(paths[k]));
+                read(paths[k]);
                 double t5 = kvbench::cpu_seconds();
                 scan[k].push_back(t1 - t0);
                 off[k].push_back(t3 - t2);
@@ -321,6 +348,10 @@ int presim_passes()
 void profile_pass(bool on)
 {
 #if __has_include(<valgrind/callgrind.h>)
+    // The counted parts' own collection (bench/count_instructions.sh)
+    // needs every pass instrumented.
+    if (getenv("KVBENCH_COUNT"))
+        return;
     if (on) {
         CALLGRIND_START_INSTRUMENTATION;
     } else {
@@ -354,9 +385,13 @@ int step_frame(bool self_check, double *seconds, double *bare)
     }
     kvbench::InFrameAnchor::on();
     const double t0 = kvbench::cpu_seconds();
-    const int f = step_game_replaycache(false);
-    if (kvbench::slowed())
-        kvbench::burn(0.2 * (kvbench::InFrameAnchor::bare - bare0));
+    int f;
+    {
+        kvbench::Counted part(kvbench::MEASURED);
+        f = step_game_replaycache(false);
+        if (kvbench::slowed())
+            kvbench::burn(0.2 * (kvbench::InFrameAnchor::bare - bare0));
+    }
     *seconds = kvbench::cpu_seconds() - t0 - (kvbench::InFrameAnchor::spent - spent0);
     kvbench::InFrameAnchor::off();
     *bare = kvbench::InFrameAnchor::bare - bare0;
@@ -483,13 +518,23 @@ int main(int argc, char **argv)
                scan_ms, read_off_ms, read_ratio_off, read_on_ms, read_ratio_on, short_off_ms,
                short_to_long_off, short_on_ms, short_to_long_on, short_scan_to_long,
                (double)size_of(SHORT_REPLAY) / (double)size_of(REPLAY));
+    if (short_to_long_off > 0) {
+        // A read's fixed cost (the new game, the items and sounds looked
+        // up again) is what keeps a short replay from costing its share.
+        const char *how = "the 4000-frame replay read in the same run (the short file is 0.125 of "
+                          "it); processor time, medians of 15 interleaved rounds";
+        kvbench::report_share("500-frame replay read, cache off", how, short_to_long_off, 0.15);
+        kvbench::report_share("500-frame replay read, cache on", how, short_to_long_on, 0.15);
+    }
     if (cost_ratio > 0) {
-        kvbench::report_ratio("pre-simulation frame", "the bare engine step inside the same "
+        kvbench::report_ratio("pre-simulation frame",
+                              "the bare engine step inside the same "
                               "frames, after the frame's own changes; processor time, median of "
                               "the timed passes",
                               cost_ratio, 1.02);
-        printf("  against the bare step on the world before the frame's changes: %.3f\n",
-               before_changes_ratio);
+        printf("  the game's own code is %.1f%% of the frame; against the bare step on the world "
+               "before the frame's changes: %.3f\n",
+               100 * (1 - 1 / cost_ratio), before_changes_ratio);
     }
     if (presim_fps > 0 && bare_fps > 0)
         printf("pre-simulation %.0f frames/s, bare engine step %.0f frames/s, cost ratio %.3f "

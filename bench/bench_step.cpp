@@ -43,8 +43,8 @@ void ensure_world()
     kvbench::bout_rules(&bench_rules, BOUT_FRAMES + 10);
 }
 
-double game_time = 0, bare_time = 0, before_time = 0, contacts_per_frame = 0,
-       injury_per_frame = 0, hits_per_frame = 0;
+double game_time = 0, bare_time = 0, before_time = 0, contacts_per_frame = 0, injury_per_frame = 0,
+       hits_per_frame = 0;
 
 // Each frame of a running match: first the bare engine step on the world
 // as the previous frame left it (the bodies put back after it), then the
@@ -81,9 +81,13 @@ void BM_step_game(benchmark::State &state)
         const double hook_before = kvbench::InFrameAnchor::spent;
         kvbench::InFrameAnchor::on();
         const double t2 = kvbench::cpu_seconds();
-        step_game(0);
-        if (kvbench::slowed())
-            kvbench::burn(t1 - t0);
+        {
+            // The anchor inside marks its own bare step as the baseline.
+            kvbench::Counted part(kvbench::MEASURED);
+            step_game(0);
+            if (kvbench::slowed())
+                kvbench::burn(t1 - t0);
+        }
         const double t3 = kvbench::cpu_seconds();
         kvbench::InFrameAnchor::off();
         const double spent = (t3 - t2) - (kvbench::InFrameAnchor::spent - hook_before);
@@ -114,7 +118,10 @@ void BM_step_game(benchmark::State &state)
     state.counters["hit_damage_per_frame"] = hits_per_frame;
 }
 
-BENCHMARK(BM_step_game)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(4000);
+BENCHMARK(BM_step_game)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(kvbench::frames_or(4000));
 
 } // namespace
 
@@ -130,12 +137,14 @@ int main(int argc, char **argv)
                "frame (hits %.1f)\n",
                game_time * 1e6, bare_time * 1e6, before_time * 1e6, contacts_per_frame,
                injury_per_frame, hits_per_frame);
-        kvbench::report_ratio("step_game", "the bare engine step inside the same frames, after "
-                              "the frame's own changes; processor time, totals over 4000 frames",
-                              game_time / bare_time, 0);
-        printf("  the engine's step is %.1f%% of the frame; the anchor before the frame's changes "
-               "would give %.3f\n",
-               100 * bare_time / game_time, game_time / before_time);
+        kvbench::report_ratio("step_game",
+                              "the bare engine step inside the same frames, after "
+                              "the frame's own changes; processor time, totals over the frames",
+                              game_time / bare_time, 1.05);
+        printf("  the game's own code is %.1f%% of the frame, the engine's step %.1f%%; the "
+               "anchor before the frame's changes would give %.3f\n",
+               100 * (game_time - bare_time) / game_time, 100 * bare_time / game_time,
+               game_time / before_time);
     }
     benchmark::Shutdown();
     return 0;

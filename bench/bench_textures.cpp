@@ -5,17 +5,19 @@
 //   ratios, processor time). Run-length and colour-mapped images of the
 //   same size are reported against the same floor.
 // - A model's MD5 digest beside parsing the same file; each of the two
-//   starts from its own warm-up, so neither inherits the allocator's state
-//   the other left.
+//   starts from its own warm-up, and the allocator's thresholds are fixed,
+//   so neither inherits the allocator's state the cases before it left.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
 
 #include <cmath>
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -39,6 +41,9 @@ std::string temp_path(const char *name)
 struct Image {
     const char *what;
     int type, depth;
+    // At most this many times the floor: three for uncompressed images;
+    // the others no worse than they decoded value by value (7.0 and 3.0).
+    double limit;
     std::string path;
 };
 
@@ -46,10 +51,10 @@ struct Image {
 std::vector<Image> &images()
 {
     static std::vector<Image> all = {
-        {"uncompressed 32-bit", 2, 32, ""},
-        {"uncompressed 24-bit", 2, 24, ""},
-        {"run-length 32-bit", 10, 32, ""},
-        {"colour-mapped 8-bit", 1, 8, ""},
+        {"uncompressed 32-bit", 2, 32, 3.0, ""},
+        {"uncompressed 24-bit", 2, 24, 3.0, ""},
+        {"run-length 32-bit", 10, 32, 7.0, ""},
+        {"colour-mapped 8-bit", 1, 8, 3.0, ""},
     };
     return all;
 }
@@ -58,13 +63,29 @@ const std::string &image_file(Image &im)
 {
     if (!im.path.empty())
         return im.path;
-    im.path = temp_path((std::to_string(im.type) + "_" + std::to_string(im.depth) + ".tga").c_str());
+    im.path =
+        temp_path((std::to_string(im.type) + "_" + std::to_string(im.depth) + ".tga").c_str());
     std::ofstream f(im.path, std::ios::binary);
     const bool mapped = im.type == 1;
     // A colour map of 256 entries of 24 bits where the image has one.
-    unsigned char header[18] = {0, (unsigned char)(mapped ? 1 : 0), (unsigned char)im.type, 0, 0,
-                                0, (unsigned char)(mapped ? 1 : 0), (unsigned char)(mapped ? 24 : 0),
-                                0, 0, 0, 0, 0, 4, 0, 4, (unsigned char)im.depth, 8};
+    unsigned char header[18] = {0,
+                                (unsigned char)(mapped ? 1 : 0),
+                                (unsigned char)im.type,
+                                0,
+                                0,
+                                0,
+                                (unsigned char)(mapped ? 1 : 0),
+                                (unsigned char)(mapped ? 24 : 0),
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                4,
+                                0,
+                                4,
+                                (unsigned char)im.depth,
+                                8};
     f.write((const char *)header, sizeof header);
     if (mapped) {
         std::string map(256 * 3, '\0');
@@ -113,8 +134,8 @@ __attribute__((noinline)) unsigned bulk_read_and_swap(const char *path, int comp
     if (mapped) {
         unsigned char map[256 * 3];
         got = fread(map, 1, sizeof map, f);
-        std::vector<unsigned char> index(pixels);
-        got = fread(index.data(), 1, pixels, f);
+        std::unique_ptr<unsigned char[]> index(new unsigned char[pixels]);
+        got = fread(index.get(), 1, pixels, f);
         for (size_t i = 0; i < got; i++) {
             const unsigned char *e = map + index[i] * 3;
             out[i * 3 + 0] = e[2];
@@ -157,11 +178,17 @@ void BM_TgaDecodeAgainstBulkRead(benchmark::State &state)
     benchmark::DoNotOptimize(decode(path));
     for (auto _ : state) {
         const double t0 = kvbench::thread_cpu_seconds();
-        benchmark::DoNotOptimize(bulk_read_and_swap(path, comp, mapped));
+        {
+            kvbench::Counted part(kvbench::BASELINE);
+            benchmark::DoNotOptimize(bulk_read_and_swap(path, comp, mapped));
+        }
         const double t1 = kvbench::thread_cpu_seconds();
-        benchmark::DoNotOptimize(decode(path));
-        if (kvbench::slowed())
-            kvbench::burn(3 * (t1 - t0));
+        {
+            kvbench::Counted part(kvbench::MEASURED);
+            benchmark::DoNotOptimize(decode(path));
+            if (kvbench::slowed())
+                kvbench::burn(im.limit * (t1 - t0));
+        }
         const double t2 = kvbench::thread_cpu_seconds();
         ratios.push_back((t2 - t1) / (t1 - t0));
         state.SetIterationTime(t2 - t1);
@@ -222,7 +249,8 @@ void parse_once(const char *path)
 
 double digest_ms = 0, parse_ms = 0;
 
-template <void (*Work)(const char *)> void timed(benchmark::State &state, double &ms)
+template <void (*Work)(const char *)>
+void timed(benchmark::State &state, double &ms, kvbench::Part counted)
 {
     const char *path = model_file().c_str();
     for (int i = 0; i < 3; i++)
@@ -230,7 +258,13 @@ template <void (*Work)(const char *)> void timed(benchmark::State &state, double
     std::vector<double> each;
     for (auto _ : state) {
         const double t0 = kvbench::thread_cpu_seconds();
-        Work(path);
+        {
+            kvbench::Counted part(counted);
+            Work(path);
+            // The digest is the code measured; the parse its baseline.
+            if (counted == kvbench::MEASURED && kvbench::slowed())
+                kvbench::burn(parse_ms > 0 ? parse_ms * 1e-3 : 0.01);
+        }
         const double t1 = kvbench::thread_cpu_seconds();
         each.push_back(t1 - t0);
         state.SetIterationTime(t1 - t0);
@@ -238,22 +272,27 @@ template <void (*Work)(const char *)> void timed(benchmark::State &state, double
     ms = kvbench::median_of(each) * 1e3;
 }
 
-void BM_ModelDigest(benchmark::State &state)
-{
-    timed<digest_once>(state, digest_ms);
-}
-BENCHMARK(BM_ModelDigest)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
-
 void BM_ModelParse(benchmark::State &state)
 {
-    timed<parse_once>(state, parse_ms);
+    timed<parse_once>(state, parse_ms, kvbench::BASELINE);
 }
 BENCHMARK(BM_ModelParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
+
+void BM_ModelDigest(benchmark::State &state)
+{
+    timed<digest_once>(state, digest_ms, kvbench::MEASURED);
+}
+BENCHMARK(BM_ModelDigest)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The allocator moves its thresholds up as large blocks are freed (the
+    // decode's 4 MB images): fixed at their defaults, every case gets the
+    // same allocator whatever ran before it, and its warm-up does the rest.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     const char *floor = "the file read in bulk and its channels swapped (colour map looked up), "
@@ -262,14 +301,17 @@ int main(int argc, char **argv)
         if (decode_ratio[i] == 0)
             continue;
         const std::string what = std::string("TGA decode, ") + images()[i].what;
-        // Uncompressed images are held to three times their floor; the
-        // others decode value by value and are reported.
-        kvbench::report_ratio(what.c_str(), floor, decode_ratio[i], images()[i].type == 2 ? 3 : 0);
+        kvbench::report_ratio(what.c_str(), floor, decode_ratio[i], images()[i].limit);
     }
-    if (digest_ms > 0 && parse_ms > 0)
-        printf("model digest %.2f ms, parse %.2f ms (medians, processor time, each after its own "
-               "warm-up)\n",
-               digest_ms, parse_ms);
+    if (digest_ms > 0 && parse_ms > 0) {
+        printf("model digest %.2f ms, parse %.2f ms\n", digest_ms, parse_ms);
+        // The digest tells a model already parsed from one to read: it must
+        // stay well below the parse it saves.
+        kvbench::report_share("model digest",
+                              "the parse of the same file; processor time, "
+                              "medians of 50, each case after its own warm-up",
+                              digest_ms / parse_ms, 0.25);
+    }
     for (Image &im : images())
         if (!im.path.empty())
             remove(im.path.c_str());

@@ -16,6 +16,7 @@
 
 #include <ode/ode.h>
 
+#include "bench_report.h"
 #include "beatdown.h"
 #include "blood.h"
 #include "collide.h"
@@ -245,11 +246,16 @@ struct InFrameAnchor {
     {
         if (space != get_space())
             return;
+        // Neither the frame's count nor the baseline's takes the snapshot.
+        Counted hook_part(OTHER);
         const double t0 = cpu_seconds();
         snapshot.save();
         const long contacts = fighter_contacts;
         const double t1 = cpu_seconds();
-        bare_engine_step();
+        {
+            Counted part(BASELINE);
+            bare_engine_step();
+        }
         const double t2 = cpu_seconds();
         snapshot.restore();
         fighter_contacts = contacts;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -79,30 +80,86 @@ struct job_result_t {
 };
 
 int num_threads = 0;
+// The job the calling worker runs; null on other threads.
+thread_local const job_context_t *current_job = nullptr;
+
+// One slot of the pool: a worker that lives as long as the pool and runs
+// the slot's jobs one after another, so that a reload (every replay read,
+// every new game) hands its jobs to waiting threads instead of starting and
+// joining new ones.
+struct Slot {
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable changed;
+    void (*job)(int) = nullptr; // the job waiting or running; null when idle
+    const job_context_t *context = nullptr;
+    bool quit = false;
+};
+
+void worker(Slot *s)
+{
+    std::unique_lock<std::mutex> lock(s->mutex);
+    for (;;) {
+        s->changed.wait(lock, [s] { return s->job || s->quit; });
+        if (!s->job)
+            break;
+        void (*job)(int) = s->job;
+        const job_context_t *c = s->context;
+        lock.unlock();
+        current_job = c;
+        job(c->player);
+        current_job = nullptr;
+        lock.lock();
+        s->job = nullptr;
+        s->changed.notify_all();
+    }
+    lock.unlock();
+    // The library's per-thread data (its error text, set by any failed
+    // file or image call) is freed only for its own threads: this one
+    // frees it before it ends.
+    SDL_TLSCleanup();
+}
+
 // Never destroyed: a thread object destroyed while joinable ends the
 // process, and a forked child (a death test) holds copies of the parent's
 // objects whose threads it cannot join.
-std::vector<std::thread> &customs_threads = *new std::vector<std::thread>();
+std::vector<std::unique_ptr<Slot>> &slots = *new std::vector<std::unique_ptr<Slot>>();
 std::vector<std::unique_ptr<job_context_t>> &contexts =
     *new std::vector<std::unique_ptr<job_context_t>>();
-std::thread &customs_main_thread = *new std::thread();
 
 // A program that ends without destroy_customs_threads (a test, an early
-// exit) still waits for its workers, before the records and locks they
-// use go away: registered once the program runs, this handler comes
-// before every static destructor. Only the process that started the
-// workers can wait for them.
+// exit) still ends its workers, before the records and locks they use go
+// away: registered once the program runs, this handler comes before every
+// static destructor. Only the process that started the workers can wait
+// for them.
 pid_t pool_owner = 0;
+
+// Waits until the slot's job (if any) has ended.
+void wait_slot(Slot &s)
+{
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.changed.wait(lock, [&s] { return !s.job; });
+}
+
+// Ends every worker once its job is done; the pool is then empty.
+void end_workers()
+{
+    for (auto &s : slots) {
+        {
+            std::lock_guard<std::mutex> lock(s->mutex);
+            s->quit = true;
+        }
+        s->changed.notify_all();
+        if (s->thread.joinable())
+            s->thread.join();
+    }
+}
 
 void join_at_exit()
 {
     if (getpid() != pool_owner)
         return;
-    for (std::thread &t : customs_threads)
-        if (t.joinable())
-            t.join();
-    if (customs_main_thread.joinable())
-        customs_main_thread.join();
+    end_workers();
 }
 // The newest job of (kind, player); older results are dropped. Main
 // thread only.
@@ -110,8 +167,6 @@ int job_generation[2][4];
 
 std::mutex results_mutex;
 std::vector<std::unique_ptr<job_result_t>> results;
-
-thread_local const job_context_t *current_job = nullptr;
 
 bool fighter_slot(int player)
 {
@@ -381,8 +436,8 @@ void run_job(int kind, int player)
 
 void join_slot(int slot)
 {
-    if (slot >= 0 && slot < (int)customs_threads.size() && customs_threads[slot].joinable())
-        customs_threads[slot].join();
+    if (slot >= 0 && slot < (int)slots.size())
+        wait_slot(*slots[slot]);
 }
 
 } // namespace
@@ -395,22 +450,17 @@ void init_customs_threads(int count)
         count = 1;
     if (count > 8)
         count = 8;
-    join_customs_threads();
-    if (customs_main_thread.joinable())
-        customs_main_thread.join();
     if (!pool_owner) {
         pool_owner = getpid();
         std::atexit(join_at_exit);
     }
+    end_workers();
     num_threads = count;
-    customs_threads.clear();
-    customs_threads.resize(count);
+    slots.clear();
+    for (int i = 0; i < count; i++)
+        slots.emplace_back(new Slot());
     contexts.clear();
     contexts.resize(count);
-    // The supervisor joins nothing: only the main thread joins the slots,
-    // so that no slot is ever joined from two threads and the shutdown
-    // cannot wait for it.
-    customs_main_thread = std::thread([] {});
 }
 
 void init_customs_threads()
@@ -421,9 +471,10 @@ void init_customs_threads()
 
 void destroy_customs_threads()
 {
-    join_customs_threads();
-    if (customs_main_thread.joinable())
-        customs_main_thread.join();
+    end_workers();
+    slots.clear();
+    contexts.clear();
+    num_threads = 0;
     clear_customs_results();
 }
 
@@ -460,15 +511,17 @@ void add_customs_thread(int kind, int player, void (*job)(int))
     contexts[slot].reset(new job_context_t());
     job_context_t *c = contexts[slot].get();
     fill_context(*c, kind, player);
-    customs_threads[slot] = std::thread([c, job] {
-        current_job = c;
-        job(c->player);
-        current_job = nullptr;
-        // The library's per-thread data (its error text, set by any failed
-        // file or image call) is freed only for its own threads: this one
-        // frees it before it ends.
-        SDL_TLSCleanup();
-    });
+    Slot &s = *slots[slot];
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.job = job;
+        s.context = c;
+    }
+    // The worker starts with the slot's first job.
+    if (!s.thread.joinable())
+        s.thread = std::thread(worker, &s);
+    else
+        s.changed.notify_all();
 }
 
 void join_customs_threads()

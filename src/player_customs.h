@@ -10,16 +10,17 @@ extern std::atomic<bool> customs_loading;
 // The default head folders, two per player slot (slot x 2 + gender).
 extern const char *const custom_path[8];
 
-// Starts the pool with one slot per hardware thread (at most 8), or with
-// count slots (1..8).
+// Sets the pool up with one slot per hardware thread (at most 8), or with
+// count slots (1..8). Each slot's worker starts with its first job and then
+// waits for the next one, so reloads reuse it.
 void init_customs_threads();
 void init_customs_threads(int count);
-// Waits for every worker and the supervisor; the pool is then empty.
+// Waits for every job, then ends the workers; the pool is then empty.
 void destroy_customs_threads();
 int customs_num_threads();
 // The slot of a job of kind k (0 skin, 1 models) for player p.
 int customs_slot(int kind, int player);
-// Starts job(player) in its slot, after the slot's previous job ended.
+// Runs job(player) on its slot's worker, after the slot's previous job ended.
 void add_customs_thread(int kind, int player, void (*job)(int));
 // Waits for every worker, skin jobs of players 0..3 first.
 void join_customs_threads();

@@ -156,30 +156,80 @@ bool read_pixel(Stream &rw, const Header &h, const unsigned char *cmap, int cmap
     }
 }
 
-// Uncompressed 24- and 32-bit images: the file's bytes go straight into
-// the image a row at a time and blue and red trade places there. What the
-// file lacks at its end stays zero, as the value reader would give it.
-void read_true_colour_rows(Stream &rw, gl_texture_t *img)
+// Decodes count pixel values of the stream into out. True-colour values
+// of 24 and 32 bits go straight into place and blue and red trade places
+// there; colour-map indices are read a block at a time and looked up;
+// other depths go value by value. What the file lacks at its end reads as
+// zero bytes, as next_byte gives them. False when a colour-map index lies
+// past the map.
+bool read_values(Stream &rw, const Header &h, const unsigned char *cmap, int cmap_entries, int comp,
+                 unsigned char *out, size_t count)
 {
-    const int comp = img->components;
-    const size_t row = (size_t)img->width * comp;
-    unsigned char *p = img->pixels;
-    for (int y = 0; y < img->height; y++, p += row) {
-        const size_t got = rw.ended ? 0 : read_bytes(rw, p, row);
-        if (got < row)
-            memset(p + got, 0, row - got);
-        for (unsigned char *q = p, *end = p + row; q < end; q += comp)
+    const bool true_colour =
+        (h.image_type == 2 || h.image_type == 10) && (h.depth == 24 || h.depth == 32);
+    if (true_colour) {
+        const size_t n = count * comp;
+        const size_t got = rw.ended ? 0 : read_bytes(rw, out, n);
+        if (got < n)
+            memset(out + got, 0, n - got);
+        for (unsigned char *q = out, *end = out + n; q < end; q += comp)
             std::swap(q[0], q[2]);
+        return true;
+    }
+    if (h.image_type == 1 || h.image_type == 9) {
+        unsigned char index[4096];
+        while (count > 0) {
+            const size_t n = std::min(count, sizeof index);
+            const size_t got = rw.ended ? 0 : read_bytes(rw, index, n);
+            if (got < n)
+                memset(index + got, 0, n - got);
+            for (size_t i = 0; i < n; i++, out += 3) {
+                if (index[i] >= cmap_entries)
+                    return false;
+                const unsigned char *e = cmap + index[i] * 3;
+                out[0] = e[2];
+                out[1] = e[1];
+                out[2] = e[0];
+            }
+            count -= n;
+        }
+        return true;
+    }
+    for (size_t i = 0; i < count; i++, out += comp)
+        if (!read_pixel(rw, h, cmap, cmap_entries, out))
+            return false;
+    return true;
+}
+
+// Writes one decoded pixel count times from p on; a size the compiler
+// knows for each pixel width, so a run costs a store a pixel.
+template <int Comp> void repeat_as(unsigned char *p, const unsigned char *value, size_t count)
+{
+    for (size_t i = 0; i < count; i++, p += Comp)
+        memcpy(p, value, Comp);
+}
+
+void repeat_value(unsigned char *p, const unsigned char *value, int comp, size_t count)
+{
+    switch (comp) {
+    case 1:
+        memset(p, value[0], count);
+        break;
+    case 2:
+        repeat_as<2>(p, value, count);
+        break;
+    case 3:
+        repeat_as<3>(p, value, count);
+        break;
+    default:
+        repeat_as<4>(p, value, count);
+        break;
     }
 }
 
 bool read_image(Stream &rw, const Header &h, const unsigned char *cmap, int cmap_entries,
                 gl_texture_t *img)
 {
-    if (h.image_type == 2 && (h.depth == 24 || h.depth == 32)) {
-        read_true_colour_rows(rw, img);
-        return true;
-    }
     const size_t total = (size_t)img->width * img->height;
     const int comp = img->components;
     unsigned char *p = img->pixels;
@@ -189,15 +239,16 @@ bool read_image(Stream &rw, const Header &h, const unsigned char *cmap, int cmap
         unsigned char value[4] = {0, 0, 0, 0};
         if (!read_pixel(rw, h, cmap, cmap_entries, value))
             return false;
-        for (size_t i = from; i < total; i++)
-            memcpy(img->pixels + i * comp, value, comp);
+        repeat_value(img->pixels + from * comp, value, comp, total - from);
         return true;
     };
     if (h.image_type < 9) {
-        for (size_t i = 0; i < total; i++, p += comp) {
+        // A row at a time.
+        const size_t row = (size_t)img->width;
+        for (size_t i = 0; i < total; i += row, p += row * comp) {
             if (rw.ended)
                 return fill_rest(i);
-            if (!read_pixel(rw, h, cmap, cmap_entries, p))
+            if (!read_values(rw, h, cmap, cmap_entries, comp, p, row))
                 return false;
         }
         return true;
@@ -213,14 +264,14 @@ bool read_image(Stream &rw, const Header &h, const unsigned char *cmap, int cmap
             return false;
         if (header & 0x80) {
             unsigned char value[4] = {0, 0, 0, 0};
-            if (!read_pixel(rw, h, cmap, cmap_entries, value))
+            if (!read_values(rw, h, cmap, cmap_entries, comp, value, 1))
                 return false;
-            for (size_t i = 0; i < count; i++, p += comp)
-                memcpy(p, value, comp);
+            repeat_value(p, value, comp, count);
+            p += count * comp;
         } else {
-            for (size_t i = 0; i < count; i++, p += comp)
-                if (!read_pixel(rw, h, cmap, cmap_entries, p))
-                    return false;
+            if (!read_values(rw, h, cmap, cmap_entries, comp, p, count))
+                return false;
+            p += count * comp;
         }
         done += count;
     }
@@ -373,8 +424,20 @@ void upload(GLuint target, gl_texture_t *img, bool alpha_to_white)
     GLint alignment;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, img->width, img->height, img->format,
-                      GL_UNSIGNED_BYTE, img->pixels);
+    // The texture is drawn with the plain linear filter set above, which
+    // never samples a mipmap level: an image whose sides are powers of two
+    // goes up as it is, without the chain of halved copies the library
+    // would build on the processor (most of a 1024 x 1024 image's cost).
+    // The library call stays for other sizes, which it scales to powers of
+    // two.
+    const bool power_of_two =
+        (img->width & (img->width - 1)) == 0 && (img->height & (img->height - 1)) == 0;
+    if (power_of_two)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img->width, img->height, 0, img->format,
+                     GL_UNSIGNED_BYTE, img->pixels);
+    else
+        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, img->width, img->height, img->format,
+                          GL_UNSIGNED_BYTE, img->pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 }
 

@@ -114,6 +114,34 @@ TEST_F(ItemLoading, ASlotsSecondJobStartsAfterItsFirstEnds)
     EXPECT_GE(second_start.load(), first_end.load());
 }
 
+std::thread::id job_thread;
+void note_thread(int)
+{
+    job_thread = std::this_thread::get_id();
+}
+
+// A reload hands its jobs to the slot's waiting worker: every replay read
+// reloads the items, and starting threads anew each time cost it.
+TEST_F(ItemLoading, ReloadsReuseTheSlotsWorkerUntilThePoolEnds)
+{
+    init_customs_threads(4);
+    add_customs_thread(1, 0, note_thread);
+    join_customs_threads();
+    const std::thread::id first = job_thread;
+    ASSERT_NE(first, std::thread::id());
+    EXPECT_NE(first, std::this_thread::get_id());
+    add_customs_thread(1, 0, note_thread);
+    join_customs_threads();
+    EXPECT_EQ(job_thread, first);
+
+    destroy_customs_threads();
+    EXPECT_EQ(customs_num_threads(), 0);
+    add_customs_thread(1, 0, note_thread);
+    join_customs_threads();
+    EXPECT_NE(job_thread, std::thread::id()) << "a job after the pool ended starts it again";
+    init_customs_threads(8);
+}
+
 TEST_F(ItemLoading, FourPlayersReloadedTwiceWhileTheMainThreadDrains)
 {
     InFolder f;

@@ -123,6 +123,21 @@ TEST_F(TgaReader, RunLengthPacketsRepeatOrCopy)
     ASSERT_NE(d.img, nullptr);
     EXPECT_EQ(d.pixels(),
               (Bytes{7, 8, 9, 7, 8, 9, 7, 8, 9, 7, 8, 9, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4}));
+
+    // Colour-mapped runs, packets running over a row's end (3 x 2): a raw
+    // packet of four indices, then one index twice.
+    TgaHeader m;
+    m.image_type = 9;
+    m.cmap_type = 1;
+    m.cmap_length = 3;
+    m.cmap_entry_size = 24;
+    m.width = 3;
+    m.height = 2;
+    m.depth = 8;
+    Decoded mapped;
+    read(m, {0, 0, 1, 0, 2, 0, 3, 0, 0, 0x03, 2, 1, 0, 2, 0x81, 1}, mapped);
+    ASSERT_NE(mapped.img, nullptr);
+    EXPECT_EQ(mapped.pixels(), (Bytes{0, 0, 3, 0, 2, 0, 1, 0, 0, 0, 0, 3, 0, 2, 0, 0, 2, 0}));
 }
 
 TEST_F(TgaReader, GreyAndColourMappedImages)
