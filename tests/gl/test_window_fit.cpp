@@ -146,8 +146,6 @@ std::string shots_folder()
 const char *const known_misfits[] = {
     "display 35", // the world editor: its buttons under the tabs,
                   // its fields take typed text on Enter only
-    "display 1:", // the server browser: its column headers over the list
-    "display 30 (Create Room)", // its buttons below the panel
 };
 
 std::string without_known_misfits(const std::string &report)
