@@ -37,15 +37,12 @@ namespace
 
 const int W = 1280, H = 720;
 
-class BrowserDraw : public ::testing::Test
+class BrowserDraw : public kvtest::WindowSuite<BrowserDraw>
 {
+  public:
+    static kvtest::WindowSpec window() { return {"browser draw test", W, H, false}; }
+
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NO_FATAL_FAILURE(gl.open("browser draw test", W, H, false));
-        InitKVFonts();
-    }
-    static void TearDownTestSuite() { gl.close(); }
     void SetUp() override
     {
         saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_HIGHDPI});
@@ -119,10 +116,7 @@ class BrowserDraw : public ::testing::Test
     kvtest::TempDir dir;
     Browser browser;
     Browser *saved_browser = nullptr;
-    static kvtest::GlWindow gl;
 };
-
-kvtest::GlWindow BrowserDraw::gl;
 
 TEST_F(BrowserDraw, TheSelectedRoomStandsOutAndTheOthersDoNot)
 {
