@@ -50,19 +50,27 @@ static bool fill_buffer(GLenum target, const void *data, size_t size)
     return true;
 }
 
+// Makes a name for buffer when it has none. A name the driver cannot give
+// is said on both streams and fails the upload (and with it the renderer's
+// start) rather than ending the game.
+static bool buffer_name(GLuint &buffer, const char *what)
+{
+    if (!buffer)
+        glGenBuffers(1, &buffer);
+    if (buffer)
+        return true;
+    printf("Failed to create %s\n\n", what);
+    fprintf(stderr, "Failed to create %s\n", what);
+    return false;
+}
+
 bool RENDEROBJECT::initdata(const char *data, size_t stride, int vcount, const unsigned *idx,
                             int icount, bool keep_env_copy)
 {
     vertex_count = vcount;
     index_count = icount;
 
-    if (!vertex_buffer)
-        glGenBuffers(1, &vertex_buffer);
-    // A name the driver cannot give fails the upload (and with it the
-    // renderer's start) rather than ending the game.
-    if (!vertex_buffer) {
-        printf("Failed to create vertex buffer\n\n");
-        fprintf(stderr, "Failed to create vertex buffer\n");
+    if (!buffer_name(vertex_buffer, "vertex buffer")) {
         no_buffer_name = true;
         vertex_count = index_count = 0;
         return true;
@@ -80,11 +88,7 @@ bool RENDEROBJECT::initdata(const char *data, size_t stride, int vcount, const u
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-    if (!index_buffer)
-        glGenBuffers(1, &index_buffer);
-    if (!index_buffer) {
-        printf("Failed to create element array buffer\n\n");
-        fprintf(stderr, "Failed to create element array buffer\n");
+    if (!buffer_name(index_buffer, "element array buffer")) {
         no_buffer_name = true;
         vertex_count = index_count = 0;
         return true;

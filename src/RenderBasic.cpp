@@ -606,15 +606,7 @@ void RenderBasic::Line(const float *from, const float *to, float width)
 {
     glDisable(GL_LIGHTING);
     glColor4fv(drawing_color);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glLineWidth(width);
-    glBegin(GL_LINES);
-    glVertex3fv(from);
-    glVertex3fv(to);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_LIGHTING);
+    draw_line_segment(from, to, width);
 }
 
 void RenderBasic::Square(float x, float y, float z, float, float, float size)

@@ -440,6 +440,11 @@ class RenderShader : public Render
     STOREDOBJECT *record(const Shape &shape, Kind kind, bool flag, int type, Texture2 *texture,
                 Texture2 *bumpmap, RENDEREFFECTS *effects);
     void add_occluder(float x, float y, float z, float radius);
+    // SphereHalf and SphereHalfEnv: the half sphere of a joint_param row
+    // (0..3), recorded as kind.
+    void record_half_sphere(const float *pos, const float *R, float radius, int type, int joint,
+                            Kind kind, bool flag, Texture2 *texture, Texture2 *bumpmap,
+                            RENDEREFFECTS *effects);
     void record_model(const Shape &s, bool flag, int type, Texture2 *texture,
                       Texture2 *bumpmap, RENDEREFFECTS *effects);
     void record_box_model(RENDEROBJECT *mesh, bool env, const float *pos, const float *R,

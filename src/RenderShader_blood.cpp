@@ -182,12 +182,7 @@ void RenderShader::drawBloodStains()
     // 1. The pending splats add up into the stain texture.
     if (!prestain_vertices.empty() && have_target) {
         p_SetRenderTarget(stain_target);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
+        push_identity_matrices();
         glDisable(GL_LIGHTING);
         glEnable(GL_BLEND);
         glUseProgram(vir_stain);

@@ -119,6 +119,37 @@ static float capsule_konstant(float length, float radius)
     Shape s = {pos, {}, capsule_konstant(length, radius), 1, radius, &primitive_meshes[19].mesh, \
                &primitive_meshes[22].mesh, &primitive_meshes[21].mesh};                            \
     scaled_rotation(R, radius, radius, radius, s.matrix)
+#define SPHERE_SHAPE(s)                                                                            \
+    Shape s = {pos,                                                                                \
+               {},                                                                                 \
+               0.0f,                                                                               \
+               0,                                                                                  \
+               radius,                                                                             \
+               &primitive_meshes[2].mesh,                                                          \
+               &primitive_meshes[4].mesh,                                                          \
+               &primitive_meshes[3].mesh};                                                         \
+    scaled_rotation(R, radius, radius, radius, s.matrix)
+// The box of half sides hx, hy, hz; gradient: the meshes of the shaded
+// gradient look.
+#define BOX_SHAPE(s, gradient)                                                                     \
+    Shape s = {pos,                                                                                \
+               {},                                                                                 \
+               0.0f,                                                                               \
+               2,                                                                                  \
+               0.8f * sqrtf(hx * hx + hy * hy + hz * hz),                                          \
+               &primitive_meshes[(gradient) ? 14 : 8].mesh,                                        \
+               &primitive_meshes[(gradient) ? 13 : 7].mesh,                                        \
+               &primitive_meshes[(gradient) ? 13 : 7].mesh};                                       \
+    scaled_rotation(R, hx, hy, hz, s.matrix)
+
+// The ray tracer's copy of a figure's part: kind 0 sphere, 1 capsule side,
+// 2 box, at p with the shape's matrix.
+static void trace_part(RenderShader &r, int kind, const VECTOR &p, const float *matrix, float h)
+{
+    MATRIX m;
+    memcpy(m.m, matrix, sizeof m.m);
+    r.raytracer_addObj(kind, p, m, h, drawing_color);
+}
 
 void RenderShader::CappedCylinder(const float *pos, const float *, const float *, const float *R,
                                   float length, float radius, int type, Texture2 *texture,
@@ -138,14 +169,12 @@ void RenderShader::CappedCylinder(const float *pos, const float *, const float *
     if (!record(s, FIGURE, false, type, texture, bumpmap, effects))
         return; // dropped: not traced either
     const VECTOR p = {pos[0], pos[1], pos[2]};
-    MATRIX m;
-    memcpy(m.m, s.matrix, sizeof m.m);
     const float h = length - radius;
-    raytracer_addObj(1, p, m, h, drawing_color);
+    trace_part(*this, 1, p, s.matrix, h);
     const VECTOR a = {pos[0] + h * R[2], pos[1] + h * R[6], pos[2] + h * R[10]};
     const VECTOR b = {pos[0] - h * R[2], pos[1] - h * R[6], pos[2] - h * R[10]};
-    raytracer_addObj(0, a, m, 0.0f, drawing_color);
-    raytracer_addObj(0, b, m, 0.0f, drawing_color);
+    trace_part(*this, 0, a, s.matrix, 0.0f);
+    trace_part(*this, 0, b, s.matrix, 0.0f);
 }
 
 static float box_occluder_radius(float hx, float hy, float hz)
@@ -165,20 +194,10 @@ void RenderShader::Box(const float *pos, const float *, const float *, const flo
     }
     if (type != 0 && type != 2)
         return;
-    Shape s = {pos,
-               {},
-               0.0f,
-               2,
-               0.8f * sqrtf(hx * hx + hy * hy + hz * hz),
-               &primitive_meshes[gradient ? 14 : 8].mesh,
-               &primitive_meshes[gradient ? 13 : 7].mesh,
-               &primitive_meshes[gradient ? 13 : 7].mesh};
-    scaled_rotation(R, hx, hy, hz, s.matrix);
+    BOX_SHAPE(s, gradient);
     if (!record(s, FIGURE, false, type, texture, bumpmap, effects))
         return; // dropped: not traced either
-    MATRIX m;
-    memcpy(m.m, s.matrix, sizeof m.m);
-    raytracer_addObj(2, {pos[0], pos[1], pos[2]}, m, 0.0f, drawing_color);
+    trace_part(*this, 2, {pos[0], pos[1], pos[2]}, s.matrix, 0.0f);
 }
 
 void RenderShader::Sphere(const float *pos, const float *, const float *, const float *R,
@@ -191,20 +210,10 @@ void RenderShader::Sphere(const float *pos, const float *, const float *, const 
     }
     if (type != 0 && type != 2)
         return;
-    Shape s = {pos,
-               {},
-               0.0f,
-               0,
-               radius,
-               &primitive_meshes[2].mesh,
-               &primitive_meshes[4].mesh,
-               &primitive_meshes[3].mesh};
-    scaled_rotation(R, radius, radius, radius, s.matrix);
+    SPHERE_SHAPE(s);
     if (!record(s, FIGURE, false, type, texture, bumpmap, effects))
         return; // dropped: not traced either
-    MATRIX m;
-    memcpy(m.m, s.matrix, sizeof m.m);
-    raytracer_addObj(0, {pos[0], pos[1], pos[2]}, m, 0.0f, drawing_color);
+    trace_part(*this, 0, {pos[0], pos[1], pos[2]}, s.matrix, 0.0f);
 }
 
 // radius x R x Rx(a) x Ry(b) of a joint_param row.
@@ -226,8 +235,9 @@ static void half_sphere_matrix(const float *R, float radius, int joint, float *m
             m[r * 3 + c] = t[r * 3] * ry[c] + t[r * 3 + 1] * ry[3 + c] + t[r * 3 + 2] * ry[6 + c];
 }
 
-void RenderShader::SphereHalf(const float *pos, const float *R, float radius, int type, int joint,
-                              Texture2 *texture, Texture2 *bumpmap, RENDEREFFECTS *effects)
+void RenderShader::record_half_sphere(const float *pos, const float *R, float radius, int type,
+                                      int joint, Kind kind, bool flag, Texture2 *texture,
+                                      Texture2 *bumpmap, RENDEREFFECTS *effects)
 {
     if (type == 1) {
         add_occluder(pos[0], pos[1], pos[2], 0.7f * radius);
@@ -237,7 +247,13 @@ void RenderShader::SphereHalf(const float *pos, const float *R, float radius, in
         return;
     Shape s = {pos, {}, 0.0f, 0, radius, nullptr, joint_param[joint].mesh, joint_param[joint].mesh2};
     half_sphere_matrix(R, radius, joint, s.matrix);
-    record(s, FIGURE, false, type, texture, bumpmap, effects);
+    record(s, kind, flag, type, texture, bumpmap, effects);
+}
+
+void RenderShader::SphereHalf(const float *pos, const float *R, float radius, int type, int joint,
+                              Texture2 *texture, Texture2 *bumpmap, RENDEREFFECTS *effects)
+{
+    record_half_sphere(pos, R, radius, type, joint, FIGURE, false, texture, bumpmap, effects);
 }
 
 void RenderShader::CappedCylinderEnv(const float *pos, const float *, const float *,
@@ -266,15 +282,7 @@ void RenderShader::BoxEnv(const float *pos, const float *, const float *, const 
     }
     if (type != 0 && type != 2)
         return;
-    Shape s = {pos,
-               {},
-               0.0f,
-               2,
-               0.8f * sqrtf(hx * hx + hy * hy + hz * hz),
-               &primitive_meshes[8].mesh,
-               &primitive_meshes[7].mesh,
-               &primitive_meshes[7].mesh};
-    scaled_rotation(R, hx, hy, hz, s.matrix);
+    BOX_SHAPE(s, false);
     record(s, ENVIRONMENT, flag, type, texture, bumpmap, effects);
 }
 
@@ -288,15 +296,7 @@ void RenderShader::SphereEnv(const float *pos, const float *, const float *, con
     }
     if (type != 0 && type != 2)
         return;
-    Shape s = {pos,
-               {},
-               0.0f,
-               0,
-               radius,
-               &primitive_meshes[2].mesh,
-               &primitive_meshes[4].mesh,
-               &primitive_meshes[3].mesh};
-    scaled_rotation(R, radius, radius, radius, s.matrix);
+    SPHERE_SHAPE(s);
     record(s, ENVIRONMENT, flag, type, texture, bumpmap, effects);
 }
 
@@ -304,15 +304,7 @@ void RenderShader::SphereHalfEnv(const float *pos, const float *R, float radius,
                                  int joint, Texture2 *texture, Texture2 *bumpmap, bool flag,
                                  RENDEREFFECTS *effects)
 {
-    if (type == 1) {
-        add_occluder(pos[0], pos[1], pos[2], 0.7f * radius);
-        return;
-    }
-    if (joint < 0 || joint > 3)
-        return;
-    Shape s = {pos, {}, 0.0f, 0, radius, nullptr, joint_param[joint].mesh, joint_param[joint].mesh2};
-    half_sphere_matrix(R, radius, joint, s.matrix);
-    record(s, ENVIRONMENT, flag, type, texture, bumpmap, effects);
+    record_half_sphere(pos, R, radius, type, joint, ENVIRONMENT, flag, texture, bumpmap, effects);
 }
 
 // ---- drawing the lists ----
@@ -563,15 +555,7 @@ void RenderShader::Line(const float *from, const float *to, float width)
 {
     debuglog("line %f", width);
     SetMaterialColor(drawing_color[0], drawing_color[1], drawing_color[2], drawing_color[3]);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glLineWidth(width);
-    glBegin(GL_LINES);
-    glVertex3fv(from);
-    glVertex3fv(to);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_LIGHTING);
+    draw_line_segment(from, to, width);
 }
 
 void RenderShader::Square(float x, float y, float z, float, float border, float size)

@@ -112,12 +112,7 @@ void RenderShader::fullscreenquad(bool reset_matrices, int width_div, int height
         {-1, 1, 0.1f, 0, 0, 0, 0, sy, 0, 0},     {-1, -1, 0.1f, 0, 0, 0, 0, 0, 0, 0},
     };
     if (reset_matrices) {
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
+        push_identity_matrices();
         glActiveTexture(GL_TEXTURE0);
         glMatrixMode(GL_TEXTURE);
         glLoadIdentity();

@@ -22,45 +22,9 @@ int old_high_dpi = 0;
 static bool frame_skip = false;
 float background_color[4] = {1.0f, 1.0f, 1.0f, 0.0f};
 
-Texture2 *ani_head_textures[4][8];
-Texture2 *body_textures[4][21];
-Texture2 *body_bumpmap_textures[4][21];
-Texture2 *joint_textures[4][20];
-Texture2 *joint_bumpmap_textures[4][20];
-Texture2 *booster_texture[4];
-Texture2 *icon_texture[4];
-Texture2 *clan_icon_texture[4];
-Texture2 *ground_texture[4];
-Texture2 *dq_texture[4];
-Texture2 *hair_texture[4];
-Texture2 *body_obj_texture[4][23];
-TinyOBJ *body_obj[4][23];
-Texture2 *body_obj_bumpmap_texture[4][23];
-Texture2 *joint_obj_texture[4][20];
-TinyOBJ *joint_obj[4][20];
-Texture2 *joint_obj_bumpmap_texture[4][20];
-Texture2 *floor_obj_texture[4][4];
-TinyOBJ *floor_obj[4][4];
-Texture2 *floor_obj_bumpmap_texture[4][4];
-Texture2 *belt_obj_texture[4];
-TinyOBJ *belt_obj[4];
-Texture2 *belt_obj_bumpmap_texture[4];
-Texture2 *flag_obj_texture[4];
-TinyOBJ *flag_obj[4];
-Texture2 *flag_obj_bumpmap_texture[4];
-Texture2 *usergroup_obj_texture[4];
-TinyOBJ *usergroup_obj[4];
-Texture2 *usergroup_obj_bumpmap_texture[4];
-Texture2 *comicfx_textures[4][67];
-Texture2 *envobj_model_texture[128];
-Texture2 *envobj_model_bumpmap_texture[128];
-TinyOBJ *envobj_model[128];
-Texture2 *luaobj_model_texture[128];
-Texture2 *luaobj_model_bumpmap_texture[128];
-TinyOBJ *luaobj_model[128];
-Texture2 *world_model_texture;
-TinyOBJ *world_model;
-Texture2 *world_model_bumpmap_texture;
+#define DEFINE_SLOT(type, name, dims) type *name dims;
+RENDER_SLOTS(DEFINE_SLOT)
+#undef DEFINE_SLOT
 
 float aCap, caCap, saCap;
 float nxCapsule[40], nyCapsule[40], nzCapsule[40];
@@ -148,13 +112,9 @@ bool dsFrameSkip()
 
 void ValuesFromRender()
 {
-#define MIRROR(name) memcpy(name, render->name, sizeof(name));
-    RENDER_TEXTURE_SLOTS(MIRROR)
-    RENDER_MODEL_SLOTS(MIRROR)
+#define MIRROR(type, name, dims) memcpy(&name, &render->name, sizeof(name));
+    RENDER_SLOTS(MIRROR)
 #undef MIRROR
-    world_model_texture = render->world_model_texture;
-    world_model = render->world_model;
-    world_model_bumpmap_texture = render->world_model_bumpmap_texture;
     aCap = render->aCap;
     caCap = render->caCap;
     saCap = render->saCap;

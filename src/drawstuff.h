@@ -30,45 +30,9 @@ extern int old_high_dpi;
 extern float background_color[4];
 
 // Mirrors of the renderer's slot objects, re-pointed after every start.
-extern Texture2 *ani_head_textures[4][8];
-extern Texture2 *body_textures[4][21];
-extern Texture2 *body_bumpmap_textures[4][21];
-extern Texture2 *joint_textures[4][20];
-extern Texture2 *joint_bumpmap_textures[4][20];
-extern Texture2 *booster_texture[4];
-extern Texture2 *icon_texture[4];
-extern Texture2 *clan_icon_texture[4];
-extern Texture2 *ground_texture[4];
-extern Texture2 *dq_texture[4];
-extern Texture2 *hair_texture[4];
-extern Texture2 *body_obj_texture[4][23];
-extern TinyOBJ *body_obj[4][23];
-extern Texture2 *body_obj_bumpmap_texture[4][23];
-extern Texture2 *joint_obj_texture[4][20];
-extern TinyOBJ *joint_obj[4][20];
-extern Texture2 *joint_obj_bumpmap_texture[4][20];
-extern Texture2 *floor_obj_texture[4][4];
-extern TinyOBJ *floor_obj[4][4];
-extern Texture2 *floor_obj_bumpmap_texture[4][4];
-extern Texture2 *belt_obj_texture[4];
-extern TinyOBJ *belt_obj[4];
-extern Texture2 *belt_obj_bumpmap_texture[4];
-extern Texture2 *flag_obj_texture[4];
-extern TinyOBJ *flag_obj[4];
-extern Texture2 *flag_obj_bumpmap_texture[4];
-extern Texture2 *usergroup_obj_texture[4];
-extern TinyOBJ *usergroup_obj[4];
-extern Texture2 *usergroup_obj_bumpmap_texture[4];
-extern Texture2 *comicfx_textures[4][67];
-extern Texture2 *envobj_model_texture[128];
-extern Texture2 *envobj_model_bumpmap_texture[128];
-extern TinyOBJ *envobj_model[128];
-extern Texture2 *luaobj_model_texture[128];
-extern Texture2 *luaobj_model_bumpmap_texture[128];
-extern TinyOBJ *luaobj_model[128];
-extern Texture2 *world_model_texture;
-extern TinyOBJ *world_model;
-extern Texture2 *world_model_bumpmap_texture;
+#define DECLARE_SLOT(type, name, dims) extern type *name dims;
+RENDER_SLOTS(DECLARE_SLOT)
+#undef DECLARE_SLOT
 
 // Copies of the renderer's capsule constants and normal tables (39 used).
 extern float aCap, caCap, saCap;

@@ -52,6 +52,26 @@ void unload(Texture2 *t)
         t->unloadTexture();
 }
 
+// The slot of a player's body or joint, null out of range.
+template <size_t N> Texture2 *player_slot(Texture2 *(&table)[4][N], int player, int index)
+{
+    return valid_player(player) && in_range(index, (int)N) ? table[player][index] : nullptr;
+}
+
+// The facade's answers: 0 once loaded, 1 for no slot or a failed load.
+int load_slot(Texture2 *t, const char *dir, const char *file, int player, int row)
+{
+    return t && t->loadTexture(dir, file, 0, player, row) ? 0 : 1;
+}
+
+int unload_slot(Texture2 *t)
+{
+    if (!t)
+        return 1;
+    t->unloadTexture();
+    return 0;
+}
+
 // A name from outside (a player's, a world's, a typed path) must stay
 // inside the folders the game reads from.
 bool safe_name(const char *what, const char *name, bool single)
@@ -145,69 +165,58 @@ bool parse_into(TinyOBJ *model, const char *path, const char *mtl_dir, const cha
 
 int dsLoadBodyTexture(int player, int body, const char *dir)
 {
-    if (!valid_player(player) || !in_range(body, 21) || !body_textures[player][body])
-        return 1;
-    return body_textures[player][body]->loadTexture(dir, bodies[body].name, 0, player, body) ? 0
-                                                                                             : 1;
+    Texture2 *t = player_slot(body_textures, player, body);
+    return t ? load_slot(t, dir, bodies[body].name, player, body) : 1;
 }
 
 int dsUnloadBodyTexture(int player, int body)
 {
-    if (!valid_player(player) || !in_range(body, 21) || !body_textures[player][body])
-        return 1;
-    body_textures[player][body]->unloadTexture();
-    return 0;
+    return unload_slot(player_slot(body_textures, player, body));
 }
 
 int dsLoadBodyBumpmapTexture(int player, int body, const char *dir)
 {
-    if (!valid_player(player) || !in_range(body, 21) || !body_bumpmap_textures[player][body])
+    Texture2 *t = player_slot(body_bumpmap_textures, player, body);
+    if (!t)
         return 1;
     char file[64];
     snprintf(file, sizeof file, "%s_bump", bodies[body].name);
-    return body_bumpmap_textures[player][body]->loadTexture(dir, file, 0, player, 41 + body) ? 0
-                                                                                             : 1;
+    return load_slot(t, dir, file, player, 41 + body);
 }
 
 int dsUnloadBodyBumpmapTexture(int player, int body)
 {
-    if (!valid_player(player) || !in_range(body, 21) || !body_bumpmap_textures[player][body])
-        return 1;
-    body_bumpmap_textures[player][body]->unloadTexture();
-    return 0;
+    return unload_slot(player_slot(body_bumpmap_textures, player, body));
 }
 
 int dsLoadJointTexture(int player, int joint, const char *dir)
 {
-    if (!valid_player(player) || !in_range(joint, 20) || !joint_textures[player][joint])
+    Texture2 *t = player_slot(joint_textures, player, joint);
+    if (!t)
         return 1;
     char file[64];
     snprintf(file, sizeof file, "j_%s", joints[joint].name);
-    return joint_textures[player][joint]->loadTexture(dir, file, 0, player, 21 + joint) ? 0 : 1;
+    return load_slot(t, dir, file, player, 21 + joint);
 }
 
 int dsUnloadJointTexture(int player, int joint)
 {
-    if (!valid_player(player) || !in_range(joint, 20) || !joint_textures[player][joint])
-        return 1;
-    joint_textures[player][joint]->unloadTexture();
-    return 0;
+    return unload_slot(player_slot(joint_textures, player, joint));
 }
 
 int dsLoadJointBumpmapTexture(int player, int joint, const char *dir)
 {
-    if (!valid_player(player) || !in_range(joint, 20) || !joint_bumpmap_textures[player][joint])
+    Texture2 *t = player_slot(joint_bumpmap_textures, player, joint);
+    if (!t)
         return 1;
     char file[64];
     snprintf(file, sizeof file, "j_%s_bump", joints[joint].name);
-    return joint_bumpmap_textures[player][joint]->loadTexture(dir, file, 0, player, 62 + joint) ? 0
-                                                                                                : 1;
+    return load_slot(t, dir, file, player, 62 + joint);
 }
 
 int dsUnloadJointBumpmapTexture(int player, int joint)
 {
-    if (valid_player(player) && in_range(joint, 20) && joint_bumpmap_textures[player][joint])
-        joint_bumpmap_textures[player][joint]->unloadTexture();
+    unload(player_slot(joint_bumpmap_textures, player, joint));
     return 0;
 }
 
@@ -248,7 +257,7 @@ int dsLoadDQTexture(int player, const char *dir, const char *name)
 {
     if (!valid_player(player) || !dq_texture[player])
         return 1;
-    return dq_texture[player]->loadTexture(dir, name, 0, player, 82) ? 0 : 1;
+    return load_slot(dq_texture[player], dir, name, player, 82);
 }
 
 void dsUnloadDQTexture(int player)
@@ -288,11 +297,12 @@ static int gradient_mode(int body)
 
 int dsLoadBodyGradient(int player, int body, float *colour1, float *colour2)
 {
-    if (!valid_player(player) || !in_range(body, 21) || !body_textures[player][body])
+    Texture2 *t = player_slot(body_textures, player, body);
+    if (!t)
         return 1;
     const body_t *table = kv_world.body_tables[player];
     int shape = table ? table[body].shape : bodies[body].shape;
-    body_textures[player][body]->generateGradient(colour1, colour2, shape, gradient_mode(body));
+    t->generateGradient(colour1, colour2, shape, gradient_mode(body));
     return 0;
 }
 

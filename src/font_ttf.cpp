@@ -34,18 +34,20 @@ ttf_font_t ttf_fonts[TTF_FONT_ROWS + 1] = {
     {7, CHINESE_TTF, 30, 0.5f, 0, 0, nullptr, nullptr},
     {8, CHINESE_TTF, 48, 0.5f, 0, 0, nullptr, nullptr},
     {9, KAVOSLAM_TTF, 96, 1.0f, 0, 1, nullptr, nullptr},
-    {10, KAVOSLAM_TTF, 116, 1.0f, 0, 1, nullptr, nullptr},
-    {11, "data/fonts/ascii.ttf", 30, 1.0f, 0, 0, nullptr, nullptr},
-    {12, KAVOSLAM_TTF, 48, 1.0f, 0, 0, nullptr, nullptr},
-    {13, "data/fonts/misc.ttf", 72, 1.0f, 0, 1, nullptr, nullptr},
-    {14, "data/fonts/locale.ttf", 48, 1.0f, 0, 0, nullptr, nullptr},
-    {15, KANJI_TTF, 60, 0.5f, 0, 0, nullptr, nullptr},
-    {16, KANJI_TTF, 96, 0.5f, 0, 0, nullptr, nullptr},
-    {17, CHINESE_TTF, 60, 0.5f, 0, 0, nullptr, nullptr},
-    {18, CHINESE_TTF, 96, 0.5f, 0, 0, nullptr, nullptr},
-    {19, KAVOSLAM_TTF, 192, 1.0f, 0, 1, nullptr, nullptr},
-    {20, nullptr, 0, 1.0f, 0, 0, nullptr, nullptr},
 };
+
+// Rows 10..19 are rows 0..9 at double size (the high-DPI faces), then the
+// end row.
+static const bool double_rows_set = [] {
+    const int half = TTF_FONT_ROWS / 2;
+    for (int row = half; row < TTF_FONT_ROWS; row++) {
+        ttf_fonts[row] = ttf_fonts[row - half];
+        ttf_fonts[row].id = row;
+        ttf_fonts[row].size *= 2;
+    }
+    ttf_fonts[TTF_FONT_ROWS] = {TTF_FONT_ROWS, nullptr, 0, 1.0f, 0, 0, nullptr, nullptr};
+    return true;
+}();
 
 // SDL_ttf's light hinting.
 static const int LIGHT_HINTING = 1;

@@ -52,6 +52,30 @@ static float dot(const float *a, const VECTOR3D &b)
     return a[0] * b.x + a[1] * b.y + a[2] * b.z;
 }
 
+// A texture unit that combines its texture with the stage before by op.
+static void combine_by(GLint op)
+{
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, op);
+}
+
+static void combine_stage(GLenum unit, GLenum target, GLuint texture, GLint op)
+{
+    glActiveTexture(unit);
+    glBindTexture(target, texture);
+    glEnable(target);
+    combine_by(op);
+}
+
+// The texture coordinates of unit: size floats at `at` in each vertex.
+static void texcoord_array(GLenum unit, GLint size, const char *at)
+{
+    glClientActiveTexture(unit);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(size, GL_FLOAT, sizeof(BUMPY_VERTEX), at);
+}
+
 bool BUMPY_GEOM::GenerateNormalisationCubeMap()
 {
     unsigned char data[32 * 32 * 3];
@@ -161,20 +185,10 @@ void BUMPY_GEOM::BeginBumpyMode(const float *pos, const float *R, const float *s
     glBindTexture(GL_TEXTURE_2D, bumpmap);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
 
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, normalisationCubeMap);
-    glEnable(GL_TEXTURE_CUBE_MAP);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGB);
+    combine_stage(GL_TEXTURE1, GL_TEXTURE_CUBE_MAP, normalisationCubeMap, GL_DOT3_RGB);
     glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PREVIOUS);
 
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, colour);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+    combine_stage(GL_TEXTURE2, GL_TEXTURE_2D, colour, GL_MODULATE);
 
     glActiveTexture(GL_TEXTURE3);
     if (!texid) {
@@ -194,24 +208,16 @@ void BUMPY_GEOM::BeginBumpyMode(const float *pos, const float *R, const float *s
     for (int k = 0; k < 4; k++)
         memcpy(image + 4 * k, texel, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, image);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+    combine_by(GL_MODULATE);
 
     glActiveTexture(GL_TEXTURE0);
     const GLsizei stride = sizeof(BUMPY_VERTEX);
     const char *base = (const char *)vertices;
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, stride, base + offsetof(BUMPY_VERTEX, x));
-    glClientActiveTexture(GL_TEXTURE0);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, stride, base + offsetof(BUMPY_VERTEX, s));
-    glClientActiveTexture(GL_TEXTURE1);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(3, GL_FLOAT, stride, base + offsetof(BUMPY_VERTEX, light));
-    glClientActiveTexture(GL_TEXTURE2);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, stride, base + offsetof(BUMPY_VERTEX, s));
+    texcoord_array(GL_TEXTURE0, 2, base + offsetof(BUMPY_VERTEX, s));
+    texcoord_array(GL_TEXTURE1, 3, base + offsetof(BUMPY_VERTEX, light));
+    texcoord_array(GL_TEXTURE2, 2, base + offsetof(BUMPY_VERTEX, s));
     glClientActiveTexture(GL_TEXTURE0);
 }
 

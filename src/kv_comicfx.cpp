@@ -48,26 +48,23 @@ bool fighter(int player)
     return player >= 0 && player < CACHE_PLAYERS && get_player(player)->body_ids[0];
 }
 
-bool body_position(int player, int body, float out[3])
+bool to_floats(const dReal *p, float out[3])
 {
-    dBodyID b = get_player(player)->body_ids[body];
-    if (!b)
-        return false;
-    const dReal *p = dBodyGetPosition(b);
     for (int k = 0; k < 3; k++)
         out[k] = (float)p[k];
     return true;
 }
 
+bool body_position(int player, int body, float out[3])
+{
+    dBodyID b = get_player(player)->body_ids[body];
+    return b && to_floats(dBodyGetPosition(b), out);
+}
+
 bool joint_position(int player, int joint, float out[3])
 {
     dGeomID g = get_player(player)->joint_geoms[joint];
-    if (!g)
-        return false;
-    const dReal *p = dGeomGetPosition(g);
-    for (int k = 0; k < 3; k++)
-        out[k] = (float)p[k];
-    return true;
+    return g && to_floats(dGeomGetPosition(g), out);
 }
 
 // Body part i (0..20) or joint i - 21.

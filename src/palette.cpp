@@ -148,27 +148,32 @@ const color_t colors[NUM_COLORS + 1] = {
     {NUM_COLORS, nullptr, nullptr, {0.0f, 0.0f, 0.0f, 0.0f}},
 };
 
-// Restyled at run time by the world shader; msg_whisper starts black.
-color_t gamecolors[NUM_GAMECOLORS] = {
-    {77, "text", nullptr, {0.01f, 0.01f, 0.01f, 0.0f}},
-    {78, "text_bg", nullptr, {1.0f, 1.0f, 1.0f, 0.0f}},
-    {79, "text_sel", nullptr, {0.16f, 0.66f, 0.86f, 0.0f}},
-    {80, "text_disabled", nullptr, {0.5f, 0.5f, 0.5f, 0.0f}},
-    {81, "menu_text", nullptr, {0.01f, 0.01f, 0.01f, 0.0f}},
-    {82, "menu_text_bg", nullptr, {1.0f, 1.0f, 1.0f, 0.0f}},
-    {83, "menu_text_sel", nullptr, {0.16f, 0.66f, 0.86f, 0.0f}},
-    {84, "menu_text_disabled", nullptr, {0.5f, 0.5f, 0.5f, 0.0f}},
-    {85, "msg_notype", "void", {0.01f, 0.01f, 0.01f, 0.0f}},
-    {86, "msg_whisper", "imperial", {0.0f, 0.0f, 0.0f, 0.0f}},
-    {87, "msg_server", "platinum", {0.5f, 0.5f, 0.5f, 0.0f}},
-    {88, "msg_urlserver", nullptr, {0.0f, 0.0f, 1.0f, 0.0f}},
-    {89, "msg_ingame", "cobra", {0.58f, 0.0f, 0.0f, 0.0f}},
-    {90, "msg_gamurl", nullptr, {0.0f, 0.0f, 1.0f, 0.0f}},
-    {91, "msg_user", nullptr, {0.01f, 0.01f, 0.01f, 0.0f}},
-    {92, "msg_player", "beetle", {0.4f, 0.2f, 0.0f, 0.0f}},
-    {93, "msg_url", nullptr, {0.16f, 0.66f, 0.86f, 0.0f}},
-    {94, "msg_urlsel", nullptr, {1.0f, 0.0f, 1.0f, 0.0f}},
-};
+// Restyled at run time by the world shader. They start as the palette's
+// rows 77..94, but for msg_whisper, which starts black.
+color_t gamecolors[NUM_GAMECOLORS];
+
+namespace
+{
+const int FIRST_GAMECOLOR = 77;
+
+const bool gamecolors_set = [] {
+    for (int row = 0; row < NUM_GAMECOLORS; row++)
+        gamecolors[row] = colors[FIRST_GAMECOLOR + row];
+    for (float &c : gamecolors[86 - FIRST_GAMECOLOR].rgba)
+        c = 0.0f;
+    return true;
+}();
+
+void set_rgb_alpha(const float *c, float alpha)
+{
+    dsSetColorAlpha(c[0], c[1], c[2], alpha);
+}
+
+void set_rgb_keep_alpha(const float *c)
+{
+    dsSetColorKeepAlpha(c[0], c[1], c[2]);
+}
+} // namespace
 
 void get_color(int id, float rgb[3])
 {
@@ -212,14 +217,12 @@ void set_color(int id)
 
 void set_color_alpha(int id, float alpha)
 {
-    const float *c = colors[id].rgba;
-    dsSetColorAlpha(c[0], c[1], c[2], alpha);
+    set_rgb_alpha(colors[id].rgba, alpha);
 }
 
 void set_color_keep_alpha(int id)
 {
-    const float *c = colors[id].rgba;
-    dsSetColorKeepAlpha(c[0], c[1], c[2]);
+    set_rgb_keep_alpha(colors[id].rgba);
 }
 
 void set_gamecolor(int row)
@@ -229,14 +232,12 @@ void set_gamecolor(int row)
 
 void set_gamecolor_alpha(int row, float alpha)
 {
-    const float *c = gamecolors[row].rgba;
-    dsSetColorAlpha(c[0], c[1], c[2], alpha);
+    set_rgb_alpha(gamecolors[row].rgba, alpha);
 }
 
 void set_gamecolor_keep_alpha(int row)
 {
-    const float *c = gamecolors[row].rgba;
-    dsSetColorKeepAlpha(c[0], c[1], c[2]);
+    set_rgb_keep_alpha(gamecolors[row].rgba);
 }
 
 void set_valid_color(int id, int fallback)
@@ -251,7 +252,7 @@ void set_valid_color_alpha(int id, int fallback, float alpha)
 
 void set_color3(const float rgb[3])
 {
-    dsSetColorAlpha(rgb[0], rgb[1], rgb[2], 1.0f);
+    set_rgb_alpha(rgb, 1.0f);
 }
 
 void set_color4(const float rgba[4])

@@ -48,7 +48,16 @@ joint_param_t joint_param[4] = {
     {{0, 1, 0, 0}, {0, 0, 0, 0}, -1.5707964f, 0.0f, nullptr, nullptr},
 };
 
-// Slot arrays of any rank are walked as flat arrays of pointers.
+// Slots of any rank are walked as flat arrays of pointers; a single slot
+// is an array of one.
+template <typename T> static T **slot_begin(T *&p)
+{
+    return &p;
+}
+template <typename T> static size_t slot_count(T *&)
+{
+    return 1;
+}
 template <typename T, size_t N> static T **slot_begin(T *(&a)[N])
 {
     return a;
@@ -91,13 +100,9 @@ template <typename A> static void null_slots(A &a)
 
 void Render::set_defaults()
 {
-#define NULL_SLOT(name) null_slots(name);
-    RENDER_TEXTURE_SLOTS(NULL_SLOT)
-    RENDER_MODEL_SLOTS(NULL_SLOT)
+#define NULL_SLOT(type, name, dims) null_slots(name);
+    RENDER_SLOTS(NULL_SLOT)
 #undef NULL_SLOT
-    world_model_texture = nullptr;
-    world_model = nullptr;
-    world_model_bumpmap_texture = nullptr;
     aCap = caCap = saCap = 0.0f;
     for (int i = 0; i < 39; i++)
         nyCapsule[i] = nzCapsule[i] = nxCapsule[i] = nx2Capsule[i] = ny2Capsule[i] = nz2Capsule[i] =
@@ -155,15 +160,9 @@ void Render::InitTextures()
     }
     blood_texture = createtexture(blood, 128, 128);
 
-#define FILL_TEXTURE_SLOT(name) fill_slots<Texture2>(name);
-#define FILL_MODEL_SLOT(name) fill_slots<TinyOBJ>(name);
-    RENDER_TEXTURE_SLOTS(FILL_TEXTURE_SLOT)
-    RENDER_MODEL_SLOTS(FILL_MODEL_SLOT)
-#undef FILL_TEXTURE_SLOT
-#undef FILL_MODEL_SLOT
-    world_model_texture = new Texture2();
-    world_model = new TinyOBJ();
-    world_model_bumpmap_texture = new Texture2();
+#define FILL_SLOT(type, name, dims) fill_slots<type>(name);
+    RENDER_SLOTS(FILL_SLOT)
+#undef FILL_SLOT
 
     for (int i = 0; i < RENDER_TEXTURE_LOADED_ROWS; i++) {
         char path[256];
@@ -193,16 +192,9 @@ void Render::DeleteRender()
             glDeleteLists(list, 1);
         list = 0;
     }
-#define FREE_SLOT(name) free_slots(name);
-    RENDER_TEXTURE_SLOTS(FREE_SLOT)
-    RENDER_MODEL_SLOTS(FREE_SLOT)
+#define FREE_SLOT(type, name, dims) free_slots(name);
+    RENDER_SLOTS(FREE_SLOT)
 #undef FREE_SLOT
-    delete world_model_texture;
-    delete world_model;
-    delete world_model_bumpmap_texture;
-    world_model_texture = nullptr;
-    world_model = nullptr;
-    world_model_bumpmap_texture = nullptr;
     for (int i = 0; i < RENDER_TEXTURE_LOADED_ROWS; i++) {
         delete textures[i].texture;
         textures[i].texture = nullptr;
@@ -1284,6 +1276,29 @@ void Render::Hair(HairPoint *points, custom_hair_t *hair, int colour, float alph
 }
 
 // One textured quad in the scene, drawn at once by either renderer.
+void push_identity_matrices()
+{
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void draw_line_segment(const float *from, const float *to, float width)
+{
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glLineWidth(width);
+    glBegin(GL_LINES);
+    glVertex3fv(from);
+    glVertex3fv(to);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_LIGHTING);
+}
+
 void draw_image3d(const Texture2 &texture, float x, float y, float z, float scale, bool multiply)
 {
     glUseProgram(0);

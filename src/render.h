@@ -64,6 +64,59 @@ unsigned int surface_to_texture(SDL_Surface *surface, unsigned int texture);
 // multiplying blending when multiply is set.
 void draw_image3d(const Texture2 &texture, float x, float y, float z, float scale, bool multiply);
 
+// The Line slot's segment of both renderers, in the colour they set: no
+// texture, culling and lighting on afterwards.
+void draw_line_segment(const float *from, const float *to, float width);
+
+// Pushes the projection and the model-view matrices and loads both with
+// the identity (the model-view current afterwards), for a pass drawn in
+// clip space.
+void push_identity_matrices();
+
+// Every slot object of the renderer: (type, name, array dimensions; none
+// for the single world-model slots). Creation, deletion, the members and
+// the facade's mirrors walk this one list, in this order.
+#define RENDER_SLOTS(X)                                                                            \
+    X(Texture2, ani_head_textures, [4][8])                                                         \
+    X(Texture2, body_textures, [4][21])                                                            \
+    X(Texture2, body_bumpmap_textures, [4][21])                                                    \
+    X(Texture2, joint_textures, [4][20])                                                           \
+    X(Texture2, joint_bumpmap_textures, [4][20])                                                   \
+    X(Texture2, booster_texture, [4])                                                              \
+    X(Texture2, icon_texture, [4])                                                                 \
+    X(Texture2, clan_icon_texture, [4])                                                            \
+    X(Texture2, ground_texture, [4])                                                               \
+    X(Texture2, dq_texture, [4])                                                                   \
+    X(Texture2, hair_texture, [4])                                                                 \
+    X(Texture2, body_obj_texture, [4][23])                                                         \
+    X(Texture2, joint_obj_texture, [4][20])                                                        \
+    X(Texture2, floor_obj_texture, [4][4])                                                         \
+    X(Texture2, belt_obj_texture, [4])                                                             \
+    X(Texture2, flag_obj_texture, [4])                                                             \
+    X(Texture2, usergroup_obj_texture, [4])                                                        \
+    X(Texture2, body_obj_bumpmap_texture, [4][23])                                                 \
+    X(Texture2, floor_obj_bumpmap_texture, [4][4])                                                 \
+    X(Texture2, belt_obj_bumpmap_texture, [4])                                                     \
+    X(Texture2, flag_obj_bumpmap_texture, [4])                                                     \
+    X(Texture2, usergroup_obj_bumpmap_texture, [4])                                                \
+    X(Texture2, joint_obj_bumpmap_texture, [4][20])                                                \
+    X(Texture2, comicfx_textures, [4][67])                                                         \
+    X(Texture2, envobj_model_texture, [128])                                                       \
+    X(Texture2, envobj_model_bumpmap_texture, [128])                                               \
+    X(Texture2, luaobj_model_texture, [128])                                                       \
+    X(Texture2, luaobj_model_bumpmap_texture, [128])                                               \
+    X(TinyOBJ, body_obj, [4][23])                                                                  \
+    X(TinyOBJ, joint_obj, [4][20])                                                                 \
+    X(TinyOBJ, floor_obj, [4][4])                                                                  \
+    X(TinyOBJ, belt_obj, [4])                                                                      \
+    X(TinyOBJ, flag_obj, [4])                                                                      \
+    X(TinyOBJ, usergroup_obj, [4])                                                                 \
+    X(TinyOBJ, envobj_model, [128])                                                                \
+    X(TinyOBJ, luaobj_model, [128])                                                                \
+    X(Texture2, world_model_texture, )                                                             \
+    X(TinyOBJ, world_model, )                                                                      \
+    X(Texture2, world_model_bumpmap_texture, )
+
 class Render
 {
   public:
@@ -239,45 +292,9 @@ class Render
     int GetPrevTimex() const { return prev_timex; }
     void SetPrevTimex(int frame) { prev_timex = frame; }
 
-    Texture2 *ani_head_textures[4][8];
-    Texture2 *body_textures[4][21];
-    Texture2 *body_bumpmap_textures[4][21];
-    Texture2 *joint_textures[4][20];
-    Texture2 *joint_bumpmap_textures[4][20];
-    Texture2 *booster_texture[4];
-    Texture2 *icon_texture[4];
-    Texture2 *clan_icon_texture[4];
-    Texture2 *ground_texture[4];
-    Texture2 *dq_texture[4];
-    Texture2 *hair_texture[4];
-    Texture2 *body_obj_texture[4][23];
-    TinyOBJ *body_obj[4][23];
-    Texture2 *joint_obj_texture[4][20];
-    TinyOBJ *joint_obj[4][20];
-    Texture2 *floor_obj_texture[4][4];
-    TinyOBJ *floor_obj[4][4];
-    Texture2 *belt_obj_texture[4];
-    TinyOBJ *belt_obj[4];
-    Texture2 *flag_obj_texture[4];
-    TinyOBJ *flag_obj[4];
-    Texture2 *usergroup_obj_texture[4];
-    TinyOBJ *usergroup_obj[4];
-    Texture2 *envobj_model_texture[128];
-    TinyOBJ *envobj_model[128];
-    Texture2 *luaobj_model_texture[128];
-    TinyOBJ *luaobj_model[128];
-    Texture2 *world_model_texture;
-    TinyOBJ *world_model;
-    Texture2 *envobj_model_bumpmap_texture[128];
-    Texture2 *luaobj_model_bumpmap_texture[128];
-    Texture2 *body_obj_bumpmap_texture[4][23];
-    Texture2 *floor_obj_bumpmap_texture[4][4];
-    Texture2 *belt_obj_bumpmap_texture[4];
-    Texture2 *flag_obj_bumpmap_texture[4];
-    Texture2 *usergroup_obj_bumpmap_texture[4];
-    Texture2 *joint_obj_bumpmap_texture[4][20];
-    Texture2 *world_model_bumpmap_texture;
-    Texture2 *comicfx_textures[4][67];
+#define RENDER_DECLARE_SLOT(type, name, dims) type *name dims;
+    RENDER_SLOTS(RENDER_DECLARE_SLOT)
+#undef RENDER_DECLARE_SLOT
 
     float aCap, caCap, saCap;
     float nyCapsule[39], nzCapsule[39], nxCapsule[39];
@@ -308,47 +325,6 @@ class Render
   private:
     void set_defaults();
 };
-
-// Every per-player and per-index slot array, so that creation, deletion and
-// the facade's mirrors walk one list (the world-model slots are single).
-#define RENDER_TEXTURE_SLOTS(X)                                                                    \
-    X(ani_head_textures)                                                                           \
-    X(body_textures)                                                                               \
-    X(body_bumpmap_textures)                                                                       \
-    X(joint_textures)                                                                              \
-    X(joint_bumpmap_textures)                                                                      \
-    X(booster_texture)                                                                             \
-    X(icon_texture)                                                                                \
-    X(clan_icon_texture)                                                                           \
-    X(ground_texture)                                                                              \
-    X(dq_texture)                                                                                  \
-    X(hair_texture)                                                                                \
-    X(body_obj_texture)                                                                            \
-    X(joint_obj_texture)                                                                           \
-    X(floor_obj_texture)                                                                           \
-    X(belt_obj_texture)                                                                            \
-    X(flag_obj_texture)                                                                            \
-    X(usergroup_obj_texture)                                                                       \
-    X(body_obj_bumpmap_texture)                                                                    \
-    X(floor_obj_bumpmap_texture)                                                                   \
-    X(belt_obj_bumpmap_texture)                                                                    \
-    X(flag_obj_bumpmap_texture)                                                                    \
-    X(usergroup_obj_bumpmap_texture)                                                               \
-    X(joint_obj_bumpmap_texture)                                                                   \
-    X(comicfx_textures)                                                                            \
-    X(envobj_model_texture)                                                                        \
-    X(envobj_model_bumpmap_texture)                                                                \
-    X(luaobj_model_texture)                                                                        \
-    X(luaobj_model_bumpmap_texture)
-#define RENDER_MODEL_SLOTS(X)                                                                      \
-    X(body_obj)                                                                                    \
-    X(joint_obj)                                                                                   \
-    X(floor_obj)                                                                                   \
-    X(belt_obj)                                                                                    \
-    X(flag_obj)                                                                                    \
-    X(usergroup_obj)                                                                               \
-    X(envobj_model)                                                                                \
-    X(luaobj_model)
 
 // Index of each shared display list in `display_lists`.
 enum {

@@ -306,6 +306,22 @@ void end_2d_state()
     glDepthMask(GL_TRUE);
 }
 
+// The image upright in a quad of w x h from the origin: texture rows run
+// bottom up. u, v and s pick the square of the image it shows.
+void upright_quad(float w, float h, float u, float v, float s)
+{
+    glBegin(GL_QUADS);
+    glTexCoord2f(u, v);
+    glVertex2f(0, h);
+    glTexCoord2f(u, v + s);
+    glVertex2f(0, 0);
+    glTexCoord2f(u + s, v + s);
+    glVertex2f(w, 0);
+    glTexCoord2f(u + s, v);
+    glVertex2f(w, h);
+    glEnd();
+}
+
 void quad(float x0, float y0, float x1, float y1, const float (*uv)[2])
 {
     glBegin(GL_QUADS);
@@ -333,16 +349,25 @@ void Texture2::draw2d(float x, float y, float sx, float sy)
     glTranslatef(x, y, 0.0f);
     glScalef(sx, sy, 1.0f);
     glColor3f(r, g, b);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(0, (float)height);
-    glTexCoord2f(0, 1);
-    glVertex2f(0, 0);
-    glTexCoord2f(1, 1);
-    glVertex2f((float)width, 0);
-    glTexCoord2f(1, 0);
-    glVertex2f((float)width, (float)height);
-    glEnd();
+    upright_quad((float)width, (float)height, 0, 0, 1);
+    end_2d_state();
+}
+
+// A quad of w x h at (x, y) in the flat 2D state, tinted, with the corners'
+// texture coordinates uv.
+static void draw2d_tinted(unsigned int id, float x, float y, float w, float h, const float (*uv)[2],
+                          const float rgba[4])
+{
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    flat_2d_state();
+    glBindTexture(GL_TEXTURE_2D, id);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glTranslatef(x, y, 0.0f);
+    glColor4f(rgba[0], rgba[1], rgba[2], rgba[3]);
+    quad(0, 0, w, h, uv);
     end_2d_state();
 }
 
@@ -350,35 +375,18 @@ void Texture2::draw2d_resized(float x, float y, float w, float h, float red, flo
                               float blue, float alpha)
 {
     static const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    flat_2d_state();
-    glBindTexture(GL_TEXTURE_2D, id);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glTranslatef(x, y, 0.0f);
-    glColor4f(red, green, blue, alpha);
-    quad(0, 0, w, h, uv);
-    end_2d_state();
+    const float rgba[4] = {red, green, blue, alpha};
+    draw2d_tinted(id, x, y, w, h, uv, rgba);
 }
 
+// The image repeated: one copy for each width x height of the quad.
 void Texture2::draw2d_patterned(float x, float y, float w, float h, float red, float green,
                                 float blue, float alpha)
 {
     const float su = w / (float)width, sv = h / (float)height;
     const float uv[4][2] = {{0, sv}, {su, sv}, {su, 0}, {0, 0}};
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    flat_2d_state();
-    glBindTexture(GL_TEXTURE_2D, id);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glTranslatef(x, y, 0.0f);
-    glColor4f(red, green, blue, alpha);
-    quad(0, 0, w, h, uv);
-    end_2d_state();
+    const float rgba[4] = {red, green, blue, alpha};
+    draw2d_tinted(id, x, y, w, h, uv, rgba);
 }
 
 void Texture2::draw3d_scale(float x, float y, float z, float size)
@@ -427,16 +435,7 @@ void Texture2::draw2d_guichan(float x, float y)
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, id);
     glColor3f(r, g, b);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2i(0, (int)height);
-    glTexCoord2f(0, 1);
-    glVertex2i(0, 0);
-    glTexCoord2f(1, 1);
-    glVertex2i((int)width, 0);
-    glTexCoord2f(1, 0);
-    glVertex2i((int)width, (int)height);
-    glEnd();
+    upright_quad((float)(int)width, (float)(int)height, 0, 0, 1);
     glDisable(GL_TEXTURE_2D);
     glPopMatrix();
 }
@@ -451,16 +450,7 @@ static void guichan_quad(const Texture2 &t, float x, float y, float w, float h, 
     glEnable(GL_BLEND);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glColor4f(t.r, t.g, t.b, alpha);
-    glBegin(GL_QUADS);
-    glTexCoord2f(u, v);
-    glVertex2f(0, h);
-    glTexCoord2f(u, v + s);
-    glVertex2f(0, 0);
-    glTexCoord2f(u + s, v + s);
-    glVertex2f(w, 0);
-    glTexCoord2f(u + s, v);
-    glVertex2f(w, h);
-    glEnd();
+    upright_quad(w, h, u, v, s);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);

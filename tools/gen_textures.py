@@ -357,7 +357,8 @@ def bar_face(width, height, base, top_light=40, rounded=None):
 
 
 SORT_BAR = (226, 226, 230, 255)
-TOGGLE_UP = (60, 64, 74, 230)
+# The faces behind dark captions are light (the captions are colour 30).
+TOGGLE_UP = (206, 208, 214, 240)
 TOGGLE_DOWN = (150, 20, 20, 240)
 
 
@@ -403,7 +404,7 @@ def mp_enter_down():
 
 @texture("data/textures/multiplayer/detail.tga", 128, 32)
 def mp_detail():
-    return bar_face(128, 32, (40, 44, 52, 240))
+    return bar_face(128, 32, SORT_BAR)
 
 
 @texture("data/textures/multiplayer/search.tga", 128, 32)

@@ -178,8 +178,12 @@ void CreateRoom::layout(bool unfolded)
         create_button->setPosition(cancel_button->getX() + cancel_button->getWidth() + g, 50);
     }
     panel->resizeToContent();
+    // Folded, the hidden rows below do not count: the panel ends under the
+    // bottom row of buttons (with the window's padding, as resizing to the
+    // content leaves it).
     if (!unfolded)
-        panel->setHeight(option_button->getY() + option_button->getHeight() + TITLE_BAR);
+        panel->setHeight(option_button->getY() + option_button->getHeight() + TITLE_BAR +
+                         (int)panel->getPadding());
 }
 
 void CreateRoom::clear_options()

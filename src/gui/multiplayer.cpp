@@ -382,39 +382,57 @@ void Multiplayer::layout()
         mp_button_size[k] = cols.size[k];
         mp_button_pos[k] = cols.pos[k];
     }
-    headers[0]->setPosition(S(sort_buttons[0].x - 10), S(90));
+    // Rows from the top: the filter toggles and the gear, the search field,
+    // the column headers over the list. A header reaches at most to the
+    // next shown one: the columns' widths overlap where a caption's
+    // spacing stands.
+    const int head_y = S(95);
+    headers[0]->setPosition(S(sort_buttons[0].x - 10), head_y);
     headers[0]->setSize(S(54), S(47));
     for (int k = 1; k < 7; k++) {
         headers[k]->setVisible(cols.size[k] > 0);
-        headers[k]->setPosition(S(cols.pos[k] - 10), S(90));
+        headers[k]->setPosition(S(cols.pos[k] - 10), head_y);
         headers[k]->setSize(S(k == 6 ? 90 : cols.size[k]), S(47));
     }
-    areas[0]->setPosition(headers[0]->getX() + S(2), S(135));
-    images[1]->setPosition(S(1085 - a), S(400));
-    headers[7]->setPosition(S(1049 - a), S(340));
-    headers[7]->setSize(S(218), S(46));
-    details->setPosition(S(1052 - a), S(135));
-    details->setSize(S(212), S(220));
+    for (int k = 0; k < 6; k++) {
+        int next = k + 1;
+        while (next < 7 && !headers[next]->isVisible())
+            next++;
+        if (next < 7 && headers[k]->isVisible())
+            headers[k]->setWidth(
+                std::min(headers[k]->getWidth(), headers[next]->getX() - headers[k]->getX()));
+    }
+    areas[0]->setPosition(headers[0]->getX() + S(2), head_y + headers[0]->getHeight());
+    search_field->setPosition(S(20), S(65));
     const int toggle_x[4] = {571, 731, 891, 1051};
     for (int i = 0; i < 4; i++)
         getToggle(i)->setPosition(S(toggle_x[i] - a), S(35));
     settings_button->setPosition(S(1221 - a), S(30));
-    search_field->setPosition(S(20), S(65));
-    detail_header->setPosition(S(1049 - a), S(310) - details->getHeight());
-    areas[1]->setPosition(S(1059 - a), details->getY() + S(72));
+
+    // Right of the list, top to bottom: the caption bar in the headers'
+    // row, the details (a room with players shows them in the details'
+    // lower part, update), Connect, the logo and the three buttons.
+    detail_header->setPosition(S(1049 - a), head_y);
+    details->setPosition(S(1052 - a), head_y + detail_header->getHeight());
+    details->setSize(S(212), S(220));
+    areas[1]->setPosition(S(1059 - a), details->getY() + details->getHeight());
+    areas[1]->setSize(details->getX() + details->getWidth() - areas[1]->getX(), 0);
+    const int gap = S(5);
+    headers[7]->setSize(S(218), S(46));
+    headers[7]->setPosition(S(1049 - a), details->getY() + details->getHeight() + gap);
+    images[1]->setPosition(S(1085 - a), headers[7]->getY() + headers[7]->getHeight() + gap);
 
     const int height = options[OPT_HEIGHT].value;
-    const bool stack = 660 * sc > height;
+    int stack_h = 0;
+    for (KVButton *b : buttons)
+        stack_h += b->getHeight() + S(3);
+    // Without room for the logo the buttons take its place.
+    const bool stack = 660 * sc > height || S(590) + stack_h > height;
     images[1]->setVisible(!stack);
-    if (stack) {
-        const int y = images[1]->getY();
-        buttons[1]->setPosition(S(1045 - a), y);
-        buttons[0]->setPosition(S(1045 - a), y + S(25));
-        buttons[2]->setPosition(S(1045 - a), y + S(50));
-    } else {
-        buttons[1]->setPosition(S(1045 - a), S(590));
-        buttons[0]->setPosition(S(1045 - a), S(620));
-        buttons[2]->setPosition(S(1045 - a), S(650));
+    int y = stack ? images[1]->getY() : S(590);
+    for (int i : {1, 0, 2}) {
+        buttons[i]->setPosition(S(1045 - a), y);
+        y += buttons[i]->getHeight() + S(3);
     }
     const int width = std::min(options[OPT_WIDTH].value, S(1280));
     content->setSize(width, height);
@@ -487,17 +505,24 @@ void Multiplayer::update()
     // After a failed refresh the button is there at once.
     buttons[2]->setVisible(!refresh_ok || (int)SDL_GetTicks() - refresh_time > 10000);
     const int sel = room_list->getSelected();
-    if (rows > 0 && sel >= 0) {
-        const server_data_t *r = list_model->copy(list_model->row(sel));
-        if (r) {
-            details->setText(multiplayer_details(r, player_model->getNumberOfElements() > 0));
-            areas[1]->setY(details->getY() + details->getHeight() - S(16));
-            areas[1]->setHeight(std::max(0, S(218) - details->getHeight()));
-        } else {
-            details->setText("");
-        }
+    if (rows == 0 || sel < 0)
+        return;
+    const server_data_t *r = list_model->copy(list_model->row(sel));
+    const bool players = r && player_model->getNumberOfElements() > 0;
+    details->setText(r ? multiplayer_details(r, players) : "");
+    // The text box is as high as its text now: the player list takes the
+    // rest of the details' 220 units below it.
+    const int text_h = details->getHeight() - S(16);
+    const int list_h = players ? S(220) - text_h : 0;
+    if (list_h > 0) {
+        areas[1]->setY(details->getY() + text_h);
+        areas[1]->setHeight(list_h);
+        details->setSize(S(212), text_h);
+    } else {
+        areas[1]->setY(details->getY() + S(220));
+        areas[1]->setHeight(0);
+        details->setSize(S(212), S(220));
     }
-    details->setSize(S(212), S(220));
 }
 
 void Multiplayer::joinServer()

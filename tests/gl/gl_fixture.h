@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "drawstuff.h"
+#include "font.h"
 #include "options.h"
 #include "render.h"
 
@@ -49,6 +50,32 @@ struct GlWindow {
         SDL_Quit();
     }
 };
+
+// The window a suite draws into: its title and size, and whether it has a
+// stencil buffer.
+struct WindowSpec {
+    const char *title;
+    int w, h;
+    bool stencil;
+};
+
+// A suite whose tests all draw into one window, opened with the fonts
+// loaded before the first test and closed after the last. Self names the
+// window with a public static WindowSpec window(); Base is the test kind.
+template <class Self, class Base = ::testing::Test> class WindowSuite : public Base
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        const WindowSpec spec = Self::window();
+        ASSERT_NO_FATAL_FAILURE(gl.open(spec.title, spec.w, spec.h, spec.stencil));
+        InitKVFonts();
+    }
+    static void TearDownTestSuite() { gl.close(); }
+
+    static GlWindow gl;
+};
+template <class Self, class Base> GlWindow WindowSuite<Self, Base>::gl;
 
 // The values of the settings a test changes, put back by restore().
 class SavedOptions

@@ -113,15 +113,12 @@ std::vector<unsigned short> units(const std::u16string &s)
     return v;
 }
 
-class ChatCacheTest : public ::testing::Test
+class ChatCacheTest : public kvtest::WindowSuite<ChatCacheTest>
 {
+  public:
+    static kvtest::WindowSpec window() { return {"chat cache test", W, H, false}; }
+
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NO_FATAL_FAILURE(gl.open("chat cache test", W, H, false));
-        InitKVFonts();
-    }
-    static void TearDownTestSuite() { gl.close(); }
     void SetUp() override
     {
         saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_HIGHDPI, OPT_CHAT,
@@ -191,10 +188,7 @@ class ChatCacheTest : public ::testing::Test
     kvtest::TempDir dir;
     DIRodAvoruvo *host = nullptr;
     float saved_dpi = 1.0f;
-    static kvtest::GlWindow gl;
 };
-
-kvtest::GlWindow ChatCacheTest::gl;
 
 TEST_F(ChatCacheTest, EmptyChatLeavesTheSurfaceTransparentAndTheScreenUntouched)
 {

@@ -26,15 +26,12 @@ namespace
 
 const int W = 800, H = 600;
 
-class ChatTabAlertTest : public ::testing::Test
+class ChatTabAlertTest : public kvtest::WindowSuite<ChatTabAlertTest>
 {
+  public:
+    static kvtest::WindowSpec window() { return {"chat tab alert test", W, H, false}; }
+
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NO_FATAL_FAILURE(gl.open("chat tab alert test", W, H, false));
-        InitKVFonts();
-    }
-    static void TearDownTestSuite() { gl.close(); }
     void SetUp() override
     {
         saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_HIGHDPI});
@@ -90,10 +87,7 @@ class ChatTabAlertTest : public ::testing::Test
     kvtest::SavedOptions saved;
     kvtest::TempDir dir;
     DIRodAvoruvo *host = nullptr;
-    static kvtest::GlWindow gl;
 };
-
-kvtest::GlWindow ChatTabAlertTest::gl;
 
 TEST_F(ChatTabAlertTest, LineInABackgroundTabTurnsItsCaptionRed)
 {

@@ -26,15 +26,12 @@ void listen(const char *text, int)
     said.emplace_back(text);
 }
 
-class LanguageWidth : public ::testing::Test
+class LanguageWidth : public kvtest::WindowSuite<LanguageWidth>
 {
+  public:
+    static kvtest::WindowSpec window() { return {"language width test", 200, 100, false}; }
+
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NO_FATAL_FAILURE(gl.open("language width test", 200, 100, false));
-        InitKVFonts();
-    }
-    static void TearDownTestSuite() { gl.close(); }
     void SetUp() override
     {
         saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT});
@@ -67,10 +64,7 @@ class LanguageWidth : public ::testing::Test
     Localize loc;
     Localize *saved_localization = nullptr;
     kvtest::SavedOptions saved;
-    static kvtest::GlWindow gl;
 };
-
-kvtest::GlWindow LanguageWidth::gl;
 
 TEST_F(LanguageWidth, MeasuresFreeTextAndKeysInTheGuiFont)
 {

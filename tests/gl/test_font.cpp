@@ -94,15 +94,12 @@ std::vector<unsigned short> units(const std::u16string &s)
     return v;
 }
 
-class FontTest : public ::testing::Test
+class FontTest : public kvtest::WindowSuite<FontTest>
 {
+  public:
+    static kvtest::WindowSpec window() { return {"font test", W, H, false}; }
+
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NO_FATAL_FAILURE(gl.open("font test", W, H, false));
-        InitKVFonts();
-    }
-    static void TearDownTestSuite() { gl.close(); }
     void SetUp() override
     {
         saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_HIGHDPI});
@@ -149,10 +146,7 @@ class FontTest : public ::testing::Test
     static float width8(int font, const char *text) { return get_message_length(font, text); }
 
     kvtest::SavedOptions saved;
-    static kvtest::GlWindow gl;
 };
-
-kvtest::GlWindow FontTest::gl;
 
 // ---- Fonts and glyphs
 

@@ -72,15 +72,12 @@ bool same(kvtest::Pixel a, kvtest::Pixel b)
     return std::abs(a.r - b.r) < 3 && std::abs(a.g - b.g) < 3 && std::abs(a.b - b.b) < 3;
 }
 
-class GuiDraw : public ::testing::Test
+class GuiDraw : public kvtest::WindowSuite<GuiDraw>
 {
+  public:
+    static kvtest::WindowSpec window() { return {"gui test", W, H, false}; }
+
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NO_FATAL_FAILURE(gl.open("gui test", W, H, false));
-        InitKVFonts();
-    }
-    static void TearDownTestSuite() { gl.close(); }
     void SetUp() override
     {
         saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT});
@@ -133,10 +130,7 @@ class GuiDraw : public ::testing::Test
     gcn::GLGraphics *graphics = nullptr;
     gcn::TypedGui *gui = nullptr;
     gcn::Container *top = nullptr;
-    static kvtest::GlWindow gl;
 };
-
-kvtest::GlWindow GuiDraw::gl;
 
 TEST_F(GuiDraw, ButtonModernFillsWithItsStateColour)
 {

@@ -57,17 +57,18 @@ struct Top : gcn::Container {
     size_t count() const { return mWidgets.size(); }
 };
 
-class HudTest : public ::testing::Test
+class HudTest : public kvtest::WindowSuite<HudTest>
 {
+  public:
+    static kvtest::WindowSpec window() { return {"hud test", W, H, false}; }
+
   protected:
     static void SetUpTestSuite()
     {
-        ASSERT_NO_FATAL_FAILURE(gl.open("hud test", W, H, false));
-        InitKVFonts();
+        WindowSuite::SetUpTestSuite();
         static Localize texts;
         texts.defaultLocale();
     }
-    static void TearDownTestSuite() { gl.close(); }
     void SetUp() override
     {
         saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_MONEY, OPT_TEXT, OPT_HINT,
@@ -184,10 +185,7 @@ class HudTest : public ::testing::Test
     int saved_history = 0;
     kvtest::TempDir dir;
     DIRodAvoruvo *host = nullptr;
-    static kvtest::GlWindow gl;
 };
-
-kvtest::GlWindow HudTest::gl;
 
 // The newest line of the current chat tab (ASCII) and its message type.
 std::string last_chat_line(int *type = nullptr)

@@ -32,15 +32,12 @@ struct Box {
     bool empty() const { return x1 < 0; }
 };
 
-class HudDraw : public kvtest::BuiltInWorldTest
+class HudDraw : public kvtest::WindowSuite<HudDraw, kvtest::BuiltInWorldTest>
 {
+  public:
+    static kvtest::WindowSpec window() { return {"hud draw test", W, H, false}; }
+
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NO_FATAL_FAILURE(gl.open("hud draw test", W, H, false));
-        InitKVFonts();
-    }
-    static void TearDownTestSuite() { gl.close(); }
     void SetUp() override
     {
         saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_HUD, OPT_DEBUG,
@@ -96,10 +93,7 @@ class HudDraw : public kvtest::BuiltInWorldTest
         return b;
     }
     kvtest::SavedOptions saved;
-    static kvtest::GlWindow gl;
 };
-
-kvtest::GlWindow HudDraw::gl;
 
 TEST_F(HudDraw, HudOptionGatesTheOverlays)
 {

@@ -85,15 +85,12 @@ bool blueish(const unsigned char *p)
     return p[2] > 60 && p[0] < p[2] / 2;
 }
 
-class HudMessagesTest : public ::testing::Test
+class HudMessagesTest : public kvtest::WindowSuite<HudMessagesTest>
 {
+  public:
+    static kvtest::WindowSpec window() { return {"hud messages test", W, H, false}; }
+
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NO_FATAL_FAILURE(gl.open("hud messages test", W, H, false));
-        InitKVFonts();
-    }
-    static void TearDownTestSuite() { gl.close(); }
     void SetUp() override
     {
         saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_HIGHDPI, OPT_MESSAGE,
@@ -171,10 +168,7 @@ class HudMessagesTest : public ::testing::Test
     player_t keep_players[4];
     bout_t keep_bouts[4];
     int keep_text = 0;
-    static kvtest::GlWindow gl;
 };
-
-kvtest::GlWindow HudMessagesTest::gl;
 
 TEST_F(HudMessagesTest, LinesStartWhereTheirCountSaysAndFollow35PixelsApart)
 {

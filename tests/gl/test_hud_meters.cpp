@@ -81,15 +81,12 @@ std::function<bool(const unsigned char *)> hue(int id)
     };
 }
 
-class HudMetersTest : public ::testing::Test
+class HudMetersTest : public kvtest::WindowSuite<HudMetersTest>
 {
+  public:
+    static kvtest::WindowSpec window() { return {"hud meters test", W, H, false}; }
+
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NO_FATAL_FAILURE(gl.open("hud meters test", W, H, false));
-        InitKVFonts();
-    }
-    static void TearDownTestSuite() { gl.close(); }
     void SetUp() override
     {
         saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_HIGHDPI, OPT_TIMER,
@@ -192,10 +189,7 @@ class HudMetersTest : public ::testing::Test
     int keep_damage[8];
     bool own_cache = false;
     int keep_num_cache = 0;
-    static kvtest::GlWindow gl;
 };
-
-kvtest::GlWindow HudMetersTest::gl;
 
 TEST_F(HudMetersTest, ClockShowsFramesLeftCentredAtTheTopInOrange)
 {

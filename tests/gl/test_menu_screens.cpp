@@ -34,15 +34,12 @@ bool near(kvtest::Pixel p, int r, int g, int b, int tol)
     return std::abs(p.r - r) <= tol && std::abs(p.g - g) <= tol && std::abs(p.b - b) <= tol;
 }
 
-class MenuScreens : public ::testing::Test
+class MenuScreens : public kvtest::WindowSuite<MenuScreens>
 {
+  public:
+    static kvtest::WindowSpec window() { return {"menu screens", W, H, false}; }
+
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NO_FATAL_FAILURE(gl.open("menu screens", W, H, false));
-        InitKVFonts();
-    }
-    static void TearDownTestSuite() { gl.close(); }
     void SetUp() override
     {
         saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_NEWMENU});
@@ -64,10 +61,8 @@ class MenuScreens : public ::testing::Test
         glFinish();
         return kvtest::window_pixel(x, y, H);
     }
-    static kvtest::GlWindow gl;
     kvtest::SavedOptions saved;
 };
-kvtest::GlWindow MenuScreens::gl;
 
 TEST_F(MenuScreens, LoginBackdropFitsTheSplashToTheScreenHeight)
 {

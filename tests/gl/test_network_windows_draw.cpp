@@ -1,6 +1,7 @@
 // The server browser drawn into a real window and read back: the
 // directory peer's rooms fill the list, the selected row stands out in the
-// selection colour and the rows below it do not.
+// selection colour and the rows below it do not; with a room's players
+// shown, and with the create-room window unfolded, the widgets still fit.
 #include <GL/glew.h>
 
 #include <gtest/gtest.h>
@@ -12,7 +13,10 @@
 
 #include "font.h"
 #include "gl_fixture.h"
+#include <guichan/actionevent.hpp>
+
 #include "gui/coregui.h"
+#include "gui/createroom.h"
 #include "gui/gcnx/gui.hpp"
 #include "gui/kvmultilistbox.h"
 #include "gui/multiplayer.h"
@@ -26,21 +30,19 @@
 #include "side_peer.h"
 #include "test_util.h"
 #include "tga.h"
+#include "window_fit.h"
 
 namespace
 {
 
 const int W = 1280, H = 720;
 
-class BrowserDraw : public ::testing::Test
+class BrowserDraw : public kvtest::WindowSuite<BrowserDraw>
 {
+  public:
+    static kvtest::WindowSpec window() { return {"browser draw test", W, H, false}; }
+
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NO_FATAL_FAILURE(gl.open("browser draw test", W, H, false));
-        InitKVFonts();
-    }
-    static void TearDownTestSuite() { gl.close(); }
     void SetUp() override
     {
         saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_HIGHDPI});
@@ -92,30 +94,35 @@ class BrowserDraw : public ::testing::Test
         return n;
     }
 
+    // Opens the browser on the directory peer's n rooms.
+    Multiplayer *open_with_rooms(kvtest::SidePeer &peer, int n)
+    {
+        EXPECT_GT(peer.port(), 0);
+        EXPECT_TRUE(set_side_host("directory", peer.address().c_str()));
+        open_display(1);
+        Multiplayer *mp = coregui->multiplayer;
+        EXPECT_TRUE(mp->isVisible());
+        for (int i = 0; i < 4000 && mp->getListModel()->getNumberOfElements() < n; i++) {
+            browser_poll();
+            coregui->update(1);
+            usleep(2000);
+        }
+        EXPECT_EQ(mp->getListModel()->getNumberOfElements(), n);
+        coregui->update(1);
+        return mp;
+    }
+
     kvtest::SavedOptions saved;
     kvtest::TempDir dir;
     Browser browser;
     Browser *saved_browser = nullptr;
-    static kvtest::GlWindow gl;
 };
-
-kvtest::GlWindow BrowserDraw::gl;
 
 TEST_F(BrowserDraw, TheSelectedRoomStandsOutAndTheOthersDoNot)
 {
     kvtest::SidePeer peer(dir.path(), "directory", {"--rooms", "4"});
-    ASSERT_GT(peer.port(), 0);
-    ASSERT_TRUE(set_side_host("directory", peer.address().c_str()));
-    open_display(1);
-    Multiplayer *mp = coregui->multiplayer;
-    ASSERT_TRUE(mp->isVisible());
-    for (int i = 0; i < 4000 && mp->getListModel()->getNumberOfElements() < 4; i++) {
-        browser_poll();
-        coregui->update(1);
-        usleep(2000);
-    }
-    ASSERT_EQ(mp->getListModel()->getNumberOfElements(), 4);
-    coregui->update(1);
+    Multiplayer *mp = open_with_rooms(peer, 4);
+    ASSERT_FALSE(HasFailure());
     int x0, y0;
     mp->getRoomList()->getAbsolutePosition(x0, y0);
     std::vector<unsigned char> px = draw();
@@ -125,6 +132,28 @@ TEST_F(BrowserDraw, TheSelectedRoomStandsOutAndTheOthersDoNot)
     px = draw();
     EXPECT_EQ(selection_in_row(px, x0, y0, 0), 0);
     EXPECT_GT(selection_in_row(px, x0, y0, 2), 1000);
+}
+
+// A room's details, its player list under them and the buttons below keep
+// apart, and so do the create-room window's rows and buttons once unfolded.
+TEST_F(BrowserDraw, TheDetailsOfARoomWithPlayersAndTheUnfoldedCreateRoomFit)
+{
+    kvtest::SidePeer peer(dir.path(), "directory", {"--rooms", "4"});
+    Multiplayer *mp = open_with_rooms(peer, 4);
+    ASSERT_FALSE(HasFailure());
+    mp->getRoomList()->setSelected(3); // the peer's room 3 has players
+    coregui->update(1);
+    draw();
+    ASSERT_GT(mp->getPlayerList()->getListModel()->getNumberOfElements(), 0);
+    ASSERT_GT(mp->getPlayerList()->getParent()->getHeight(), 0);
+    kvtest::FitCheck check(kvtest::Box{0, 0, W, H});
+    check.window("browser", mp->getContent());
+    open_display(30);
+    CreateRoom *cr = coregui->createroom;
+    cr->action(gcn::ActionEvent(cr->getButton("option"), "option"));
+    draw();
+    check.window("create room", cr->getPanel());
+    EXPECT_EQ(check.text(), "");
 }
 
 } // namespace

@@ -29,15 +29,12 @@ namespace
 {
 const int W = 320, H = 160;
 
-class PickerDraw : public ::testing::Test
+class PickerDraw : public kvtest::WindowSuite<PickerDraw>
 {
+  public:
+    static kvtest::WindowSpec window() { return {"picker test", W, H, false}; }
+
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NO_FATAL_FAILURE(gl.open("picker test", W, H, false));
-        InitKVFonts();
-    }
-    static void TearDownTestSuite() { gl.close(); }
     void SetUp() override
     {
         saved.keep({OPT_WIDTH, OPT_HEIGHT, OPT_SHADERS, OPT_GLEEINIT, OPT_FILESORT});
@@ -76,10 +73,7 @@ class PickerDraw : public ::testing::Test
     gcn::TypedGui *gui = nullptr;
     gcn::Container *top = nullptr;
     bool made_lists = false;
-    static kvtest::GlWindow gl;
 };
-
-kvtest::GlWindow PickerDraw::gl;
 
 // Lit pixels of one row band: how many lean green and how many are grey.
 struct Band {

@@ -146,8 +146,6 @@ std::string shots_folder()
 const char *const known_misfits[] = {
     "display 35", // the world editor: its buttons under the tabs,
                   // its fields take typed text on Enter only
-    "display 1:", // the server browser: its column headers over the list
-    "display 30 (Create Room)", // its buttons below the panel
 };
 
 std::string without_known_misfits(const std::string &report)
@@ -171,15 +169,13 @@ std::string without_known_misfits(const std::string &report)
     return kept;
 }
 
-class WindowFit : public ::testing::TestWithParam<std::pair<int, int>>
+class WindowFit
+    : public kvtest::WindowSuite<WindowFit, ::testing::TestWithParam<std::pair<int, int>>>
 {
+  public:
+    static kvtest::WindowSpec window() { return {"window fit", 320, 200, false}; }
+
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NO_FATAL_FAILURE(gl.open("window fit", 320, 200, false));
-        InitKVFonts();
-    }
-    static void TearDownTestSuite() { gl.close(); }
     void SetUp() override
     {
         W = GetParam().first;
@@ -364,10 +360,8 @@ class WindowFit : public ::testing::TestWithParam<std::pair<int, int>>
     int W = 0, H = 0;
     GLuint fbo = 0, rb[2] = {0, 0};
     DIRodAvoruvo *host = nullptr;
-    static kvtest::GlWindow gl;
     kvtest::SavedOptions saved;
 };
-kvtest::GlWindow WindowFit::gl;
 bool WindowFit::opened = false;
 
 TEST_P(WindowFit, EveryWindowFitsInEveryLanguage)
