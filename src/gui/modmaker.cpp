@@ -1,8 +1,10 @@
 #include "gui/modmaker.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <list>
 #include <string>
 
 #include <SDL2/SDL.h>
@@ -16,12 +18,10 @@
 #include "damage.h"
 #include "dirfiles.h"
 #include "events.h"
-#include "font.h"
 #include "game.h"
 #include "ghost.h"
 #include "gui/coregui.h"
 #include "gui/explorer.h"
-#include "gui/truetypefont.h"
 #include "kv_chat.h"
 #include "kv_displays_gui.h"
 #include "kv_game.h"
@@ -92,15 +92,8 @@ ModMaker::ModMaker(gcn::Container *top, Explorer *explorer_)
     window->setBaseColor(gcn::Color(255, 255, 255, 200));
     window->setTitleBarHeight(24);
 
-    viewField = new gcn::TextField();
+    viewField = new ViewPad();
     viewField->setSize(options[OPT_WIDTH].value, options[OPT_HEIGHT].value);
-    viewField->setBaseColor(gcn::Color(0, 0, 0, 0));
-    viewField->setBackgroundColor(gcn::Color(0, 0, 0, 0));
-    viewField->setForegroundColor(gcn::Color(0, 0, 0, 0));
-    viewField->setFrameSize(0);
-    viewFont = new TrueTypeFont(KV_FONTS ? KV_FONTS->slot[SMALL] : (int)SMALL);
-    viewFont->setColor(gcn::Color(0, 0, 0, 0));
-    viewField->setFont(viewFont);
 
     for (gcn::Container *&p : pages) {
         p = new gcn::Container();
@@ -152,9 +145,10 @@ ModMaker::ModMaker(gcn::Container *top, Explorer *explorer_)
     add_tab(2, MM_PAGE_JOINT_SCORE);
     tabbedAreas[2]->setFocusable(false);
     window->add(tabbedAreas[2], 0, 0);
+    fitPages();
 
     const float D = dpiScale;
-    modNameField = own(new gcn::TextField(modName));
+    modNameField = own(new gcn::TypedTextField(modName));
     modNameField->setId("modName");
     modNameField->setActionEventId("modName");
     modNameField->addFocusListener(this);
@@ -170,7 +164,8 @@ ModMaker::ModMaker(gcn::Container *top, Explorer *explorer_)
         b->setBaseColor(gcn::Color(170, 170, 170, 170));
         *buttons[i] = b;
     }
-    const int x0 = (int)(5 * D), y0 = (int)(460 * D);
+    // The name field and the buttons sit below the pages, not on them.
+    const int x0 = (int)(5 * D), y0 = tabbedAreas[0]->getHeight() + (int)(5 * D);
     modNameField->setWidth(tabbedAreas[0]->getWidth() - importButton->getWidth() - (int)(12 * D));
     window->add(modNameField, x0, y0);
     window->add(importButton, x0 + modNameField->getWidth(), y0);
@@ -207,7 +202,38 @@ ModMaker::~ModMaker()
         delete p;
     delete window;
     delete viewField;
-    delete viewFont;
+}
+
+namespace
+{
+// The lowest edge of a container's children, shown or hidden.
+struct ChildrenBottom : gcn::Container {
+    static int of(gcn::Container *c)
+    {
+        static std::list<gcn::Widget *> gcn::BasicContainer::*list = &ChildrenBottom::mWidgets;
+        int bottom = 0;
+        for (gcn::Widget *w : c->*list)
+            bottom = std::max(bottom, w->getY() + w->getHeight());
+        return bottom;
+    }
+};
+} // namespace
+
+// Every page as high as the tallest page's widgets need, the tabbed areas
+// just large enough to hold a page inside their frame and below their tabs.
+void ModMaker::fitPages()
+{
+    int bottom = 0, tab = 0;
+    for (gcn::Container *p : pages)
+        bottom = std::max(bottom, ChildrenBottom::of(p));
+    for (gcn::Tab *t : tabs)
+        tab = std::max(tab, t->getHeight());
+    const int W = pages[0]->getWidth(), H = bottom + (int)(5 * dpiScale);
+    for (gcn::Container *p : pages)
+        p->setSize(W, H);
+    for (gcn::TabbedArea *a : tabbedAreas)
+        a->setSize(W + 2, tab + H + 2);
+    fitConsole();
 }
 
 bool ModMaker::isVisible()
@@ -819,8 +845,7 @@ bool ModMaker::fieldHasFocus()
     gcn::FocusHandler *fh = window->_getFocusHandler();
     if (!fh)
         return false;
-    gcn::TextField *f = dynamic_cast<gcn::TextField *>(fh->getFocused());
-    return f && f != viewField;
+    return dynamic_cast<gcn::TextField *>(fh->getFocused()) != nullptr;
 }
 
 void ModMaker::keyPressed(gcn::KeyEvent &event)
@@ -847,7 +872,6 @@ void ModMaker::keyPressed(gcn::KeyEvent &event)
             break;
         }
     }
-    viewField->setText("");
 }
 
 // Which fields a widget id names: the figure pages' arrays.

@@ -15,6 +15,7 @@
 #include <guichan/widgets/container.hpp>
 #include <guichan/widgets/label.hpp>
 #include <guichan/widgets/radiobutton.hpp>
+#include <guichan/widgets/scrollarea.hpp>
 #include <guichan/widgets/slider.hpp>
 #include <guichan/widgets/textbox.hpp>
 #include <guichan/widgets/tabbedarea.hpp>
@@ -23,12 +24,22 @@
 
 #include <vector>
 
+#include "gui/gcnx/textfield.hpp"
 #include "gui/gcnx/textinput.hpp"
 #include "struct.h"
 
 class Explorer;
-class TrueTypeFont;
 struct game_rules_t;
+
+// The editor's catcher of the mouse and the keys over the 3D view: as
+// large as the screen, behind the window, drawing nothing; typed text has
+// no place in it.
+class ViewPad : public gcn::Widget
+{
+  public:
+    ViewPad() { setFocusable(true); }
+    void draw(gcn::Graphics *) override {}
+};
 
 enum {
     MM_PAGE_OBJECTS = 0,
@@ -202,7 +213,7 @@ class ModMaker : public gcn::ActionListener,
     gcn::RadioButton *getJointIdRadio(int i) { return jointIdRadios[i]; }
     gcn::CheckBox *getJointMaskBox(int i) { return jointMaskBoxes[i]; }
     gcn::RadioButton *getJointActionRadio(int i) { return jointActionRadios[i]; }
-    gcn::TextField *getViewField() { return viewField; }
+    gcn::Widget *getViewField() { return viewField; }
     gcn::TextField *getAdvObjectField() { return advObjectField; }
     gcn::TextField *getAdvField(int i) { return advFields[i]; }
     gcn::CheckBox *getAdvFlagBox(int i) { return advFlagBoxes[i]; }
@@ -213,6 +224,7 @@ class ModMaker : public gcn::ActionListener,
     gcn::CheckBox *getUseWorldModelBox() { return useWorldModelBox; }
     gcn::TextField *getMessageField() { return messageField; }
     gcn::TextBox *getConsoleBox() { return consoleBox; }
+    gcn::ScrollArea *getConsoleArea() { return consoleArea; }
     gcn::Button *getBodyPointButton(int i) { return bodyPointButtons[i]; }
     gcn::RadioButton *getJointPointRadio(int i) { return jointPointRadios[i]; }
     gcn::TextField *getBodyScoreField(int i) { return bodyScoreFields[i]; }
@@ -242,6 +254,7 @@ class ModMaker : public gcn::ActionListener,
     void takeAdvRules(game_rules_t *C);
     void createMiscMenu();
     void createConsoleTab();
+    void fitPages();
     void createPointBodiesMenu();
     void createPointJointsMenu();
     void fitConsole();
@@ -274,8 +287,7 @@ class ModMaker : public gcn::ActionListener,
     gcn::Tab *tabs[MM_NUM_PAGES];
     gcn::TextField *modNameField;
     gcn::Button *importButton, *exportButton, *testButton, *editButton, *nextPageButton;
-    gcn::TextField *viewField;
-    TrueTypeFont *viewFont;
+    ViewPad *viewField;
     std::vector<gcn::Widget *> owned;
 
     bool visible;
@@ -374,6 +386,7 @@ class ModMaker : public gcn::ActionListener,
     gcn::Button *worldModelButton, *worldShaderButton;
     gcn::TextField *messageField;
     gcn::TextBox *consoleBox;
+    gcn::ScrollArea *consoleArea;
     gcn::Button *bodyPointButtons[21];
     gcn::TextField *bodyScoreFields[3];
     gcn::CheckBox *bodyScoreOnceBox;

@@ -37,13 +37,13 @@ void ModMaker::createAdvanceMenu()
         advLabels[k] = own(new gcn::Label(texts[k]));
         advLabels[k]->adjustSize();
     }
-    advObjectField = own(new gcn::TextField("1"));
+    advObjectField = own(new gcn::TypedTextField("1"));
     advObjectField->setId("Object");
     advObjectField->setActionEventId("Object");
     advObjectField->setWidth((int)(30 * D));
     const int B = (int)((8 * advObjectField->getWidth() + 10) * D);
     for (int k = 0; k < 19; k++) {
-        gcn::TextField *f = own(new gcn::TextField("0"));
+        gcn::TextField *f = own(new gcn::TypedTextField("0"));
         f->setId("Advance Text");
         f->setActionEventId(std::to_string(k));
         advFields[k] = f;

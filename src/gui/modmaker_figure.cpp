@@ -143,7 +143,7 @@ void ModMaker::createBodyModMenu()
         return l;
     };
     auto field = [&](const char *id, int param, const char *text, int width) {
-        gcn::TextField *f = own(new gcn::TextField(text));
+        gcn::TextField *f = own(new gcn::TypedTextField(text));
         f->setId(id);
         f->setActionEventId(std::to_string(param));
         f->addFocusListener(this);
@@ -311,7 +311,7 @@ void ModMaker::createBodyAdvMenu()
     const int col = (int)(D * (8 * (int)(30 * D) + 10)) / 4;
     const char *const rgba[4] = {"R:", "G:", "B:", "A:"};
     auto field = [&](int param, const char *text, int width) {
-        gcn::TextField *f = own(new gcn::TextField(text));
+        gcn::TextField *f = own(new gcn::TypedTextField(text));
         f->setId("Badv Mod");
         f->setActionEventId(std::to_string(param));
         f->addFocusListener(this);
@@ -375,7 +375,7 @@ void ModMaker::createJointModMenu()
     pg->add(jointLabels[15], (int)(120 * D), (int)(5 * D));
     const int third = W / 3 - (int)(20 * D);
     for (int k = 0; k < 17; k++) {
-        gcn::TextField *f = own(new gcn::TextField(k >= 11 ? "0" : "0.00"));
+        gcn::TextField *f = own(new gcn::TypedTextField(k >= 11 ? "0" : "0.00"));
         f->setId("Joint Mod");
         f->setActionEventId(std::to_string(k));
         f->addFocusListener(this);

@@ -103,7 +103,7 @@ void ModMaker::createMiscMenu()
     worldModelButton->setBaseColor(gui_color_white);
     pg->add(worldModelButton, (int)(4 * D), (int)(320 * D));
     label("Message of the day", 350);
-    messageField = own(new gcn::TextField(""));
+    messageField = own(new gcn::TypedTextField(""));
     messageField->setId("Message");
     messageField->setActionEventId("Message");
     messageField->setBaseColor(gui_color_white);
@@ -124,17 +124,26 @@ void ModMaker::createConsoleTab()
     consoleBox->setEditable(false);
     consoleBox->setBaseColor(gui_color_white);
     consoleBox->addFocusListener(this);
-    pages[MM_PAGE_CONSOLE]->add(consoleBox, 0, (int)(5 * dpiScale));
-    fitConsole();
+    // The log scrolls inside the page; the page's size is known once every
+    // page is built (fitPages).
+    consoleArea = own(new gcn::ScrollArea(consoleBox));
+    consoleArea->setFrameSize(0);
+    consoleArea->setOpaque(false);
+    pages[MM_PAGE_CONSOLE]->add(consoleArea, 0, (int)(5 * dpiScale));
 }
 
+// The console fills its page; the log is at least as large as the view and
+// scrolls when it is larger.
 void ModMaker::fitConsole()
 {
-    const int W = tabbedAreas[1]->getWidth(), H = tabbedAreas[1]->getHeight() - (int)(100 * dpiScale);
-    if (consoleBox->getWidth() < W)
-        consoleBox->setSize(W, H);
-    if (consoleBox->getHeight() < H)
-        consoleBox->setHeight(H);
+    gcn::Container *pg = pages[MM_PAGE_CONSOLE];
+    consoleArea->setSize(pg->getWidth(), pg->getHeight() - consoleArea->getY());
+    const gcn::Rectangle view = consoleArea->getChildrenArea();
+    if (consoleBox->getWidth() < view.width)
+        consoleBox->setWidth(view.width);
+    if (consoleBox->getHeight() < view.height)
+        consoleBox->setHeight(view.height);
+    consoleArea->logic();
 }
 
 void ModMaker::showConsole()
@@ -169,7 +178,7 @@ void ModMaker::createPointBodiesMenu()
     }
     const char *const ids[3] = {"Scoring Multiplier", "Point Threshold", "Point Trigger"};
     for (int i = 0; i < 3; i++) {
-        gcn::TextField *f = own(new gcn::TextField("1"));
+        gcn::TextField *f = own(new gcn::TypedTextField("1"));
         f->setId(ids[i]);
         f->setActionEventId(ids[i]);
         f->setWidth((int)(100 * D));
@@ -210,7 +219,7 @@ void ModMaker::createPointJointsMenu()
     const char *const ids[4] = {"Scoring Multiplier", "Point Threshold", "Point Dismember",
                                 "Point Trigger"};
     for (int i = 0; i < 4; i++) {
-        gcn::TextField *f = own(new gcn::TextField("1"));
+        gcn::TextField *f = own(new gcn::TypedTextField("1"));
         f->setId(ids[i]);
         f->setActionEventId(ids[i]);
         f->setWidth((int)(100 * D));

@@ -63,7 +63,7 @@ void ModMaker::createEnvObjMenu()
         return l;
     };
     auto field = [&](const char *text, const char *id, const std::string &action) {
-        gcn::TextField *f = own(new gcn::TextField(text));
+        gcn::TextField *f = own(new gcn::TypedTextField(text));
         f->setId(id);
         f->setActionEventId(action);
         f->addFocusListener(this);
@@ -576,7 +576,7 @@ void ModMaker::createJointEnvObjMenu()
     }
     y += 4 * connectedBoxes[0]->getHeight() + (int)(7 * D);
     for (int i = 0; i < 10; i++) {
-        jointParams[i] = own(new gcn::TextField("0.00"));
+        jointParams[i] = own(new gcn::TypedTextField("0.00"));
         jointParams[i]->setId("Joint Param");
         jointParams[i]->setActionEventId(fmti(i));
         jointParams[i]->addFocusListener(this);

@@ -47,7 +47,7 @@ void ModMaker::createGameruleMenu()
         ruleLabels[i]->adjustSize();
     }
     for (int i = 0; i < 11; i++) {
-        ruleFields[i] = own(new gcn::TextField("0"));
+        ruleFields[i] = own(new gcn::TypedTextField("0"));
         ruleFields[i]->setId("Mod Rule");
         ruleFields[i]->setActionEventId(fmti(i));
         ruleFields[i]->addFocusListener(this);

@@ -31,11 +31,13 @@ alt_m() {
     xdotool keyup Alt_L
     sleep 2
 }
-# Clicks a field, types a value and presses Enter.
+# Clicks a field, types a value and presses Enter. The GUI root hands out
+# a frame's keys before its typed text: Enter waits for a frame of its own.
 type_into() {
     click_at "$1" "$2"
     sleep 0.3
     xdotool type --delay 60 "$3"
+    sleep 0.5
     xdotool key Return
     sleep 1.5
 }
@@ -86,16 +88,16 @@ type_into 180 82 "20,40"
 grep -q "^   turnframes 20,40$" "$copy" || fail "turn frames: $(grep turnframes "$copy")"
 
 # Export under the name the field holds (the world's own).
-click_at 35 523
+click_at 35 520
 sleep 1.5
 [ -f "$r/data/mod/modmaker/hinge.kvm" ] || fail "Export wrote no data/mod/modmaker/hinge.kvm"
 grep -q "strength 55.00" "$r/data/mod/modmaker/hinge.kvm" || fail "the export lacks the edits"
 
 # Test hides the pages, Edit shows them again.
-click_at 97 523
+click_at 84 520
 sleep 2
 tested=$(shot test)
-click_at 127 523
+click_at 128 520
 sleep 2
 edited=$(shot edit)
 

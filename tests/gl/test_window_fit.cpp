@@ -144,8 +144,6 @@ std::string shots_folder()
 // reports for them is printed, not failed on. Every entry is a fault of
 // that window to mend; the list only shrinks.
 const char *const known_misfits[] = {
-    "display 35", // the world editor: its buttons under the tabs,
-                  // its fields take typed text on Enter only
     "display 1:", // the server browser: its column headers over the list
     "display 30 (Create Room)", // its buttons below the panel
 };
