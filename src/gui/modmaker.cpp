@@ -22,6 +22,8 @@
 #include "ghost.h"
 #include "gui/coregui.h"
 #include "gui/explorer.h"
+#include "gui/guicolor.h"
+#include "gui/modmaker_text.h"
 #include "kv_chat.h"
 #include "kv_displays_gui.h"
 #include "kv_game.h"
@@ -148,12 +150,7 @@ ModMaker::ModMaker(gcn::Container *top, Explorer *explorer_)
     fitPages();
 
     const float D = dpiScale;
-    modNameField = own(new gcn::TypedTextField(modName));
-    modNameField->setId("modName");
-    modNameField->setActionEventId("modName");
-    modNameField->addFocusListener(this);
-    modNameField->addKeyListener(this);
-    modNameField->setBaseColor(gcn::Color(255, 255, 255, 100));
+    modNameField = newField(modName, "modName", "modName", false);
     gcn::Button **buttons[] = {&importButton, &exportButton, &testButton, &editButton,
                                &nextPageButton};
     const char *const names[] = {"Import", "Export", "Test", "Edit", "Next Page"};
@@ -234,6 +231,22 @@ void ModMaker::fitPages()
     for (gcn::TabbedArea *a : tabbedAreas)
         a->setSize(W + 2, tab + H + 2);
     fitConsole();
+}
+
+// A field of the editor: it takes typed text, and the editor hears its
+// focus and its keys, and its wheel when wheel is set.
+gcn::TextField *ModMaker::newField(const std::string &text, const char *id,
+                                   const std::string &action, bool wheel)
+{
+    gcn::TextField *f = own(new gcn::TypedTextField(text));
+    f->setId(id);
+    f->setActionEventId(action);
+    f->addFocusListener(this);
+    f->addKeyListener(this);
+    if (wheel)
+        f->addMouseListener(this);
+    f->setBaseColor(gui_color_white);
+    return f;
 }
 
 bool ModMaker::isVisible()
@@ -440,7 +453,6 @@ void ModMaker::initDefaultEnvironment()
     for (envObj_data_t &o : w->env_objects) {
         if (o.defined)
             continue;
-        o.flag = 0;
         o.pos[0] = 1.0;
         o.pos[1] = (double)-0.1f;
         o.pos[2] = 0.25;
@@ -449,17 +461,7 @@ void ModMaker::initDefaultEnvironment()
         memset(o.net_qat, 0, sizeof o.net_qat);
         memset(o.net_angvel, 0, sizeof o.net_angvel);
         memset(o.net_linvel, 0, sizeof o.net_linvel);
-        o.shape = SHAPE_BOX;
-        o.sides[0] = o.sides[1] = o.sides[2] = 0.5;
-        o.mass = 0.1;
-        o.color[0] = 0;
-        o.color[1] = 1;
-        o.color[2] = 0;
-        o.color[3] = 1;
-        o.visible = 1;
-        o.material = 1;
-        o.bounce = (double)0.1f;
-        memset(&o.trigger, 0, sizeof o.trigger);
+        mmtext::default_object_look(o);
         o.use_model = 0;
     }
     for (envJoint_data_t &j : w->env_joints) {

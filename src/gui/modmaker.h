@@ -22,6 +22,7 @@
 #include <guichan/widgets/textfield.hpp>
 #include <guichan/widgets/window.hpp>
 
+#include <string>
 #include <vector>
 
 #include "gui/gcnx/textfield.hpp"
@@ -245,6 +246,17 @@ class ModMaker : public gcn::ActionListener,
     void createBodyAdvMenu();
     void createJointModMenu();
     void placeFigureWidgets();
+    struct TriggerWidgets {
+        gcn::CheckBox **box;
+        gcn::RadioButton **ids;
+        gcn::CheckBox **masks;
+        gcn::RadioButton **acts;
+    };
+    int addTriggerWidgets(gcn::Container *pg, int y, int before, int gap, const char *name,
+                          const char *prefix, gcn::Label *const rows[3], const TriggerWidgets &t);
+    int addColourAndSoundRows(gcn::Container *pg, int y, gcn::Label *const labels[4],
+                              gcn::TextField *const colour[4], gcn::Label *soundLabel,
+                              gcn::TextField *sound);
     bool fromEditorField(gcn::Widget *src);
     void showArea(int area);
     void createAdvanceMenu();
@@ -257,6 +269,8 @@ class ModMaker : public gcn::ActionListener,
     void fitPages();
     void createPointBodiesMenu();
     void createPointJointsMenu();
+    void addScoreFields(gcn::Container *pg, const char *const labels[], const char *const ids[],
+                        int n, gcn::TextField *fields[], gcn::CheckBox **once);
     void fitConsole();
     void scoreCommit(gcn::TextField *f);
     bool isScoreField(gcn::Widget *src);
@@ -273,6 +287,8 @@ class ModMaker : public gcn::ActionListener,
     void selectObject(int index);
     bool modelExists(const char *model_name);
     int selectedTab(int area);
+    gcn::TextField *newField(const std::string &text, const char *id, const std::string &action,
+                             bool wheel);
     template <class T> T *own(T *w)
     {
         owned.push_back(w);

@@ -24,7 +24,6 @@ namespace
 {
 const double DEG2RAD = 3.14159265358979323846 / 180.0;
 const double RAD2DEG = 57.29577951308232;
-const gcn::Color FIELD_BASE(255, 255, 255, 100);
 
 void dark_box(gcn::CheckBox *b)
 {
@@ -63,14 +62,7 @@ void ModMaker::createEnvObjMenu()
         return l;
     };
     auto field = [&](const char *text, const char *id, const std::string &action) {
-        gcn::TextField *f = own(new gcn::TypedTextField(text));
-        f->setId(id);
-        f->setActionEventId(action);
-        f->addFocusListener(this);
-        f->addKeyListener(this);
-        f->addMouseListener(this);
-        f->setBaseColor(FIELD_BASE);
-        return f;
+        return newField(text, id, action, true);
     };
 
     gcn::Label *title = label("Environment Object ");
@@ -575,15 +567,8 @@ void ModMaker::createJointEnvObjMenu()
                 y + (i / 4) * connectedBoxes[i]->getHeight());
     }
     y += 4 * connectedBoxes[0]->getHeight() + (int)(7 * D);
-    for (int i = 0; i < 10; i++) {
-        jointParams[i] = own(new gcn::TypedTextField("0.00"));
-        jointParams[i]->setId("Joint Param");
-        jointParams[i]->setActionEventId(fmti(i));
-        jointParams[i]->addFocusListener(this);
-        jointParams[i]->addKeyListener(this);
-        jointParams[i]->addMouseListener(this);
-        jointParams[i]->setBaseColor(FIELD_BASE);
-    }
+    for (int i = 0; i < 10; i++)
+        jointParams[i] = newField("0.00", "Joint Param", fmti(i), true);
     const int wide = (int)(W / 3 - 20 * D);
     static const char *const rows[2] = {"Position", "Axis"};
     for (int r = 0; r < 2; r++) {

@@ -15,6 +15,7 @@
 #include "events.h"
 #include "gui/explorer.h"
 #include "gui/modmaker.h"
+#include "gui/modmaker_text.h"
 #include "kv_math.h"
 #include "world.h"
 
@@ -209,18 +210,7 @@ void ModMaker::addObjectAt(double x, double y, double z)
     o.pos[0] = x;
     o.pos[1] = y;
     o.pos[2] = z;
-    o.flag = 0;
-    o.shape = SHAPE_BOX;
-    o.sides[0] = o.sides[1] = o.sides[2] = 0.5;
-    o.mass = 0.1;
-    o.color[0] = 0;
-    o.color[1] = 1;
-    o.color[2] = 0;
-    o.color[3] = 1;
-    o.visible = 1;
-    o.material = 1;
-    o.bounce = 0.1f;
-    memset(&o.trigger, 0, sizeof o.trigger);
+    mmtext::default_object_look(o);
     // Objects past the first 17 never move.
     if (i > MM_LAST_DYNAMIC_OBJECT)
         o.flag |= ENV_FLAG_STATIC;
