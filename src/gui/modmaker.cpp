@@ -233,6 +233,14 @@ void ModMaker::fitPages()
     fitConsole();
 }
 
+// A label as large as its caption.
+gcn::Label *ModMaker::newLabel(const char *text)
+{
+    gcn::Label *l = own(new gcn::Label(text));
+    l->adjustSize();
+    return l;
+}
+
 // A field of the editor: it takes typed text, and the editor hears its
 // focus and its keys, and its wheel when wheel is set.
 gcn::TextField *ModMaker::newField(const std::string &text, const char *id,

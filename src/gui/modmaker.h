@@ -287,6 +287,7 @@ class ModMaker : public gcn::ActionListener,
     void selectObject(int index);
     bool modelExists(const char *model_name);
     int selectedTab(int area);
+    gcn::Label *newLabel(const char *text);
     gcn::TextField *newField(const std::string &text, const char *id, const std::string &action,
                              bool wheel);
     template <class T> T *own(T *w)

@@ -17,14 +17,14 @@
 #include "string_util.h"
 
 using mmtext::dark;
+using mmtext::DEG2RAD;
 using mmtext::fmt;
 using mmtext::fmti;
 using mmtext::GROUP_VALUES;
+using mmtext::RAD2DEG;
 
 namespace
 {
-const double DEG2RAD = 3.14159265358979323846 / 180.0;
-const double RAD2DEG = 57.29577951308232;
 // The body flag bits the Body II boxes own; other bits of the word stay.
 const int BODY_FLAG_BITS = 2 | 4 | 8 | 16 | 32;
 enum { FIG_BODY = 0, FIG_BADV = 1, FIG_JOINT = 2 };
@@ -151,11 +151,7 @@ void ModMaker::createBodyModMenu()
     const float D = dpiScale;
     gcn::Container *pg = pages[MM_PAGE_BODY];
     const int W = tabbedAreas[0]->getWidth();
-    auto label = [&](const char *text) {
-        gcn::Label *l = own(new gcn::Label(text));
-        l->adjustSize();
-        return l;
-    };
+    auto label = [&](const char *text) { return newLabel(text); };
     auto field = [&](const char *id, int param, const char *text, int width) {
         gcn::TextField *f = newField(text, id, std::to_string(param), true);
         f->setWidth(width);
@@ -241,11 +237,7 @@ void ModMaker::createBodyAdvMenu()
     const float D = dpiScale;
     gcn::Container *pg = pages[MM_PAGE_BODY2];
     const int W = tabbedAreas[0]->getWidth();
-    auto label = [&](const char *text) {
-        gcn::Label *l = own(new gcn::Label(text));
-        l->adjustSize();
-        return l;
-    };
+    auto label = [&](const char *text) { return newLabel(text); };
     const char *const flagCaptions[5] = {"Shield", "Weapon", "Static", "No Grip", "No DQ"};
     int y = (int)(50 * D);
     for (int k = 0; k < 5; k++) {
@@ -302,11 +294,7 @@ void ModMaker::createJointModMenu()
     const float D = dpiScale;
     gcn::Container *pg = pages[MM_PAGE_JOINT];
     const int W = tabbedAreas[0]->getWidth();
-    auto label = [&](const char *text) {
-        gcn::Label *l = own(new gcn::Label(text));
-        l->adjustSize();
-        return l;
-    };
+    auto label = [&](const char *text) { return newLabel(text); };
     for (int k = 0; k < 20; k++) {
         gcn::RadioButton *r = own(new gcn::RadioButton("", "Joint Mod", k == 0));
         r->setId(std::to_string(k));

@@ -16,14 +16,14 @@
 #include "string_util.h"
 
 using mmtext::dark;
+using mmtext::DEG2RAD;
 using mmtext::fmt;
 using mmtext::fmti;
 using mmtext::GROUP_VALUES;
+using mmtext::RAD2DEG;
 
 namespace
 {
-const double DEG2RAD = 3.14159265358979323846 / 180.0;
-const double RAD2DEG = 57.29577951308232;
 
 void dark_box(gcn::CheckBox *b)
 {
@@ -56,11 +56,7 @@ void ModMaker::createEnvObjMenu()
         p->setSize(W, H);
         p->setOpaque(true);
     }
-    auto label = [&](const char *text) {
-        gcn::Label *l = own(new gcn::Label(text));
-        l->adjustSize();
-        return l;
-    };
+    auto label = [&](const char *text) { return newLabel(text); };
     auto field = [&](const char *text, const char *id, const std::string &action) {
         return newField(text, id, action, true);
     };
@@ -533,11 +529,7 @@ void ModMaker::createJointEnvObjMenu()
     const float D = dpiScale;
     gcn::Container *pg = pages[MM_PAGE_JOINT_OBJECTS];
     const int W = (int)(D * (8 * (int)(30 * D) + 10));
-    auto label = [&](const char *text) {
-        gcn::Label *l = own(new gcn::Label(text));
-        l->adjustSize();
-        return l;
-    };
+    auto label = [&](const char *text) { return newLabel(text); };
     for (int i = 0; i < 16; i++) {
         jointButtons[i] = own(new gcn::Button(fmti(i + 1)));
         jointButtons[i]->setId(fmti(i));

@@ -97,24 +97,21 @@ bool ModMaker::pickRay(const double *P, const double *Q, int x, int y)
     pickedPlayer = -1;
     double best = 1000000;
     if (player_t *pl = get_player(chosen)) {
-        for (int j = 0; j < NUM_JOINTS; j++) {
-            const double d = distance_to(ray, pl->joint_geoms[j], P);
+        // The nearest joint or body part of the chosen player; the other
+        // selections are cleared.
+        auto consider = [&](dGeomID geom, int *chosen_one, int *other, int index) {
+            const double d = distance_to(ray, geom, P);
             if (d > 0 && d < best) {
-                gs->selected_joint = j;
-                gs->selected_body = gs->selected_object = gs->selected_env_joint = -1;
+                *chosen_one = index;
+                *other = gs->selected_object = gs->selected_env_joint = -1;
                 pickedPlayer = chosen;
                 best = d;
             }
-        }
-        for (int b = 0; b < NUM_BODIES; b++) {
-            const double d = distance_to(ray, pl->body_geoms[b], P);
-            if (d > 0 && d < best) {
-                gs->selected_body = b;
-                gs->selected_joint = gs->selected_object = gs->selected_env_joint = -1;
-                pickedPlayer = chosen;
-                best = d;
-            }
-        }
+        };
+        for (int j = 0; j < NUM_JOINTS; j++)
+            consider(pl->joint_geoms[j], &gs->selected_joint, &gs->selected_body, j);
+        for (int b = 0; b < NUM_BODIES; b++)
+            consider(pl->body_geoms[b], &gs->selected_body, &gs->selected_joint, b);
     }
     world_t *w = get_kv_world();
     pickedObject = -1;

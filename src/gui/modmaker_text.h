@@ -37,6 +37,8 @@ inline void dark(gcn::Widget *w)
 }
 
 const int GROUP_VALUES[4] = {1, 2, 4, 8};
+const double DEG2RAD = 3.14159265358979323846 / 180.0;
+const double RAD2DEG = 57.29577951308232;
 
 // A new object's flags, shape, size, mass, colour, visibility, material,
 // bounce and (no) trigger: a green box of sides 0.5 and mass 0.1.
