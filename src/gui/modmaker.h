@@ -173,6 +173,7 @@ class ModMaker : public gcn::ActionListener,
     void showConsole();
     void offsetUke();
     void offsetYou();
+    void copyFigurePlace(int from, int to, float sign);
 
     // For tests and the dispatch.
     gcn::Window *getWindow() { return window; }

@@ -829,34 +829,30 @@ void ModMaker::copyPlayer(int from, int to)
     }
 }
 
-void ModMaker::offsetUke()
+// One player's figure placed where the other's is: the positions of the
+// body parts and joints copied, raised by sign times the height offset.
+void ModMaker::copyFigurePlace(int from, int to, float sign)
 {
     world_t *w = get_kv_world();
     if (w->body_tables[0] == w->body_tables[1])
         return;
     const float e = heightOffset();
     for (int k = 0; k < NUM_BODIES; k++) {
-        memcpy(w->body_tables[1][k].pos, w->body_tables[0][k].pos, sizeof(float) * 3);
-        w->body_tables[1][k].pos[2] -= e;
+        memcpy(w->body_tables[to][k].pos, w->body_tables[from][k].pos, sizeof(float) * 3);
+        w->body_tables[to][k].pos[2] += sign * e;
     }
     for (int k = 0; k < NUM_JOINTS; k++) {
-        memcpy(w->joint_tables[1][k].pos, w->joint_tables[0][k].pos, sizeof(float) * 3);
-        w->joint_tables[1][k].pos[2] -= e;
+        memcpy(w->joint_tables[to][k].pos, w->joint_tables[from][k].pos, sizeof(float) * 3);
+        w->joint_tables[to][k].pos[2] += sign * e;
     }
+}
+
+void ModMaker::offsetUke()
+{
+    copyFigurePlace(0, 1, -1);
 }
 
 void ModMaker::offsetYou()
 {
-    world_t *w = get_kv_world();
-    if (w->body_tables[0] == w->body_tables[1])
-        return;
-    const float e = heightOffset();
-    for (int k = 0; k < NUM_BODIES; k++) {
-        memcpy(w->body_tables[0][k].pos, w->body_tables[1][k].pos, sizeof(float) * 3);
-        w->body_tables[0][k].pos[2] += e;
-    }
-    for (int k = 0; k < NUM_JOINTS; k++) {
-        memcpy(w->joint_tables[0][k].pos, w->joint_tables[1][k].pos, sizeof(float) * 3);
-        w->joint_tables[0][k].pos[2] += e;
-    }
+    copyFigurePlace(1, 0, 1);
 }

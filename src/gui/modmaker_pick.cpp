@@ -116,32 +116,23 @@ bool ModMaker::pickRay(const double *P, const double *Q, int x, int y)
     world_t *w = get_kv_world();
     pickedObject = -1;
     pickedObjectJoint = -1;
-    for (int i = 0; i < MAX_ENV_OBJECTS; i++) {
-        if (!w->env_objects[i].defined || !envObj[i])
-            continue;
-        const double d = distance_to(ray, envObj[i]->geom, P);
+    // A nearer object or object joint takes the pick from everything else.
+    auto consider_env = [&](dGeomID geom, int object, int joint) {
+        const double d = distance_to(ray, geom, P);
         if (d > 0 && d < best) {
             gs->selected_player = gs->selected_joint = gs->selected_body = -1;
-            gs->selected_object = i;
-            gs->selected_env_joint = -1;
-            pickedObject = i;
-            pickedPlayer = pickedObjectJoint = -1;
+            gs->selected_object = pickedObject = object;
+            gs->selected_env_joint = pickedObjectJoint = joint;
+            pickedPlayer = -1;
             best = d;
         }
-    }
-    for (int i = 0; i < MAX_ENV_JOINTS; i++) {
-        if (!w->env_joints[i].defined || !envJointObj[i])
-            continue;
-        const double d = distance_to(ray, envJointObj[i]->geom, P);
-        if (d > 0 && d < best) {
-            gs->selected_player = gs->selected_joint = gs->selected_body = -1;
-            gs->selected_object = -1;
-            gs->selected_env_joint = i;
-            pickedObjectJoint = i;
-            pickedPlayer = pickedObject = -1;
-            best = d;
-        }
-    }
+    };
+    for (int i = 0; i < MAX_ENV_OBJECTS; i++)
+        if (w->env_objects[i].defined && envObj[i])
+            consider_env(envObj[i]->geom, i, -1);
+    for (int i = 0; i < MAX_ENV_JOINTS; i++)
+        if (w->env_joints[i].defined && envJointObj[i])
+            consider_env(envJointObj[i]->geom, -1, i);
     dGeomRaySetLength(ray, 0);
 
     const int body = gs->selected_body, joint = gs->selected_joint;
