@@ -279,6 +279,7 @@ class ModMaker : public gcn::ActionListener,
     void wheel(gcn::MouseEvent &event, int d);
     void figureWheel(gcn::MouseEvent &event, int direction, int kind);
     bool figureCommit(gcn::TextField *f, int kind);
+    bool setFigureParam(int kind, int param, float value, int ivalue);
     gcn::TextField *focusedField(int *kind, int *index, const gcn::Event &event);
     void saveCamera();
     void restoreCamera();

@@ -659,6 +659,19 @@ bool ModMaker::setJointParam(int param, float value, int intValue)
 
 // ---- Edit cycle
 
+// A value into the page's record (Body, Body II or Joint); false when it is
+// refused.
+bool ModMaker::setFigureParam(int kind, int param, float value, int ivalue)
+{
+    if (kind == FIG_BODY) {
+        setBodyParam(param, value, ivalue);
+        return true;
+    }
+    if (kind == FIG_BADV)
+        return setBadvParam(param, value, ivalue);
+    return setJointParam(param, value, ivalue);
+}
+
 // Apply-or-restore of one figure field; false when it was only restored.
 bool ModMaker::figureCommit(gcn::TextField *f, int kind)
 {
@@ -670,14 +683,7 @@ bool ModMaker::figureCommit(gcn::TextField *f, int kind)
     const int param = atoi(f->getActionEventId().c_str());
     const float value = (float)atof(text.c_str());
     const int ivalue = atoi(text.c_str());
-    bool ok = true;
-    if (kind == FIG_BODY)
-        setBodyParam(param, value, ivalue);
-    else if (kind == FIG_BADV)
-        ok = setBadvParam(param, value, ivalue);
-    else
-        ok = setJointParam(param, value, ivalue);
-    if (!ok) {
+    if (!setFigureParam(kind, param, value, ivalue)) {
         f->setText(focusText);
         return false;
     }
@@ -700,14 +706,7 @@ void ModMaker::figureWheel(gcn::MouseEvent &event, int direction, int kind)
     const int param = atoi(f->getActionEventId().c_str());
     const float value = (float)(atof(text.c_str()) + (float)(direction * wheelStep));
     const int ivalue = atoi(text.c_str()) + direction;
-    bool ok = true;
-    if (kind == FIG_BODY)
-        setBodyParam(param, value, ivalue);
-    else if (kind == FIG_BADV)
-        ok = setBadvParam(param, value, ivalue);
-    else
-        ok = setJointParam(param, value, ivalue);
-    if (!ok)
+    if (!setFigureParam(kind, param, value, ivalue))
         return;
     refreshWorldFast();
     if (kind == FIG_BADV && param >= 4)

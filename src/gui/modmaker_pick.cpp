@@ -32,6 +32,15 @@ float tri(float t)
 {
     return t <= 180 ? t / 90 - 1 : (t - 180) / -90 + 1;
 }
+
+// A dragged position (an object's doubles or a joint's floats) moved by the
+// mouse offset turned into the camera's ground directions.
+template <class T> void move_by(T *p, float s, float c, float dx, float dv, float dz)
+{
+    p[0] -= s * dx - dv;
+    p[1] -= c * dx - dv;
+    p[2] -= dz;
+}
 } // namespace
 
 // The event comes from one of the editor's own fields (never a pick).
@@ -229,18 +238,12 @@ void ModMaker::dragBy(int mx, int my)
         dv = -dv;
     world_t *w = get_kv_world();
     if (pickedObject >= 0 && currentObject >= 0 && currentObject < MAX_ENV_OBJECTS) {
-        double *p = w->env_objects[currentObject].pos;
-        p[0] -= s * dx - dv;
-        p[1] -= c * dx - dv;
-        p[2] -= dz;
+        move_by(w->env_objects[currentObject].pos, s, c, dx, dv, dz);
         refreshWorldFast();
         getObjectValues(currentObject);
     } else if (pickedObjectJoint >= 0 && currentObjectJoint >= 0 &&
                currentObjectJoint < MAX_ENV_JOINTS) {
-        auto *p = w->env_joints[currentObjectJoint].pos;
-        p[0] -= s * dx - dv;
-        p[1] -= c * dx - dv;
-        p[2] -= dz;
+        move_by(w->env_joints[currentObjectJoint].pos, s, c, dx, dv, dz);
         refreshWorldFast();
         getJointObjectValues(currentObjectJoint);
     } else if (pickedPlayer >= 0 && pickedPlayer < 2) {
@@ -257,9 +260,7 @@ void ModMaker::dragBy(int mx, int my)
             p = w->joint_tables[pickedPlayer][currentJoint].pos;
         if (!p)
             return;
-        p[0] -= s * dx - dv;
-        p[1] -= c * dx - dv;
-        p[2] -= dz;
+        move_by(p, s, c, dx, dv, dz);
         refreshWorldFast();
         if (selectedTab(1) == 0)
             getBodyValues(currentBody);

@@ -31,15 +31,21 @@ alt_m() {
     xdotool keyup Alt_L
     sleep 2
 }
+# Waits until the game has drawn a frame after every key sent so far: a
+# screenshot (F5) is saved by the frame that takes the key.
+next_frame() {
+    screenshot "$r" >/dev/null
+}
 # Clicks a field, types a value and presses Enter. The GUI root hands out
-# a frame's keys before its typed text: Enter waits for a frame of its own.
+# a frame's keys before its typed text, so Enter waits for a frame of its
+# own; the check after it waits for the reload that Enter starts.
 type_into() {
     click_at "$1" "$2"
     sleep 0.3
     xdotool type --delay 60 "$3"
-    sleep 0.5
+    next_frame
     xdotool key Return
-    sleep 1.5
+    next_frame
 }
 shot() {
     local s
