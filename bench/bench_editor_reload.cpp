@@ -1,26 +1,33 @@
 // One edit in the world editor (an object's mass typed, the working copy
 // written and loaded back into the match) beside loading the same world
-// once as the console's world load does (read the file, start a new game),
-// on the largest shipped world. The ratio shows what the editor adds to a
-// plain load.
+// once as the console's /loadmod does (the configured world named, a new
+// game that reads it), on the largest shipped world. The ratio shows what
+// the editor adds to a plain load. After each load the editor's working
+// copy is put back in use, untimed, so that every edit starts from the
+// editor's own world and rules.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <guichan/event.hpp>
 
 #include "dirfiles.h"
 #include "gui/coregui.h"
 #include "gui/modmaker.h"
+#include "kv_console.h"
 #include "kv_game.h"
 #include "kv_network.h"
 #include "options.h"
+#include "player_customs.h"
 #include "rules.h"
 #include "sdl.h"
 #include "struct.h"
@@ -29,31 +36,63 @@
 namespace
 {
 const char *const WORLD = "pillars.kvm";
-double edit_us = 0, load_us = 0;
+double edit_us = 0, load_us = 0, edit_median = 0, load_median = 0;
 CoreGui *gui = nullptr;
+
+// The two sides as functions of their own, for an instruction count of
+// each (callgrind's inclusive cost).
+__attribute__((noinline)) void edit_mass(ModMaker *mm, int mass)
+{
+    gcn::TextField *f = mm->getObjParam(13);
+    mm->focusGained(gcn::Event(f));
+    f->setText(std::to_string(mass));
+    mm->focusLost(gcn::Event(f));
+}
+
+__attribute__((noinline)) void console_load(const char *world)
+{
+    api_load_mod(world);
+}
+
+__attribute__((noinline)) void back_to_working_copy()
+{
+    join_customs_threads();
+    api_load_mod("modmaker.kvm");
+    join_customs_threads();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
 
 void BM_edit_against_load(benchmark::State &state)
 {
     ModMaker *mm = gui->modmaker;
-    double edit = 0, load = 0;
+    std::vector<double> edits, loads;
     int i = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        gcn::TextField *f = mm->getObjParam(13);
-        mm->focusGained(gcn::Event(f));
-        f->setText(std::to_string(1 + (i++ % 5)));
-        mm->focusLost(gcn::Event(f));
+        edit_mass(mm, 1 + (i++ % 5));
         auto t1 = std::chrono::steady_clock::now();
-        load_mod(WORLD);
-        new_client_game();
+        console_load(WORLD);
         auto t2 = std::chrono::steady_clock::now();
-        edit += std::chrono::duration<double, std::micro>(t1 - t0).count();
-        load += std::chrono::duration<double, std::micro>(t2 - t1).count();
+        // Back to the working copy as the console would load it (read, not
+        // written again: a modder's edits come seconds apart, not a
+        // millisecond after another write of the same file). A new game
+        // hands the players' items to worker threads: they end here, so
+        // that neither side pays for the other's. Untimed.
+        back_to_working_copy();
+        edits.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        loads.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
-    edit_us = edit / (double)state.iterations();
-    load_us = load / (double)state.iterations();
-    state.counters["ratio"] = edit_us / load_us;
+    edit_us = std::accumulate(edits.begin(), edits.end(), 0.0) / (double)edits.size();
+    load_us = std::accumulate(loads.begin(), loads.end(), 0.0) / (double)loads.size();
+    edit_median = median(edits);
+    load_median = median(loads);
+    state.counters["ratio"] = edit_median / load_median;
 }
 } // namespace
 
@@ -100,9 +139,11 @@ int main(int argc, char **argv)
 
     benchmark::RunSpecifiedBenchmarks();
     if (edit_us > 0 && load_us > 0)
-        printf("editor edit cycle (write + reload) %.0f us, baseline load_mod + new_client_game of "
-               "%s %.0f us, ratio %.2f (target 1.5 at most)\n",
-               edit_us, WORLD, load_us, edit_us / load_us);
+        printf("editor edit cycle (write + reload) median %.0f us (mean %.0f), baseline /loadmod "
+               "of %s median %.0f us (mean %.0f), ratio of medians %.2f, of means %.2f (target "
+               "1.5 at most)\n",
+               edit_median, edit_us, WORLD, load_median, load_us, edit_median / load_median,
+               edit_us / load_us);
     benchmark::Shutdown();
     gui->modmaker->close();
     delete gui;

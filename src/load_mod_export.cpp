@@ -306,6 +306,22 @@ joint_t reset_joint(int j)
     return d;
 }
 
+// The lines a body part and a joint share, in the file's order: flag,
+// material, colour, trigger and points per hit, each where the working copy
+// writes every value (all) or it differs from the default d.
+template <class R> void write_part_tail(KvmWriter &w, const R &r, const R &d, const char *c4, bool all)
+{
+    if (all || r.flag != d.flag)
+        w.line("      flag %d", r.flag);
+    if ((all || r.material != d.material) && material_word(r.material))
+        w.line("      material %s", material_word(r.material));
+    if (all || differs3(r.color, d.color))
+        w.line("      color %.8f %.8f %.8f", r.color[0], r.color[1], r.color[2]);
+    write_trigger(w, "      ", r.trigger, c4, true, all);
+    if (all || r.point_hit != d.point_hit)
+        w.line("      point_hit %d", r.point_hit);
+}
+
 // The editor's two writers: `all` is the working copy (every value),
 // otherwise Export (values that differ from the defaults).
 int export_editor(world_t *world, const char *name, bool all)
@@ -458,15 +474,7 @@ int export_editor(world_t *world, const char *name, bool all)
             if (r.thrust_frames)
                 w.line(all ? "      thrust %i %.2f %.2f %.2f" : "      thrust %i %f %f %f",
                        r.thrust_frames, r.thrust[0], r.thrust[1], r.thrust[2]);
-            if (all || r.flag != d.flag)
-                w.line("      flag %d", r.flag);
-            if ((all || r.material != d.material) && material_word(r.material))
-                w.line("      material %s", material_word(r.material));
-            if (all || differs3(r.color, d.color))
-                w.line("      color %.8f %.8f %.8f", r.color[0], r.color[1], r.color[2]);
-            write_trigger(w, "      ", r.trigger, c4, true, all);
-            if (all || r.point_hit != d.point_hit)
-                w.line("      point_hit %d", r.point_hit);
+            write_part_tail(w, r, d, c4, all);
             if (all || r.hardness != d.hardness)
                 w.line("      hardness %f", r.hardness);
         }
@@ -489,15 +497,7 @@ int export_editor(world_t *world, const char *name, bool all)
                 w.line("      velocity %.2f", r.velocity);
             if (all || r.dm_threshold != d.dm_threshold)
                 w.line("      dm_threshold %i", r.dm_threshold);
-            if (all || r.flag != d.flag)
-                w.line("      flag %d", r.flag);
-            if ((all || r.material != d.material) && material_word(r.material))
-                w.line("      material %s", material_word(r.material));
-            if (all || differs3(r.color, d.color))
-                w.line("      color %.8f %.8f %.8f", r.color[0], r.color[1], r.color[2]);
-            write_trigger(w, "      ", r.trigger, c4, true, all);
-            if (all || r.point_hit != d.point_hit)
-                w.line("      point_hit %d", r.point_hit);
+            write_part_tail(w, r, d, c4, all);
             if (all || r.point_dm != d.point_dm)
                 w.line("      point_dm %d", r.point_dm);
             if (all || r.hardness != d.hardness)

@@ -954,7 +954,7 @@ TEST_F(FigureTest, FlagsShapesAndTriggers)
 // Camera keys reach the mask on the 3D view, never from a field.
 TEST_F(FigureTest, CameraKeysOnlyWithoutAFocusedField)
 {
-    gcn::TextField *view = mm->getViewField();
+    gcn::Widget *view = mm->getViewField();
     wasd_key = 0;
     gcn::KeyEvent w = key_event(view, 'w', false, gcn::KeyEvent::PRESSED);
     mm->keyPressed(w);
@@ -1113,7 +1113,11 @@ TEST_F(FigureTest, ScorePagesMessageAndConsole)
     selectTab(1, 0);
     enter(mm->getBodyField(0), "0.25");
     EXPECT_NE(mm->getConsoleBox()->getText().find("Editor console line"), std::string::npos);
-    EXPECT_GE(mm->getConsoleBox()->getWidth(), mm->getTabbedArea(1)->getWidth());
+    // The log fills its page and scrolls inside it.
+    gcn::ScrollArea *view = mm->getConsoleArea();
+    EXPECT_GE(mm->getConsoleBox()->getWidth(), view->getChildrenArea().width);
+    EXPECT_LE(view->getX() + view->getWidth(), mm->getPage(MM_PAGE_CONSOLE)->getWidth());
+    EXPECT_LE(view->getY() + view->getHeight(), mm->getPage(MM_PAGE_CONSOLE)->getHeight());
 }
 
 // Every field of the Adv page: the object part into the object, the rule

@@ -1,8 +1,10 @@
 #include "gui/modmaker.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <list>
 #include <string>
 
 #include <SDL2/SDL.h>
@@ -16,12 +18,12 @@
 #include "damage.h"
 #include "dirfiles.h"
 #include "events.h"
-#include "font.h"
 #include "game.h"
 #include "ghost.h"
 #include "gui/coregui.h"
 #include "gui/explorer.h"
-#include "gui/truetypefont.h"
+#include "gui/guicolor.h"
+#include "gui/modmaker_text.h"
 #include "kv_chat.h"
 #include "kv_displays_gui.h"
 #include "kv_game.h"
@@ -92,15 +94,8 @@ ModMaker::ModMaker(gcn::Container *top, Explorer *explorer_)
     window->setBaseColor(gcn::Color(255, 255, 255, 200));
     window->setTitleBarHeight(24);
 
-    viewField = new gcn::TextField();
+    viewField = new ViewPad();
     viewField->setSize(options[OPT_WIDTH].value, options[OPT_HEIGHT].value);
-    viewField->setBaseColor(gcn::Color(0, 0, 0, 0));
-    viewField->setBackgroundColor(gcn::Color(0, 0, 0, 0));
-    viewField->setForegroundColor(gcn::Color(0, 0, 0, 0));
-    viewField->setFrameSize(0);
-    viewFont = new TrueTypeFont(KV_FONTS ? KV_FONTS->slot[SMALL] : (int)SMALL);
-    viewFont->setColor(gcn::Color(0, 0, 0, 0));
-    viewField->setFont(viewFont);
 
     for (gcn::Container *&p : pages) {
         p = new gcn::Container();
@@ -152,14 +147,10 @@ ModMaker::ModMaker(gcn::Container *top, Explorer *explorer_)
     add_tab(2, MM_PAGE_JOINT_SCORE);
     tabbedAreas[2]->setFocusable(false);
     window->add(tabbedAreas[2], 0, 0);
+    fitPages();
 
     const float D = dpiScale;
-    modNameField = own(new gcn::TextField(modName));
-    modNameField->setId("modName");
-    modNameField->setActionEventId("modName");
-    modNameField->addFocusListener(this);
-    modNameField->addKeyListener(this);
-    modNameField->setBaseColor(gcn::Color(255, 255, 255, 100));
+    modNameField = newField(modName, "modName", "modName", false);
     gcn::Button **buttons[] = {&importButton, &exportButton, &testButton, &editButton,
                                &nextPageButton};
     const char *const names[] = {"Import", "Export", "Test", "Edit", "Next Page"};
@@ -170,7 +161,8 @@ ModMaker::ModMaker(gcn::Container *top, Explorer *explorer_)
         b->setBaseColor(gcn::Color(170, 170, 170, 170));
         *buttons[i] = b;
     }
-    const int x0 = (int)(5 * D), y0 = (int)(460 * D);
+    // The name field and the buttons sit below the pages, not on them.
+    const int x0 = (int)(5 * D), y0 = tabbedAreas[0]->getHeight() + (int)(5 * D);
     modNameField->setWidth(tabbedAreas[0]->getWidth() - importButton->getWidth() - (int)(12 * D));
     window->add(modNameField, x0, y0);
     window->add(importButton, x0 + modNameField->getWidth(), y0);
@@ -207,7 +199,62 @@ ModMaker::~ModMaker()
         delete p;
     delete window;
     delete viewField;
-    delete viewFont;
+}
+
+namespace
+{
+// The lowest edge of a container's children, shown or hidden.
+struct ChildrenBottom : gcn::Container {
+    static int of(gcn::Container *c)
+    {
+        static std::list<gcn::Widget *> gcn::BasicContainer::*list = &ChildrenBottom::mWidgets;
+        int bottom = 0;
+        for (gcn::Widget *w : c->*list)
+            bottom = std::max(bottom, w->getY() + w->getHeight());
+        return bottom;
+    }
+};
+} // namespace
+
+// Every page as high as the tallest page's widgets need, the tabbed areas
+// just large enough to hold a page inside their frame and below their tabs.
+void ModMaker::fitPages()
+{
+    int bottom = 0, tab = 0;
+    for (gcn::Container *p : pages)
+        bottom = std::max(bottom, ChildrenBottom::of(p));
+    for (gcn::Tab *t : tabs)
+        tab = std::max(tab, t->getHeight());
+    const int W = pages[0]->getWidth(), H = bottom + (int)(5 * dpiScale);
+    for (gcn::Container *p : pages)
+        p->setSize(W, H);
+    for (gcn::TabbedArea *a : tabbedAreas)
+        a->setSize(W + 2, tab + H + 2);
+    fitConsole();
+}
+
+// A label as large as its caption.
+gcn::Label *ModMaker::newLabel(const char *text)
+{
+    gcn::Label *l = own(new gcn::Label(text));
+    l->adjustSize();
+    return l;
+}
+
+// A field of the editor: it takes typed text, and the editor hears its
+// focus and its keys, and its wheel when wheel is set.
+gcn::TextField *ModMaker::newField(const std::string &text, const char *id,
+                                   const std::string &action, bool wheel)
+{
+    gcn::TextField *f = own(new gcn::TypedTextField(text));
+    f->setId(id);
+    f->setActionEventId(action);
+    f->addFocusListener(this);
+    f->addKeyListener(this);
+    if (wheel)
+        f->addMouseListener(this);
+    f->setBaseColor(gui_color_white);
+    return f;
 }
 
 bool ModMaker::isVisible()
@@ -414,7 +461,6 @@ void ModMaker::initDefaultEnvironment()
     for (envObj_data_t &o : w->env_objects) {
         if (o.defined)
             continue;
-        o.flag = 0;
         o.pos[0] = 1.0;
         o.pos[1] = (double)-0.1f;
         o.pos[2] = 0.25;
@@ -423,17 +469,7 @@ void ModMaker::initDefaultEnvironment()
         memset(o.net_qat, 0, sizeof o.net_qat);
         memset(o.net_angvel, 0, sizeof o.net_angvel);
         memset(o.net_linvel, 0, sizeof o.net_linvel);
-        o.shape = SHAPE_BOX;
-        o.sides[0] = o.sides[1] = o.sides[2] = 0.5;
-        o.mass = 0.1;
-        o.color[0] = 0;
-        o.color[1] = 1;
-        o.color[2] = 0;
-        o.color[3] = 1;
-        o.visible = 1;
-        o.material = 1;
-        o.bounce = (double)0.1f;
-        memset(&o.trigger, 0, sizeof o.trigger);
+        mmtext::default_object_look(o);
         o.use_model = 0;
     }
     for (envJoint_data_t &j : w->env_joints) {
@@ -819,8 +855,7 @@ bool ModMaker::fieldHasFocus()
     gcn::FocusHandler *fh = window->_getFocusHandler();
     if (!fh)
         return false;
-    gcn::TextField *f = dynamic_cast<gcn::TextField *>(fh->getFocused());
-    return f && f != viewField;
+    return dynamic_cast<gcn::TextField *>(fh->getFocused()) != nullptr;
 }
 
 void ModMaker::keyPressed(gcn::KeyEvent &event)
@@ -847,7 +882,6 @@ void ModMaker::keyPressed(gcn::KeyEvent &event)
             break;
         }
     }
-    viewField->setText("");
 }
 
 // Which fields a widget id names: the figure pages' arrays.

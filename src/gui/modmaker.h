@@ -15,20 +15,32 @@
 #include <guichan/widgets/container.hpp>
 #include <guichan/widgets/label.hpp>
 #include <guichan/widgets/radiobutton.hpp>
+#include <guichan/widgets/scrollarea.hpp>
 #include <guichan/widgets/slider.hpp>
 #include <guichan/widgets/textbox.hpp>
 #include <guichan/widgets/tabbedarea.hpp>
 #include <guichan/widgets/textfield.hpp>
 #include <guichan/widgets/window.hpp>
 
+#include <string>
 #include <vector>
 
+#include "gui/gcnx/textfield.hpp"
 #include "gui/gcnx/textinput.hpp"
 #include "struct.h"
 
 class Explorer;
-class TrueTypeFont;
 struct game_rules_t;
+
+// The editor's catcher of the mouse and the keys over the 3D view: as
+// large as the screen, behind the window, drawing nothing; typed text has
+// no place in it.
+class ViewPad : public gcn::Widget
+{
+  public:
+    ViewPad() { setFocusable(true); }
+    void draw(gcn::Graphics *) override {}
+};
 
 enum {
     MM_PAGE_OBJECTS = 0,
@@ -161,6 +173,7 @@ class ModMaker : public gcn::ActionListener,
     void showConsole();
     void offsetUke();
     void offsetYou();
+    void copyFigurePlace(int from, int to, float sign);
 
     // For tests and the dispatch.
     gcn::Window *getWindow() { return window; }
@@ -202,7 +215,7 @@ class ModMaker : public gcn::ActionListener,
     gcn::RadioButton *getJointIdRadio(int i) { return jointIdRadios[i]; }
     gcn::CheckBox *getJointMaskBox(int i) { return jointMaskBoxes[i]; }
     gcn::RadioButton *getJointActionRadio(int i) { return jointActionRadios[i]; }
-    gcn::TextField *getViewField() { return viewField; }
+    gcn::Widget *getViewField() { return viewField; }
     gcn::TextField *getAdvObjectField() { return advObjectField; }
     gcn::TextField *getAdvField(int i) { return advFields[i]; }
     gcn::CheckBox *getAdvFlagBox(int i) { return advFlagBoxes[i]; }
@@ -213,6 +226,7 @@ class ModMaker : public gcn::ActionListener,
     gcn::CheckBox *getUseWorldModelBox() { return useWorldModelBox; }
     gcn::TextField *getMessageField() { return messageField; }
     gcn::TextBox *getConsoleBox() { return consoleBox; }
+    gcn::ScrollArea *getConsoleArea() { return consoleArea; }
     gcn::Button *getBodyPointButton(int i) { return bodyPointButtons[i]; }
     gcn::RadioButton *getJointPointRadio(int i) { return jointPointRadios[i]; }
     gcn::TextField *getBodyScoreField(int i) { return bodyScoreFields[i]; }
@@ -233,6 +247,17 @@ class ModMaker : public gcn::ActionListener,
     void createBodyAdvMenu();
     void createJointModMenu();
     void placeFigureWidgets();
+    struct TriggerWidgets {
+        gcn::CheckBox **box;
+        gcn::RadioButton **ids;
+        gcn::CheckBox **masks;
+        gcn::RadioButton **acts;
+    };
+    int addTriggerWidgets(gcn::Container *pg, int y, int before, int gap, const char *name,
+                          const char *prefix, gcn::Label *const rows[3], const TriggerWidgets &t);
+    int addColourAndSoundRows(gcn::Container *pg, int y, gcn::Label *const labels[4],
+                              gcn::TextField *const colour[4], gcn::Label *soundLabel,
+                              gcn::TextField *sound);
     bool fromEditorField(gcn::Widget *src);
     void showArea(int area);
     void createAdvanceMenu();
@@ -242,8 +267,11 @@ class ModMaker : public gcn::ActionListener,
     void takeAdvRules(game_rules_t *C);
     void createMiscMenu();
     void createConsoleTab();
+    void fitPages();
     void createPointBodiesMenu();
     void createPointJointsMenu();
+    void addScoreFields(gcn::Container *pg, const char *const labels[], const char *const ids[],
+                        int n, gcn::TextField *fields[], gcn::CheckBox **once);
     void fitConsole();
     void scoreCommit(gcn::TextField *f);
     bool isScoreField(gcn::Widget *src);
@@ -251,6 +279,7 @@ class ModMaker : public gcn::ActionListener,
     void wheel(gcn::MouseEvent &event, int d);
     void figureWheel(gcn::MouseEvent &event, int direction, int kind);
     bool figureCommit(gcn::TextField *f, int kind);
+    bool setFigureParam(int kind, int param, float value, int ivalue);
     gcn::TextField *focusedField(int *kind, int *index, const gcn::Event &event);
     void saveCamera();
     void restoreCamera();
@@ -260,6 +289,9 @@ class ModMaker : public gcn::ActionListener,
     void selectObject(int index);
     bool modelExists(const char *model_name);
     int selectedTab(int area);
+    gcn::Label *newLabel(const char *text);
+    gcn::TextField *newField(const std::string &text, const char *id, const std::string &action,
+                             bool wheel);
     template <class T> T *own(T *w)
     {
         owned.push_back(w);
@@ -274,8 +306,7 @@ class ModMaker : public gcn::ActionListener,
     gcn::Tab *tabs[MM_NUM_PAGES];
     gcn::TextField *modNameField;
     gcn::Button *importButton, *exportButton, *testButton, *editButton, *nextPageButton;
-    gcn::TextField *viewField;
-    TrueTypeFont *viewFont;
+    ViewPad *viewField;
     std::vector<gcn::Widget *> owned;
 
     bool visible;
@@ -374,6 +405,7 @@ class ModMaker : public gcn::ActionListener,
     gcn::Button *worldModelButton, *worldShaderButton;
     gcn::TextField *messageField;
     gcn::TextBox *consoleBox;
+    gcn::ScrollArea *consoleArea;
     gcn::Button *bodyPointButtons[21];
     gcn::TextField *bodyScoreFields[3];
     gcn::CheckBox *bodyScoreOnceBox;

@@ -37,28 +37,13 @@ void ModMaker::createAdvanceMenu()
         advLabels[k] = own(new gcn::Label(texts[k]));
         advLabels[k]->adjustSize();
     }
-    advObjectField = own(new gcn::TextField("1"));
-    advObjectField->setId("Object");
-    advObjectField->setActionEventId("Object");
+    advObjectField = newField("1", "Object", "Object", true);
     advObjectField->setWidth((int)(30 * D));
     const int B = (int)((8 * advObjectField->getWidth() + 10) * D);
     for (int k = 0; k < 19; k++) {
-        gcn::TextField *f = own(new gcn::TextField("0"));
-        f->setId("Advance Text");
-        f->setActionEventId(std::to_string(k));
-        advFields[k] = f;
+        advFields[k] = newField("0", "Advance Text", std::to_string(k), true);
+        advFields[k]->setWidth(B / 2);
     }
-    for (gcn::TextField *f : advFields)
-        f->setWidth(B / 2);
-    auto listen = [&](gcn::TextField *f) {
-        f->addFocusListener(this);
-        f->addKeyListener(this);
-        f->addMouseListener(this);
-        f->setBaseColor(gui_color_white);
-    };
-    listen(advObjectField);
-    for (gcn::TextField *f : advFields)
-        listen(f);
 
     const int x0 = (int)(5 * D);
     pg->add(advLabels[0], x0, (int)(2 * D));

@@ -17,14 +17,14 @@
 #include "string_util.h"
 
 using mmtext::dark;
+using mmtext::DEG2RAD;
 using mmtext::fmt;
 using mmtext::fmti;
 using mmtext::GROUP_VALUES;
+using mmtext::RAD2DEG;
 
 namespace
 {
-const double DEG2RAD = 3.14159265358979323846 / 180.0;
-const double RAD2DEG = 57.29577951308232;
 // The body flag bits the Body II boxes own; other bits of the word stay.
 const int BODY_FLAG_BITS = 2 | 4 | 8 | 16 | 32;
 enum { FIG_BODY = 0, FIG_BADV = 1, FIG_JOINT = 2 };
@@ -60,6 +60,20 @@ void show_trigger(const trigger_t &t, gcn::CheckBox *box, gcn::RadioButton *cons
         for (int k = 0; k < 4; k++)
             masks[k]->setSelected(false);
     }
+}
+
+// What a player copy takes of a trigger: its settings and scores, not the
+// state of the match (whether it fired, the colour shown).
+void copy_trigger_settings(trigger_t &d, const trigger_t &s)
+{
+    d.trig_id = s.trig_id;
+    d.trig_mask = s.trig_mask;
+    d.trig_action = s.trig_action;
+    d.trig_sound = s.trig_sound;
+    memcpy(d.trig_color, s.trig_color, sizeof d.trig_color);
+    d.trig_color_set = s.trig_color_set;
+    d.trig_score = s.trig_score;
+    d.trig_score_once = s.trig_score_once;
 }
 
 // One click on a trigger widget of a page; true when the record changed.
@@ -137,19 +151,9 @@ void ModMaker::createBodyModMenu()
     const float D = dpiScale;
     gcn::Container *pg = pages[MM_PAGE_BODY];
     const int W = tabbedAreas[0]->getWidth();
-    auto label = [&](const char *text) {
-        gcn::Label *l = own(new gcn::Label(text));
-        l->adjustSize();
-        return l;
-    };
+    auto label = [&](const char *text) { return newLabel(text); };
     auto field = [&](const char *id, int param, const char *text, int width) {
-        gcn::TextField *f = own(new gcn::TextField(text));
-        f->setId(id);
-        f->setActionEventId(std::to_string(param));
-        f->addFocusListener(this);
-        f->addKeyListener(this);
-        f->addMouseListener(this);
-        f->setBaseColor(gui_color_white);
+        gcn::TextField *f = newField(text, id, std::to_string(param), true);
         f->setWidth(width);
         return f;
     };
@@ -233,11 +237,7 @@ void ModMaker::createBodyAdvMenu()
     const float D = dpiScale;
     gcn::Container *pg = pages[MM_PAGE_BODY2];
     const int W = tabbedAreas[0]->getWidth();
-    auto label = [&](const char *text) {
-        gcn::Label *l = own(new gcn::Label(text));
-        l->adjustSize();
-        return l;
-    };
+    auto label = [&](const char *text) { return newLabel(text); };
     const char *const flagCaptions[5] = {"Shield", "Weapon", "Static", "No Grip", "No DQ"};
     int y = (int)(50 * D);
     for (int k = 0; k < 5; k++) {
@@ -252,92 +252,35 @@ void ModMaker::createBodyAdvMenu()
         y += b->getHeight();
         bodyFlagBoxes[k] = b;
     }
-    bodyTriggerBox = own(new gcn::CheckBox("Enable Trigger System", false));
-    bodyTriggerBox->setActionEventId("Enable Body Trigger");
-    bodyTriggerBox->addActionListener(this);
-    dark(bodyTriggerBox);
-    bodyTriggerBox->adjustSize();
     const int x0 = (int)(5 * D);
     y = (int)(210 * D);
-    pg->add(bodyTriggerBox, x0, y);
-    y += bodyTriggerBox->getHeight();
     const char *const rows[4] = {"Group:", "Collide with:", "Trigger Action:",
                                  "Trigger Sound(0 for none):"};
     for (int k = 0; k < 4; k++)
         badvLabels[k] = label(rows[k]);
-    const char *const acts[4] = {"None", "You", "Uke", "Draw"};
-    for (int k = 0; k < 4; k++) {
-        bodyIdRadios[k] = own(new gcn::RadioButton(std::to_string(GROUP_VALUES[k]), "Body Trigger Id"));
-        bodyIdRadios[k]->setActionEventId("Id " + std::to_string(k));
-        bodyMaskBoxes[k] = own(new gcn::CheckBox(std::to_string(GROUP_VALUES[k])));
-        bodyMaskBoxes[k]->setActionEventId("Body Mask");
-        bodyActionRadios[k] = own(new gcn::RadioButton(acts[k], "Body Trigger Act"));
-        bodyActionRadios[k]->setId(std::to_string(k));
-        bodyActionRadios[k]->setActionEventId("Act " + std::to_string(k));
-        for (gcn::Widget *w : {(gcn::Widget *)bodyIdRadios[k], (gcn::Widget *)bodyMaskBoxes[k],
-                               (gcn::Widget *)bodyActionRadios[k]}) {
-            dark(w);
-            w->addActionListener(this);
-        }
-        bodyIdRadios[k]->adjustSize();
-        bodyMaskBoxes[k]->adjustSize();
-        bodyActionRadios[k]->adjustSize();
-    }
-    // Group radios right-aligned, mask boxes under them.
+    TriggerWidgets t = {&bodyTriggerBox, bodyIdRadios, bodyMaskBoxes, bodyActionRadios};
+    y = addTriggerWidgets(pg, y, (int)(7 * D), (int)(7 * D), "Body", "", badvLabels, t);
     y += (int)(7 * D);
-    pg->add(badvLabels[0], x0, y);
-    int xs[4];
-    int x = W - (int)(12 * D);
-    for (int k = 3; k >= 0; k--) {
-        x -= bodyIdRadios[k]->getWidth();
-        xs[k] = x;
-        x -= 2;
-    }
-    for (int k = 0; k < 4; k++)
-        pg->add(bodyIdRadios[k], xs[k], y);
-    y += badvLabels[0]->getHeight() + (int)(7 * D);
-    pg->add(badvLabels[1], x0, y);
-    for (int k = 0; k < 4; k++)
-        pg->add(bodyMaskBoxes[k], xs[k], y);
-    y += badvLabels[1]->getHeight() + (int)(7 * D);
-    pg->add(badvLabels[2], x0, y);
-    y += badvLabels[2]->getHeight();
-    x = x0;
-    for (int k = 0; k < 4; k++) {
-        pg->add(bodyActionRadios[k], x, y);
-        x += bodyActionRadios[k]->getWidth() + 4;
-    }
-    y += bodyActionRadios[0]->getHeight() + (int)(7 * D);
     const int col = (int)(D * (8 * (int)(30 * D) + 10)) / 4;
     const char *const rgba[4] = {"R:", "G:", "B:", "A:"};
     auto field = [&](int param, const char *text, int width) {
-        gcn::TextField *f = own(new gcn::TextField(text));
-        f->setId("Badv Mod");
-        f->setActionEventId(std::to_string(param));
-        f->addFocusListener(this);
-        f->addKeyListener(this);
-        f->addMouseListener(this);
-        f->setBaseColor(gui_color_white);
+        gcn::TextField *f = newField(text, "Badv Mod", std::to_string(param), true);
         f->setWidth(width);
         badvFields[param] = f;
         return f;
     };
     for (int k = 0; k < 4; k++) {
         badvColorLabels[k] = label(rgba[k]);
-        pg->add(badvColorLabels[k], x0 + k * col, y);
-        pg->add(field(k, "0", col - (int)(30 * D)),
-                x0 + k * col + badvColorLabels[k]->getWidth() + (int)(5 * D), y - 2);
+        field(k, "0", col - (int)(30 * D));
     }
-    y += badvFields[0]->getHeight() + (int)(5 * D);
-    pg->add(badvLabels[3], x0, y);
-    pg->add(field(7, "0", (int)(32 * D)), x0 + badvLabels[3]->getWidth() + (int)(5 * D), y - 2);
-    y += badvFields[7]->getHeight() + (int)(5 * D);
+    field(7, "0", (int)(32 * D));
+    y = addColourAndSoundRows(pg, y, badvColorLabels, badvFields, badvLabels[3], badvFields[7]);
     const char *const grip[4] = {"Grip Size", "X:", "Y:", "Z:"};
     for (int k = 0; k < 4; k++)
         gripLabels[k] = label(grip[k]);
     pg->add(gripLabels[0], x0, y);
     y += gripLabels[0]->getHeight();
-    x = x0;
+    int x = x0;
     for (int k = 1; k < 4; k++) {
         pg->add(gripLabels[k], x, y);
         x += gripLabels[k]->getWidth() + (int)(5 * D);
@@ -351,11 +294,7 @@ void ModMaker::createJointModMenu()
     const float D = dpiScale;
     gcn::Container *pg = pages[MM_PAGE_JOINT];
     const int W = tabbedAreas[0]->getWidth();
-    auto label = [&](const char *text) {
-        gcn::Label *l = own(new gcn::Label(text));
-        l->adjustSize();
-        return l;
-    };
+    auto label = [&](const char *text) { return newLabel(text); };
     for (int k = 0; k < 20; k++) {
         gcn::RadioButton *r = own(new gcn::RadioButton("", "Joint Mod", k == 0));
         r->setId(std::to_string(k));
@@ -375,13 +314,7 @@ void ModMaker::createJointModMenu()
     pg->add(jointLabels[15], (int)(120 * D), (int)(5 * D));
     const int third = W / 3 - (int)(20 * D);
     for (int k = 0; k < 17; k++) {
-        gcn::TextField *f = own(new gcn::TextField(k >= 11 ? "0" : "0.00"));
-        f->setId("Joint Mod");
-        f->setActionEventId(std::to_string(k));
-        f->addFocusListener(this);
-        f->addKeyListener(this);
-        f->addMouseListener(this);
-        f->setBaseColor(gui_color_white);
+        gcn::TextField *f = newField(k >= 11 ? "0" : "0.00", "Joint Mod", std::to_string(k), true);
         f->setWidth(k < 6 ? third : k < 8 ? W / 3 - (int)(30 * D)
                                           : k < 12 ? (int)(120 * D) : (int)(32 * D));
         jointFields[k] = f;
@@ -421,69 +354,101 @@ void ModMaker::createJointModMenu()
     pg->add(jointFields[7], x, y - 2);
     y += jointFields[6]->getHeight() + (int)(5 * D);
 
-    jointTriggerBox = own(new gcn::CheckBox("Enable Trigger System", false));
-    jointTriggerBox->setActionEventId("Enable Joint Trigger");
-    jointTriggerBox->addActionListener(this);
-    dark(jointTriggerBox);
-    jointTriggerBox->adjustSize();
-    pg->add(jointTriggerBox, x0, y);
-    y += jointTriggerBox->getHeight();
     const char *const rows[3] = {"Group:", "Collide with:", "Trigger Action:"};
     for (int k = 0; k < 3; k++)
         jointTriggerLabels[k] = label(rows[k]);
+    TriggerWidgets t = {&jointTriggerBox, jointIdRadios, jointMaskBoxes, jointActionRadios};
+    y = addTriggerWidgets(pg, y, 0, (int)(2 * D), "Joint", "Joint ", jointTriggerLabels, t);
+    y += (int)(5 * D);
+    const char *const rgba[4] = {"R:", "G:", "B:", "A:"};
+    for (int k = 0; k < 4; k++)
+        jointColorLabels[k] = label(rgba[k]);
+    jointSoundLabel = label("Trigger Sound(0 for none):");
+    addColourAndSoundRows(pg, y, jointColorLabels, jointFields + 12, jointSoundLabel,
+                          jointFields[16]);
+}
+
+// The trigger widgets of the Body II and Joint pages: the box that switches
+// the trigger on, the group radios right-aligned on the first label's row
+// with the mask boxes under them on the second's, the action radios below
+// the third label. before: the room above the group row; gap: between the
+// label rows. The y below the action radios.
+int ModMaker::addTriggerWidgets(gcn::Container *pg, int y, int before, int gap, const char *name,
+                                const char *prefix, gcn::Label *const rows[3],
+                                const TriggerWidgets &t)
+{
+    const float D = dpiScale;
+    const int x0 = (int)(5 * D);
+    const int W = tabbedAreas[0]->getWidth();
+    const std::string N = name, P = prefix;
+    gcn::CheckBox *box = *t.box = own(new gcn::CheckBox("Enable Trigger System", false));
+    box->setActionEventId("Enable " + N + " Trigger");
+    box->addActionListener(this);
+    dark(box);
+    box->adjustSize();
+    pg->add(box, x0, y);
+    y += box->getHeight();
     const char *const acts[4] = {"None", "You", "Uke", "Draw"};
     for (int k = 0; k < 4; k++) {
-        jointIdRadios[k] = own(new gcn::RadioButton(std::to_string(GROUP_VALUES[k]), "Joint Trigger Id"));
-        jointIdRadios[k]->setActionEventId("Joint Id " + std::to_string(k));
-        jointMaskBoxes[k] = own(new gcn::CheckBox(std::to_string(GROUP_VALUES[k])));
-        jointMaskBoxes[k]->setActionEventId("Joint Mask");
-        jointActionRadios[k] = own(new gcn::RadioButton(acts[k], "Joint Trigger Act"));
-        jointActionRadios[k]->setId(std::to_string(k));
-        jointActionRadios[k]->setActionEventId("Joint Act " + std::to_string(k));
-        for (gcn::Widget *w : {(gcn::Widget *)jointIdRadios[k], (gcn::Widget *)jointMaskBoxes[k],
-                               (gcn::Widget *)jointActionRadios[k]}) {
+        t.ids[k] = own(new gcn::RadioButton(std::to_string(GROUP_VALUES[k]), N + " Trigger Id"));
+        t.ids[k]->setActionEventId(P + "Id " + std::to_string(k));
+        t.masks[k] = own(new gcn::CheckBox(std::to_string(GROUP_VALUES[k])));
+        t.masks[k]->setActionEventId(N + " Mask");
+        t.acts[k] = own(new gcn::RadioButton(acts[k], N + " Trigger Act"));
+        t.acts[k]->setId(std::to_string(k));
+        t.acts[k]->setActionEventId(P + "Act " + std::to_string(k));
+        for (gcn::Widget *w : {(gcn::Widget *)t.ids[k], (gcn::Widget *)t.masks[k],
+                               (gcn::Widget *)t.acts[k]}) {
             dark(w);
             w->addActionListener(this);
         }
-        jointIdRadios[k]->adjustSize();
-        jointMaskBoxes[k]->adjustSize();
-        jointActionRadios[k]->adjustSize();
+        t.ids[k]->adjustSize();
+        t.masks[k]->adjustSize();
+        t.acts[k]->adjustSize();
     }
-    pg->add(jointTriggerLabels[0], x0, y);
+    y += before;
+    pg->add(rows[0], x0, y);
     int xs[4];
-    x = W - (int)(12 * D);
+    int x = W - (int)(12 * D);
     for (int k = 3; k >= 0; k--) {
-        x -= jointIdRadios[k]->getWidth();
+        x -= t.ids[k]->getWidth();
         xs[k] = x;
         x -= 2;
     }
     for (int k = 0; k < 4; k++)
-        pg->add(jointIdRadios[k], xs[k], y);
-    y += jointTriggerLabels[0]->getHeight() + (int)(2 * D);
-    pg->add(jointTriggerLabels[1], x0, y);
+        pg->add(t.ids[k], xs[k], y);
+    y += rows[0]->getHeight() + gap;
+    pg->add(rows[1], x0, y);
     for (int k = 0; k < 4; k++)
-        pg->add(jointMaskBoxes[k], xs[k], y);
-    y += jointTriggerLabels[1]->getHeight() + (int)(2 * D);
-    pg->add(jointTriggerLabels[2], x0, y);
-    y += jointTriggerLabels[2]->getHeight();
+        pg->add(t.masks[k], xs[k], y);
+    y += rows[1]->getHeight() + gap;
+    pg->add(rows[2], x0, y);
+    y += rows[2]->getHeight();
     x = x0;
     for (int k = 0; k < 4; k++) {
-        pg->add(jointActionRadios[k], x, y);
-        x += jointActionRadios[k]->getWidth() + 4;
+        pg->add(t.acts[k], x, y);
+        x += t.acts[k]->getWidth() + 4;
     }
-    y += jointActionRadios[0]->getHeight() + (int)(5 * D);
+    return y + t.acts[0]->getHeight();
+}
+
+// The trigger colour row (four labelled fields in quarter-page columns) and
+// under it the trigger sound's label and field; the y below the sound.
+int ModMaker::addColourAndSoundRows(gcn::Container *pg, int y, gcn::Label *const labels[4],
+                                    gcn::TextField *const colour[4], gcn::Label *soundLabel,
+                                    gcn::TextField *sound)
+{
+    const float D = dpiScale;
+    const int x0 = (int)(5 * D);
     const int col = (int)(D * (8 * (int)(30 * D) + 10)) / 4;
-    const char *const rgba[4] = {"R:", "G:", "B:", "A:"};
     for (int k = 0; k < 4; k++) {
-        jointColorLabels[k] = label(rgba[k]);
-        pg->add(jointColorLabels[k], x0 + k * col, y);
-        pg->add(jointFields[12 + k], x0 + k * col + jointColorLabels[k]->getWidth() + (int)(5 * D),
-                y - 2);
+        pg->add(labels[k], x0 + k * col, y);
+        pg->add(colour[k], x0 + k * col + labels[k]->getWidth() + (int)(5 * D), y - 2);
     }
-    y += jointFields[12]->getHeight() + (int)(5 * D);
-    jointSoundLabel = label("Trigger Sound(0 for none):");
-    pg->add(jointSoundLabel, x0, y);
-    pg->add(jointFields[16], x0 + jointSoundLabel->getWidth() + (int)(5 * D), y - 2);
+    y += colour[0]->getHeight() + (int)(5 * D);
+    pg->add(soundLabel, x0, y);
+    pg->add(sound, x0 + soundLabel->getWidth() + (int)(5 * D), y - 2);
+    return y + sound->getHeight() + (int)(5 * D);
 }
 
 // The body picker, the player choice and the part's name are one set of
@@ -694,6 +659,19 @@ bool ModMaker::setJointParam(int param, float value, int intValue)
 
 // ---- Edit cycle
 
+// A value into the page's record (Body, Body II or Joint); false when it is
+// refused.
+bool ModMaker::setFigureParam(int kind, int param, float value, int ivalue)
+{
+    if (kind == FIG_BODY) {
+        setBodyParam(param, value, ivalue);
+        return true;
+    }
+    if (kind == FIG_BADV)
+        return setBadvParam(param, value, ivalue);
+    return setJointParam(param, value, ivalue);
+}
+
 // Apply-or-restore of one figure field; false when it was only restored.
 bool ModMaker::figureCommit(gcn::TextField *f, int kind)
 {
@@ -705,14 +683,7 @@ bool ModMaker::figureCommit(gcn::TextField *f, int kind)
     const int param = atoi(f->getActionEventId().c_str());
     const float value = (float)atof(text.c_str());
     const int ivalue = atoi(text.c_str());
-    bool ok = true;
-    if (kind == FIG_BODY)
-        setBodyParam(param, value, ivalue);
-    else if (kind == FIG_BADV)
-        ok = setBadvParam(param, value, ivalue);
-    else
-        ok = setJointParam(param, value, ivalue);
-    if (!ok) {
+    if (!setFigureParam(kind, param, value, ivalue)) {
         f->setText(focusText);
         return false;
     }
@@ -735,14 +706,7 @@ void ModMaker::figureWheel(gcn::MouseEvent &event, int direction, int kind)
     const int param = atoi(f->getActionEventId().c_str());
     const float value = (float)(atof(text.c_str()) + (float)(direction * wheelStep));
     const int ivalue = atoi(text.c_str()) + direction;
-    bool ok = true;
-    if (kind == FIG_BODY)
-        setBodyParam(param, value, ivalue);
-    else if (kind == FIG_BADV)
-        ok = setBadvParam(param, value, ivalue);
-    else
-        ok = setJointParam(param, value, ivalue);
-    if (!ok)
+    if (!setFigureParam(kind, param, value, ivalue))
         return;
     refreshWorldFast();
     if (kind == FIG_BADV && param >= 4)
@@ -843,14 +807,7 @@ void ModMaker::copyPlayer(int from, int to)
         d.thrust_frames = s.thrust_frames;
         memcpy(d.thrust, s.thrust, sizeof d.thrust);
         d.flag = s.flag;
-        d.trigger.trig_id = s.trigger.trig_id;
-        d.trigger.trig_mask = s.trigger.trig_mask;
-        d.trigger.trig_action = s.trigger.trig_action;
-        d.trigger.trig_sound = s.trigger.trig_sound;
-        memcpy(d.trigger.trig_color, s.trigger.trig_color, sizeof d.trigger.trig_color);
-        d.trigger.trig_color_set = s.trigger.trig_color_set;
-        d.trigger.trig_score = s.trigger.trig_score;
-        d.trigger.trig_score_once = s.trigger.trig_score_once;
+        copy_trigger_settings(d.trigger, s.trigger);
         d.point_hit = s.point_hit;
     }
     for (int k = 0; k < NUM_JOINTS; k++) {
@@ -865,47 +822,36 @@ void ModMaker::copyPlayer(int from, int to)
         d.strength = s.strength;
         d.velocity = s.velocity;
         d.dm_threshold = s.dm_threshold;
-        d.trigger.trig_id = s.trigger.trig_id;
-        d.trigger.trig_mask = s.trigger.trig_mask;
-        d.trigger.trig_action = s.trigger.trig_action;
-        d.trigger.trig_sound = s.trigger.trig_sound;
-        memcpy(d.trigger.trig_color, s.trigger.trig_color, sizeof d.trigger.trig_color);
-        d.trigger.trig_color_set = s.trigger.trig_color_set;
-        d.trigger.trig_score = s.trigger.trig_score;
-        d.trigger.trig_score_once = s.trigger.trig_score_once;
+        copy_trigger_settings(d.trigger, s.trigger);
         d.point_hit = s.point_hit;
         d.point_dm = s.point_dm;
     }
 }
 
-void ModMaker::offsetUke()
+// One player's figure placed where the other's is: the positions of the
+// body parts and joints copied, raised by sign times the height offset.
+void ModMaker::copyFigurePlace(int from, int to, float sign)
 {
     world_t *w = get_kv_world();
     if (w->body_tables[0] == w->body_tables[1])
         return;
     const float e = heightOffset();
     for (int k = 0; k < NUM_BODIES; k++) {
-        memcpy(w->body_tables[1][k].pos, w->body_tables[0][k].pos, sizeof(float) * 3);
-        w->body_tables[1][k].pos[2] -= e;
+        memcpy(w->body_tables[to][k].pos, w->body_tables[from][k].pos, sizeof(float) * 3);
+        w->body_tables[to][k].pos[2] += sign * e;
     }
     for (int k = 0; k < NUM_JOINTS; k++) {
-        memcpy(w->joint_tables[1][k].pos, w->joint_tables[0][k].pos, sizeof(float) * 3);
-        w->joint_tables[1][k].pos[2] -= e;
+        memcpy(w->joint_tables[to][k].pos, w->joint_tables[from][k].pos, sizeof(float) * 3);
+        w->joint_tables[to][k].pos[2] += sign * e;
     }
+}
+
+void ModMaker::offsetUke()
+{
+    copyFigurePlace(0, 1, -1);
 }
 
 void ModMaker::offsetYou()
 {
-    world_t *w = get_kv_world();
-    if (w->body_tables[0] == w->body_tables[1])
-        return;
-    const float e = heightOffset();
-    for (int k = 0; k < NUM_BODIES; k++) {
-        memcpy(w->body_tables[0][k].pos, w->body_tables[1][k].pos, sizeof(float) * 3);
-        w->body_tables[0][k].pos[2] += e;
-    }
-    for (int k = 0; k < NUM_JOINTS; k++) {
-        memcpy(w->joint_tables[0][k].pos, w->joint_tables[1][k].pos, sizeof(float) * 3);
-        w->joint_tables[0][k].pos[2] += e;
-    }
+    copyFigurePlace(1, 0, 1);
 }

@@ -103,12 +103,7 @@ void ModMaker::createMiscMenu()
     worldModelButton->setBaseColor(gui_color_white);
     pg->add(worldModelButton, (int)(4 * D), (int)(320 * D));
     label("Message of the day", 350);
-    messageField = own(new gcn::TextField(""));
-    messageField->setId("Message");
-    messageField->setActionEventId("Message");
-    messageField->setBaseColor(gui_color_white);
-    messageField->addFocusListener(this);
-    messageField->addKeyListener(this);
+    messageField = newField("", "Message", "Message", false);
     messageField->setWidth(full);
     pg->add(messageField, (int)(4 * D), (int)(370 * D));
     worldShaderButton = button("World Shader", "WorldShader", full);
@@ -124,17 +119,26 @@ void ModMaker::createConsoleTab()
     consoleBox->setEditable(false);
     consoleBox->setBaseColor(gui_color_white);
     consoleBox->addFocusListener(this);
-    pages[MM_PAGE_CONSOLE]->add(consoleBox, 0, (int)(5 * dpiScale));
-    fitConsole();
+    // The log scrolls inside the page; the page's size is known once every
+    // page is built (fitPages).
+    consoleArea = own(new gcn::ScrollArea(consoleBox));
+    consoleArea->setFrameSize(0);
+    consoleArea->setOpaque(false);
+    pages[MM_PAGE_CONSOLE]->add(consoleArea, 0, (int)(5 * dpiScale));
 }
 
+// The console fills its page; the log is at least as large as the view and
+// scrolls when it is larger.
 void ModMaker::fitConsole()
 {
-    const int W = tabbedAreas[1]->getWidth(), H = tabbedAreas[1]->getHeight() - (int)(100 * dpiScale);
-    if (consoleBox->getWidth() < W)
-        consoleBox->setSize(W, H);
-    if (consoleBox->getHeight() < H)
-        consoleBox->setHeight(H);
+    gcn::Container *pg = pages[MM_PAGE_CONSOLE];
+    consoleArea->setSize(pg->getWidth(), pg->getHeight() - consoleArea->getY());
+    const gcn::Rectangle view = consoleArea->getChildrenArea();
+    if (consoleBox->getWidth() < view.width)
+        consoleBox->setWidth(view.width);
+    if (consoleBox->getHeight() < view.height)
+        consoleBox->setHeight(view.height);
+    consoleArea->logic();
 }
 
 void ModMaker::showConsole()
@@ -148,7 +152,6 @@ void ModMaker::showConsole()
 
 void ModMaker::createPointBodiesMenu()
 {
-    const float D = dpiScale;
     gcn::Container *pg = pages[MM_PAGE_BODY_SCORE];
     for (int k = 0; k < NUM_BODIES; k++) {
         gcn::Button *b = own(new gcn::Button(k == 0 ? "O" : ""));
@@ -161,33 +164,12 @@ void ModMaker::createPointBodiesMenu()
     }
     const char *const labels[4] = {"Point System", "Scoring Multiplier", "Damage To Score",
                                    "Trigger Score"};
-    const int ly[4] = {10, 210, 260, 310};
-    for (int i = 0; i < 4; i++) {
-        gcn::Label *l = own(new gcn::Label(labels[i]));
-        l->adjustSize();
-        pg->add(l, (int)((i == 0 ? 130 : 5) * D), (int)(ly[i] * D));
-    }
     const char *const ids[3] = {"Scoring Multiplier", "Point Threshold", "Point Trigger"};
-    for (int i = 0; i < 3; i++) {
-        gcn::TextField *f = own(new gcn::TextField("1"));
-        f->setId(ids[i]);
-        f->setActionEventId(ids[i]);
-        f->setWidth((int)(100 * D));
-        f->setBaseColor(gui_color_white);
-        f->addFocusListener(this);
-        f->addKeyListener(this);
-        pg->add(f, (int)(5 * D), (int)((230 + 50 * i) * D));
-        bodyScoreFields[i] = f;
-    }
-    bodyScoreOnceBox = own(new gcn::CheckBox("Score Once", false));
-    bodyScoreOnceBox->addActionListener(this);
-    bodyScoreOnceBox->adjustSize();
-    pg->add(bodyScoreOnceBox, (int)(5 * D), (int)(360 * D));
+    addScoreFields(pg, labels, ids, 3, bodyScoreFields, &bodyScoreOnceBox);
 }
 
 void ModMaker::createPointJointsMenu()
 {
-    const float D = dpiScale;
     gcn::Container *pg = pages[MM_PAGE_JOINT_SCORE];
     for (int k = 0; k < NUM_JOINTS; k++) {
         gcn::RadioButton *r = own(new gcn::RadioButton("", "Point Joint", k == 0));
@@ -201,29 +183,32 @@ void ModMaker::createPointJointsMenu()
     }
     const char *const labels[5] = {"Point System", "Scoring Multiplier", "Damage To Score",
                                    "Dismember Score", "Trigger Score"};
-    const int ly[5] = {10, 210, 260, 310, 360};
-    for (int i = 0; i < 5; i++) {
-        gcn::Label *l = own(new gcn::Label(labels[i]));
-        l->adjustSize();
-        pg->add(l, (int)((i == 0 ? 130 : 5) * D), (int)(ly[i] * D));
-    }
     const char *const ids[4] = {"Scoring Multiplier", "Point Threshold", "Point Dismember",
                                 "Point Trigger"};
-    for (int i = 0; i < 4; i++) {
-        gcn::TextField *f = own(new gcn::TextField("1"));
-        f->setId(ids[i]);
-        f->setActionEventId(ids[i]);
-        f->setWidth((int)(100 * D));
-        f->setBaseColor(gui_color_white);
-        f->addFocusListener(this);
-        f->addKeyListener(this);
-        pg->add(f, (int)(5 * D), (int)((230 + 50 * i) * D));
-        jointScoreFields[i] = f;
+    addScoreFields(pg, labels, ids, 4, jointScoreFields, &jointScoreOnceBox);
+}
+
+// A score page's labels and fields: the title, then a label over each of
+// the n fields, 50 pixels apart, and the "Score Once" box below them.
+void ModMaker::addScoreFields(gcn::Container *pg, const char *const labels[],
+                              const char *const ids[], int n, gcn::TextField *fields[],
+                              gcn::CheckBox **once)
+{
+    const float D = dpiScale;
+    for (int i = 0; i <= n; i++) {
+        gcn::Label *l = own(new gcn::Label(labels[i]));
+        l->adjustSize();
+        pg->add(l, (int)((i == 0 ? 130 : 5) * D), (int)((i == 0 ? 10 : 160 + 50 * i) * D));
     }
-    jointScoreOnceBox = own(new gcn::CheckBox("Score Once", false));
-    jointScoreOnceBox->addActionListener(this);
-    jointScoreOnceBox->adjustSize();
-    pg->add(jointScoreOnceBox, (int)(5 * D), (int)(410 * D));
+    for (int i = 0; i < n; i++) {
+        fields[i] = newField("1", ids[i], ids[i], false);
+        fields[i]->setWidth((int)(100 * D));
+        pg->add(fields[i], (int)(5 * D), (int)((230 + 50 * i) * D));
+    }
+    *once = own(new gcn::CheckBox("Score Once", false));
+    (*once)->addActionListener(this);
+    (*once)->adjustSize();
+    pg->add(*once, (int)(5 * D), (int)((210 + 50 * n) * D));
 }
 
 // The score pages show player 0's records: they write both players.

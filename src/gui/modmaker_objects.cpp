@@ -16,15 +16,14 @@
 #include "string_util.h"
 
 using mmtext::dark;
+using mmtext::DEG2RAD;
 using mmtext::fmt;
 using mmtext::fmti;
 using mmtext::GROUP_VALUES;
+using mmtext::RAD2DEG;
 
 namespace
 {
-const double DEG2RAD = 3.14159265358979323846 / 180.0;
-const double RAD2DEG = 57.29577951308232;
-const gcn::Color FIELD_BASE(255, 255, 255, 100);
 
 void dark_box(gcn::CheckBox *b)
 {
@@ -57,20 +56,9 @@ void ModMaker::createEnvObjMenu()
         p->setSize(W, H);
         p->setOpaque(true);
     }
-    auto label = [&](const char *text) {
-        gcn::Label *l = own(new gcn::Label(text));
-        l->adjustSize();
-        return l;
-    };
+    auto label = [&](const char *text) { return newLabel(text); };
     auto field = [&](const char *text, const char *id, const std::string &action) {
-        gcn::TextField *f = own(new gcn::TextField(text));
-        f->setId(id);
-        f->setActionEventId(action);
-        f->addFocusListener(this);
-        f->addKeyListener(this);
-        f->addMouseListener(this);
-        f->setBaseColor(FIELD_BASE);
-        return f;
+        return newField(text, id, action, true);
     };
 
     gcn::Label *title = label("Environment Object ");
@@ -541,11 +529,7 @@ void ModMaker::createJointEnvObjMenu()
     const float D = dpiScale;
     gcn::Container *pg = pages[MM_PAGE_JOINT_OBJECTS];
     const int W = (int)(D * (8 * (int)(30 * D) + 10));
-    auto label = [&](const char *text) {
-        gcn::Label *l = own(new gcn::Label(text));
-        l->adjustSize();
-        return l;
-    };
+    auto label = [&](const char *text) { return newLabel(text); };
     for (int i = 0; i < 16; i++) {
         jointButtons[i] = own(new gcn::Button(fmti(i + 1)));
         jointButtons[i]->setId(fmti(i));
@@ -575,15 +559,8 @@ void ModMaker::createJointEnvObjMenu()
                 y + (i / 4) * connectedBoxes[i]->getHeight());
     }
     y += 4 * connectedBoxes[0]->getHeight() + (int)(7 * D);
-    for (int i = 0; i < 10; i++) {
-        jointParams[i] = own(new gcn::TextField("0.00"));
-        jointParams[i]->setId("Joint Param");
-        jointParams[i]->setActionEventId(fmti(i));
-        jointParams[i]->addFocusListener(this);
-        jointParams[i]->addKeyListener(this);
-        jointParams[i]->addMouseListener(this);
-        jointParams[i]->setBaseColor(FIELD_BASE);
-    }
+    for (int i = 0; i < 10; i++)
+        jointParams[i] = newField("0.00", "Joint Param", fmti(i), true);
     const int wide = (int)(W / 3 - 20 * D);
     static const char *const rows[2] = {"Position", "Axis"};
     for (int r = 0; r < 2; r++) {

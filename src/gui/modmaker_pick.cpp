@@ -15,6 +15,7 @@
 #include "events.h"
 #include "gui/explorer.h"
 #include "gui/modmaker.h"
+#include "gui/modmaker_text.h"
 #include "kv_math.h"
 #include "world.h"
 
@@ -30,6 +31,15 @@ double distance_to(dGeomID ray, dGeomID geom, const double *from)
 float tri(float t)
 {
     return t <= 180 ? t / 90 - 1 : (t - 180) / -90 + 1;
+}
+
+// A dragged position (an object's doubles or a joint's floats) moved by the
+// mouse offset turned into the camera's ground directions.
+template <class T> void move_by(T *p, float s, float c, float dx, float dv, float dz)
+{
+    p[0] -= s * dx - dv;
+    p[1] -= c * dx - dv;
+    p[2] -= dz;
 }
 } // namespace
 
@@ -96,54 +106,42 @@ bool ModMaker::pickRay(const double *P, const double *Q, int x, int y)
     pickedPlayer = -1;
     double best = 1000000;
     if (player_t *pl = get_player(chosen)) {
-        for (int j = 0; j < NUM_JOINTS; j++) {
-            const double d = distance_to(ray, pl->joint_geoms[j], P);
+        // The nearest joint or body part of the chosen player; the other
+        // selections are cleared.
+        auto consider = [&](dGeomID geom, int *chosen_one, int *other, int index) {
+            const double d = distance_to(ray, geom, P);
             if (d > 0 && d < best) {
-                gs->selected_joint = j;
-                gs->selected_body = gs->selected_object = gs->selected_env_joint = -1;
+                *chosen_one = index;
+                *other = gs->selected_object = gs->selected_env_joint = -1;
                 pickedPlayer = chosen;
                 best = d;
             }
-        }
-        for (int b = 0; b < NUM_BODIES; b++) {
-            const double d = distance_to(ray, pl->body_geoms[b], P);
-            if (d > 0 && d < best) {
-                gs->selected_body = b;
-                gs->selected_joint = gs->selected_object = gs->selected_env_joint = -1;
-                pickedPlayer = chosen;
-                best = d;
-            }
-        }
+        };
+        for (int j = 0; j < NUM_JOINTS; j++)
+            consider(pl->joint_geoms[j], &gs->selected_joint, &gs->selected_body, j);
+        for (int b = 0; b < NUM_BODIES; b++)
+            consider(pl->body_geoms[b], &gs->selected_body, &gs->selected_joint, b);
     }
     world_t *w = get_kv_world();
     pickedObject = -1;
     pickedObjectJoint = -1;
-    for (int i = 0; i < MAX_ENV_OBJECTS; i++) {
-        if (!w->env_objects[i].defined || !envObj[i])
-            continue;
-        const double d = distance_to(ray, envObj[i]->geom, P);
+    // A nearer object or object joint takes the pick from everything else.
+    auto consider_env = [&](dGeomID geom, int object, int joint) {
+        const double d = distance_to(ray, geom, P);
         if (d > 0 && d < best) {
             gs->selected_player = gs->selected_joint = gs->selected_body = -1;
-            gs->selected_object = i;
-            gs->selected_env_joint = -1;
-            pickedObject = i;
-            pickedPlayer = pickedObjectJoint = -1;
+            gs->selected_object = pickedObject = object;
+            gs->selected_env_joint = pickedObjectJoint = joint;
+            pickedPlayer = -1;
             best = d;
         }
-    }
-    for (int i = 0; i < MAX_ENV_JOINTS; i++) {
-        if (!w->env_joints[i].defined || !envJointObj[i])
-            continue;
-        const double d = distance_to(ray, envJointObj[i]->geom, P);
-        if (d > 0 && d < best) {
-            gs->selected_player = gs->selected_joint = gs->selected_body = -1;
-            gs->selected_object = -1;
-            gs->selected_env_joint = i;
-            pickedObjectJoint = i;
-            pickedPlayer = pickedObject = -1;
-            best = d;
-        }
-    }
+    };
+    for (int i = 0; i < MAX_ENV_OBJECTS; i++)
+        if (w->env_objects[i].defined && envObj[i])
+            consider_env(envObj[i]->geom, i, -1);
+    for (int i = 0; i < MAX_ENV_JOINTS; i++)
+        if (w->env_joints[i].defined && envJointObj[i])
+            consider_env(envJointObj[i]->geom, -1, i);
     dGeomRaySetLength(ray, 0);
 
     const int body = gs->selected_body, joint = gs->selected_joint;
@@ -209,18 +207,7 @@ void ModMaker::addObjectAt(double x, double y, double z)
     o.pos[0] = x;
     o.pos[1] = y;
     o.pos[2] = z;
-    o.flag = 0;
-    o.shape = SHAPE_BOX;
-    o.sides[0] = o.sides[1] = o.sides[2] = 0.5;
-    o.mass = 0.1;
-    o.color[0] = 0;
-    o.color[1] = 1;
-    o.color[2] = 0;
-    o.color[3] = 1;
-    o.visible = 1;
-    o.material = 1;
-    o.bounce = 0.1f;
-    memset(&o.trigger, 0, sizeof o.trigger);
+    mmtext::default_object_look(o);
     // Objects past the first 17 never move.
     if (i > MM_LAST_DYNAMIC_OBJECT)
         o.flag |= ENV_FLAG_STATIC;
@@ -251,18 +238,12 @@ void ModMaker::dragBy(int mx, int my)
         dv = -dv;
     world_t *w = get_kv_world();
     if (pickedObject >= 0 && currentObject >= 0 && currentObject < MAX_ENV_OBJECTS) {
-        double *p = w->env_objects[currentObject].pos;
-        p[0] -= s * dx - dv;
-        p[1] -= c * dx - dv;
-        p[2] -= dz;
+        move_by(w->env_objects[currentObject].pos, s, c, dx, dv, dz);
         refreshWorldFast();
         getObjectValues(currentObject);
     } else if (pickedObjectJoint >= 0 && currentObjectJoint >= 0 &&
                currentObjectJoint < MAX_ENV_JOINTS) {
-        auto *p = w->env_joints[currentObjectJoint].pos;
-        p[0] -= s * dx - dv;
-        p[1] -= c * dx - dv;
-        p[2] -= dz;
+        move_by(w->env_joints[currentObjectJoint].pos, s, c, dx, dv, dz);
         refreshWorldFast();
         getJointObjectValues(currentObjectJoint);
     } else if (pickedPlayer >= 0 && pickedPlayer < 2) {
@@ -279,9 +260,7 @@ void ModMaker::dragBy(int mx, int my)
             p = w->joint_tables[pickedPlayer][currentJoint].pos;
         if (!p)
             return;
-        p[0] -= s * dx - dv;
-        p[1] -= c * dx - dv;
-        p[2] -= dz;
+        move_by(p, s, c, dx, dv, dz);
         refreshWorldFast();
         if (selectedTab(1) == 0)
             getBodyValues(currentBody);

@@ -46,14 +46,8 @@ void ModMaker::createGameruleMenu()
         ruleLabels[i] = own(new gcn::Label(captions[i]));
         ruleLabels[i]->adjustSize();
     }
-    for (int i = 0; i < 11; i++) {
-        ruleFields[i] = own(new gcn::TextField("0"));
-        ruleFields[i]->setId("Mod Rule");
-        ruleFields[i]->setActionEventId(fmti(i));
-        ruleFields[i]->addFocusListener(this);
-        ruleFields[i]->addKeyListener(this);
-        ruleFields[i]->setBaseColor(gcn::Color(255, 255, 255, 100));
-    }
+    for (int i = 0; i < 11; i++)
+        ruleFields[i] = newField("0", "Mod Rule", fmti(i), false);
     const int h = ruleFields[0]->getHeight();
     for (int k = 0; k < 16; k++)
         pg->add(ruleLabels[k], (int)(5 * D), (int)(8 * D) + k * h);

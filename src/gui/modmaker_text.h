@@ -1,12 +1,16 @@
 // Small helpers the world editor's pages share: number texts for the
-// fields and the dark colours of check boxes and radio buttons.
+// fields, the dark colours of check boxes and radio buttons, a new
+// object's look.
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <guichan/color.hpp>
 #include <guichan/widget.hpp>
+
+#include "struct.h"
 
 namespace mmtext
 {
@@ -33,4 +37,24 @@ inline void dark(gcn::Widget *w)
 }
 
 const int GROUP_VALUES[4] = {1, 2, 4, 8};
+const double DEG2RAD = 3.14159265358979323846 / 180.0;
+const double RAD2DEG = 57.29577951308232;
+
+// A new object's flags, shape, size, mass, colour, visibility, material,
+// bounce and (no) trigger: a green box of sides 0.5 and mass 0.1.
+inline void default_object_look(envObj_data_t &o)
+{
+    o.flag = 0;
+    o.shape = SHAPE_BOX;
+    o.sides[0] = o.sides[1] = o.sides[2] = 0.5;
+    o.mass = 0.1;
+    o.color[0] = 0;
+    o.color[1] = 1;
+    o.color[2] = 0;
+    o.color[3] = 1;
+    o.visible = 1;
+    o.material = 1;
+    o.bounce = (double)0.1f;
+    memset(&o.trigger, 0, sizeof o.trigger);
+}
 } // namespace mmtext

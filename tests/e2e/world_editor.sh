@@ -31,13 +31,21 @@ alt_m() {
     xdotool keyup Alt_L
     sleep 2
 }
-# Clicks a field, types a value and presses Enter.
+# Waits until the game has drawn a frame after every key sent so far: a
+# screenshot (F5) is saved by the frame that takes the key.
+next_frame() {
+    screenshot "$r" >/dev/null
+}
+# Clicks a field, types a value and presses Enter. The GUI root hands out
+# a frame's keys before its typed text, so Enter waits for a frame of its
+# own; the check after it waits for the reload that Enter starts.
 type_into() {
     click_at "$1" "$2"
     sleep 0.3
     xdotool type --delay 60 "$3"
+    next_frame
     xdotool key Return
-    sleep 1.5
+    next_frame
 }
 shot() {
     local s
@@ -86,16 +94,16 @@ type_into 180 82 "20,40"
 grep -q "^   turnframes 20,40$" "$copy" || fail "turn frames: $(grep turnframes "$copy")"
 
 # Export under the name the field holds (the world's own).
-click_at 35 523
+click_at 35 520
 sleep 1.5
 [ -f "$r/data/mod/modmaker/hinge.kvm" ] || fail "Export wrote no data/mod/modmaker/hinge.kvm"
 grep -q "strength 55.00" "$r/data/mod/modmaker/hinge.kvm" || fail "the export lacks the edits"
 
 # Test hides the pages, Edit shows them again.
-click_at 97 523
+click_at 84 520
 sleep 2
 tested=$(shot test)
-click_at 127 523
+click_at 128 520
 sleep 2
 edited=$(shot edit)
 

@@ -140,35 +140,6 @@ std::string shots_folder()
     return res.substr(0, res.find_last_of('/')) + "/window-shots";
 }
 
-// Windows whose misfits are known and not mended yet: each line the check
-// reports for them is printed, not failed on. Every entry is a fault of
-// that window to mend; the list only shrinks.
-const char *const known_misfits[] = {
-    "display 35", // the world editor: its buttons under the tabs,
-                  // its fields take typed text on Enter only
-};
-
-std::string without_known_misfits(const std::string &report)
-{
-    std::string kept;
-    size_t at = 0;
-    while (at < report.size()) {
-        size_t end = report.find('\n', at);
-        if (end == std::string::npos)
-            end = report.size();
-        const std::string line = report.substr(at, end - at);
-        bool known = false;
-        for (const char *k : known_misfits)
-            known = known || line.rfind(k, 0) == 0;
-        if (known)
-            printf("known misfit: %s\n", line.c_str());
-        else if (!line.empty())
-            kept += line + "\n";
-        at = end + 1;
-    }
-    return kept;
-}
-
 class WindowFit
     : public kvtest::WindowSuite<WindowFit, ::testing::TestWithParam<std::pair<int, int>>>
 {
@@ -381,7 +352,7 @@ TEST_P(WindowFit, EveryWindowFitsInEveryLanguage)
         // Only this run's screenshots.
         ASSERT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
         mkdir(folder.c_str(), 0755);
-        const std::string misfits = without_known_misfits(check_all(folder));
+        const std::string misfits = check_all(folder);
         EXPECT_EQ(misfits, "") << "at " << W << "x" << H << " in "
                                << (lang.empty() ? "English" : lang);
         printf("window screenshots: %s\n", folder.c_str());
@@ -427,7 +398,7 @@ TEST_P(WindowFit, EveryTextFieldShowsWhatIsTyped)
         }
     });
     EXPECT_GT(fields, 5);
-    EXPECT_EQ(without_known_misfits(silent), "");
+    EXPECT_EQ(silent, "");
 }
 
 // Relative luminance of a colour read back, for contrast ratios.
