@@ -294,12 +294,20 @@ static const char *write_raw(char *buf, const char *key, int k, int player, cons
     return buf;
 }
 
+// The raw numbers of a flame or hair line, read by list; n of them set
+// through set.
+template <class T, class R, class S>
+static void parse_raw(const char *payload, int (*list)(const char *, int, T *), R *r, int n, S set)
+{
+    T v[256];
+    list(payload, 256, v);
+    for (int i = 0; i < n; i++)
+        set(r, i, v[i]);
+}
+
 static void parse_flame(const char *payload, custom_flame_t *f)
 {
-    float v[256];
-    list_floats(payload, 256, v);
-    for (int i = 0; i < FLAME_PARAMS; i++)
-        set_flame(f, i, v[i]);
+    parse_raw(payload, list_floats, f, FLAME_PARAMS, set_flame);
 }
 
 static const char *write_flame(int k, int player, const custom_flame_t *f)
@@ -310,10 +318,7 @@ static const char *write_flame(int k, int player, const custom_flame_t *f)
 static void parse_hair(const char *payload, custom_hair_t *h)
 {
     memset(h, 0, sizeof *h);
-    int v[256];
-    list_ints(payload, 256, v);
-    for (int i = 0; i < HAIR_SETTINGS; i++)
-        set_hair_setting(h, i, v[i]);
+    parse_raw(payload, list_ints, h, HAIR_SETTINGS, set_hair_setting);
 }
 
 static const char *write_hair(int k, int player, const custom_hair_t *h)
@@ -321,26 +326,19 @@ static const char *write_hair(int k, int player, const custom_hair_t *h)
     return write_raw(hair_buf, "HAIR", k, player, h->raw, HAIR_SETTINGS);
 }
 
-#define FLAME_ROW(k)                                                                               \
-    void parse_flame##k##_str(const char *payload, custom_t *c)                                    \
+// The rows of the numbered flame and hair slots.
+#define SLOT_ROW(name, field, k)                                                                   \
+    void parse_##name##k##_str(const char *payload, custom_t *c)                                   \
     {                                                                                              \
-        parse_flame(payload, &c->flame_items[k]);                                                  \
+        parse_##name(payload, &c->field[k]);                                                       \
         c->changed = 1;                                                                            \
     }                                                                                              \
-    const char *get_flame##k##_str(int player, const custom_t *c)                                  \
+    const char *get_##name##k##_str(int player, const custom_t *c)                                 \
     {                                                                                              \
-        return write_flame(k, player, &c->flame_items[k]);                                         \
+        return write_##name(k, player, &c->field[k]);                                              \
     }
-#define HAIR_ROW(k)                                                                                \
-    void parse_hair##k##_str(const char *payload, custom_t *c)                                     \
-    {                                                                                              \
-        parse_hair(payload, &c->hair_slots[k]);                                                    \
-        c->changed = 1;                                                                            \
-    }                                                                                              \
-    const char *get_hair##k##_str(int player, const custom_t *c)                                   \
-    {                                                                                              \
-        return write_hair(k, player, &c->hair_slots[k]);                                           \
-    }
+#define FLAME_ROW(k) SLOT_ROW(flame, flame_items, k)
+#define HAIR_ROW(k) SLOT_ROW(hair, hair_slots, k)
 
 FLAME_ROW(0) FLAME_ROW(1) FLAME_ROW(2) FLAME_ROW(3) FLAME_ROW(4)
 HAIR_ROW(0) HAIR_ROW(1) HAIR_ROW(2) HAIR_ROW(3) HAIR_ROW(4) HAIR_ROW(5) HAIR_ROW(6) HAIR_ROW(7)

@@ -473,32 +473,19 @@ int set_gamerule_value(const char *keyword, const char *value, game_rules_t *rul
     case RULE_GRAVITY:
         parse_gravity(value, rules->gravity);
         break;
-    case RULE_SUMO:
-        rules->sumo = clamp_rule_value(RULE_SUMO, n);
-        break;
-    case RULE_MAXCONTACTS:
-        rules->maxcontacts = clamp_rule_value(RULE_MAXCONTACTS, n);
-        break;
     case RULE_GHOSTLENGTH:
-        rules->ghostcustom = 1;
-        rules->ghostlength = n;
-        reapply_ghost_type();
-        break;
     case RULE_GHOSTSPEED:
+        // A length or speed of its own makes the ghost a custom one.
         rules->ghostcustom = 1;
-        rules->ghostspeed = n;
-        reapply_ghost_type();
-        break;
+        [[fallthrough]];
     case RULE_GHOSTCUSTOM:
-        rules->ghostcustom = n;
+        rules->*number_field(settings[row].id) = n;
         reapply_ghost_type();
-        break;
-    case RULE_NUMPLAYERS:
-        rules->numplayers = clamp_rule_value(RULE_NUMPLAYERS, n);
         break;
     default:
+        // The plain numbers, within their bounds (sumo, contacts, players).
         if (int32_t game_rules_t::*field = number_field(settings[row].id))
-            rules->*field = n;
+            rules->*field = clamp_rule_value(settings[row].id, n);
         break;
     }
     bound_physics_rules(rules);
