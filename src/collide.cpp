@@ -1,5 +1,6 @@
 #include "collide.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -391,11 +392,7 @@ void nearCallback(void *data, dGeomID o1, dGeomID o2)
     }
     const double cfm = (env1 || env2) ? surface_env_cfm : surface_soft_cfm;
 
-    int n = r->maxcontacts;
-    if (n < 8)
-        n = 8;
-    if (n > MAX_CONTACTS)
-        n = MAX_CONTACTS;
+    const int n = std::clamp((int)r->maxcontacts, 8, MAX_CONTACTS);
     for (int i = 0; i < n; i++) {
         contact[i].surface.mode = dContactBounce | dContactSoftCFM;
         contact[i].surface.mu = mu;

@@ -112,25 +112,25 @@ static bool is_hand_or_foot(int index, int sumo)
     return sumo == 1 && (index == 31 || index == 32 || index == 39 || index == 40);
 }
 
-// Flags of the body part or joint behind a damage index.
-static int limb_flags(int player, int index)
+// A field of the body part or joint behind a damage index; 0 without one.
+static int limb_value(int player, int index, int32_t body_t::*of_body, int32_t joint_t::*of_joint)
 {
     if (index >= NUM_BODIES) {
         joint_t *j = joint_def(player, index - NUM_BODIES);
-        return j ? j->flag : 0;
+        return j ? j->*of_joint : 0;
     }
     body_t *b = body_def(player, index);
-    return b ? b->flag : 0;
+    return b ? b->*of_body : 0;
+}
+
+static int limb_flags(int player, int index)
+{
+    return limb_value(player, index, &body_t::flag, &joint_t::flag);
 }
 
 static int limb_multiplier(int player, int index)
 {
-    if (index >= NUM_BODIES) {
-        joint_t *j = joint_def(player, index - NUM_BODIES);
-        return j ? j->point_hit : 0;
-    }
-    body_t *b = body_def(player, index);
-    return b ? b->point_hit : 0;
+    return limb_value(player, index, &body_t::point_hit, &joint_t::point_hit);
 }
 
 // The ground-touch timing of the disqualification test.

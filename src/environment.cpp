@@ -56,6 +56,37 @@ void set_quaternion(dBodyID body, const double *q)
         dBodySetQuaternion(body, q);
 }
 
+// Ties geom to body, with its mass and enabled or not, or to no body; the
+// geom takes part in collisions again.
+void attach_body(dGeomID geom, dBodyID body, dMass *mass, bool enabled)
+{
+    if (body) {
+        dGeomSetBody(geom, body);
+        dBodySetMass(body, mass);
+        if (enabled)
+            dBodyEnable(body);
+        else
+            dBodyDisable(body);
+    } else {
+        dGeomSetBody(geom, nullptr);
+    }
+    dGeomEnable(geom);
+}
+
+// An entity of the environment (no player, no limb) with its surface.
+ent *env_entity(int kind, int index, double friction, double bounce, double hardness)
+{
+    ent *e = new_entity();
+    e->player = -1;
+    e->kind = kind;
+    e->index = index;
+    e->limb = -1;
+    e->friction = friction;
+    e->bounce = bounce;
+    e->hardness = hardness;
+    return e;
+}
+
 } // namespace
 
 GeomObj::GeomObj(const GeomObj_data_t &d) : data(d), geom(nullptr), body(nullptr)
@@ -82,15 +113,9 @@ GeomObj::GeomObj(const GeomObj_data_t &d) : data(d), geom(nullptr), body(nullptr
     dGeomSetCategoryBits(geom, data.category);
     dGeomSetCollideBits(geom, data.collide);
     dGeomSetData(geom, data.data);
-    if (body) {
+    if (body)
         dBodySetData(body, data.data);
-        dGeomSetBody(geom, body);
-        dBodySetMass(body, &mass);
-        dBodyDisable(body);
-    } else {
-        dGeomSetBody(geom, nullptr);
-    }
-    dGeomEnable(geom);
+    attach_body(geom, body, &mass, false);
 }
 
 GeomObj::~GeomObj()
@@ -113,13 +138,8 @@ void GeomObj::resetPosition()
     if (body) {
         dBodySetLinearVel(body, 0, 0, 0);
         dBodySetAngularVel(body, 0, 0, 0);
-        dGeomSetBody(geom, body);
-        dBodySetMass(body, &mass);
-        dBodyEnable(body);
-    } else {
-        dGeomSetBody(geom, nullptr);
     }
-    dGeomEnable(geom);
+    attach_body(geom, body, &mass, true);
 }
 
 void GeomObj::resetJointPosition()
@@ -186,14 +206,7 @@ void create_environment()
         const envObj_data_t *def = &kv_world.env_objects[i];
         if (!def->defined)
             continue;
-        ent *e = new_entity();
-        e->player = -1;
-        e->kind = ENT_ENVOBJ;
-        e->index = i;
-        e->limb = -1;
-        e->friction = def->friction;
-        e->bounce = def->bounce;
-        e->hardness = def->hardness;
+        ent *e = env_entity(ENT_ENVOBJ, i, def->friction, def->bounce, def->hardness);
 
         d.space = get_space();
         d.world = get_world();
@@ -236,14 +249,7 @@ void create_environment()
         if (def->object1 < 0 || def->object1 >= MAX_ENV_OBJECTS || def->object2 < 0 ||
             def->object2 >= MAX_ENV_OBJECTS || !envObj[def->object1] || !envObj[def->object2])
             continue;
-        ent *e = new_entity();
-        e->player = -1;
-        e->kind = ENT_ENVJOINT;
-        e->index = j;
-        e->limb = -1;
-        e->friction = 0.0;
-        e->bounce = 0.0;
-        e->hardness = 1.0;
+        ent *e = env_entity(ENT_ENVJOINT, j, 0.0, 0.0, 1.0);
 
         GeomObj_data_t m;
         memset(&m, 0, sizeof(m));

@@ -7,6 +7,14 @@
 namespace
 {
 
+// Sets the three values of a row's vector.
+constexpr void set3(float (&v)[3], float x, float y, float z)
+{
+    v[0] = x;
+    v[1] = y;
+    v[2] = z;
+}
+
 constexpr body_t make_body(int index, const char *name, int shape, float px, float py, float pz,
                            float s1, float s2, float s3, float g1, float g2, float g3,
                            int ground_collide, float r, float g, float b, int point_hit)
@@ -15,21 +23,13 @@ constexpr body_t make_body(int index, const char *name, int shape, float px, flo
     row.index = index;
     row.name = name;
     row.shape = shape;
-    row.pos[0] = px;
-    row.pos[1] = py;
-    row.pos[2] = pz;
-    row.sides[0] = s1;
-    row.sides[1] = s2;
-    row.sides[2] = s3;
-    row.grip_sides[0] = g1;
-    row.grip_sides[1] = g2;
-    row.grip_sides[2] = g3;
+    set3(row.pos, px, py, pz);
+    set3(row.sides, s1, s2, s3);
+    set3(row.grip_sides, g1, g2, g3);
     // Only the hands carry flag 1.
     row.flag = (index == BODY_R_HAND || index == BODY_L_HAND) ? 1 : 0;
     row.ground_collide = ground_collide;
-    row.color[0] = r;
-    row.color[1] = g;
-    row.color[2] = b;
+    set3(row.color, r, g, b);
     row.density = 0.25f;
     row.point_hit = point_hit;
     row.hardness = 1.0f;
@@ -51,12 +51,8 @@ constexpr joint_t make_joint(int index, const char *name, float px, float py, fl
     joint_t row{};
     row.index = index;
     row.name = name;
-    row.pos[0] = px;
-    row.pos[1] = py;
-    row.pos[2] = pz;
-    row.axis[0] = ax;
-    row.axis[1] = ay;
-    row.axis[2] = az;
+    set3(row.pos, px, py, pz);
+    set3(row.axis, ax, ay, az);
     row.body1 = body1;
     row.body2 = body2;
     row.radius = radius;
@@ -66,9 +62,7 @@ constexpr joint_t make_joint(int index, const char *name, float px, float py, fl
     row.velocity = velocity;
     row.fract_range[0] = fhi;
     row.fract_range[1] = flo;
-    row.color[0] = 1.0f;
-    row.color[1] = 1.0f;
-    row.color[2] = 1.0f;
+    set3(row.color, 1.0f, 1.0f, 1.0f);
     row.density = 0.25f;
     row.dm_threshold = -1;
     row.point_hit = point_hit;

@@ -56,38 +56,23 @@ static bool is_colour(int c)
 static int list_ints(const char *text, int max, int *out)
 {
     memset(out, 0, sizeof(int) * max);
-    int n = 0;
-    const char *p = text;
-    while (n < max && *p && *p != '\n' && *p != '\r') {
-        char *end;
+    auto conv = [](const char *p, char **end) {
         errno = 0;
-        long v = strtol(p, &end, 10);
-        if (end == p)
-            break;
+        long v = strtol(p, end, 10);
         if (v > 2147483647L)
             v = 2147483647L;
         if (v < -2147483647L - 1)
             v = -2147483647L - 1;
-        out[n++] = (int)v;
-        p = end;
-    }
-    return n;
+        return (int)v;
+    };
+    return read_number_list(text, max, out, conv, true);
 }
 
 static int list_floats(const char *text, int max, float *out)
 {
     memset(out, 0, sizeof(float) * max);
-    int n = 0;
-    const char *p = text;
-    while (n < max && *p && *p != '\n' && *p != '\r') {
-        char *end;
-        float v = strtof(p, &end);
-        if (end == p)
-            break;
-        out[n++] = v;
-        p = end;
-    }
-    return n;
+    return read_number_list(
+        text, max, out, [](const char *p, char **end) { return strtof(p, end); }, true);
 }
 
 // ---- Colour lists: (index, colour) pairs
@@ -203,18 +188,22 @@ const char *get_text_str(int player, const custom_t *c)
     return buf;
 }
 
+// A text of at most 32 characters up to the line end.
+static void parse_short_text(const char *payload, char *text, custom_t *c)
+{
+    text[0] = 0;
+    sscanf(payload, "%32[^\n]", text);
+    c->changed = 1;
+}
+
 void parse_sig_str(const char *payload, custom_t *c)
 {
-    c->text[0] = 0;
-    sscanf(payload, "%32[^\n]", c->text);
-    c->changed = 1;
+    parse_short_text(payload, c->text, c);
 }
 
 void parse_beltname_str(const char *payload, custom_t *c)
 {
-    c->belt_name[0] = 0;
-    sscanf(payload, "%32[^\n]", c->belt_name);
-    c->changed = 1;
+    parse_short_text(payload, c->belt_name, c);
 }
 const char *get_beltname_str(int player, const custom_t *c)
 {
@@ -292,62 +281,64 @@ const char *get_item_str(int player, const custom_t *c)
 static char flame_buf[1024];
 static char hair_buf[1024];
 
+// "<key><k> <player>;" and the n raw values, into buf (1024 bytes); what
+// does not fit is left out.
+static const char *write_raw(char *buf, const char *key, int k, int player, const int *raw, int n)
+{
+    const int size = 1024;
+    int len = snprintf(buf, size, "%s%i %i;", key, k, player);
+    for (int i = 0; i < n && len < size; i++)
+        len += snprintf(buf + len, size - len, " %i", raw[i]);
+    if (len < size)
+        snprintf(buf + len, size - len, "\n");
+    return buf;
+}
+
+// The raw numbers of a flame or hair line, read by list; n of them set
+// through set.
+template <class T, class R, class S>
+static void parse_raw(const char *payload, int (*list)(const char *, int, T *), R *r, int n, S set)
+{
+    T v[256];
+    list(payload, 256, v);
+    for (int i = 0; i < n; i++)
+        set(r, i, v[i]);
+}
+
 static void parse_flame(const char *payload, custom_flame_t *f)
 {
-    float v[256];
-    list_floats(payload, 256, v);
-    for (int i = 0; i < FLAME_PARAMS; i++)
-        set_flame(f, i, v[i]);
+    parse_raw(payload, list_floats, f, FLAME_PARAMS, set_flame);
 }
 
 static const char *write_flame(int k, int player, const custom_flame_t *f)
 {
-    int len = snprintf(flame_buf, sizeof flame_buf, "FLAME%i %i;", k, player);
-    for (int i = 0; i < FLAME_PARAMS && len < (int)sizeof flame_buf; i++)
-        len += snprintf(flame_buf + len, sizeof flame_buf - len, " %i", f->raw[i]);
-    if (len < (int)sizeof flame_buf)
-        snprintf(flame_buf + len, sizeof flame_buf - len, "\n");
-    return flame_buf;
+    return write_raw(flame_buf, "FLAME", k, player, f->raw, FLAME_PARAMS);
 }
 
 static void parse_hair(const char *payload, custom_hair_t *h)
 {
     memset(h, 0, sizeof *h);
-    int v[256];
-    list_ints(payload, 256, v);
-    for (int i = 0; i < HAIR_SETTINGS; i++)
-        set_hair_setting(h, i, v[i]);
+    parse_raw(payload, list_ints, h, HAIR_SETTINGS, set_hair_setting);
 }
 
 static const char *write_hair(int k, int player, const custom_hair_t *h)
 {
-    int len = snprintf(hair_buf, sizeof hair_buf, "HAIR%i %i;", k, player);
-    for (int i = 0; i < HAIR_SETTINGS; i++)
-        len += snprintf(hair_buf + len, sizeof hair_buf - len, " %i", h->raw[i]);
-    snprintf(hair_buf + len, sizeof hair_buf - len, "\n");
-    return hair_buf;
+    return write_raw(hair_buf, "HAIR", k, player, h->raw, HAIR_SETTINGS);
 }
 
-#define FLAME_ROW(k)                                                                               \
-    void parse_flame##k##_str(const char *payload, custom_t *c)                                    \
+// The rows of the numbered flame and hair slots.
+#define SLOT_ROW(name, field, k)                                                                   \
+    void parse_##name##k##_str(const char *payload, custom_t *c)                                   \
     {                                                                                              \
-        parse_flame(payload, &c->flame_items[k]);                                                  \
+        parse_##name(payload, &c->field[k]);                                                       \
         c->changed = 1;                                                                            \
     }                                                                                              \
-    const char *get_flame##k##_str(int player, const custom_t *c)                                  \
+    const char *get_##name##k##_str(int player, const custom_t *c)                                 \
     {                                                                                              \
-        return write_flame(k, player, &c->flame_items[k]);                                         \
+        return write_##name(k, player, &c->field[k]);                                              \
     }
-#define HAIR_ROW(k)                                                                                \
-    void parse_hair##k##_str(const char *payload, custom_t *c)                                     \
-    {                                                                                              \
-        parse_hair(payload, &c->hair_slots[k]);                                                    \
-        c->changed = 1;                                                                            \
-    }                                                                                              \
-    const char *get_hair##k##_str(int player, const custom_t *c)                                   \
-    {                                                                                              \
-        return write_hair(k, player, &c->hair_slots[k]);                                           \
-    }
+#define FLAME_ROW(k) SLOT_ROW(flame, flame_items, k)
+#define HAIR_ROW(k) SLOT_ROW(hair, hair_slots, k)
 
 FLAME_ROW(0) FLAME_ROW(1) FLAME_ROW(2) FLAME_ROW(3) FLAME_ROW(4)
 HAIR_ROW(0) HAIR_ROW(1) HAIR_ROW(2) HAIR_ROW(3) HAIR_ROW(4) HAIR_ROW(5) HAIR_ROW(6) HAIR_ROW(7)
@@ -434,31 +425,22 @@ OBJ_ROW(objusergroup, "OBJUSERGROUP", obj_usergroup, objusergroup_buf, OBJ_BELT)
 
 // ---- Single values
 
-void parse_belt_str(const char *payload, custom_t *c)
-{
-    c->belt = 0;
-    sscanf(payload, "%i\n", &c->belt);
-    c->changed = 1;
-}
-const char *get_belt_str(int player, const custom_t *c)
-{
-    static char buf[1024];
-    snprintf(buf, sizeof buf, "BELT %i;%i\n", player, c->belt);
-    return buf;
-}
+#define INT_ROW(name, KEY, field)                                                                  \
+    void parse_##name##_str(const char *payload, custom_t *c)                                      \
+    {                                                                                              \
+        c->field = 0;                                                                              \
+        sscanf(payload, "%i\n", &c->field);                                                        \
+        c->changed = 1;                                                                            \
+    }                                                                                              \
+    const char *get_##name##_str(int player, const custom_t *c)                                    \
+    {                                                                                              \
+        static char buf[1024];                                                                     \
+        snprintf(buf, sizeof buf, KEY " %i;%i\n", player, c->field);                               \
+        return buf;                                                                                \
+    }
 
-void parse_gender_str(const char *payload, custom_t *c)
-{
-    c->gender = 0;
-    sscanf(payload, "%i\n", &c->gender);
-    c->changed = 1;
-}
-const char *get_gender_str(int player, const custom_t *c)
-{
-    static char buf[1024];
-    snprintf(buf, sizeof buf, "GENDER %i;%i\n", player, c->gender);
-    return buf;
-}
+INT_ROW(belt, "BELT", belt)
+INT_ROW(gender, "GENDER", gender)
 
 // The account's money travels with the user's own item file: the line
 // carries the local money record whatever the item record, and reading it
@@ -619,50 +601,86 @@ static const custom_cmd_t *find_cmd(const char *word)
     return nullptr;
 }
 
-int parse_custom(const char *line, custom_t *record)
+// What a reader's lookup makes of a line's key.
+enum KeyUse { KEY_UNKNOWN, KEY_PASSED, KEY_FOUND };
+
+// The one reader of "KEY n;payload" lines: a comment and a key that find
+// passes over read as 0; a line without a key or with one find does not
+// know is refused with who's message; a line without ';' is refused
+// quietly; else apply(row, payload). find gets nullptr for a word too
+// long to be a key.
+template <class Row, class Find, class Apply>
+static int read_keyed_line(const char *line, const char *who, Find find, Apply apply)
 {
     if (line[0] == '#')
         return 0;
     char word[256];
     bool none;
-    if (!first_word(line, word, &none)) {
-        if (none)
-            fprintf(stderr, "parse_custom wrong start %s", line);
-        else
-            fprintf(stderr, "parse_custom no op found %s", line);
+    bool have = first_word(line, word, &none);
+    if (none) {
+        fprintf(stderr, "%s wrong start %s", who, line);
         return 1;
     }
-    if (strcmp(word, "KC") == 0)
+    const Row *row = nullptr;
+    KeyUse use = find(have ? word : nullptr, &row);
+    if (use == KEY_PASSED)
         return 0;
-    const custom_cmd_t *cmd = find_cmd(word);
-    if (!cmd) {
-        fprintf(stderr, "parse_custom no op found %s", line);
+    if (use == KEY_UNKNOWN) {
+        fprintf(stderr, "%s no op found %s", who, line);
         return 1;
     }
     const char *semi = strchr(line, ';');
     if (!semi)
         return 1;
-    cmd->parse(semi + 1, record);
+    apply(row, semi + 1);
     return 0;
+}
+
+// An item key's row; find's answer for read_keyed_line.
+static KeyUse item_row(const char *word, const custom_cmd_t **row)
+{
+    *row = word ? find_cmd(word) : nullptr;
+    return *row ? KEY_FOUND : KEY_UNKNOWN;
+}
+
+int parse_custom(const char *line, custom_t *record)
+{
+    // The money line is read only by the KC pass.
+    auto find = [](const char *word, const custom_cmd_t **row) {
+        return word && strcmp(word, "KC") == 0 ? KEY_PASSED : item_row(word, row);
+    };
+    return read_keyed_line<custom_cmd_t>(line, "parse_custom", find,
+                                         [&](const custom_cmd_t *cmd, const char *payload) {
+                                             cmd->parse(payload, record);
+                                         });
 }
 
 // ---- Item files
 
-int save_customs(std::string path, custom_t *record)
+// Writes a file of item lines through write, in one rename; who names the
+// writer in the message of a failure.
+template <class Write> static int save_item_file(const char *path, const char *who, Write write)
 {
     SaveFile out;
-    if (!out.open(path.c_str())) {
-        fprintf(stderr, "save_customs failed to open %s\n", path.c_str());
+    if (!out.open(path)) {
+        fprintf(stderr, "%s failed to open %s\n", who, path);
         return 1;
     }
-    fprintf(out.fp(), "#%s %i\n", get_master_nick_clean(), master_userid);
-    for (const custom_cmd_t *c = custom_cmds; c->key; c++)
-        fputs(c->get(0, record), out.fp());
+    write(out.fp());
     if (!out.commit()) {
-        fprintf(stderr, "save_customs failed to open %s\n", path.c_str());
+        fprintf(stderr, "%s failed to open %s\n", who, path);
         return 1;
     }
     return 0;
+}
+
+int save_customs(std::string path, custom_t *record)
+{
+    return save_item_file(path.c_str(), "save_customs", [&](FILE *fp) {
+        fprintf(fp, "#%s %i\n", get_master_nick_clean(), master_userid);
+        for (const custom_cmd_t *c = custom_cmds; c->key; c++)
+            fputs(c->get(0, record), fp);
+    });
 }
 
 // One physical line of an item file, with its line end. A NUL byte or a
@@ -701,6 +719,24 @@ static std::string line_for_message(const std::string &line, bool readable = fal
         if (c == 0)
             c = ' ';
     return shown;
+}
+
+// Reads every line of in (then closes it) with parse; each unreadable or
+// refused line goes to report, with its text for a message. The count of
+// those lines.
+template <class Parse, class Report>
+static int read_item_lines(FILE *in, Parse parse, Report report)
+{
+    int failed = 0;
+    std::string line;
+    bool readable;
+    while (next_item_line(in, line, readable))
+        if (!readable || parse(line.c_str())) {
+            report(line_for_message(line, readable).c_str());
+            failed++;
+        }
+    fclose(in);
+    return failed;
 }
 
 int load_customs(std::string path, custom_t *record)
@@ -747,27 +783,14 @@ int parse_custom_kc_userid(const char *line, custom_t *record)
             master_userid = id;
         return 0;
     }
-    char word[256];
-    bool none;
-    if (!first_word(line, word, &none)) {
-        if (none) {
-            fprintf(stderr, "parse_custom wrong start %s", line);
-            return 1;
-        }
-        return 0;
-    }
-    if (strcmp(word, "KC") != 0)
-        return 0;
-    const custom_cmd_t *cmd = find_cmd(word);
-    if (!cmd) {
-        fprintf(stderr, "parse_custom no op found %s", line);
-        return 1;
-    }
-    const char *semi = strchr(line, ';');
-    if (!semi)
-        return 1;
-    cmd->parse(semi + 1, record);
-    return 0;
+    // Only the money line.
+    auto find = [](const char *word, const custom_cmd_t **row) {
+        return word && strcmp(word, "KC") == 0 ? item_row(word, row) : KEY_PASSED;
+    };
+    return read_keyed_line<custom_cmd_t>(line, "parse_custom", find,
+                                         [&](const custom_cmd_t *cmd, const char *payload) {
+                                             cmd->parse(payload, record);
+                                         });
 }
 
 int load_customs_kc_userid(std::string path, custom_t *record)
@@ -775,17 +798,12 @@ int load_customs_kc_userid(std::string path, custom_t *record)
     FILE *in = fopen(path.c_str(), "r");
     if (!in)
         return 1;
-    int failed = 0;
-    std::string line;
-    bool readable;
-    while (next_item_line(in, line, readable))
-        if (!readable || parse_custom_kc_userid(line.c_str(), record)) {
-            fprintf(stderr, "load_customs_kc_userid failed to parse '%s' in file %s\n",
-                    line_for_message(line, readable).c_str(), path.c_str());
-            failed++;
-        }
-    fclose(in);
-    return failed;
+    return read_item_lines(
+        in, [&](const char *line) { return parse_custom_kc_userid(line, record); },
+        [&](const char *shown) {
+            fprintf(stderr, "load_customs_kc_userid failed to parse '%s' in file %s\n", shown,
+                    path.c_str());
+        });
 }
 
 // "custom/<nick>" for a nick that is safe as one folder name; false, with
@@ -833,26 +851,10 @@ int flame_cache_size = 0;
 
 int parse_custom_flame(const char *line, custom_flame_t *record)
 {
-    if (line[0] == '#')
-        return 0;
-    char word[256];
-    bool none;
-    if (!first_word(line, word, &none)) {
-        if (none)
-            fprintf(stderr, "parse_custom_flame wrong start %s", line);
-        else
-            fprintf(stderr, "parse_custom_flame no op found %s", line);
-        return 1;
-    }
-    if (!find_cmd(word)) {
-        fprintf(stderr, "parse_custom_flame no op found %s", line);
-        return 1;
-    }
-    const char *semi = strchr(line, ';');
-    if (!semi)
-        return 1;
-    parse_flame(semi + 1, record);
-    return 0;
+    // Any item key: the payload is read as a flame.
+    return read_keyed_line<custom_cmd_t>(
+        line, "parse_custom_flame", item_row,
+        [&](const custom_cmd_t *, const char *payload) { parse_flame(payload, record); });
 }
 
 int load_cache_flame(const char *path, custom_flame_t *records, int count)
@@ -903,41 +905,25 @@ const equipment_cmd_t equipment_cmds[] = {{"GHOST", get_ghost_str, parse_ghost_s
 
 int parse_equipment(const char *line, equipment_t *e)
 {
-    if (line[0] == '#')
-        return 0;
-    char word[256];
-    bool none;
-    if (!first_word(line, word, &none)) {
-        fprintf(stderr, none ? "parse_equipment wrong start %s" : "parse_equipment no op found %s",
-                line);
-        return 1;
-    }
-    for (const equipment_cmd_t *c = equipment_cmds; c->key; c++)
-        if (strcmp(c->key, word) == 0) {
-            const char *semi = strchr(line, ';');
-            if (!semi)
-                return 1;
-            c->parse(semi + 1, e);
-            return 0;
-        }
-    fprintf(stderr, "parse_equipment no op found %s", line);
-    return 1;
+    auto find = [](const char *word, const equipment_cmd_t **row) {
+        for (const equipment_cmd_t *c = equipment_cmds; word && c->key; c++)
+            if (strcmp(c->key, word) == 0) {
+                *row = c;
+                return KEY_FOUND;
+            }
+        return KEY_UNKNOWN;
+    };
+    return read_keyed_line<equipment_cmd_t>(
+        line, "parse_equipment", find,
+        [&](const equipment_cmd_t *c, const char *payload) { c->parse(payload, e); });
 }
 
 int save_equipment(const char *path)
 {
-    SaveFile out;
-    if (!out.open(path)) {
-        fprintf(stderr, "save_equipment failed to open %s\n", path);
-        return 1;
-    }
-    for (const equipment_cmd_t *c = equipment_cmds; c->key; c++)
-        fputs(c->get(&equipments), out.fp());
-    if (!out.commit()) {
-        fprintf(stderr, "save_equipment failed to open %s\n", path);
-        return 1;
-    }
-    return 0;
+    return save_item_file(path, "save_equipment", [](FILE *fp) {
+        for (const equipment_cmd_t *c = equipment_cmds; c->key; c++)
+            fputs(c->get(&equipments), fp);
+    });
 }
 
 int load_equipment(const char *path)
@@ -946,17 +932,9 @@ int load_equipment(const char *path)
     if (!in)
         return 1;
     memset(&equipments, 0, sizeof equipments);
-    int failed = 0;
-    std::string line;
-    bool readable;
-    while (next_item_line(in, line, readable))
-        if (!readable || parse_equipment(line.c_str(), &equipments)) {
-            fprintf(stderr, "load_equipment failed to parse %s\n",
-                    line_for_message(line, readable).c_str());
-            failed++;
-        }
-    fclose(in);
-    return failed;
+    return read_item_lines(
+        in, [](const char *line) { return parse_equipment(line, &equipments); },
+        [](const char *shown) { fprintf(stderr, "load_equipment failed to parse %s\n", shown); });
 }
 
 // The user's equipment folder: the lower-case name part of the nick.

@@ -109,103 +109,61 @@ void lerp_qat(const float *a, const float *b, float t, float *out)
         out[i] = (b[i] - a[i]) * t + a[i];
 }
 
-// Rotation about the vertical axis. The two forms differ only in the start
-// angle of a point level with the centre (dy == 0); placements of both
-// generations rely on their own form.
-static void z_rotation(const double *c, const double *p, double *out, float angle, bool fixed)
+// Rotation of p about the axis through c that is normal to the plane of
+// the coordinates ci (the angle's cosine) and si (its sine). The start
+// angle of a point on the ci axis (ds == 0) is 0 or -pi in the fixed form;
+// the vertical rotation's first form starts it at +-pi/2: placements of
+// both generations rely on their own form.
+static void plane_rotation(const double *c, const double *p, double *out, float angle, int ci,
+                           int si, bool fixed)
 {
-    double dx = p[0] - c[0];
-    double dy = p[1] - c[1];
-    if (dx == 0 && dy == 0) {
+    double dc = p[ci] - c[ci];
+    double ds = p[si] - c[si];
+    if (dc == 0 && ds == 0) {
         out[0] = p[0];
         out[1] = p[1];
         out[2] = p[2];
         return;
     }
     double s;
-    if (dy != 0) {
-        s = atan(dy / dx);
-        if (dx < 0)
+    if (ds != 0) {
+        s = atan(ds / dc);
+        if (dc < 0)
             s -= KV_PI;
     } else if (fixed) {
-        s = dx > 0 ? 0 : -KV_PI;
+        s = dc > 0 ? 0 : -KV_PI;
     } else {
-        s = dx > 0 ? KV_HALF_PI : -KV_HALF_PI;
+        s = dc > 0 ? KV_HALF_PI : -KV_HALF_PI;
     }
-    double r = sqrt(dx * dx + dy * dy);
+    double r = sqrt(dc * dc + ds * ds);
     float a = (float)((double)angle + s);
     float sn = sinf(a);
     float cs = cosf(a);
-    double pz = p[2];
-    out[0] = c[0] + cs * r;
-    out[1] = sn * r + c[1];
-    out[2] = pz;
+    int k = 3 - ci - si;
+    double pk = p[k];
+    out[ci] = c[ci] + cs * r;
+    out[si] = c[si] + sn * r;
+    out[k] = pk;
 }
 
 void getZRotationCords(const double *c, const double *p, double *out, float angle)
 {
-    z_rotation(c, p, out, angle, false);
+    plane_rotation(c, p, out, angle, 0, 1, false);
 }
 
 void getZRotationCordsFixed(const double *c, const double *p, double *out, float angle)
 {
-    z_rotation(c, p, out, angle, true);
+    plane_rotation(c, p, out, angle, 0, 1, true);
 }
 
 void getYRotationCordsFixed(const double *c, const double *p, double *out, float angle)
 {
-    double dx = p[0] - c[0];
-    double dz = p[2] - c[2];
-    if (dx == 0 && dz == 0) {
-        out[0] = p[0];
-        out[1] = p[1];
-        out[2] = p[2];
-        return;
-    }
-    double s;
-    if (dx != 0) {
-        s = atan(dx / dz);
-        if (dz < 0)
-            s -= KV_PI;
-    } else {
-        s = dz > 0 ? 0 : -KV_PI;
-    }
-    double r = sqrt(dx * dx + dz * dz);
-    float a = (float)((double)angle + s);
-    float sn = sinf(a);
-    float cs = cosf(a);
-    double py = p[1];
-    out[0] = c[0] + sn * r;
-    out[1] = py;
-    out[2] = cs * r + c[2];
+    plane_rotation(c, p, out, angle, 2, 0, true);
 }
 
 void getXRotationCordsFixed(const double *c, const double *p, double *out, float angle)
 {
-    double dy = p[1] - c[1];
-    double dz = p[2] - c[2];
-    if (dy == 0 && dz == 0) {
-        out[0] = p[0];
-        out[1] = p[1];
-        out[2] = p[2];
-        return;
-    }
-    double s;
-    if (dz != 0) {
-        s = atan(dz / dy);
-        if (dy < 0)
-            s -= KV_PI;
-    } else {
-        s = dy > 0 ? 0 : -KV_PI;
-    }
-    double r = sqrt(dy * dy + dz * dz);
-    float a = (float)((double)angle + s);
-    float sn = sinf(a);
-    float cs = cosf(a);
-    double px = p[0];
-    out[0] = px;
-    out[1] = cs * r + c[1];
-    out[2] = sn * r + c[2];
+    plane_rotation(c, p, out, angle, 1, 2, true);
 }
 
 typedef void (*rotate_cords_fn)(const double *, const double *, double *, float);

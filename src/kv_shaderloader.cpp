@@ -243,6 +243,20 @@ static bool all_loaded(int features, bool exact)
     return true;
 }
 
+// Whether every program of features loaded, said on standard error; when
+// not, the option is switched off.
+static bool offer(int features, bool exact, const char *supported, const char *unsupported,
+                  int option)
+{
+    if (all_loaded(features, exact)) {
+        fputs(supported, stderr);
+        return true;
+    }
+    fputs(unsupported, stderr);
+    options[option].value = 0;
+    return false;
+}
+
 void assess_features()
 {
     basic = all_loaded(SHF_BASIC, false) ? 1 : 0;
@@ -402,40 +416,32 @@ void perform_shader_virtualization()
     }
 
     // 5. Motion blur.
-    if (options[OPT_MOTIONBLUR].value) {
-        if (all_loaded(SHF_MOTIONBLUR, false)) {
-            fprintf(stderr, "Motion blur -might- be supported! Attempting to init...\n");
-            vir_combine = sh_combine;
-            vir_smooth = sh_smooth;
-            vir_final = sh_final;
-        } else {
-            fprintf(stderr, "Motion Blur not supported!\n");
-            options[OPT_MOTIONBLUR].value = 0;
-        }
+    if (options[OPT_MOTIONBLUR].value &&
+        offer(SHF_MOTIONBLUR, false, "Motion blur -might- be supported! Attempting to init...\n",
+              "Motion Blur not supported!\n", OPT_MOTIONBLUR)) {
+        vir_combine = sh_combine;
+        vir_smooth = sh_smooth;
+        vir_final = sh_final;
     }
 
     // 6. Depth of field, whatever the option.
-    if (all_loaded(SHF_DOF, true)) {
-        fprintf(stderr, "Depth of field supported!\n");
+    if (offer(SHF_DOF, true, "Depth of field supported!\n", "Depth of field not supported!\n",
+              OPT_DEPTHOFFIELD)) {
         vir_depthfilter = sh_depthfilter;
         vir_gaussian = sh_gaussian;
     } else {
-        fprintf(stderr, "Depth of field not supported!\n");
         vir_depthfilter = vir_gaussian = 0;
-        options[OPT_DEPTHOFFIELD].value = 0;
         can_dof = 0;
     }
 
     // 7. Anaglyph.
     if (options[OPT_ANAGLYPHIC].value) {
-        if (all_loaded(SHF_ANAGLYPH, true)) {
-            fprintf(stderr, "Anaglyphic rendering supported!\n");
+        if (offer(SHF_ANAGLYPH, true, "Anaglyphic rendering supported!\n",
+                  "Anaglyphic rendering not supported!\n", OPT_ANAGLYPHIC)) {
             vir_anaglyph = sh_anaglyph;
             vir_texture = sh_texture;
         } else {
-            fprintf(stderr, "Anaglyphic rendering not supported!\n");
             vir_anaglyph = vir_texture = 0;
-            options[OPT_ANAGLYPHIC].value = 0;
         }
     }
 }

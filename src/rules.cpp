@@ -264,38 +264,43 @@ void bound_physics_rules(game_rules_t *rules)
     rules->dojosize = clamp_int(rules->dojosize, -RULE_DISTANCE_LIMIT, RULE_DISTANCE_LIMIT);
 }
 
-void parse_engage_pos(const char *text, game_rules_t *rules)
+// Keeps text (null reads as empty) and reads three pieces a player into
+// the rules with put: 1 when all were there, 0 when fewer; -1, with the
+// placement unset, for rules without players.
+template <size_t N, class F>
+static int read_player_triples(const char *text, char (&kept)[N], game_rules_t *rules, F put)
 {
     if (!text)
         text = "";
-    n_strncpyz(rules->engageplayerpostext, text, sizeof rules->engageplayerpostext);
+    n_strncpyz(kept, text, N);
     int players = rule_players(rules);
     if (players < 1) {
         rules->engageplayerset = 0;
-        return;
+        return -1;
     }
-    int n = read_pieces(text, players * 3, [rules](int i, const char *piece) {
-        rules->engageplayerpos[i / 3][i % 3] = (float)atof(piece);
-    });
-    rules->engageplayerset = n == players * 3 ? 1 : 0;
+    return read_pieces(text, players * 3, put) == players * 3 ? 1 : 0;
+}
+
+void parse_engage_pos(const char *text, game_rules_t *rules)
+{
+    int all = read_player_triples(text, rules->engageplayerpostext, rules,
+                                  [rules](int i, const char *piece) {
+                                      rules->engageplayerpos[i / 3][i % 3] = (float)atof(piece);
+                                  });
+    if (all < 0)
+        return;
+    rules->engageplayerset = all;
     bound_physics_rules(rules);
 }
 
 void parse_engage_rot(const char *text, game_rules_t *rules)
 {
-    if (!text)
-        text = "";
-    n_strncpyz(rules->engageplayerrottext, text, sizeof rules->engageplayerrottext);
-    int players = rule_players(rules);
-    if (players < 1) {
-        rules->engageplayerset = 0;
-        return;
-    }
-    int n = read_pieces(text, players * 3, [rules](int i, const char *piece) {
-        rules->engageplayerrot[i / 3][i % 3] = leading_int(piece);
-    });
+    int all = read_player_triples(text, rules->engageplayerrottext, rules,
+                                  [rules](int i, const char *piece) {
+                                      rules->engageplayerrot[i / 3][i % 3] = leading_int(piece);
+                                  });
     // A complete list never sets the flag itself: the positions do.
-    if (n < players * 3)
+    if (all == 0)
         rules->engageplayerset = 0;
 }
 
@@ -397,6 +402,40 @@ static void set_flag_bit(game_rules_t *rules, int bit, bool on)
         rules->flags &= ~bit;
 }
 
+// The rules kept as bits of flags: the bit, and whether it is set when the
+// rule is off.
+struct flag_rule_t {
+    int id;
+    int bit;
+    bool set_when_off;
+};
+static const flag_rule_t flag_rules[] = {
+    {RULE_GRIP, RULE_FLAG_NOGRIP, true},
+    {RULE_DISMEMBERMENT, RULE_FLAG_DISMEMBER, false},
+    {RULE_FRACTURE, RULE_FLAG_FRACTURE, false},
+    {RULE_DISQUALIFICATION, RULE_FLAG_DQ, false},
+};
+
+static const flag_rule_t &flag_rule(int id)
+{
+    for (const flag_rule_t &f : flag_rules)
+        if (f.id == id)
+            return f;
+    return flag_rules[0];
+}
+
+static void set_flag_rule(game_rules_t *rules, int id, bool on)
+{
+    const flag_rule_t &f = flag_rule(id);
+    set_flag_bit(rules, f.bit, on != f.set_when_off);
+}
+
+static bool flag_rule_on(const game_rules_t *rules, int id)
+{
+    const flag_rule_t &f = flag_rule(id);
+    return ((rules->flags & f.bit) != 0) != f.set_when_off;
+}
+
 static void reapply_ghost_type()
 {
     set_ghost_type(get_worldstate()->ghost_type);
@@ -420,16 +459,10 @@ int set_gamerule_value(const char *keyword, const char *value, game_rules_t *rul
         parse_turn_frames(value, rules);
         break;
     case RULE_GRIP:
-        set_flag_bit(rules, RULE_FLAG_NOGRIP, n != 1);
-        break;
     case RULE_DISMEMBERMENT:
-        set_flag_bit(rules, RULE_FLAG_DISMEMBER, n == 1);
-        break;
     case RULE_FRACTURE:
-        set_flag_bit(rules, RULE_FLAG_FRACTURE, n == 1);
-        break;
     case RULE_DISQUALIFICATION:
-        set_flag_bit(rules, RULE_FLAG_DQ, n == 1);
+        set_flag_rule(rules, settings[row].id, n == 1);
         break;
     case RULE_ENGAGEPLAYERPOS:
         parse_engage_pos(value, rules);
@@ -440,32 +473,19 @@ int set_gamerule_value(const char *keyword, const char *value, game_rules_t *rul
     case RULE_GRAVITY:
         parse_gravity(value, rules->gravity);
         break;
-    case RULE_SUMO:
-        rules->sumo = clamp_rule_value(RULE_SUMO, n);
-        break;
-    case RULE_MAXCONTACTS:
-        rules->maxcontacts = clamp_rule_value(RULE_MAXCONTACTS, n);
-        break;
     case RULE_GHOSTLENGTH:
-        rules->ghostcustom = 1;
-        rules->ghostlength = n;
-        reapply_ghost_type();
-        break;
     case RULE_GHOSTSPEED:
+        // A length or speed of its own makes the ghost a custom one.
         rules->ghostcustom = 1;
-        rules->ghostspeed = n;
-        reapply_ghost_type();
-        break;
+        [[fallthrough]];
     case RULE_GHOSTCUSTOM:
-        rules->ghostcustom = n;
+        rules->*number_field(settings[row].id) = n;
         reapply_ghost_type();
-        break;
-    case RULE_NUMPLAYERS:
-        rules->numplayers = clamp_rule_value(RULE_NUMPLAYERS, n);
         break;
     default:
+        // The plain numbers, within their bounds (sumo, contacts, players).
         if (int32_t game_rules_t::*field = number_field(settings[row].id))
-            rules->*field = n;
+            rules->*field = clamp_rule_value(settings[row].id, n);
         break;
     }
     bound_physics_rules(rules);
@@ -524,16 +544,10 @@ const char *get_game_rule_id(int form, int id, const game_rules_t *rules)
         break;
     }
     case RULE_GRIP:
-        rule_append("%i", (rules->flags & RULE_FLAG_NOGRIP) ? 0 : 1);
-        break;
     case RULE_DISMEMBERMENT:
-        rule_append("%i", (rules->flags & RULE_FLAG_DISMEMBER) ? 1 : 0);
-        break;
     case RULE_FRACTURE:
-        rule_append("%i", (rules->flags & RULE_FLAG_FRACTURE) ? 1 : 0);
-        break;
     case RULE_DISQUALIFICATION:
-        rule_append("%i", (rules->flags & RULE_FLAG_DQ) ? 1 : 0);
+        rule_append("%i", flag_rule_on(rules, id) ? 1 : 0);
         break;
     case RULE_ENGAGEPLAYERPOS:
         if (rules->engageplayerset == 1) {

@@ -18,12 +18,14 @@ int history_stale_from = 0, history_stale_to = 0;
 
 // The indices below come from scripts and network lines: a row past the
 // end is refused, not read.
+template <class T, size_t N> static T *row_or_null(T (&table)[N], int i)
+{
+    return i < 0 || i >= (int)N ? nullptr : &table[i];
+}
 
 player_t *get_player(int i)
 {
-    if (i < 0 || i >= MAX_PLAYERS)
-        return nullptr;
-    return &players[i];
+    return row_or_null(players, i);
 }
 
 player_t *get_players()
@@ -58,9 +60,7 @@ game_rules_t *get_gamerules()
 
 bout_t *get_bout(int i)
 {
-    if (i < 0 || i >= NUM_BOUTS)
-        return nullptr;
-    return &bouts[i];
+    return row_or_null(bouts, i);
 }
 
 bout_t *get_bouts()

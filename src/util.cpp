@@ -255,29 +255,15 @@ static const char *take_token(const char *text, char *token, const char **after)
     return start;
 }
 
-const char *readInt(const char *text, int *value, int *failed)
+// One token read with conv (a strtol- or strtof-like reader).
+template <class T, class Conv>
+static const char *read_token(const char *text, T *value, int *failed, Conv conv)
 {
     char token[TOKEN_SIZE];
     const char *after;
     const char *start = take_token(text, token, &after);
     char *end;
-    long v = strtol(token, &end, 0);
-    if (!token[0] || end == token) {
-        *failed = 1;
-        return start;
-    }
-    *value = clamp_long(v);
-    *failed = 0;
-    return after;
-}
-
-const char *readFloat(const char *text, float *value, int *failed)
-{
-    char token[TOKEN_SIZE];
-    const char *after;
-    const char *start = take_token(text, token, &after);
-    char *end;
-    float v = strtof(token, &end);
+    T v = conv(token, &end);
     if (!token[0] || end == token) {
         *failed = 1;
         return start;
@@ -285,6 +271,18 @@ const char *readFloat(const char *text, float *value, int *failed)
     *value = v;
     *failed = 0;
     return after;
+}
+
+const char *readInt(const char *text, int *value, int *failed)
+{
+    return read_token(text, value, failed,
+                      [](const char *t, char **end) { return clamp_long(strtol(t, end, 0)); });
+}
+
+const char *readFloat(const char *text, float *value, int *failed)
+{
+    return read_token(text, value, failed,
+                      [](const char *t, char **end) { return strtof(t, end); });
 }
 
 int ints2buf(char *buf, int size, const int *values, int n)

@@ -72,6 +72,26 @@ inline char *readFloat(char *text, float *value, int *failed)
     return const_cast<char *>(readFloat(static_cast<const char *>(text), value, failed));
 }
 
+// Reads up to max numbers of text into out with conv (strtod, strtof or
+// the like: conv(text, &end)), each after white space; stops at the first
+// text that is not a number and, when line_only, at the line end. The
+// count read; the rest of out is untouched.
+template <class T, class Conv>
+inline int read_number_list(const char *text, int max, T *out, Conv conv, bool line_only = false)
+{
+    int n = 0;
+    const char *p = text;
+    while (n < max && (!line_only || (*p && *p != '\n' && *p != '\r'))) {
+        char *end;
+        T v = conv(p, &end);
+        if (end == p)
+            break;
+        out[n++] = v;
+        p = end;
+    }
+    return n;
+}
+
 // Writes as many of the n values as fit whole into size bytes, as decimal
 // numbers separated by single blanks. Returns the length written.
 int ints2buf(char *buf, int size, const int *values, int n);

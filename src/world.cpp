@@ -1,5 +1,6 @@
 #include "world.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -265,11 +266,7 @@ int load_world(world_t *definition)
     }
 
     // The rows of fighters and ghosts must fit the player table.
-    int n = ws->num_players;
-    if (n < 0)
-        n = 0;
-    if (n > MAX_FIGHTERS)
-        n = MAX_FIGHTERS;
+    const int n = std::clamp(ws->num_players, 0, MAX_FIGHTERS);
 
     for (int i = 0; i < n; i++) {
         const float *p = players_positions[i];

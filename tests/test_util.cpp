@@ -268,6 +268,34 @@ TEST(Util, ReadFloat)
     EXPECT_EQ(p, text + 7);
 }
 
+// The shared reader of a run of numbers: where it stops, and the rest of
+// out left as it was.
+TEST(Util, ReadNumberList)
+{
+    auto conv = [](const char *t, char **end) { return strtod(t, end); };
+    struct Case {
+        const char *text;
+        int max;
+        bool line_only;
+        int count;
+    } cases[] = {
+        {"1 2.5 -3", 4, false, 3}, {"1 2 3 4 5", 3, false, 3}, {"1 x 3", 4, false, 1},
+        {"", 4, false, 0},         {"1\n2", 4, false, 2},      {"1\n2", 4, true, 1},
+        {"1 2\r\n3", 4, true, 2},  {"\n1", 4, true, 0},
+    };
+    for (const Case &c : cases) {
+        double out[4] = {9, 9, 9, 9};
+        EXPECT_EQ(read_number_list(c.text, c.max, out, conv, c.line_only), c.count) << c.text;
+        for (int i = c.count; i < 4; i++)
+            EXPECT_EQ(out[i], 9) << c.text;
+    }
+    double out[3];
+    ASSERT_EQ(read_number_list("1 2.5 -3", 3, out, conv), 3);
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(out[1], 2.5);
+    EXPECT_EQ(out[2], -3);
+}
+
 TEST(Util, Ints2buf)
 {
     const int values[] = {1, 22, 333};
