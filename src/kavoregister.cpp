@@ -6,6 +6,7 @@
 
 #include "account_worker.h"
 #include "downloader.h"
+#include "gui/account_style.h"
 #include "kv_localize.h"
 #include "kv_login.h"
 #include "string_util.h"
@@ -14,16 +15,7 @@
 
 static char register_msg[256];
 
-static const char *text_of(const char *key)
-{
-    const localize_t *row = localization ? localization->getLocalize(key) : nullptr;
-    if (row)
-        return row->text.c_str();
-    for (int i = 0; i < LOCALIZE_TEXTS; i++)
-        if (default_local[i].key == key)
-            return default_local[i].text.c_str();
-    return key;
-}
+using account_style::text_of;
 
 static bool ascii_alnum(unsigned char c)
 {
