@@ -574,12 +574,7 @@ static void clear_room()
 // The connection and the room state dropped, a local server-type game.
 static void reset_for_connect()
 {
-    matchmake_client_disconnect();
-    connect_pending = false;
-    greeting_pending = false;
-    if (network)
-        network->quit();
-    clear_room();
+    net_close();
     clear_custom_deferred();
     new_game(1, 0, &cfg_game_rules, 0);
 }
