@@ -767,12 +767,13 @@ static bool single_name(const char *name)
     return name && path_is_safe(name, true) && !strchr(name, ' ') && !strchr(name, '\t');
 }
 
+// A value's encoding, at most its first 1023 bytes.
 static std::string encoded(const char *value)
 {
-    char buf[1024] = "";
-    if (value)
-        url_encode(buf, value, sizeof buf);
-    return buf;
+    std::string s = url_encoded(value ? value : "");
+    if (s.size() > 1023)
+        s.resize(1023);
+    return s;
 }
 
 static std::string lower(const char *s)

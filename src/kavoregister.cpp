@@ -59,24 +59,15 @@ const char *register_check(const char *user, const char *password, const char *p
     return nullptr;
 }
 
-static std::string encoded(const char *value)
-{
-    // Every byte may become three: the buffer takes the whole value.
-    std::string out(3 * strlen(value) + 2, '\0');
-    url_encode(&out[0], value, (int)out.size());
-    out.resize(strlen(out.c_str()));
-    return out;
-}
-
 std::string register_body(const char *user, const char *password, const char *email,
                           const char *referrer)
 {
-    std::string body = "username=" + encoded(user);
+    std::string body = "username=" + url_encoded(user);
     if (*email)
-        body += "&email=" + encoded(email);
-    body += "&password=" + encoded(password);
+        body += "&email=" + url_encoded(email);
+    body += "&password=" + url_encoded(password);
     if (referrer && *referrer)
-        body += "&referrer=" + encoded(referrer);
+        body += "&referrer=" + url_encoded(referrer);
     return body;
 }
 
