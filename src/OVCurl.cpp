@@ -21,6 +21,15 @@ static void global_init_once()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
 }
 
+// Frees a handle of the library with its own function, and forgets it.
+template <typename T, typename Free> static void free_handle(T *&handle, Free free_fn)
+{
+    if (handle) {
+        free_fn(handle);
+        handle = nullptr;
+    }
+}
+
 size_t curl_write(char *data, size_t size, size_t nmemb, void *userp)
 {
     OVCurl *c = (OVCurl *)userp;
@@ -111,10 +120,7 @@ void OVCurl::reset_state()
 void OVCurl::Clear()
 {
     reset_state();
-    if (form) {
-        curl_mime_free(form);
-        form = nullptr;
-    }
+    free_handle(form, curl_mime_free);
 }
 
 bool OVCurl::VerifyFileChecksum(const char *path, const char *checksum)
@@ -147,26 +153,27 @@ bool OVCurl::ensure_easy()
     return easy != nullptr;
 }
 
-void OVCurl::FormAdd(const char *name, const char *value)
+curl_mimepart *OVCurl::add_part(const char *name)
 {
     if (!ensure_easy())
-        return;
+        return nullptr;
     if (!form)
         form = curl_mime_init(easy);
     curl_mimepart *part = curl_mime_addpart(form);
     curl_mime_name(part, name);
-    curl_mime_data(part, value, CURL_ZERO_TERMINATED);
+    return part;
+}
+
+void OVCurl::FormAdd(const char *name, const char *value)
+{
+    if (curl_mimepart *part = add_part(name))
+        curl_mime_data(part, value, CURL_ZERO_TERMINATED);
 }
 
 void OVCurl::FormAddFile(const char *name, const char *file_path)
 {
-    if (!ensure_easy())
-        return;
-    if (!form)
-        form = curl_mime_init(easy);
-    curl_mimepart *part = curl_mime_addpart(form);
-    curl_mime_name(part, name);
-    curl_mime_filedata(part, file_path);
+    if (curl_mimepart *part = add_part(name))
+        curl_mime_filedata(part, file_path);
 }
 
 bool OVCurl::start(Kind kind, const char *address)
@@ -245,9 +252,8 @@ bool OVCurl::start(Kind kind, const char *address)
     return true;
 }
 
-bool OVCurl::GetUrl(const char *address, const char *target, const char *sum)
+bool OVCurl::download(const char *address, const char *target, const char *sum)
 {
-    Clear();
     n_strncpyz(url, address, sizeof url);
     n_strncpyz(path, target, sizeof path);
     snprintf(tmp_path, sizeof tmp_path, "%s.tmp", path);
@@ -255,14 +261,16 @@ bool OVCurl::GetUrl(const char *address, const char *target, const char *sum)
     return start(DOWNLOAD, url);
 }
 
+bool OVCurl::GetUrl(const char *address, const char *target, const char *sum)
+{
+    Clear();
+    return download(address, target, sum);
+}
+
 bool OVCurl::GetUrlPost(const char *address, const char *target, const char *sum)
 {
     reset_state();
-    n_strncpyz(url, address, sizeof url);
-    n_strncpyz(path, target, sizeof path);
-    snprintf(tmp_path, sizeof tmp_path, "%s.tmp", path);
-    n_strncpyz(checksum, sum ? sum : "", sizeof checksum);
-    return start(DOWNLOAD, url);
+    return download(address, target, sum);
 }
 
 // The URL field names every kind of request in the messages.
@@ -295,18 +303,9 @@ void OVCurl::release()
         curl_multi_cleanup(multi);
         multi = nullptr;
     }
-    if (easy) {
-        curl_easy_cleanup(easy);
-        easy = nullptr;
-    }
-    if (form) {
-        curl_mime_free(form);
-        form = nullptr;
-    }
-    if (headers) {
-        curl_slist_free_all(headers);
-        headers = nullptr;
-    }
+    free_handle(easy, curl_easy_cleanup);
+    free_handle(form, curl_mime_free);
+    free_handle(headers, curl_slist_free_all);
     running = 0;
 }
 

@@ -99,7 +99,11 @@ class OVCurl
     enum Kind { DOWNLOAD, BUFFER, POST };
     void reset_state();
     bool ensure_easy();
+    // A new part of the form, named; null when there is no handle.
+    curl_mimepart *add_part(const char *name);
     bool start(Kind kind, const char *address);
+    // A download of address into target, with the form when one was built.
+    bool download(const char *address, const char *target, const char *sum);
     void release();
     void finish(CURLcode result);
 

@@ -28,6 +28,25 @@ char *kvdata(char *path, int)
     return path;
 }
 
+bool read_data_lines(const char *path, int size, bool whole_lines,
+                     const std::function<void(const char *line)> &each)
+{
+    FILE *f = fopen(kvdata(path, 0), "r");
+    if (!f)
+        return false;
+    std::vector<char> line((size_t)size);
+    while (fgets(line.data(), size, f)) {
+        if (whole_lines && !strchr(line.data(), '\n') && !feof(f)) {
+            int c;
+            while ((c = fgetc(f)) != EOF && c != '\n') {
+            }
+        }
+        each(line.data());
+    }
+    fclose(f);
+    return true;
+}
+
 KVDIR *kvdata_opendir(const char *path)
 {
     KVDIR *handle = (KVDIR *)kv_malloc(sizeof(KVDIR), KVDIR_CATEGORY);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <type_traits>
 #include <vector>
 
@@ -66,6 +67,12 @@ template <typename T> class kv_vector
 // comes back unchanged; every opener passes its path through here.
 const char *kvdata(const char *path, int mode);
 char *kvdata(char *path, int mode);
+// Hands each line of the text file at path to each, read in pieces of at
+// most size - 1 bytes; with whole_lines the rest of a longer line is
+// skipped, not read as a line of its own. False when the file cannot be
+// opened.
+bool read_data_lines(const char *path, int size, bool whole_lines,
+                     const std::function<void(const char *line)> &each);
 
 struct KVDIR {
     DIR *primary;

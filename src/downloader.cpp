@@ -767,12 +767,13 @@ static bool single_name(const char *name)
     return name && path_is_safe(name, true) && !strchr(name, ' ') && !strchr(name, '\t');
 }
 
+// A value's encoding, at most its first 1023 bytes.
 static std::string encoded(const char *value)
 {
-    char buf[1024] = "";
-    if (value)
-        url_encode(buf, value, sizeof buf);
-    return buf;
+    std::string s = url_encoded(value ? value : "");
+    if (s.size() > 1023)
+        s.resize(1023);
+    return s;
 }
 
 static std::string lower(const char *s)
@@ -814,12 +815,18 @@ static void fetch_items(const char *name, const char *list, bool me)
     own_line(HOST_CONTENT, items, "custom/" + lower(name) + "/item.dat", "0");
 }
 
-void downloader_fetch_user(const char *name)
+// A fetch whose end reloads the items and raises the given notification.
+static void fetch_for_reload(const char *name, int notification, bool me)
 {
     if (!single_name(name))
         return;
-    set_flags(1, 1);
-    fetch_items(name, "custom.tmp", false);
+    set_flags(1, notification);
+    fetch_items(name, "custom.tmp", me);
+}
+
+void downloader_fetch_user(const char *name)
+{
+    fetch_for_reload(name, 1, false);
 }
 
 void downloader_fetch_user_head(const char *name)
@@ -829,18 +836,12 @@ void downloader_fetch_user_head(const char *name)
 
 void downloader_fetch_me(const char *name)
 {
-    if (!single_name(name))
-        return;
-    set_flags(1, 3);
-    fetch_items(name, "custom.tmp", true);
+    fetch_for_reload(name, 3, true);
 }
 
 void downloader_fetch_kc(const char *name)
 {
-    if (!single_name(name))
-        return;
-    set_flags(1, 2);
-    fetch_items(name, "custom.tmp", true);
+    fetch_for_reload(name, 2, true);
 }
 
 void downloader_fetch_rorazuzu()

@@ -6,6 +6,7 @@
 
 #include "account_worker.h"
 #include "downloader.h"
+#include "gui/account_style.h"
 #include "kv_localize.h"
 #include "kv_login.h"
 #include "string_util.h"
@@ -14,16 +15,7 @@
 
 static char register_msg[256];
 
-static const char *text_of(const char *key)
-{
-    const localize_t *row = localization ? localization->getLocalize(key) : nullptr;
-    if (row)
-        return row->text.c_str();
-    for (int i = 0; i < LOCALIZE_TEXTS; i++)
-        if (default_local[i].key == key)
-            return default_local[i].text.c_str();
-    return key;
-}
+using account_style::text_of;
 
 static bool ascii_alnum(unsigned char c)
 {
@@ -67,24 +59,15 @@ const char *register_check(const char *user, const char *password, const char *p
     return nullptr;
 }
 
-static std::string encoded(const char *value)
-{
-    // Every byte may become three: the buffer takes the whole value.
-    std::string out(3 * strlen(value) + 2, '\0');
-    url_encode(&out[0], value, (int)out.size());
-    out.resize(strlen(out.c_str()));
-    return out;
-}
-
 std::string register_body(const char *user, const char *password, const char *email,
                           const char *referrer)
 {
-    std::string body = "username=" + encoded(user);
+    std::string body = "username=" + url_encoded(user);
     if (*email)
-        body += "&email=" + encoded(email);
-    body += "&password=" + encoded(password);
+        body += "&email=" + url_encoded(email);
+    body += "&password=" + url_encoded(password);
     if (referrer && *referrer)
-        body += "&referrer=" + encoded(referrer);
+        body += "&referrer=" + url_encoded(referrer);
     return body;
 }
 

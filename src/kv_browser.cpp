@@ -33,8 +33,15 @@ double seconds_now()
 
 typedef int (*comparator_t)(const server_data_t *, const server_data_t *);
 
-int comparator_num_asc(const server_data_t *a, const server_data_t *b) { return a->index - b->index; }
-int comparator_num_des(const server_data_t *a, const server_data_t *b) { return b->index - a->index; }
+// The order of two numbers, -1, 0 or 1: never their difference, which can
+// overflow for counts a server sends.
+int order_of(int a, int b)
+{
+    return (a > b) - (a < b);
+}
+
+int comparator_num_asc(const server_data_t *a, const server_data_t *b) { return order_of(a->index, b->index); }
+int comparator_num_des(const server_data_t *a, const server_data_t *b) { return order_of(b->index, a->index); }
 int comparator_desc_asc(const server_data_t *a, const server_data_t *b)
 {
     return strncasecmp(a->desc, b->desc, 128);
@@ -62,11 +69,11 @@ int comparator_mod_asc(const server_data_t *a, const server_data_t *b) { return 
 int comparator_mod_des(const server_data_t *a, const server_data_t *b) { return mod_order(a, b, true); }
 int comparator_players_asc(const server_data_t *a, const server_data_t *b)
 {
-    return a->num_players - b->num_players;
+    return order_of(a->num_players, b->num_players);
 }
 int comparator_players_des(const server_data_t *a, const server_data_t *b)
 {
-    return b->num_players - a->num_players;
+    return order_of(b->num_players, a->num_players);
 }
 int comparator_room_asc(const server_data_t *a, const server_data_t *b)
 {
@@ -78,19 +85,19 @@ int comparator_room_des(const server_data_t *a, const server_data_t *b)
 }
 int comparator_minbelt_asc(const server_data_t *a, const server_data_t *b)
 {
-    return a->min_belt - b->min_belt;
+    return order_of(a->min_belt, b->min_belt);
 }
 int comparator_minbelt_des(const server_data_t *a, const server_data_t *b)
 {
-    return b->min_belt - a->min_belt;
+    return order_of(b->min_belt, a->min_belt);
 }
 int comparator_maxbelt_asc(const server_data_t *a, const server_data_t *b)
 {
-    return a->max_belt - b->max_belt;
+    return order_of(a->max_belt, b->max_belt);
 }
 int comparator_maxbelt_des(const server_data_t *a, const server_data_t *b)
 {
-    return b->max_belt - a->max_belt;
+    return order_of(b->max_belt, a->max_belt);
 }
 
 const comparator_t comparators[7][2] = {

@@ -42,25 +42,13 @@ int find(const char *name, int raw)
 
 void buddy_init()
 {
-    FILE *f = fopen(kvdata(BUDDY_FILE, 0), "r");
-    if (!f)
-        return;
-    char line[64];
-    while (fgets(line, sizeof line, f)) {
-        // A line longer than the buffer: its rest is skipped.
-        if (!strchr(line, '\n') && !feof(f)) {
-            int c;
-            while ((c = fgetc(f)) != EOF && c != '\n') {
-            }
-        }
+    read_data_lines(BUDDY_FILE, 64, true, [](const char *line) {
         char name[64] = "";
         long long t = -1;
         int qi = -1;
-        if (sscanf(line, "%63s %lld %i", name, &t, &qi) < 1 || !name[0])
-            continue;
-        buddy_add(name, (int64_t)t, qi, 0, 0);
-    }
-    fclose(f);
+        if (sscanf(line, "%63s %lld %i", name, &t, &qi) >= 1 && name[0])
+            buddy_add(name, (int64_t)t, qi, 0, 0);
+    });
 }
 
 void buddy_deinit()

@@ -49,13 +49,6 @@ bool online()
     return get_gamestate()->game_type == 1;
 }
 
-// A line for the game server; a failed send is a lost connection.
-void send_line(const char *line)
-{
-    if (!network || network->send_buf(line) < 0)
-        net_error();
-}
-
 // "<format with one %s>" with the argument made one line.
 void send_arg(const char *format, const char *text)
 {
@@ -63,7 +56,7 @@ void send_arg(const char *format, const char *text)
     side_line_arg(text, a, sizeof a);
     char line[600];
     snprintf(line, sizeof line, format, a);
-    send_line(line);
+    net_send_line(line);
 }
 
 int words_of(const char *text, char (*words)[256], int max)
@@ -475,13 +468,13 @@ void api_nudge_down(const char *t) { online_arg("nudgedown %s\n", t); }
 void api_spec_all(const char *)
 {
     if (online())
-        send_line("specall\n");
+        net_send_line("specall\n");
 }
 
 void api_scramble(const char *)
 {
     if (online())
-        send_line("scramble\n");
+        net_send_line("scramble\n");
 }
 
 void api_whisper(const char *text)
@@ -521,7 +514,7 @@ void api_shout(const char *arg)
         shout_t s = {};
         memcpy(s.point, focus, sizeof s.point);
         memcpy(s.direction, perp, sizeof s.direction);
-        send_line(get_shout_str(text, &s));
+        net_send_line(get_shout_str(text, &s));
         return;
     }
     push_shout(text, focus, perp, get_gamestate()->frame_tick);

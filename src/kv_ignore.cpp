@@ -62,16 +62,11 @@ bool sender_ignored(const char *p, bool *counted)
 
 void ignore_import()
 {
-    FILE *f = fopen(kvdata(IGNORE_FILE, 0), "r");
-    if (!f)
-        return;
-    char line[256];
-    while (fgets(line, sizeof line, f)) {
+    read_data_lines(IGNORE_FILE, 256, false, [](const char *line) {
         char name[32] = "";
         if (sscanf(line, "%31s", name) == 1)
             ignore_add(name);
-    }
-    fclose(f);
+    });
 }
 
 void ignore_export()

@@ -20,6 +20,7 @@
 #include "player_customs.h"
 #include "reward_client.h"
 #include "save_file.h"
+#include "side_hosts.h"
 #include "sdl.h"
 #include "string_util.h"
 #include "unicode.h"
@@ -477,8 +478,7 @@ static void stored_login_checked(int result)
     if (result == 0) {
         is_logged_in = 1;
         downloader_fetch_user_quest(get_master_nick());
-        reward_client_connect(va("%s:%i", KV_GAME_HOST, KV_REWARD_PORT), get_master_nick(),
-                              get_master_password(), -1);
+        reward_client_connect(side_reward_address(), get_master_nick(), get_master_password(), -1);
         Login::storedLoginAccepted();
         return;
     }

@@ -20,15 +20,6 @@
 namespace
 {
 
-// A failed write: the lost-contact path, and false.
-bool send(const char *line)
-{
-    if (network && network->send_buf(line) != -1)
-        return true;
-    net_error();
-    return false;
-}
-
 // An argument for a line: one line only, a CR or LF ends it, so that a
 // name or a text can never add a line of its own.
 std::string arg(const char *text)
@@ -55,7 +46,7 @@ __attribute__((format(printf, 2, 3))) void send_line(size_t size, const char *fo
     vsnprintf(line, size - 1, format, ap);
     va_end(ap);
     strcat(line, "\n");
-    send(line);
+    net_send_line(line);
 }
 
 // "<keyword> <text>", the text up to its first line break.
@@ -65,6 +56,14 @@ void send_word(const char *keyword, const char *text)
 }
 
 } // namespace
+
+bool net_send_line(const char *line)
+{
+    if (network && network->send_buf(line) != -1)
+        return true;
+    net_error();
+    return false;
+}
 
 long net_send_buf(int, const char *line)
 {
@@ -87,7 +86,7 @@ void net_send_login(const char *user, const char *password)
     if (!net_is_connected())
         return;
     // The line carries only digests; it is never printed.
-    send(get_mlogin_str(arg(user).c_str(), password ? password : ""));
+    net_send_line(get_mlogin_str(arg(user).c_str(), password ? password : ""));
 }
 
 void net_refresh_login()
@@ -101,25 +100,18 @@ void net_send_join()
         send_word("join", net_join_room_name());
 }
 
-void net_send_enter()
-{
-    send("ENTER\n");
-}
-
-void net_send_spec()
-{
-    send("SPEC\n");
-}
-
-void net_send_spec_all()
-{
-    send("specall\n");
-}
-
-void net_send_pass(const char *password)
-{
-    send_word("pass", password);
-}
+#define KV_NET_DEFINE_PLAIN_SENDER(sender, keyword)                                                \
+    void sender()                                                                                  \
+    {                                                                                              \
+        net_send_line(keyword "\n");                                                               \
+    }
+#define KV_NET_DEFINE_WORD_SENDER(sender, keyword)                                                 \
+    void sender(const char *text)                                                                  \
+    {                                                                                              \
+        send_word(keyword, text);                                                                  \
+    }
+KV_NET_PLAIN_SENDERS(KV_NET_DEFINE_PLAIN_SENDER)
+KV_NET_WORD_SENDERS(KV_NET_DEFINE_WORD_SENDER)
 
 void net_send_statistics()
 {
@@ -143,7 +135,7 @@ void net_send_statistics()
                 line[--len] = 0;
             if (strncmp(line, "STAT_GRF 0;", 11) != 0 || strpbrk(line, "\r\n"))
                 continue;
-            if (!send((std::string(line) + "\n").c_str())) {
+            if (!net_send_line((std::string(line) + "\n").c_str())) {
                 sent_all = false;
                 break;
             }
@@ -161,92 +153,12 @@ void net_send_version()
     send_line(64, "VERSION 0;%i %s", 2, KV_VERSION);
 }
 
-void net_send_nudge_up(const char *name)
-{
-    send_word("nudgeup", name);
-}
-
-void net_send_nudge_down(const char *name)
-{
-    send_word("nudgedown", name);
-}
-
-void net_send_nudge(const char *name)
-{
-    send_word("nudge", name);
-}
-
-void net_send_fspec(const char *name)
-{
-    send_word("fspec", name);
-}
-
-void net_send_fenter(const char *name)
-{
-    send_word("fenter", name);
-}
-
-void net_send_fknock(const char *name)
-{
-    send_word("fknock", name);
-}
-
-void net_send_lockdown()
-{
-    send("lockdown\n");
-}
-
-void net_send_reset()
-{
-    send("reset\n");
-}
-
-void net_send_knockout()
-{
-    send("knockout\n");
-}
-
-void net_send_scramble()
-{
-    send("scramble\n");
-}
-
-void net_send_mute(const char *name)
-{
-    send_word("mute", name);
-}
-
-void net_send_unmute(const char *name)
-{
-    send_word("unmute", name);
-}
-
-void net_send_kick(const char *name)
-{
-    send_word("kick", name);
-}
-
 void net_send_whisper(const char *nick, const char *text)
 {
     char who[32];
     n_strncpyz(who, arg(nick).c_str(), sizeof who);
     set_whisper_nick(who);
     send_line(512, "whisper %s %s", who, arg(text).c_str());
-}
-
-void net_send_center_print(const char *text)
-{
-    send_word("centerprint", text);
-}
-
-void net_send_rpg(const char *text)
-{
-    send_word("rpg", text);
-}
-
-void net_steam_addfriend(const char *text)
-{
-    send_word("steamfriend", text);
 }
 
 void net_send_matchmake(const char *text)

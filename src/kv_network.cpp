@@ -141,10 +141,12 @@ void Network::close_socket(bool say_quit)
     socket_fd = 0;
     is_up = 0;
     connecting = false;
+    connect_deadline = 0;
     // A lookup still running finishes on its own thread and is dropped.
     resolving.reset();
     in_pending.clear();
     out_pending.clear();
+    message_began = 0;
 }
 
 void Network::lost(const char *why)
@@ -209,9 +211,11 @@ int Network::begin_connect(const char *address, int timeout)
 
 int Network::start_socket(struct sockaddr_in sa)
 {
+    // A failure here also ends a connect that waited for its name lookup.
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         set_error(strerror(errno));
+        close_socket(false);
         return -1;
     }
     // The socket stays non-blocking for good: reads and writes never wait.
@@ -219,6 +223,7 @@ int Network::start_socket(struct sockaddr_in sa)
     if (fl < 0 || fcntl(fd, F_SETFL, fl | O_NONBLOCK) < 0) {
         set_error(strerror(errno));
         close(fd);
+        close_socket(false);
         return -1;
     }
     socket_fd = fd;
@@ -574,12 +579,7 @@ static void clear_room()
 // The connection and the room state dropped, a local server-type game.
 static void reset_for_connect()
 {
-    matchmake_client_disconnect();
-    connect_pending = false;
-    greeting_pending = false;
-    if (network)
-        network->quit();
-    clear_room();
+    net_close();
     clear_custom_deferred();
     new_game(1, 0, &cfg_game_rules, 0);
 }

@@ -146,35 +146,48 @@ void set_player_names();
 // The login that answers the server's greeting: the mlogin line, the
 // statistics and TUTORIAL lines, VERSION, then the multiplayer game.
 void net_send_game_server_login();
+// Writes the line as given: false, and lost contact (net_error), when there
+// is no connection or the write failed.
+bool net_send_line(const char *line);
 // The line as given, only when connected: the write's result, or -1.
 long net_send_buf(int unused, const char *line);
 void net_send_nick(const char *nick);
 void net_refresh_login();
 void net_send_login(const char *user, const char *password);
 void net_send_join();
-void net_send_enter();
-void net_send_spec();
-void net_send_spec_all();
-void net_send_pass(const char *password);
 void net_send_statistics();
 void net_send_version();
-void net_send_nudge_up(const char *name);
-void net_send_nudge_down(const char *name);
-void net_send_nudge(const char *name);
-void net_send_fspec(const char *name);
-void net_send_fenter(const char *name);
-void net_send_fknock(const char *name);
-void net_send_lockdown();
-void net_send_reset();
-void net_send_knockout();
-void net_send_scramble();
-void net_send_mute(const char *name);
-void net_send_unmute(const char *name);
-void net_send_kick(const char *name);
 void net_send_whisper(const char *nick, const char *text);
-void net_send_center_print(const char *text);
-void net_send_rpg(const char *text);
-void net_steam_addfriend(const char *text);
+
+// The senders of a line that is only its keyword, and of a line
+// "<keyword> <text>" (the text up to its first line break): sender, keyword.
+#define KV_NET_PLAIN_SENDERS(X)                                                                    \
+    X(net_send_enter, "ENTER")                                                                     \
+    X(net_send_spec, "SPEC")                                                                       \
+    X(net_send_spec_all, "specall")                                                                \
+    X(net_send_lockdown, "lockdown")                                                               \
+    X(net_send_reset, "reset")                                                                     \
+    X(net_send_knockout, "knockout")                                                               \
+    X(net_send_scramble, "scramble")
+#define KV_NET_WORD_SENDERS(X)                                                                     \
+    X(net_send_pass, "pass")                                                                       \
+    X(net_send_nudge_up, "nudgeup")                                                                \
+    X(net_send_nudge_down, "nudgedown")                                                            \
+    X(net_send_nudge, "nudge")                                                                     \
+    X(net_send_fspec, "fspec")                                                                     \
+    X(net_send_fenter, "fenter")                                                                   \
+    X(net_send_fknock, "fknock")                                                                   \
+    X(net_send_mute, "mute")                                                                       \
+    X(net_send_unmute, "unmute")                                                                   \
+    X(net_send_kick, "kick")                                                                       \
+    X(net_send_center_print, "centerprint")                                                        \
+    X(net_send_rpg, "rpg")                                                                         \
+    X(net_steam_addfriend, "steamfriend")
+#define KV_NET_DECLARE_PLAIN_SENDER(sender, keyword) void sender();
+#define KV_NET_DECLARE_WORD_SENDER(sender, keyword) void sender(const char *text);
+KV_NET_PLAIN_SENDERS(KV_NET_DECLARE_PLAIN_SENDER)
+KV_NET_WORD_SENDERS(KV_NET_DECLARE_WORD_SENDER)
+
 void net_send_matchmake(const char *text);
 void matchmake_console_log(const char *text);
 // Queues for matchmaking: connects the matchmaking client when needed,

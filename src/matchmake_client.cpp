@@ -80,6 +80,23 @@ int get_parse_cmd(int argument, const parse_cmd_t *table, const char *line, int 
     return row->id;
 }
 
+bool side_fetch_line(Network *network, int argument, const parse_cmd_t *table, char *line,
+                     char *payload, int size, int *id)
+{
+    if (network->fetch_buf(line, nullptr) != 0)
+        return false;
+    char raw[NET_BUF_SIZE];
+    n_strncpyz(raw, line, sizeof raw);
+    side_strip_line(line);
+    int number;
+    *id = get_parse_cmd(argument, table, line, &number, payload, size);
+    if (*id < 0) {
+        printf("Unable to find command %s", raw);
+        fflush(stdout);
+    }
+    return true;
+}
+
 void side_close(Network *network)
 {
     if (!network)
@@ -199,13 +216,9 @@ class matchmakeClient
         }
         if (network->is_connected()) {
             char line[NET_BUF_SIZE];
-            if (network->fetch_buf(line, nullptr) == 0) {
-                char raw[NET_BUF_SIZE];
-                n_strncpyz(raw, line, sizeof raw);
-                side_strip_line(line);
-                static char payload[NET_BUF_SIZE];
-                int number;
-                int id = get_parse_cmd(tab, parse_cmds, line, &number, payload, sizeof payload);
+            static char payload[NET_BUF_SIZE];
+            int id;
+            if (side_fetch_line(network, tab, parse_cmds, line, payload, sizeof payload, &id)) {
                 if (id == 85) {
                     log("Login %s", get_matchmake()->authorized ? "OK" : "Failed");
                     matchmake_t *m = get_matchmake();
@@ -214,8 +227,6 @@ class matchmakeClient
                 } else if (id == 70) {
                     auto_reconnect = 0;
                 } else if (id < 0) {
-                    printf("Unable to find command %s", raw);
-                    fflush(stdout);
                     if (options[OPT_MATCHMAKECHAT].value) {
                         char text[300];
                         snprintf(text, sizeof text, "Unable to find command '%.255s'", line);

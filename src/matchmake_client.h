@@ -20,6 +20,12 @@ int get_parse_cmd(int argument, const parse_cmd_t *table, const char *line, int 
 // Cuts trailing blanks, tabs, CR and LF and leading blanks and tabs in place.
 char *side_strip_line(char *line);
 class Network;
+// Reads one line of a side service when a whole one has arrived: false
+// when none has; otherwise true, the line stripped in line (NET_BUF_SIZE
+// bytes) and dispatched through table, the result of get_parse_cmd in *id.
+// A line no row takes is printed ("Unable to find command <line>").
+bool side_fetch_line(Network *network, int argument, const parse_cmd_t *table, char *line,
+                     char *payload, int size, int *id);
 // Leaves a side service: "quit\n", then the connection's own goodbye.
 void side_close(Network *network);
 // A text for a side line: CR, LF and NUL removed, at most size - 1 bytes.

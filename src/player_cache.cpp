@@ -392,33 +392,37 @@ void save_player_comicfx(int frame, int kind, int slot, int value, float *positi
     c->kind = kind;
 }
 
-void save_game_over(worldstate_t *ws)
+// The game-over fields of the world state and of the match frame's cache
+// record: into the record, or back out of it.
+static void move_game_over(worldstate_t *ws, bool to_record)
 {
     player_cache_frame *f = cache_frame(ws->match_frame);
     if (!f)
         return;
-    f->end_type = ws->end_type;
-    f->game_over = ws->game_over;
-    f->game_over_frame = ws->end_frame;
+    auto move = [to_record](int32_t &state, int32_t &record) {
+        if (to_record)
+            record = state;
+        else
+            state = record;
+    };
+    move(ws->end_type, f->end_type);
+    move(ws->game_over, f->game_over);
+    move(ws->end_frame, f->game_over_frame);
     // The record has room for players 0 and 1 only.
     for (int i = 0; i < 2; i++) {
-        f->winners[i] = ws->winners[i];
-        f->losers[i] = ws->losers[i];
+        move(ws->winners[i], f->winners[i]);
+        move(ws->losers[i], f->losers[i]);
     }
+}
+
+void save_game_over(worldstate_t *ws)
+{
+    move_game_over(ws, true);
 }
 
 void load_game_over(worldstate_t *ws)
 {
-    const player_cache_frame *f = cache_frame(ws->match_frame);
-    if (!f)
-        return;
-    ws->end_type = f->end_type;
-    ws->game_over = f->game_over;
-    ws->end_frame = f->game_over_frame;
-    for (int i = 0; i < 2; i++) {
-        ws->winners[i] = f->winners[i];
-        ws->losers[i] = f->losers[i];
-    }
+    move_game_over(ws, false);
 }
 
 void save_blood_stain(int frame, int particle)

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
 #include "beatdown.h"
@@ -113,13 +112,7 @@ static void cmd_replay_teams(int, int n, const char *payload)
     game_rules_t *rules = collecting_rules();
     if (!rules)
         return;
-    int highest = 0;
-    for (int i = 0; i < n; i++) {
-        rules->team[i] = teams[i];
-        if (teams[i] > highest)
-            highest = teams[i];
-    }
-    rules->teams = n < 1 ? 1 : highest + 1;
+    net_set_teams(n, teams);
     rules->numplayers = n;
 }
 
@@ -302,17 +295,13 @@ bool body_state_acceptable(const double *values, int count)
     return true;
 }
 
-// Keeps a body-state line read into a copy of the record's rows: a line
-// with a value the engine cannot step is refused whole and the record
-// keeps what it had, so the frame keeps its bodies.
-template <size_t N>
-static bool keep_body_state(double (*rows)[N], const double (*read)[N], const char *line)
+bool keep_body_state(double *rows, const double *read, int values, const char *line)
 {
-    if (!body_state_acceptable(&read[0][0], 21 * (int)N)) {
+    if (!body_state_acceptable(read, values)) {
         fprintf(stderr, "Refused %s line: a value out of bounds\n", line);
         return false;
     }
-    memcpy(rows, read, sizeof(double) * 21 * N);
+    memcpy(rows, read, sizeof(double) * values);
     return true;
 }
 
@@ -320,13 +309,10 @@ static bool keep_body_state(double (*rows)[N], const double (*read)[N], const ch
 #define BODY_TEXT_HANDLER(name, parse, field, bit, line)                                           \
     static void name(int, int n, const char *payload)                                              \
     {                                                                                              \
-        if (history_event *rec = player_record(n)) {                                               \
-            std::remove_reference_t<decltype(rec->field[0][0])> read[21];                          \
-            memcpy(read, rec->field[n], sizeof read);                                              \
-            parse(payload, 21, read);                                                              \
-            if (keep_body_state(rec->field[n], read, line))                                        \
-                count_body_state(rec, n, bit);                                                     \
-        }                                                                                          \
+        history_event *rec = player_record(n);                                                     \
+        if (rec && update_body_state(rec->field[n], line,                                          \
+                                     [payload](auto &read) { parse(payload, 21, read); }))         \
+            count_body_state(rec, n, bit);                                                         \
     }
 
 // A binary body-state line: the block after its header.
@@ -334,23 +320,16 @@ static bool keep_body_state(double (*rows)[N], const double (*read)[N], const ch
     static void name(int, int n, const char *payload)                                              \
     {                                                                                              \
         history_event *rec = player_record(n);                                                     \
-        if (rec && payload) {                                                                      \
-            std::remove_reference_t<decltype(rec->field[0][0])> read[21];                          \
-            memcpy(read, rec->field[n], sizeof read);                                              \
-            unpack(block_of(payload), read);                                                       \
-            if (keep_body_state(rec->field[n], read, line))                                        \
-                count_body_state(rec, n, bit);                                                     \
-        }                                                                                          \
+        if (rec && payload && update_body_state(rec->field[n], line, [payload](auto &read) {       \
+                unpack(block_of(payload), read);                                                   \
+            }))                                                                                    \
+            count_body_state(rec, n, bit);                                                         \
     }
 
-BODY_TEXT_HANDLER(cmd_replay_pos, parse_doubles3, body_pos, HISTORY_POS, "POS")
-BODY_TEXT_HANDLER(cmd_replay_qat, parse_doubles4, body_quat, HISTORY_QUAT, "QAT")
-BODY_TEXT_HANDLER(cmd_replay_linvel, parse_doubles3, body_linvel, HISTORY_LINVEL, "LINVEL")
-BODY_TEXT_HANDLER(cmd_replay_angvel, parse_doubles3, body_angvel, HISTORY_ANGVEL, "ANGVEL")
-BODY_BLOCK_HANDLER(cmd_replay_p_pos, unpack_intArr3, body_pos, HISTORY_POS, "P_POS")
-BODY_BLOCK_HANDLER(cmd_replay_p_qat, unpack_intArr4, body_quat, HISTORY_QUAT, "P_QAT")
-BODY_BLOCK_HANDLER(cmd_replay_p_linvel, unpack_intArr3, body_linvel, HISTORY_LINVEL, "P_LINVEL")
-BODY_BLOCK_HANDLER(cmd_replay_p_angvel, unpack_intArr3, body_angvel, HISTORY_ANGVEL, "P_ANGVEL")
+#define BODY_HANDLERS(name, keyword, parse, unpack, field, bit, live_field, live_bit)              \
+    BODY_TEXT_HANDLER(cmd_replay_##name, parse, field, bit, keyword)                               \
+    BODY_BLOCK_HANDLER(cmd_replay_p_##name, unpack, field, bit, "P_" keyword)
+PROTO_BODY_STATE_LINES(BODY_HANDLERS)
 
 static void joint_events(int n, const char *payload, int mark, int bit)
 {
@@ -522,6 +501,8 @@ static void cmd_replay_rpg(int, int n, const char *payload)
         k, live, nullptr, browser, nullptr, PROTO_OTHER                                            \
     }
 
+#define ITEM_SLOT_ROW(k, live, reader) LIVE(k, live, PROTO_OTHER),
+
 const proto_cmd_t cmds[NUM_PROTO_CMDS + 1] = {
     LIVE("RTGHOST", cmd_net_rtghost, PROTO_OTHER),
     {"NEWGAME", cmd_net_newgame, cmd_replay_newgame, cmd_browser_newgame, nullptr, PROTO_OTHER},
@@ -616,82 +597,8 @@ const proto_cmd_t cmds[NUM_PROTO_CMDS + 1] = {
     LIVE("OPENER", cmd_net_opener, PROTO_OTHER),
     LIVE("PAUSE", cmd_net_pause, PROTO_OTHER),
     LIVE("UNPAUSE", cmd_net_unpause, PROTO_OTHER),
-    LIVE("FLAME0", cmd_net_flame0, PROTO_OTHER),
-    LIVE("FLAME1", cmd_net_flame1, PROTO_OTHER),
-    LIVE("FLAME2", cmd_net_flame2, PROTO_OTHER),
-    LIVE("FLAME3", cmd_net_flame3, PROTO_OTHER),
-    LIVE("FLAME4", cmd_net_flame4, PROTO_OTHER),
-    LIVE("HAIR0", cmd_net_hair0, PROTO_OTHER),
-    LIVE("HAIR1", cmd_net_hair1, PROTO_OTHER),
-    LIVE("HAIR2", cmd_net_hair2, PROTO_OTHER),
-    LIVE("HAIR3", cmd_net_hair3, PROTO_OTHER),
-    LIVE("HAIR4", cmd_net_hair4, PROTO_OTHER),
-    LIVE("HAIR5", cmd_net_hair5, PROTO_OTHER),
-    LIVE("HAIR6", cmd_net_hair6, PROTO_OTHER),
-    LIVE("HAIR7", cmd_net_hair7, PROTO_OTHER),
-    LIVE("HAIR8", cmd_net_hair8, PROTO_OTHER),
-    LIVE("HAIR9", cmd_net_hair9, PROTO_OTHER),
-    LIVE("HAIR10", cmd_net_hair10, PROTO_OTHER),
-    LIVE("HAIR11", cmd_net_hair11, PROTO_OTHER),
-    LIVE("HAIR12", cmd_net_hair12, PROTO_OTHER),
-    LIVE("HAIR13", cmd_net_hair13, PROTO_OTHER),
-    LIVE("HAIR14", cmd_net_hair14, PROTO_OTHER),
-    LIVE("HAIR15", cmd_net_hair15, PROTO_OTHER),
-    LIVE("OBJ0", cmd_net_obj0, PROTO_OTHER),
-    LIVE("OBJ1", cmd_net_obj1, PROTO_OTHER),
-    LIVE("OBJ2", cmd_net_obj2, PROTO_OTHER),
-    LIVE("OBJ3", cmd_net_obj3, PROTO_OTHER),
-    LIVE("OBJ4", cmd_net_obj4, PROTO_OTHER),
-    LIVE("OBJ5", cmd_net_obj5, PROTO_OTHER),
-    LIVE("OBJ6", cmd_net_obj6, PROTO_OTHER),
-    LIVE("OBJ7", cmd_net_obj7, PROTO_OTHER),
-    LIVE("OBJ8", cmd_net_obj8, PROTO_OTHER),
-    LIVE("OBJ9", cmd_net_obj9, PROTO_OTHER),
-    LIVE("OBJ10", cmd_net_obj10, PROTO_OTHER),
-    LIVE("OBJ11", cmd_net_obj11, PROTO_OTHER),
-    LIVE("OBJ12", cmd_net_obj12, PROTO_OTHER),
-    LIVE("OBJ13", cmd_net_obj13, PROTO_OTHER),
-    LIVE("OBJ14", cmd_net_obj14, PROTO_OTHER),
-    LIVE("OBJ15", cmd_net_obj15, PROTO_OTHER),
-    LIVE("OBJ16", cmd_net_obj16, PROTO_OTHER),
-    LIVE("OBJ17", cmd_net_obj17, PROTO_OTHER),
-    LIVE("OBJ18", cmd_net_obj18, PROTO_OTHER),
-    LIVE("OBJ19", cmd_net_obj19, PROTO_OTHER),
-    LIVE("OBJ20", cmd_net_obj20, PROTO_OTHER),
-    LIVE("OBJ21", cmd_net_obj21, PROTO_OTHER),
-    LIVE("OBJ22", cmd_net_obj22, PROTO_OTHER),
-    LIVE("OBJFLOOR0", cmd_net_objfloor0, PROTO_OTHER),
-    LIVE("OBJFLOOR1", cmd_net_objfloor1, PROTO_OTHER),
-    LIVE("OBJFLOOR2", cmd_net_objfloor2, PROTO_OTHER),
-    LIVE("OBJFLOOR3", cmd_net_objfloor3, PROTO_OTHER),
-    LIVE("OBJJOINT0", cmd_net_objjoint0, PROTO_OTHER),
-    LIVE("OBJJOINT1", cmd_net_objjoint1, PROTO_OTHER),
-    LIVE("OBJJOINT2", cmd_net_objjoint2, PROTO_OTHER),
-    LIVE("OBJJOINT3", cmd_net_objjoint3, PROTO_OTHER),
-    LIVE("OBJJOINT4", cmd_net_objjoint4, PROTO_OTHER),
-    LIVE("OBJJOINT5", cmd_net_objjoint5, PROTO_OTHER),
-    LIVE("OBJJOINT6", cmd_net_objjoint6, PROTO_OTHER),
-    LIVE("OBJJOINT7", cmd_net_objjoint7, PROTO_OTHER),
-    LIVE("OBJJOINT8", cmd_net_objjoint8, PROTO_OTHER),
-    LIVE("OBJJOINT9", cmd_net_objjoint9, PROTO_OTHER),
-    LIVE("OBJJOINT10", cmd_net_objjoint10, PROTO_OTHER),
-    LIVE("OBJJOINT11", cmd_net_objjoint11, PROTO_OTHER),
-    LIVE("OBJJOINT12", cmd_net_objjoint12, PROTO_OTHER),
-    LIVE("OBJJOINT13", cmd_net_objjoint13, PROTO_OTHER),
-    LIVE("OBJJOINT14", cmd_net_objjoint14, PROTO_OTHER),
-    LIVE("OBJJOINT15", cmd_net_objjoint15, PROTO_OTHER),
-    LIVE("OBJJOINT16", cmd_net_objjoint16, PROTO_OTHER),
-    LIVE("OBJJOINT17", cmd_net_objjoint17, PROTO_OTHER),
-    LIVE("OBJJOINT18", cmd_net_objjoint18, PROTO_OTHER),
-    LIVE("OBJJOINT19", cmd_net_objjoint19, PROTO_OTHER),
-    LIVE("EFFECT0", cmd_net_effect0, PROTO_OTHER),
-    LIVE("EFFECT1", cmd_net_effect1, PROTO_OTHER),
-    LIVE("EFFECT2", cmd_net_effect2, PROTO_OTHER),
-    LIVE("EFFECT3", cmd_net_effect3, PROTO_OTHER),
-    LIVE("OBJBELT", cmd_net_objbelt, PROTO_OTHER),
-    LIVE("OBJFLAG", cmd_net_objflag, PROTO_OTHER),
-    LIVE("OBJUSERGROUP", cmd_net_objusergroup, PROTO_OTHER),
-    BOTH("P_ENV", cmd_net_p_env, cmd_replay_p_env, PROTO_BINARY | PROTO_BODY_STATE),
+    PROTO_ITEM_LINES(ITEM_SLOT_ROW)
+        BOTH("P_ENV", cmd_net_p_env, cmd_replay_p_env, PROTO_BINARY | PROTO_BODY_STATE),
     REPLAY("EPOS", cmd_replay_epos, PROTO_BODY_STATE),
     REPLAY("EQAT", cmd_replay_eqat, PROTO_BODY_STATE),
     REPLAY("EANGVEL", cmd_replay_eangvel, PROTO_BODY_STATE),

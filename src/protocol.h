@@ -8,7 +8,9 @@
 // fixed-point words (value x 1,000,000) and a newline.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct history_event;
 
@@ -71,6 +73,33 @@ int *get_mussle_batch_row(int batch);
 // True when every one of the count values is finite and within the bound;
 // a state line that fails is refused and the frame keeps its bodies.
 bool body_state_acceptable(const double *values, int count);
+// The body-state quantities, each sent as a text line and as a binary one
+// ("P_" and the keyword): the handlers' name (cmd_replay_<name>,
+// cmd_replay_p_<name>, cmd_net_<name>, cmd_net_p_<name>), the keyword, the
+// text and the block reader, the history record's field and mark, the
+// figure's field and mark.
+#define PROTO_BODY_STATE_LINES(X)                                                                  \
+    X(pos, "POS", parse_doubles3, unpack_intArr3, body_pos, HISTORY_POS, net_pos, NET_STATE_POS)   \
+    X(qat, "QAT", parse_doubles4, unpack_intArr4, body_quat, HISTORY_QUAT, net_qat, NET_STATE_QAT) \
+    X(linvel, "LINVEL", parse_doubles3, unpack_intArr3, body_linvel, HISTORY_LINVEL, net_linvel,   \
+      NET_STATE_LINVEL)                                                                            \
+    X(angvel, "ANGVEL", parse_doubles3, unpack_intArr3, body_angvel, HISTORY_ANGVEL, net_angvel,   \
+      NET_STATE_ANGVEL)
+
+// Copies the values read over rows when they are acceptable; otherwise
+// prints "Refused <line> line: a value out of bounds" and rows keep theirs.
+bool keep_body_state(double *rows, const double *read, int values, const char *line);
+// A body-state line (a row of N values for each of the 21 bodies): read
+// fills a copy of the rows, which replaces them only when acceptable.
+// True when kept.
+template <size_t N, typename Read>
+bool update_body_state(double (*rows)[N], const char *line, Read read)
+{
+    double copy[21][N];
+    memcpy(copy, rows, sizeof copy);
+    read(copy);
+    return keep_body_state(&rows[0][0], &copy[0][0], 21 * (int)N, line);
+}
 
 // ---- Replay-file reading
 

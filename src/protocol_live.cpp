@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 #include "beatdown.h"
 #include "ghost.h"
@@ -38,29 +37,13 @@ static player_t *match_slot(int n, bool in_match)
     return get_player(n);
 }
 
-// A body-state line read into a copy: one value the engine cannot step
-// refuses the whole line and the figure keeps what it had.
-template <size_t N>
-static bool keep_live_state(double (*rows)[N], const double (*read)[N], const char *line)
-{
-    if (!body_state_acceptable(&read[0][0], NUM_BODIES * (int)N)) {
-        fprintf(stderr, "Refused %s line: a value out of bounds\n", line);
-        return false;
-    }
-    memcpy(rows, read, sizeof(double) * NUM_BODIES * N);
-    return true;
-}
-
 #define LIVE_TEXT_HANDLER(name, parse, field, bit, line)                                           \
     void name(int, int n, const char *payload)                                                     \
     {                                                                                              \
         player_t *p = match_slot(n, true);                                                         \
-        if (!p || !payload)                                                                        \
-            return;                                                                                \
-        std::remove_reference_t<decltype(p->field[0])> read[NUM_BODIES];                           \
-        memcpy(read, p->field, sizeof read);                                                       \
-        parse(payload, NUM_BODIES, read);                                                          \
-        if (keep_live_state(p->field, read, line))                                                 \
+        if (p && payload && update_body_state(p->field, line, [payload](auto &read) {              \
+                parse(payload, NUM_BODIES, read);                                                  \
+            }))                                                                                    \
             p->net_state_mask |= bit;                                                              \
     }
 
@@ -80,21 +63,14 @@ static bool keep_live_state(double (*rows)[N], const double (*read)[N], const ch
         int take = count < (int)(sizeof words / 4) ? count : (int)(sizeof words / 4);              \
         memcpy(words, payload, 4 * (size_t)take);                                                  \
         words[0] = take;                                                                           \
-        std::remove_reference_t<decltype(p->field[0])> read[NUM_BODIES];                           \
-        memcpy(read, p->field, sizeof read);                                                       \
-        unpack(words, read);                                                                       \
-        if (keep_live_state(p->field, read, line))                                                 \
+        if (update_body_state(p->field, line, [&words](auto &read) { unpack(words, read); }))      \
             p->net_state_mask |= bit;                                                              \
     }
 
-LIVE_TEXT_HANDLER(cmd_net_pos, parse_doubles3, net_pos, NET_STATE_POS, "POS")
-LIVE_TEXT_HANDLER(cmd_net_qat, parse_doubles4, net_qat, NET_STATE_QAT, "QAT")
-LIVE_TEXT_HANDLER(cmd_net_linvel, parse_doubles3, net_linvel, NET_STATE_LINVEL, "LINVEL")
-LIVE_TEXT_HANDLER(cmd_net_angvel, parse_doubles3, net_angvel, NET_STATE_ANGVEL, "ANGVEL")
-LIVE_BLOCK_HANDLER(cmd_net_p_pos, unpack_intArr3, net_pos, NET_STATE_POS, "P_POS")
-LIVE_BLOCK_HANDLER(cmd_net_p_qat, unpack_intArr4, net_qat, NET_STATE_QAT, "P_QAT")
-LIVE_BLOCK_HANDLER(cmd_net_p_linvel, unpack_intArr3, net_linvel, NET_STATE_LINVEL, "P_LINVEL")
-LIVE_BLOCK_HANDLER(cmd_net_p_angvel, unpack_intArr3, net_angvel, NET_STATE_ANGVEL, "P_ANGVEL")
+#define LIVE_HANDLERS(name, keyword, parse, unpack, field, bit, live_field, live_bit)              \
+    LIVE_TEXT_HANDLER(cmd_net_##name, parse, live_field, live_bit, keyword)                        \
+    LIVE_BLOCK_HANDLER(cmd_net_p_##name, unpack, live_field, live_bit, "P_" keyword)
+PROTO_BODY_STATE_LINES(LIVE_HANDLERS)
 
 static void live_hinges(int n, const char *payload, double *field, int param, int bit)
 {
@@ -304,23 +280,21 @@ void cmd_net_frame(int, int n, const char *payload)
         second[i] = get_player(i)->score;
     }
     const char *p = payload ? payload : "";
-    int got = 0;
-    for (int i = 0; i < players; i++, got++) {
-        char *end;
-        float v = strtof(p, &end);
-        if (end == p)
-            break;
-        first[i] = v;
-        p = end;
-    }
-    for (int i = 0; i < players && got == players; i++) {
-        char *end;
-        float v = strtof(p, &end);
-        if (end == p)
-            break;
-        second[i] = v;
-        p = end;
-    }
+    // Up to a value per player; the count read.
+    auto read_values = [&p, players](float *out) {
+        int got = 0;
+        for (; got < players; got++) {
+            char *end;
+            float v = strtof(p, &end);
+            if (end == p)
+                break;
+            out[got] = v;
+            p = end;
+        }
+        return got;
+    };
+    if (read_values(first) == players)
+        read_values(second);
     for (int i = 0; i < players; i++) {
         // The values reach the meters and the winner: never a non-number.
         if (std::isfinite(first[i]))

@@ -97,17 +97,9 @@ class rewardClient
     void poll()
     {
         char line[NET_BUF_SIZE];
-        if (network->fetch_buf(line, nullptr) == 0) {
-            char raw[NET_BUF_SIZE];
-            n_strncpyz(raw, line, sizeof raw);
-            side_strip_line(line);
-            static thread_local char payload[NET_BUF_SIZE];
-            int number;
-            if (get_parse_cmd(0, parse_reward_cmds, line, &number, payload, sizeof payload) < 0) {
-                printf("Unable to find command %s", raw);
-                fflush(stdout);
-            }
-        }
+        static thread_local char payload[NET_BUF_SIZE];
+        int id;
+        side_fetch_line(network, 0, parse_reward_cmds, line, payload, sizeof payload, &id);
         if (now() > ping_time) {
             ping_time = now() + 10;
             if (network->is_connected())

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <guichan/actionevent.hpp>
 #include <guichan/widgets/container.hpp>
@@ -26,6 +27,9 @@
 #include "kv_console.h"
 #include "kv_login.h"
 #include "options.h"
+#include "reward_client.h"
+#include "side_hosts.h"
+#include "side_peer.h"
 #include "sdl.h"
 #include "test_util.h"
 
@@ -356,6 +360,35 @@ TEST_F(Peer, TheAsyncCheckReportsOnTheMainThread)
     EXPECT_EQ(got, 1);
     EXPECT_STREQ(login_get_error(), "nope");
     EXPECT_FALSE(login_check_running());
+}
+
+// A stored login the site accepts asks the rewards service of its own
+// setting, not a port of the game host.
+TEST_F(Peer, AnAcceptedStoredLoginAsksTheRewardsServiceOfItsSetting)
+{
+    serve(R"({"/cp/login.php": {"body": "PASS"}})");
+    store_login_info_s("bob", "Secret1a", true);
+    ASSERT_TRUE(account_worker_drain(5000));
+    kvtest::SidePeer svc(dir.path(), "reward");
+    ASSERT_GT(svc.port(), 0);
+    ASSERT_TRUE(set_side_host("reward", svc.address().c_str()));
+    reward_client_shutdown();
+    reward_client_init();
+    start_stored_login();
+    // The password, the account's files, then the check: a job each.
+    for (int i = 0; i < 3; i++)
+        ASSERT_TRUE(account_worker_drain(10000));
+    std::string got;
+    for (int i = 0; i < 1000 && got.find("quit\n") == std::string::npos; i++) {
+        usleep(10000);
+        got = svc.received();
+    }
+    EXPECT_EQ(got.rfind("mlogin bob ", 0), 0u) << got;
+    reward_client_shutdown();
+    reward_client_init();
+    set_side_host("reward", "");
+    set_username("");
+    set_password("");
 }
 
 // ---- registration

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -133,6 +135,31 @@ TEST(Network, AddressFormsAndRefusals)
     EXPECT_EQ(net.send_buf("PING\n"), -1);
     char buf[NET_BUF_SIZE];
     EXPECT_EQ(net.fetch_buf(buf, nullptr), -1);
+}
+
+// A connect that fails once its name is found (here no socket is left to
+// make) ends: nothing stays under way to be polled again.
+TEST(Network, AFailedConnectAfterTheLookupIsNoLongerUnderWay)
+{
+    Network net;
+    int port = closed_port();
+    ASSERT_EQ(net.begin_connect(("localhost:" + std::to_string(port)).c_str(), 30), 0);
+    EXPECT_TRUE(net.is_connecting());
+    usleep(1000000); // the lookup of localhost is done by then
+    rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    int lowest_free = dup(0);
+    close(lowest_free);
+    rlimit tight = old;
+    tight.rlim_cur = (rlim_t)lowest_free;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    int r = net.poll_connect();
+    setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(r, -1);
+    EXPECT_STREQ(net.get_error(), strerror(EMFILE));
+    EXPECT_FALSE(net.is_connecting());
+    EXPECT_FALSE(net.is_connected());
+    EXPECT_EQ(net.poll_connect(), -1);
 }
 
 TEST(Network, ReadsWhatArrivedAndKeepsPartialMessages)

@@ -518,6 +518,19 @@ TEST_F(RoomBrowserTest, EqualKeysKeepTheArrivalOrder)
     EXPECT_EQ(view(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
+// Counts far apart (a server may send any number) still sort by value.
+TEST_F(RoomBrowserTest, FarApartCountsSortByValue)
+{
+    for (int n : {2147483647, -3, 5})
+        stream({"KAVOSLAM 0;", va("INFO %i;8", n), "SERVER 0;h:1 r"});
+    server_sort_pref p = {SORT_PLAYERS, 0};
+    b.set_servers_sort(&p);
+    EXPECT_EQ(view(), (std::vector<int>{1, 2, 0}));
+    p.direction = 1;
+    b.set_servers_sort(&p);
+    EXPECT_EQ(view(), (std::vector<int>{0, 2, 1}));
+}
+
 TEST_F(SideWorld, RefreshAndListAgainstTheDirectory)
 {
     SidePeer dir(home.path(), "directory", {"--rooms", "3"});
