@@ -52,6 +52,25 @@ static int joint_arg(lua_State *L, int arg)
     return ji;
 }
 
+// Arguments 1 and 2: a fighter and one of its body parts or joints, the
+// fighter checked first.
+struct Part {
+    int player;
+    int index;
+};
+
+static Part body_part(lua_State *L)
+{
+    const int pi = player_arg(L, 1);
+    return {pi, body_arg(L, 2)};
+}
+
+static Part joint_part(lua_State *L)
+{
+    const int pi = player_arg(L, 1);
+    return {pi, joint_arg(L, 2)};
+}
+
 static void read_floats(lua_State *L, int first, float *out, int n)
 {
     for (int k = 0; k < n; k++)
@@ -88,8 +107,7 @@ static void project(const double *point, double *out)
 
 static int set_body_pos(lua_State *L)
 {
-    const int pi = player_arg(L, 1);
-    const int bi = body_arg(L, 2);
+    const auto [pi, bi] = body_part(L);
     float v[3];
     read_floats(L, 3, v, 3);
     if (body_t *table = get_kv_world()->body_tables[pi])
@@ -101,8 +119,7 @@ static int set_body_pos(lua_State *L)
 
 static int set_body_sides_api(lua_State *L)
 {
-    const int pi = player_arg(L, 1);
-    const int bi = body_arg(L, 2);
+    const auto [pi, bi] = body_part(L);
     float v[3];
     read_floats(L, 3, v, 3);
     if (v[0] < 0 || v[1] < 0 || v[2] < 0)
@@ -117,8 +134,7 @@ static int set_body_sides_api(lua_State *L)
 
 static int set_body_rotation(lua_State *L)
 {
-    const int pi = player_arg(L, 1);
-    const int bi = body_arg(L, 2);
+    const auto [pi, bi] = body_part(L);
     const double x = luaL_checknumber(L, 3), y = luaL_checknumber(L, 4), z = luaL_checknumber(L, 5);
     dMatrix3 R;
     dRFromEulerAngles(R, x, y, z);
@@ -129,8 +145,7 @@ static int set_body_rotation(lua_State *L)
 
 static int set_body_rotation_m(lua_State *L)
 {
-    const int pi = player_arg(L, 1);
-    const int bi = body_arg(L, 2);
+    const auto [pi, bi] = body_part(L);
     if (lua_gettop(L) != 3 || !lua_istable(L, 3))
         print_debug(L, "matrix_rot is not a table");
     dMatrix3 R;
@@ -148,8 +163,7 @@ static int set_body_rotation_m(lua_State *L)
 
 static int get_body_screen_pos(lua_State *L)
 {
-    const int pi = player_arg(L, 1);
-    const int bi = body_arg(L, 2);
+    const auto [pi, bi] = body_part(L);
     dBodyID b = get_player(pi)->body_ids[bi];
     double out[3];
     project(b ? dBodyGetPosition(b) : zero3, out);
@@ -161,8 +175,7 @@ static int get_body_screen_pos(lua_State *L)
 // an index from a script never reads or writes outside the tables.
 static dBodyID checked_body(lua_State *L)
 {
-    const int pi = player_arg(L, 1);
-    const int bi = body_arg(L, 2);
+    const auto [pi, bi] = body_part(L);
     return get_player(pi)->body_ids[bi];
 }
 
@@ -200,8 +213,7 @@ static int get_head_info(lua_State *L)
 
 static int set_joint_state(lua_State *L)
 {
-    const int pi = player_arg(L, 1);
-    const int ji = joint_arg(L, 2);
+    const auto [pi, ji] = joint_part(L);
     const int state = luaL_checkinteger(L, 3);
     if (state < 1 || state > 4)
         print_debug(L, "invalid joint state");
@@ -214,8 +226,7 @@ static int set_joint_state(lua_State *L)
 
 static int set_joint_radius(lua_State *L)
 {
-    const int pi = player_arg(L, 1);
-    const int ji = joint_arg(L, 2);
+    const auto [pi, ji] = joint_part(L);
     const float radius = (float)luaL_checknumber(L, 3);
     if (!(radius > 0))
         print_debug(L, "invalid radius");
@@ -230,8 +241,7 @@ static int set_joint_radius(lua_State *L)
 
 static int get_joint_radius(lua_State *L)
 {
-    const int pi = player_arg(L, 1);
-    const int ji = joint_arg(L, 2);
+    const auto [pi, ji] = joint_part(L);
     dGeomID s = joint_sphere(get_player(pi), ji);
     lua_pushnumber(L, s ? (float)dGeomSphereGetRadius(s) : 0.0f);
     return 1;
@@ -239,8 +249,7 @@ static int get_joint_radius(lua_State *L)
 
 static int set_joint_pos(lua_State *L)
 {
-    const int pi = player_arg(L, 1);
-    const int ji = joint_arg(L, 2);
+    const auto [pi, ji] = joint_part(L);
     float v[3];
     read_floats(L, 3, v, 3);
     player_t *p = get_player(pi);
@@ -260,8 +269,7 @@ static int set_joint_pos(lua_State *L)
 // World position of the joint sphere; 0, 0, 0 when not built.
 static void joint_pos(lua_State *L, double *out)
 {
-    const int pi = player_arg(L, 1);
-    const int ji = joint_arg(L, 2);
+    const auto [pi, ji] = joint_part(L);
     const player_t *p = get_player(pi);
     out[0] = out[1] = out[2] = 0;
     if (p->joint_geoms[ji]) {
@@ -289,8 +297,7 @@ static int get_joint_pos2(lua_State *L)
 
 static int get_joint_screen_pos(lua_State *L)
 {
-    const int pi = player_arg(L, 1);
-    const int ji = joint_arg(L, 2);
+    const auto [pi, ji] = joint_part(L);
     dVector3 anchor = {0, 0, 0, 0};
     if (dJointID h = get_player(pi)->hinges[ji])
         dJointGetHingeAnchor(h, anchor);
@@ -302,8 +309,7 @@ static int get_joint_screen_pos(lua_State *L)
 
 static player_joint_t *joint_record(lua_State *L)
 {
-    const int pi = player_arg(L, 1);
-    const int ji = joint_arg(L, 2);
+    const auto [pi, ji] = joint_part(L);
     return &get_player(pi)->joint_info[ji];
 }
 

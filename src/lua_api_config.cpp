@@ -270,10 +270,8 @@ int get_dpiawareness(lua_State *L)
         SDL_GetDesktopDisplayMode(display, &desktop) == 0 && desktop.w > 0)
         scaling = (double)first.w / desktop.w;
     lua_createtable(L, 0, 2);
-    lua_pushinteger(L, 1);
-    lua_setfield(L, -2, "ISDPIAWARE");
-    lua_pushnumber(L, scaling);
-    lua_setfield(L, -2, "DPISCALING");
+    set_int_field(L, "ISDPIAWARE", 1);
+    set_num_field(L, "DPISCALING", scaling);
     return 1;
 }
 

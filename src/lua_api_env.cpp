@@ -63,6 +63,23 @@ static void read_doubles(lua_State *L, int first, double *out, int n)
         out[k] = (float)luaL_checknumber(L, first + k);
 }
 
+// The object of argument 1 and the three numbers after it, read in that
+// order; null when the slot is empty (nothing to do).
+static GeomObj *obj_vector(lua_State *L, double *v)
+{
+    GeomObj *o = env_obj(L);
+    read_doubles(L, 2, v, 3);
+    return o;
+}
+
+// A change made to the object and to its ghost's copy, when there is one.
+template <class F> static void for_obj_and_ghost(lua_State *L, GeomObj *o, F change)
+{
+    for (GeomObj *g : {o, env_ghost(L)})
+        if (g)
+            change(g);
+}
+
 static int get_obj_pos(lua_State *L)
 {
     GeomObj *o = env_obj(L);
@@ -74,17 +91,15 @@ static int get_obj_pos(lua_State *L)
 
 static int set_obj_pos(lua_State *L)
 {
-    GeomObj *o = env_obj(L);
     double v[3];
-    read_doubles(L, 2, v, 3);
+    GeomObj *o = obj_vector(L, v);
     if (!o)
         return 0;
     memcpy(env_def(L)->pos, v, sizeof v);
-    for (GeomObj *g : {o, env_ghost(L)})
-        if (g) {
-            memcpy(g->data.pos, v, sizeof v);
-            dGeomSetPosition(g->geom, v[0], v[1], v[2]);
-        }
+    for_obj_and_ghost(L, o, [&](GeomObj *g) {
+        memcpy(g->data.pos, v, sizeof v);
+        dGeomSetPosition(g->geom, v[0], v[1], v[2]);
+    });
     return 0;
 }
 
@@ -130,9 +145,8 @@ static void resize_geom(dGeomID g, const double *s)
 
 static int set_obj_sides(lua_State *L)
 {
-    GeomObj *o = env_obj(L);
     double s[3];
-    read_doubles(L, 2, s, 3);
+    GeomObj *o = obj_vector(L, s);
     if (s[0] == 0 || s[1] == 0 || s[2] == 0)
         print_debug(L, "This function cannot take in 0 values");
     // The physics engine takes no negative sizes (a debug build aborts).
@@ -141,11 +155,10 @@ static int set_obj_sides(lua_State *L)
     if (!o)
         return 0;
     memcpy(env_def(L)->sides, s, sizeof s);
-    for (GeomObj *g : {o, env_ghost(L)})
-        if (g) {
-            memcpy(g->data.sides, s, sizeof s);
-            resize_geom(g->geom, s);
-        }
+    for_obj_and_ghost(L, o, [&](GeomObj *g) {
+        memcpy(g->data.sides, s, sizeof s);
+        resize_geom(g->geom, s);
+    });
     return 0;
 }
 
@@ -165,19 +178,17 @@ static int get_obj_rot(lua_State *L)
 
 static int set_obj_rot(lua_State *L)
 {
-    GeomObj *o = env_obj(L);
     double a[3];
-    read_doubles(L, 2, a, 3);
+    GeomObj *o = obj_vector(L, a);
     if (!o)
         return 0;
     memcpy(env_def(L)->rot, a, sizeof a);
     dMatrix3 R;
     dRFromEulerAngles(R, a[0], a[1], a[2]);
-    for (GeomObj *g : {o, env_ghost(L)})
-        if (g) {
-            memcpy(g->data.rot, a, sizeof a);
-            dGeomSetRotation(g->geom, R);
-        }
+    for_obj_and_ghost(L, o, [&](GeomObj *g) {
+        memcpy(g->data.rot, a, sizeof a);
+        dGeomSetRotation(g->geom, R);
+    });
     return 0;
 }
 
@@ -189,11 +200,12 @@ static int set_obj_force(lua_State *L)
     if (!o)
         return 0;
     memcpy(env_def(L)->force, f, sizeof f);
-    for (GeomObj *g : {o, env_ghost(L)})
-        if (g && !(g->data.flag & ENV_FLAG_STATIC)) {
+    for_obj_and_ghost(L, o, [&](GeomObj *g) {
+        if (!(g->data.flag & ENV_FLAG_STATIC)) {
             memcpy(g->data.force, f, sizeof f);
             g->setForce();
         }
+    });
     return 0;
 }
 
@@ -206,9 +218,7 @@ static int set_obj_color(lua_State *L)
     if (!o)
         return 0;
     memcpy(env_def(L)->color, c, sizeof c);
-    for (GeomObj *g : {o, env_ghost(L)})
-        if (g)
-            memcpy(g->data.color, c, sizeof c);
+    for_obj_and_ghost(L, o, [&](GeomObj *g) { memcpy(g->data.color, c, sizeof c); });
     return 0;
 }
 
@@ -262,9 +272,7 @@ static int set_obj_vis(lua_State *L)
     if (!o)
         return 0;
     env_def(L)->visible = visible;
-    for (GeomObj *g : {o, env_ghost(L)})
-        if (g)
-            g->data.visible = visible;
+    for_obj_and_ghost(L, o, [&](GeomObj *g) { g->data.visible = visible; });
     return 0;
 }
 
@@ -276,12 +284,11 @@ static int set_obj_bounce(lua_State *L)
         return 0;
     get_kv_world()->custom_surface = 1;
     env_def(L)->bounce = bounce;
-    for (GeomObj *g : {o, env_ghost(L)})
-        if (g) {
-            g->data.bounce = bounce;
-            if (ent *e = (ent *)dGeomGetData(g->geom))
-                e->bounce = bounce;
-        }
+    for_obj_and_ghost(L, o, [&](GeomObj *g) {
+        g->data.bounce = bounce;
+        if (ent *e = (ent *)dGeomGetData(g->geom))
+            e->bounce = bounce;
+    });
     return 0;
 }
 
@@ -304,11 +311,12 @@ static int set_obj_mass(lua_State *L)
     if (!o || !o->body)
         return 0;
     env_def(L)->mass = mass;
-    for (GeomObj *g : {o, env_ghost(L)})
-        if (g && g->body) {
+    for_obj_and_ghost(L, o, [&](GeomObj *g) {
+        if (g->body) {
             g->setMass(mass);
             dBodySetMass(g->body, &g->mass);
         }
+    });
     return 0;
 }
 

@@ -106,12 +106,9 @@ int get_sound_category(lua_State *L)
 int push_dof(lua_State *L)
 {
     lua_createtable(L, 0, 3);
-    lua_pushinteger(L, dof_supported() ? 1 : 0);
-    lua_setfield(L, -2, "supported");
-    lua_pushnumber(L, get_dof_focalLength());
-    lua_setfield(L, -2, "Focal_Length");
-    lua_pushnumber(L, get_dof_fStop());
-    lua_setfield(L, -2, "fStop");
+    set_int_field(L, "supported", dof_supported() ? 1 : 0);
+    set_num_field(L, "Focal_Length", get_dof_focalLength());
+    set_num_field(L, "fStop", get_dof_fStop());
     return 1;
 }
 

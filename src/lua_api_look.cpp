@@ -106,10 +106,8 @@ int get_color_info(lua_State *L)
     get_color_gamename(c, game_name);
     const float *rgb = get_color3f(c);
     lua_createtable(L, 0, 5);
-    lua_pushstring(L, name);
-    lua_setfield(L, -2, "name");
-    lua_pushstring(L, game_name);
-    lua_setfield(L, -2, "game_name");
+    set_str_field(L, "name", name);
+    set_str_field(L, "game_name", game_name);
     set_num_field(L, "r", rgb[0]);
     set_num_field(L, "g", rgb[1]);
     set_num_field(L, "b", rgb[2]);

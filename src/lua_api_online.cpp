@@ -322,11 +322,9 @@ int get_master(lua_State *L)
 
     lua_createtable(L, 0, 1);
     lua_createtable(L, 0, 15);
-    lua_pushstring(L, get_master_nick());
-    lua_setfield(L, -2, "nick");
+    set_str_field(L, "nick", get_master_nick());
     set_int_field(L, "rank", rank.rank);
-    lua_pushnumber(L, rank.rating);
-    lua_setfield(L, -2, "elo");
+    set_num_field(L, "elo", rank.rating);
     set_int_field(L, "season_win", rank.season_wins);
     set_int_field(L, "season_lose", rank.season_losses);
     set_int_field(L, "days", reward.days);
@@ -338,8 +336,7 @@ int get_master(lua_State *L)
     set_int_field(L, "st", money.value3);
     set_int_field(L, "qi", items.belt);
     set_int_field(L, "clanid", items.clan_id);
-    lua_pushstring(L, items.clan_name);
-    lua_setfield(L, -2, "clan_name");
+    set_str_field(L, "clan_name", items.clan_name);
     lua_setfield(L, -2, "master");
     return 1;
 }

@@ -68,14 +68,12 @@ static int get_bout_info(lua_State *L)
         print_debug(L, "player index out of range");
     const bout_t *b = get_bout(row);
     lua_createtable(L, 0, 16);
-    lua_pushstring(L, b->name);
-    lua_setfield(L, -2, "nick");
+    set_str_field(L, "nick", b->name);
     set_int_field(L, "games_played", b->rank.qi);
     set_int_field(L, "rank", b->rank.rank);
     set_int_field(L, "streak", b->rank.streak);
     const player_t *p = get_player(row == 1 ? 1 : 0);
-    lua_pushstring(L, p->custom.belt_name);
-    lua_setfield(L, -2, "custombeltname");
+    set_str_field(L, "custombeltname", p->custom.belt_name);
     set_rights(L, b->rank.achievements);
     set_int_field(L, "muted", b->rank.flags & 0x200);
     set_int_field(L, "afk", b->rank.flags & 2);
@@ -119,8 +117,7 @@ static int get_spectator_info(lua_State *L)
     char nick[33];
     n_strncpyz(nick, s->names[slot], sizeof nick);
     lua_createtable(L, 0, 14);
-    lua_pushstring(L, nick);
-    lua_setfield(L, -2, "nick");
+    set_str_field(L, "nick", nick);
     set_rights(L, r.achievements);
     set_int_field(L, "muted", r.flags & 0x200);
     set_int_field(L, "games_played", r.qi);
@@ -174,8 +171,7 @@ static int get_player_info(lua_State *L)
     char name[sizeof p->name + 1];
     n_strncpyz(name, p->name, sizeof name);
     lua_createtable(L, 0, 4);
-    lua_pushstring(L, name);
-    lua_setfield(L, -2, "name");
+    set_str_field(L, "name", name);
     set_num_field(L, "injury", p->injury);
     set_num_field(L, "score", p->score);
     set_int_field(L, "num_textures", p->num_textures);

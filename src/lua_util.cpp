@@ -50,23 +50,18 @@ static void query_error(lua_State *L, const char *text)
     print_debug(L, text);
 }
 
+// An index below count, or message.
+static inline void check_index(lua_State *L, int index, int count, const char *message)
+{
+    if (index < 0 || index >= count)
+        query_error(L, message);
+}
+
 player_t *fighter(lua_State *L, int index, const char *message)
 {
     if (index < 0 || index >= get_worldstate()->num_players || index >= MAX_FIGHTERS)
         query_error(L, message);
     return get_player(index);
-}
-
-void set_int_field(lua_State *L, const char *key, long value)
-{
-    lua_pushinteger(L, value);
-    lua_setfield(L, -2, key);
-}
-
-void set_num_field(lua_State *L, const char *key, double value)
-{
-    lua_pushnumber(L, value);
-    lua_setfield(L, -2, key);
 }
 
 void push_vector(lua_State *L, const float *v)
@@ -144,14 +139,11 @@ static int get_body_info(lua_State *L)
     const int pi = luaL_checkinteger(L, 1);
     const int bi = luaL_checkinteger(L, 2);
     player_t *p = fighter(L, pi, "Player index out of range");
-    if (bi < 0 || bi >= NUM_BODIES)
-        query_error(L, "Body index out of range");
+    check_index(L, bi, NUM_BODIES, "Body index out of range");
     lua_createtable(L, 0, 5);
-    lua_pushstring(L, get_body_name(bi));
-    lua_setfield(L, -2, "name");
+    set_str_field(L, "name", get_body_name(bi));
     body_t *table = get_kv_world()->body_tables[pi];
-    lua_pushstring(L, table && table[bi].name ? table[bi].name : bodies[bi].name);
-    lua_setfield(L, -2, "mod_name");
+    set_str_field(L, "mod_name", table && table[bi].name ? table[bi].name : bodies[bi].name);
     float pos[3] = {0, 0, 0};
     float rot[16] = {0};
     float sides[3] = {0, 0, 0};
@@ -208,18 +200,14 @@ static int get_joint_info(lua_State *L)
     const int pi = luaL_checkinteger(L, 1);
     const int ji = luaL_checkinteger(L, 2);
     fighter(L, pi, "Player index out of range");
-    if (ji < 0 || ji >= NUM_JOINTS)
-        query_error(L, "Joint index out of range");
+    check_index(L, ji, NUM_JOINTS, "Joint index out of range");
     const int state = get_motor_state(pi, ji);
     lua_createtable(L, 0, 4);
     set_int_field(L, "state", state);
-    lua_pushstring(L, get_state_screen_name(state, ji));
-    lua_setfield(L, -2, "screen_state");
-    lua_pushstring(L, get_joint_screen_name(ji));
-    lua_setfield(L, -2, "name");
+    set_str_field(L, "screen_state", get_state_screen_name(state, ji));
+    set_str_field(L, "name", get_joint_screen_name(ji));
     joint_t *table = get_kv_world()->joint_tables[pi];
-    lua_pushstring(L, table && table[ji].name ? table[ji].name : joints[ji].name);
-    lua_setfield(L, -2, "mod_name");
+    set_str_field(L, "mod_name", table && table[ji].name ? table[ji].name : joints[ji].name);
     return 1;
 }
 
@@ -259,8 +247,7 @@ static int get_body_on_frame_info(lua_State *L)
     const int bi = luaL_checkinteger(L, 2);
     const int frame = luaL_checkinteger(L, 3);
     fighter(L, pi, "Player index out of range");
-    if (bi < 0 || bi >= NUM_BODIES)
-        query_error(L, "Body index out of range");
+    check_index(L, bi, NUM_BODIES, "Body index out of range");
     player_cache_frame *f = cache_frame_checked(L, frame);
     lua_createtable(L, 0, 1);
     set_num_field(L, "damage", f->limb_injury[pi][bi]);
@@ -278,8 +265,7 @@ static int get_joint_on_frame_info(lua_State *L)
     const int ji = luaL_checkinteger(L, 2);
     const int frame = luaL_checkinteger(L, 3);
     player_t *p = fighter(L, pi, "Player index out of range");
-    if (ji < 0 || ji >= NUM_JOINTS)
-        query_error(L, "Joint index out of range");
+    check_index(L, ji, NUM_JOINTS, "Joint index out of range");
     player_cache_frame *f = cache_frame_checked(L, frame);
     const cache_joint_stat_t &s = f->joint_stat[pi][ji];
     float speed = 0, torque = 0, dm_damage = 0, dm_health = 0, fract_health = 0;
@@ -318,8 +304,7 @@ static int indicate_joint(lua_State *L)
     const int indicate = luaL_checkinteger(L, 3);
     fighter(L, pi, "player index out of range");
     // The player record holds 20 joint colours.
-    if (ji < 0 || ji >= NUM_JOINTS)
-        query_error(L, "joint index out of range");
+    check_index(L, ji, NUM_JOINTS, "joint index out of range");
     joint_t *table = get_kv_world()->joint_tables[pi];
     if (table)
         get_color(indicate ? 11 : 23, table[ji].color);

@@ -125,8 +125,21 @@ struct player_t;
 // print_debug.
 player_t *fighter(lua_State *L, int index, const char *message);
 // Fields of the table on top of the stack.
-void set_int_field(lua_State *L, const char *key, long value);
-void set_num_field(lua_State *L, const char *key, double value);
+inline void set_int_field(lua_State *L, const char *key, long value)
+{
+    lua_pushinteger(L, value);
+    lua_setfield(L, -2, key);
+}
+inline void set_num_field(lua_State *L, const char *key, double value)
+{
+    lua_pushnumber(L, value);
+    lua_setfield(L, -2, key);
+}
+inline void set_str_field(lua_State *L, const char *key, const char *value)
+{
+    lua_pushstring(L, value);
+    lua_setfield(L, -2, key);
+}
 // A new table {x, y, z}.
 void push_vector(lua_State *L, const float *v);
 
