@@ -78,21 +78,13 @@ float joint_radius(dGeomID geom)
 
 // The world file's colour for a body part or joint of this player, while a
 // trigger shows it (null: none).
-const trigger_t *world_colour_body(const player_t *p, int part)
+// tables: the world's body or joint tables, one a player slot.
+template <class Row> const trigger_t *world_colour(Row *const *tables, const player_t *p, int index)
 {
     int slot = p->index;
-    if (slot < 0 || slot >= MAX_PLAYERS || !kv_world.body_tables[slot])
+    if (slot < 0 || slot >= MAX_PLAYERS || !tables[slot])
         return nullptr;
-    const trigger_t *t = &kv_world.body_tables[slot][part].trigger;
-    return t->color_active ? t : nullptr;
-}
-
-const trigger_t *world_colour_joint(const player_t *p, int joint)
-{
-    int slot = p->index;
-    if (slot < 0 || slot >= MAX_PLAYERS || !kv_world.joint_tables[slot])
-        return nullptr;
-    const trigger_t *t = &kv_world.joint_tables[slot][joint].trigger;
+    const trigger_t *t = &tables[slot][index].trigger;
     return t->color_active ? t : nullptr;
 }
 
@@ -181,7 +173,7 @@ bool body_item_look(int player, int part, float alpha, ItemLook &out)
         mix_color(bruise, colour, p->limb_fade[part], out.colour);
     }
     // A world colour replaces the bruised one: it mixes with the item's own.
-    if (const trigger_t *t = world_colour_body(p, part)) {
+    if (const trigger_t *t = world_colour(kv_world.body_tables, p, part)) {
         for (int k = 0; k < 3; k++)
             out.colour[k] = colour[k];
         world_mix(t->trig_color, out.colour);
@@ -216,7 +208,7 @@ bool joint_item_look(int player, int joint, float alpha, bool replay, ItemLook &
             colour[k] = 0.7f * 1.25f + 0.3f * colour[k];
         if (e.partless)
             a = 0.66f * alpha;
-    } else if (const trigger_t *t = world_colour_joint(p, joint)) {
+    } else if (const trigger_t *t = world_colour(kv_world.joint_tables, p, joint)) {
         world_mix(t->trig_color, colour);
     } else {
         out.reset_highlight = true;

@@ -15,7 +15,6 @@
 #include "kv_game.h"
 #include "kv_math.h"
 #include "load_mod.h"
-#include "lua_api.h"
 #include "lua_util.h"
 #include "lua_wrapper.h"
 #include "render.h"
@@ -53,10 +52,23 @@ static int joint_arg(lua_State *L, int arg)
     return ji;
 }
 
-static void usage_below(lua_State *L, int count, const char *usage)
+// Arguments 1 and 2: a fighter and one of its body parts or joints, the
+// fighter checked first.
+struct Part {
+    int player;
+    int index;
+};
+
+static Part body_part(lua_State *L)
 {
-    if (lua_gettop(L) < count)
-        print_debug(L, usage);
+    const int pi = player_arg(L, 1);
+    return {pi, body_arg(L, 2)};
+}
+
+static Part joint_part(lua_State *L)
+{
+    const int pi = player_arg(L, 1);
+    return {pi, joint_arg(L, 2)};
 }
 
 static void read_floats(lua_State *L, int first, float *out, int n)
@@ -95,11 +107,7 @@ static void project(const double *point, double *out)
 
 static int set_body_pos(lua_State *L)
 {
-    usage_below(L, 5,
-                "Usage: set_body_pos(integer player_index, integer body_index, number x, "
-                "number y, number z)");
-    const int pi = player_arg(L, 1);
-    const int bi = body_arg(L, 2);
+    const auto [pi, bi] = body_part(L);
     float v[3];
     read_floats(L, 3, v, 3);
     if (body_t *table = get_kv_world()->body_tables[pi])
@@ -111,11 +119,7 @@ static int set_body_pos(lua_State *L)
 
 static int set_body_sides_api(lua_State *L)
 {
-    usage_below(L, 5,
-                "Usage: set_body_sides(integer player_index, integer body_index, number x, "
-                "number y, number z)");
-    const int pi = player_arg(L, 1);
-    const int bi = body_arg(L, 2);
+    const auto [pi, bi] = body_part(L);
     float v[3];
     read_floats(L, 3, v, 3);
     if (v[0] < 0 || v[1] < 0 || v[2] < 0)
@@ -130,11 +134,7 @@ static int set_body_sides_api(lua_State *L)
 
 static int set_body_rotation(lua_State *L)
 {
-    usage_below(L, 5,
-                "Usage: set_body_rotation(integer player_index, integer body_index, number "
-                "x, number y, number z)");
-    const int pi = player_arg(L, 1);
-    const int bi = body_arg(L, 2);
+    const auto [pi, bi] = body_part(L);
     const double x = luaL_checknumber(L, 3), y = luaL_checknumber(L, 4), z = luaL_checknumber(L, 5);
     dMatrix3 R;
     dRFromEulerAngles(R, x, y, z);
@@ -145,11 +145,7 @@ static int set_body_rotation(lua_State *L)
 
 static int set_body_rotation_m(lua_State *L)
 {
-    usage_below(L, 3,
-                "Usage: set_body_rotation_m(integer player_index, integer body_index, table "
-                "matrix_rot)");
-    const int pi = player_arg(L, 1);
-    const int bi = body_arg(L, 2);
+    const auto [pi, bi] = body_part(L);
     if (lua_gettop(L) != 3 || !lua_istable(L, 3))
         print_debug(L, "matrix_rot is not a table");
     dMatrix3 R;
@@ -167,11 +163,7 @@ static int set_body_rotation_m(lua_State *L)
 
 static int get_body_screen_pos(lua_State *L)
 {
-    usage_below(L, 2,
-                "Usage: x, y, z = get_body_screen_pos(integer player_index, integer "
-                "body_index)");
-    const int pi = player_arg(L, 1);
-    const int bi = body_arg(L, 2);
+    const auto [pi, bi] = body_part(L);
     dBodyID b = get_player(pi)->body_ids[bi];
     double out[3];
     project(b ? dBodyGetPosition(b) : zero3, out);
@@ -183,33 +175,22 @@ static int get_body_screen_pos(lua_State *L)
 // an index from a script never reads or writes outside the tables.
 static dBodyID checked_body(lua_State *L)
 {
-    const int pi = player_arg(L, 1);
-    const int bi = body_arg(L, 2);
+    const auto [pi, bi] = body_part(L);
     return get_player(pi)->body_ids[bi];
 }
 
-static int get_body_linear_vel(lua_State *L)
+// The linear or angular velocity; 0, 0, 0 for a part not built.
+template <const dReal *(*get)(dBodyID)> static int body_velocity(lua_State *L)
 {
-    usage_below(L, 2, "Usage: x, y, z = get_body_linear_vel( integer player, integer bodypart )");
     dBodyID b = checked_body(L);
-    push3(L, b ? dBodyGetLinearVel(b) : zero3);
-    return 3;
-}
-
-static int get_body_angular_vel(lua_State *L)
-{
-    usage_below(L, 2, "Usage: x, y, z = get_body_angular_vel( integer player, integer bodypart )");
-    dBodyID b = checked_body(L);
-    push3(L, b ? dBodyGetAngularVel(b) : zero3);
+    push3(L, b ? get(b) : zero3);
     return 3;
 }
 
 // Sets a force or torque accumulator, which the next physics step applies
 // and clears.
-static int set_body_vector(lua_State *L, const char *usage,
-                           void (*set)(dBodyID, dReal, dReal, dReal))
+template <void (*set)(dBodyID, dReal, dReal, dReal)> static int set_body_vector(lua_State *L)
 {
-    usage_below(L, 5, usage);
     dBodyID b = checked_body(L);
     const double x = luaL_checknumber(L, 3), y = luaL_checknumber(L, 4), z = luaL_checknumber(L, 5);
     if (b)
@@ -217,25 +198,8 @@ static int set_body_vector(lua_State *L, const char *usage,
     return 0;
 }
 
-static int set_body_force(lua_State *L)
-{
-    return set_body_vector(L,
-                           "Usage, set_body_force( integer player, integer bodypart, number x, "
-                           "number y, number z )",
-                           dBodySetForce);
-}
-
-static int set_body_torque(lua_State *L)
-{
-    return set_body_vector(L,
-                           "Usage, set_body_torque( integer player, integer bodypart, number x, "
-                           "number y, number z )",
-                           dBodySetTorque);
-}
-
 static int get_head_info(lua_State *L)
 {
-    usage_below(L, 1, "Usage: get_head_info(integer body_index)");
     const int bi = body_arg(L, 1);
     if (dsLoadBodyTexture(0, bi, "data/script/customise") != 0) {
         lua_pushinteger(L, 0);
@@ -249,11 +213,7 @@ static int get_head_info(lua_State *L)
 
 static int set_joint_state(lua_State *L)
 {
-    usage_below(L, 3,
-                "Usage: set_joint_state(integer player_index, integer joint_index, integer "
-                "joint_state)");
-    const int pi = player_arg(L, 1);
-    const int ji = joint_arg(L, 2);
+    const auto [pi, ji] = joint_part(L);
     const int state = luaL_checkinteger(L, 3);
     if (state < 1 || state > 4)
         print_debug(L, "invalid joint state");
@@ -266,11 +226,7 @@ static int set_joint_state(lua_State *L)
 
 static int set_joint_radius(lua_State *L)
 {
-    usage_below(L, 3,
-                "Usage: set_joint_radius(integer player_index, integer joint_index, number "
-                "radius)");
-    const int pi = player_arg(L, 1);
-    const int ji = joint_arg(L, 2);
+    const auto [pi, ji] = joint_part(L);
     const float radius = (float)luaL_checknumber(L, 3);
     if (!(radius > 0))
         print_debug(L, "invalid radius");
@@ -285,9 +241,7 @@ static int set_joint_radius(lua_State *L)
 
 static int get_joint_radius(lua_State *L)
 {
-    usage_below(L, 2, "Usage: get_joint_radius(integer player_index, integer joint_index)");
-    const int pi = player_arg(L, 1);
-    const int ji = joint_arg(L, 2);
+    const auto [pi, ji] = joint_part(L);
     dGeomID s = joint_sphere(get_player(pi), ji);
     lua_pushnumber(L, s ? (float)dGeomSphereGetRadius(s) : 0.0f);
     return 1;
@@ -295,11 +249,7 @@ static int get_joint_radius(lua_State *L)
 
 static int set_joint_pos(lua_State *L)
 {
-    usage_below(L, 5,
-                "Usage: set_joint_pos(integer player_index, integer joint_index, number x, "
-                "number y, number z)");
-    const int pi = player_arg(L, 1);
-    const int ji = joint_arg(L, 2);
+    const auto [pi, ji] = joint_part(L);
     float v[3];
     read_floats(L, 3, v, 3);
     player_t *p = get_player(pi);
@@ -319,8 +269,7 @@ static int set_joint_pos(lua_State *L)
 // World position of the joint sphere; 0, 0, 0 when not built.
 static void joint_pos(lua_State *L, double *out)
 {
-    const int pi = player_arg(L, 1);
-    const int ji = joint_arg(L, 2);
+    const auto [pi, ji] = joint_part(L);
     const player_t *p = get_player(pi);
     out[0] = out[1] = out[2] = 0;
     if (p->joint_geoms[ji]) {
@@ -331,7 +280,6 @@ static void joint_pos(lua_State *L, double *out)
 
 static int get_joint_pos(lua_State *L)
 {
-    usage_below(L, 2, "Usage: x, y, z = get_joint_pos(integer player_index, integer joint_index)");
     double v[3];
     joint_pos(L, v);
     push3(L, v);
@@ -340,7 +288,6 @@ static int get_joint_pos(lua_State *L)
 
 static int get_joint_pos2(lua_State *L)
 {
-    usage_below(L, 2, "Usage: get_joint_pos2(integer player_index, integer joint_index)");
     double v[3];
     joint_pos(L, v);
     const float f[3] = {(float)v[0], (float)v[1], (float)v[2]};
@@ -350,11 +297,7 @@ static int get_joint_pos2(lua_State *L)
 
 static int get_joint_screen_pos(lua_State *L)
 {
-    usage_below(L, 2,
-                "Usage: x, y, z = get_joint_screen_pos(integer player_index, integer "
-                "joint_index)");
-    const int pi = player_arg(L, 1);
-    const int ji = joint_arg(L, 2);
+    const auto [pi, ji] = joint_part(L);
     dVector3 anchor = {0, 0, 0, 0};
     if (dJointID h = get_player(pi)->hinges[ji])
         dJointGetHingeAnchor(h, anchor);
@@ -366,46 +309,23 @@ static int get_joint_screen_pos(lua_State *L)
 
 static player_joint_t *joint_record(lua_State *L)
 {
-    const int pi = player_arg(L, 1);
-    const int ji = joint_arg(L, 2);
+    const auto [pi, ji] = joint_part(L);
     return &get_player(pi)->joint_info[ji];
 }
 
 // A break request for the next physics frame, for an intact joint only.
-static int request_break(lua_State *L, const char *usage, int kind)
+template <int kind> static int request_break(lua_State *L)
 {
-    usage_below(L, 2, usage);
     player_joint_t *j = joint_record(L);
     if (j->status == 0)
         j->hit = kind;
     return 0;
 }
 
-static int dismember_joint(lua_State *L)
+// Whether the joint is dismembered (1) or fractured (2).
+template <int status> static int joint_status_is(lua_State *L)
 {
-    return request_break(L, "Usage: dismember_joint(integer player_index, integer joint_index)", 1);
-}
-
-static int fracture_joint(lua_State *L)
-{
-    return request_break(L, "Usage: fracture_joint(integer player_index, integer joint_index)", 2);
-}
-
-static int get_joint_dismember(lua_State *L)
-{
-    usage_below(L, 2,
-                "Usage: bool dismembered = get_joint_dismember(integer player_index, "
-                "integer joint_index)");
-    lua_pushboolean(L, joint_record(L)->status == 1);
-    return 1;
-}
-
-static int get_joint_fracture(lua_State *L)
-{
-    usage_below(L, 2,
-                "Usage: bool fractured = get_joint_fracture(integer player_index, integer "
-                "joint_index)");
-    lua_pushboolean(L, joint_record(L)->status == 2);
+    lua_pushboolean(L, joint_record(L)->status == status);
     return 1;
 }
 
@@ -413,9 +333,6 @@ static int get_joint_fracture(lua_State *L)
 
 static int set_grip_info(lua_State *L)
 {
-    usage_below(L, 3,
-                "Usage: set_grip_info( integer player_index, integer hand_id, integer "
-                "grip_state)");
     const int pi = player_arg(L, 1);
     const int hand = luaL_checkinteger(L, 2);
     const int grip = luaL_checkinteger(L, 3);
@@ -430,7 +347,6 @@ static int set_grip_info(lua_State *L)
 
 static int set_rpg(lua_State *L)
 {
-    usage_below(L, 7, "Usage: set_rpg(player, strength, speed, endurance, x, y, z)");
     rpg_t &r = fighter(L, luaL_checkinteger(L, 1), "player index out of range")->rpg;
     r.strength = luaL_checkinteger(L, 2);
     r.speed = luaL_checkinteger(L, 3);
@@ -443,7 +359,6 @@ static int set_rpg(lua_State *L)
 
 static int select_player_api(lua_State *L)
 {
-    usage_below(L, 1, "Usage: select_player(integer player)");
     const int pi = luaL_checkinteger(L, 1);
     gamestate_t *gs = get_gamestate();
     if (pi == -1) {
@@ -482,7 +397,6 @@ static int init_mod_world(lua_State *)
 
 static int get_screen_pos(lua_State *L)
 {
-    usage_below(L, 3, "Usage: x,y,z = get_screen_pos(number x, number y, number z)");
     const double v[3] = {luaL_checknumber(L, 1), luaL_checknumber(L, 2), luaL_checknumber(L, 3)};
     double out[3];
     project(v, out);
@@ -493,7 +407,6 @@ static int get_screen_pos(lua_State *L)
 
 static int screenshot(lua_State *L)
 {
-    usage_below(L, 1, "Usage: screenshot(string filename, [number filetype])");
     const char *name = luaL_checkstring(L, 1);
     const int format = lua_gettop(L) >= 2 ? luaL_checkinteger(L, 2) : 0;
     // The shot stays inside screenshots/.
@@ -510,47 +423,43 @@ static int screenshot(lua_State *L)
 
 static int set_fov(lua_State *L)
 {
-    usage_below(L, 1, "Usage: set_fov(integer deg)");
     if (render)
         dsSetFov((float)lua_tonumber(L, 1));
     return 0;
 }
 
-static const luaL_Reg body_functions[] = {
-    {"set_body_pos", set_body_pos},
-    {"set_body_sides", set_body_sides_api},
-    {"set_body_rotation", set_body_rotation},
-    {"set_body_rotation_m", set_body_rotation_m},
-    {"get_body_screen_pos", get_body_screen_pos},
-    {"get_body_linear_vel", get_body_linear_vel},
-    {"get_body_angular_vel", get_body_angular_vel},
-    {"set_body_force", set_body_force},
-    {"set_body_torque", set_body_torque},
-    {"get_head_info", get_head_info},
-    {"set_joint_state", set_joint_state},
-    {"set_joint_radius", set_joint_radius},
-    {"get_joint_radius", get_joint_radius},
-    {"set_joint_pos", set_joint_pos},
-    {"get_joint_pos", get_joint_pos},
-    {"get_joint_pos2", get_joint_pos2},
-    {"get_joint_screen_pos", get_joint_screen_pos},
-    {"dismember_joint", dismember_joint},
-    {"fracture_joint", fracture_joint},
-    {"get_joint_dismember", get_joint_dismember},
-    {"get_joint_fracture", get_joint_fracture},
-    {"set_grip_info", set_grip_info},
-    {"set_rpg", set_rpg},
-    {"select_player", select_player_api},
+// clang-format off
+const ApiRow api_body_functions[] = {
+    {"set_body_pos", set_body_pos, at_least(5), "Usage: set_body_pos(integer player_index, integer body_index, number x, number y, number z)"},
+    {"set_body_sides", set_body_sides_api, at_least(5), "Usage: set_body_sides(integer player_index, integer body_index, number x, number y, number z)"},
+    {"set_body_rotation", set_body_rotation, at_least(5), "Usage: set_body_rotation(integer player_index, integer body_index, number x, number y, number z)"},
+    {"set_body_rotation_m", set_body_rotation_m, at_least(3), "Usage: set_body_rotation_m(integer player_index, integer body_index, table matrix_rot)"},
+    {"get_body_screen_pos", get_body_screen_pos, at_least(2), "Usage: x, y, z = get_body_screen_pos(integer player_index, integer body_index)"},
+    {"get_body_linear_vel", body_velocity<dBodyGetLinearVel>, at_least(2), "Usage: x, y, z = get_body_linear_vel( integer player, integer bodypart )"},
+    {"get_body_angular_vel", body_velocity<dBodyGetAngularVel>, at_least(2), "Usage: x, y, z = get_body_angular_vel( integer player, integer bodypart )"},
+    {"set_body_force", set_body_vector<dBodySetForce>, at_least(5), "Usage, set_body_force( integer player, integer bodypart, number x, number y, number z )"},
+    {"set_body_torque", set_body_vector<dBodySetTorque>, at_least(5), "Usage, set_body_torque( integer player, integer bodypart, number x, number y, number z )"},
+    {"get_head_info", get_head_info, at_least(1), "Usage: get_head_info(integer body_index)"},
+    {"set_joint_state", set_joint_state, at_least(3), "Usage: set_joint_state(integer player_index, integer joint_index, integer joint_state)"},
+    {"set_joint_radius", set_joint_radius, at_least(3), "Usage: set_joint_radius(integer player_index, integer joint_index, number radius)"},
+    {"get_joint_radius", get_joint_radius, at_least(2), "Usage: get_joint_radius(integer player_index, integer joint_index)"},
+    {"set_joint_pos", set_joint_pos, at_least(5), "Usage: set_joint_pos(integer player_index, integer joint_index, number x, number y, number z)"},
+    {"get_joint_pos", get_joint_pos, at_least(2), "Usage: x, y, z = get_joint_pos(integer player_index, integer joint_index)"},
+    {"get_joint_pos2", get_joint_pos2, at_least(2), "Usage: get_joint_pos2(integer player_index, integer joint_index)"},
+    {"get_joint_screen_pos", get_joint_screen_pos, at_least(2), "Usage: x, y, z = get_joint_screen_pos(integer player_index, integer joint_index)"},
+    {"dismember_joint", request_break<1>, at_least(2), "Usage: dismember_joint(integer player_index, integer joint_index)"},
+    {"fracture_joint", request_break<2>, at_least(2), "Usage: fracture_joint(integer player_index, integer joint_index)"},
+    {"get_joint_dismember", joint_status_is<1>, at_least(2), "Usage: bool dismembered = get_joint_dismember(integer player_index, integer joint_index)"},
+    {"get_joint_fracture", joint_status_is<2>, at_least(2), "Usage: bool fractured = get_joint_fracture(integer player_index, integer joint_index)"},
+    {"set_grip_info", set_grip_info, at_least(3), "Usage: set_grip_info( integer player_index, integer hand_id, integer grip_state)"},
+    {"set_rpg", set_rpg, at_least(7), "Usage: set_rpg(player, strength, speed, endurance, x, y, z)"},
+    {"select_player", select_player_api, at_least(1), "Usage: select_player(integer player)"},
     {"end_tutorial", end_tutorial},
     {"open_upmenu", open_upmenu},
     {"init_mod_world", init_mod_world},
-    {"get_screen_pos", get_screen_pos},
-    {"screenshot", screenshot},
-    {"set_fov", set_fov},
+    {"get_screen_pos", get_screen_pos, at_least(3), "Usage: x,y,z = get_screen_pos(number x, number y, number z)"},
+    {"screenshot", screenshot, at_least(1), "Usage: screenshot(string filename, [number filetype])"},
+    {"set_fov", set_fov, at_least(1), "Usage: set_fov(integer deg)"},
     {nullptr, nullptr},
 };
-
-void register_lua_api_bodies(lua_State *L)
-{
-    register_api_rows(L, body_functions);
-}
+// clang-format on

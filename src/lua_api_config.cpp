@@ -2,7 +2,6 @@
 // settings, shop and marketplace posts and the web tasks' results, the
 // platform queries and a few odd ones (right-to-left text, the game
 // server's reset, the world export).
-#include "lua_api.h"
 
 #include <cctype>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "kv_network.h"
 #include "kv_usagestats.h"
 #include "lua_network.h"
+#include "lua_util.h"
 #include "lua_wrapper.h"
 #include "network.h"
 #include "purchase.h"
@@ -31,12 +31,6 @@
 
 namespace
 {
-
-void need_args(lua_State *L, int count, const char *usage)
-{
-    if (lua_gettop(L) < count)
-        print_debug(L, usage);
-}
 
 const char *NO_CONFIG = "No config file opened or values set";
 
@@ -56,7 +50,6 @@ bool ends_with_cfg(const char *path)
 
 int open_config(lua_State *L)
 {
-    need_args(L, 1, "Usage: open_config(string filepath)");
     const char *name = luaL_checkstring(L, 1);
     // The shared path check as well: the file stays below data/script/.
     if (strstr(name, "..") || !path_is_safe(name, false)) {
@@ -79,7 +72,6 @@ int open_config(lua_State *L)
 
 int get_config_string(lua_State *L)
 {
-    need_args(L, 1, "Usage: get_config_string(string key_name)");
     const char *key = luaL_checkstring(L, 1);
     if (lua_gettop(L) >= 2 && strcmp(key, "Belt") != 0)
         luaL_checkinteger(L, 2);
@@ -119,7 +111,6 @@ bool storable(const char *s, bool key)
 
 int set_config_string(lua_State *L)
 {
-    need_args(L, 2, "Usage: set_config_string(string key_name, string value)");
     const char *key = luaL_checkstring(L, 1);
     const char *value = luaL_checkstring(L, 2);
     if (lua_gettop(L) >= 3 && strcmp(key, "Belt") != 0) {
@@ -154,9 +145,8 @@ int save_custom_config(lua_State *)
 
 // ---- Shop, marketplace and web-task results
 
-int buy(lua_State *L, const char *usage, const char *event, bool (*start)())
+int buy(lua_State *L, const char *event, bool (*start)())
 {
-    need_args(L, 1, usage);
     const char *data = luaL_checkstring(L, 1);
     set_usage_event(event);
     lua_network_set_buy_data(data);
@@ -166,17 +156,16 @@ int buy(lua_State *L, const char *usage, const char *event, bool (*start)())
 
 int buy_kc(lua_State *L)
 {
-    return buy(L, "Usage: buy_kc(string param)", "storepurchasecredits", lua_network_buy_kc);
+    return buy(L, "storepurchasecredits", lua_network_buy_kc);
 }
 
 int buy_st(lua_State *L)
 {
-    return buy(L, "Usage: buy_st(string param)", "storepurchasetokens", lua_network_buy_st);
+    return buy(L, "storepurchasetokens", lua_network_buy_st);
 }
 
 int market_call(lua_State *L)
 {
-    need_args(L, 2, "Usage: market_call(integer call_type, string data)");
     const int type = (int)luaL_checkinteger(L, 1);
     const char *data = luaL_checkstring(L, 2);
     char event[32];
@@ -203,7 +192,6 @@ int get_payment_mode(lua_State *L)
 
 int set_payment_mode(lua_State *L)
 {
-    need_args(L, 1, "Usage: set_payment_mode(int mode)");
     payment_mode = (int)luaL_checknumber(L, 1);
     return 0;
 }
@@ -244,14 +232,12 @@ int get_tutorial_level(lua_State *L)
 
 int set_tutorial_level(lua_State *L)
 {
-    need_args(L, 1, "Usage: set_tutorial_level(int level)");
     luaL_checkinteger(L, 1);
     return 0;
 }
 
-int stat_error(lua_State *L, const char *usage)
+int stat_error(lua_State *L)
 {
-    need_args(L, 1, usage);
     const char *name = luaL_checkstring(L, 1);
     char text[300];
     snprintf(text, sizeof text, "Error getting stat: %s", name);
@@ -261,14 +247,14 @@ int stat_error(lua_State *L, const char *usage)
 
 int get_stat_i(lua_State *L)
 {
-    stat_error(L, "Usage: get_stat_i(string namne");
+    stat_error(L);
     lua_pushinteger(L, -1);
     return 1;
 }
 
 int get_stat_f(lua_State *L)
 {
-    stat_error(L, "Usage: get_stat_f(string name)");
+    stat_error(L);
     lua_pushnumber(L, -1);
     return 1;
 }
@@ -284,23 +270,19 @@ int get_dpiawareness(lua_State *L)
         SDL_GetDesktopDisplayMode(display, &desktop) == 0 && desktop.w > 0)
         scaling = (double)first.w / desktop.w;
     lua_createtable(L, 0, 2);
-    lua_pushinteger(L, 1);
-    lua_setfield(L, -2, "ISDPIAWARE");
-    lua_pushnumber(L, scaling);
-    lua_setfield(L, -2, "DPISCALING");
+    set_int_field(L, "ISDPIAWARE", 1);
+    set_num_field(L, "DPISCALING", scaling);
     return 1;
 }
 
 int convert_rtl(lua_State *L)
 {
-    need_args(L, 1, "Usage: convert_rtl(string text)");
     lua_pushstring(L, convertRTL(luaL_checkstring(L, 1)));
     return 1;
 }
 
 int localize_rtl(lua_State *L)
 {
-    need_args(L, 1, "Usage: localize_rtl(string text)");
     size_t len;
     const char *text = luaL_checklstring(L, 1, &len);
     unsigned short first[2] = {0, 0};
@@ -312,12 +294,6 @@ int localize_rtl(lua_State *L)
     return 1;
 }
 
-int hide_chat_button(lua_State *)
-{
-    hide_chat_tab();
-    return 0;
-}
-
 int reset_server(lua_State *)
 {
     // A failed send, also with no connection, is a lost connection.
@@ -326,47 +302,36 @@ int reset_server(lua_State *)
     return 0;
 }
 
-int export_mod(lua_State *L)
-{
-    need_args(L, 1, "Usage: export_mod(string name)");
-    api_export_world(luaL_checkstring(L, 1));
-    return 0;
-}
+} // namespace
 
-const luaL_Reg config_functions[] = {
-    {"open_config", open_config},
-    {"get_config_string", get_config_string},
-    {"set_config_string", set_config_string},
+// clang-format off
+const ApiRow api_config_functions[] = {
+    {"open_config", open_config, at_least(1), "Usage: open_config(string filepath)"},
+    {"get_config_string", get_config_string, at_least(1), "Usage: get_config_string(string key_name)"},
+    {"set_config_string", set_config_string, at_least(2), "Usage: set_config_string(string key_name, string value)"},
     {"save_config", save_config},
     {"save_custom_config", save_custom_config},
-    {"buy_kc", buy_kc},
-    {"buy_st", buy_st},
-    {"market_call", market_call},
+    {"buy_kc", buy_kc, at_least(1), "Usage: buy_kc(string param)"},
+    {"buy_st", buy_st, at_least(1), "Usage: buy_st(string param)"},
+    {"market_call", market_call, at_least(2), "Usage: market_call(integer call_type, string data)"},
     {"get_purchase_done", get_purchase_done},
     {"get_payment_mode", get_payment_mode},
-    {"set_payment_mode", set_payment_mode},
+    {"set_payment_mode", set_payment_mode, at_least(1), "Usage: set_payment_mode(int mode)"},
     {"get_network_task", get_network_task},
     {"get_network_response", get_network_response},
     {"get_network_error", get_network_error},
     {"is_steam", push_false},
     {"is_steam_logon", push_false},
     {"get_tutorial_level", get_tutorial_level},
-    {"set_tutorial_level", set_tutorial_level},
-    {"get_stat_i", get_stat_i},
-    {"get_stat_f", get_stat_f},
+    {"set_tutorial_level", set_tutorial_level, at_least(1), "Usage: set_tutorial_level(int level)"},
+    {"get_stat_i", get_stat_i, at_least(1), "Usage: get_stat_i(string namne"},
+    {"get_stat_f", get_stat_f, at_least(1), "Usage: get_stat_f(string name)"},
     {"get_dpiawareness", get_dpiawareness},
-    {"convert_rtl", convert_rtl},
-    {"localize_rtl", localize_rtl},
-    {"hide_chat_button", hide_chat_button},
+    {"convert_rtl", convert_rtl, at_least(1), "Usage: convert_rtl(string text)"},
+    {"localize_rtl", localize_rtl, at_least(1), "Usage: localize_rtl(string text)"},
+    {"hide_chat_button", api_run<hide_chat_tab>},
     {"reset_server", reset_server},
-    {"export_mod", export_mod},
+    {"export_mod", api_native<api_export_world>, at_least(1), "Usage: export_mod(string name)"},
     {nullptr, nullptr},
 };
-
-} // namespace
-
-void register_lua_api_config(lua_State *L)
-{
-    for (const luaL_Reg *r = config_functions; r->name; r++)
-        lua_register(L, r->name, r->func);
-}
+// clang-format on

@@ -11,7 +11,6 @@
 #include "events.h"
 #include "kv_chat.h"
 #include "kv_draw_hud_parts.h"
-#include "lua_api.h"
 #include "lua_util.h"
 #include "lua_wrapper.h"
 #include "options.h"
@@ -24,10 +23,8 @@
 
 // The object at the index of argument 1, or null (nothing to do, no
 // results) for an empty slot while "menudebug" is off.
-static GeomObj *env_obj(lua_State *L, int count, const char *usage)
+static GeomObj *env_obj(lua_State *L)
 {
-    if (lua_gettop(L) < count)
-        print_debug(L, usage);
     const int i = luaL_checkinteger(L, 1);
     if (i < 0 || i >= MAX_ENV_OBJECTS)
         print_debug(L, "index out of range");
@@ -66,9 +63,26 @@ static void read_doubles(lua_State *L, int first, double *out, int n)
         out[k] = (float)luaL_checknumber(L, first + k);
 }
 
+// The object of argument 1 and the three numbers after it, read in that
+// order; null when the slot is empty (nothing to do).
+static GeomObj *obj_vector(lua_State *L, double *v)
+{
+    GeomObj *o = env_obj(L);
+    read_doubles(L, 2, v, 3);
+    return o;
+}
+
+// A change made to the object and to its ghost's copy, when there is one.
+template <class F> static void for_obj_and_ghost(lua_State *L, GeomObj *o, F change)
+{
+    for (GeomObj *g : {o, env_ghost(L)})
+        if (g)
+            change(g);
+}
+
 static int get_obj_pos(lua_State *L)
 {
-    GeomObj *o = env_obj(L, 1, "Usage: x, y, z = get_obj_pos(object_index)");
+    GeomObj *o = env_obj(L);
     if (!o)
         return 0;
     push3(L, dGeomGetPosition(o->geom));
@@ -77,23 +91,21 @@ static int get_obj_pos(lua_State *L)
 
 static int set_obj_pos(lua_State *L)
 {
-    GeomObj *o = env_obj(L, 4, "Usage: set_obj_pos(object_index, x, y, z)");
     double v[3];
-    read_doubles(L, 2, v, 3);
+    GeomObj *o = obj_vector(L, v);
     if (!o)
         return 0;
     memcpy(env_def(L)->pos, v, sizeof v);
-    for (GeomObj *g : {o, env_ghost(L)})
-        if (g) {
-            memcpy(g->data.pos, v, sizeof v);
-            dGeomSetPosition(g->geom, v[0], v[1], v[2]);
-        }
+    for_obj_and_ghost(L, o, [&](GeomObj *g) {
+        memcpy(g->data.pos, v, sizeof v);
+        dGeomSetPosition(g->geom, v[0], v[1], v[2]);
+    });
     return 0;
 }
 
 static int get_obj_sides(lua_State *L)
 {
-    GeomObj *o = env_obj(L, 1, "Usage: side1, side2, side3 = get_obj_sides(object_index)");
+    GeomObj *o = env_obj(L);
     if (!o)
         return 0;
     dVector3 s = {0, 0, 0, 0};
@@ -133,9 +145,8 @@ static void resize_geom(dGeomID g, const double *s)
 
 static int set_obj_sides(lua_State *L)
 {
-    GeomObj *o = env_obj(L, 4, "Usage: set_obj_sides(object_index, side1, side2, side3)");
     double s[3];
-    read_doubles(L, 2, s, 3);
+    GeomObj *o = obj_vector(L, s);
     if (s[0] == 0 || s[1] == 0 || s[2] == 0)
         print_debug(L, "This function cannot take in 0 values");
     // The physics engine takes no negative sizes (a debug build aborts).
@@ -144,17 +155,16 @@ static int set_obj_sides(lua_State *L)
     if (!o)
         return 0;
     memcpy(env_def(L)->sides, s, sizeof s);
-    for (GeomObj *g : {o, env_ghost(L)})
-        if (g) {
-            memcpy(g->data.sides, s, sizeof s);
-            resize_geom(g->geom, s);
-        }
+    for_obj_and_ghost(L, o, [&](GeomObj *g) {
+        memcpy(g->data.sides, s, sizeof s);
+        resize_geom(g->geom, s);
+    });
     return 0;
 }
 
 static int get_obj_rot(lua_State *L)
 {
-    GeomObj *o = env_obj(L, 1, "Usage: rot_table[16] = get_obj_rot(object_index)");
+    GeomObj *o = env_obj(L);
     if (!o)
         return 0;
     const dReal *R = dGeomGetRotation(o->geom);
@@ -168,87 +178,85 @@ static int get_obj_rot(lua_State *L)
 
 static int set_obj_rot(lua_State *L)
 {
-    GeomObj *o = env_obj(L, 4, "Usage: set_obj_rot(object_index, anglex, angley, anglez)");
     double a[3];
-    read_doubles(L, 2, a, 3);
+    GeomObj *o = obj_vector(L, a);
     if (!o)
         return 0;
     memcpy(env_def(L)->rot, a, sizeof a);
     dMatrix3 R;
     dRFromEulerAngles(R, a[0], a[1], a[2]);
-    for (GeomObj *g : {o, env_ghost(L)})
-        if (g) {
-            memcpy(g->data.rot, a, sizeof a);
-            dGeomSetRotation(g->geom, R);
-        }
+    for_obj_and_ghost(L, o, [&](GeomObj *g) {
+        memcpy(g->data.rot, a, sizeof a);
+        dGeomSetRotation(g->geom, R);
+    });
     return 0;
 }
 
 static int set_obj_force(lua_State *L)
 {
-    GeomObj *o = env_obj(L, 4, "Usage: set_obj_force(object_index, forcex, forcey, forcez)");
+    GeomObj *o = env_obj(L);
     const float f[3] = {(float)luaL_checknumber(L, 2), (float)luaL_checknumber(L, 3),
                         (float)luaL_checknumber(L, 4)};
     if (!o)
         return 0;
     memcpy(env_def(L)->force, f, sizeof f);
-    for (GeomObj *g : {o, env_ghost(L)})
-        if (g && !(g->data.flag & ENV_FLAG_STATIC)) {
+    for_obj_and_ghost(L, o, [&](GeomObj *g) {
+        if (!(g->data.flag & ENV_FLAG_STATIC)) {
             memcpy(g->data.force, f, sizeof f);
             g->setForce();
         }
+    });
     return 0;
 }
 
 static int set_obj_color(lua_State *L)
 {
-    GeomObj *o = env_obj(L, 5, "Usage: set_obj_color(object_index, r, g, b, a)");
+    GeomObj *o = env_obj(L);
     float c[4];
     for (int k = 0; k < 4; k++)
         c[k] = (float)luaL_checknumber(L, 2 + k);
     if (!o)
         return 0;
     memcpy(env_def(L)->color, c, sizeof c);
-    for (GeomObj *g : {o, env_ghost(L)})
-        if (g)
-            memcpy(g->data.color, c, sizeof c);
+    for_obj_and_ghost(L, o, [&](GeomObj *g) { memcpy(g->data.color, c, sizeof c); });
     return 0;
 }
 
-static int get_obj_linear_vel(lua_State *L)
+// The linear or angular velocity; 0, 0, 0 for an object without a body.
+template <const dReal *(*get)(dBodyID)> static int get_obj_velocity(lua_State *L)
 {
-    GeomObj *o = env_obj(L, 1, "Usage: x, y, z = get_obj_linear_vel(object_index)");
+    GeomObj *o = env_obj(L);
     if (!o)
         return 0;
     if (!o->body)
         return push_zero3(L);
-    push3(L, dBodyGetLinearVel(o->body));
+    push3(L, get(o->body));
     return 3;
 }
 
-static int get_obj_angular_vel(lua_State *L)
+static void push_field(lua_State *L, int v)
 {
-    GeomObj *o = env_obj(L, 1, "Usage: x, y, z = get_obj_angular_vel(object_index)");
-    if (!o)
-        return 0;
-    if (!o->body)
-        return push_zero3(L);
-    push3(L, dBodyGetAngularVel(o->body));
-    return 3;
+    lua_pushinteger(L, v);
 }
 
-static int get_obj_flag(lua_State *L)
+static void push_field(lua_State *L, double v)
 {
-    GeomObj *o = env_obj(L, 1, "Usage: flag = get_obj_flag(object_index)");
+    lua_pushnumber(L, v);
+}
+
+// A field of the object's record; no results for an empty slot.
+template <auto field> static int get_obj_field(lua_State *L)
+{
+    GeomObj *o = env_obj(L);
     if (!o)
         return 0;
-    lua_pushinteger(L, o->data.flag);
+    push_field(L, o->data.*field);
     return 1;
 }
 
 static int set_obj_flag(lua_State *L)
 {
-    GeomObj *o = env_obj(L, 2, "Usage: set_obj_flag(object_index, flag)");
+    GeomObj *o = env_obj(L);
     const int flag = luaL_checkinteger(L, 2);
     if (!o)
         return 0;
@@ -257,57 +265,36 @@ static int set_obj_flag(lua_State *L)
     return 0;
 }
 
-static int get_obj_vis(lua_State *L)
-{
-    GeomObj *o = env_obj(L, 1, "Usage: visibility = get_obj_vis(object_index)");
-    if (!o)
-        return 0;
-    lua_pushinteger(L, o->data.visible);
-    return 1;
-}
-
 static int set_obj_vis(lua_State *L)
 {
-    GeomObj *o = env_obj(L, 2, "Usage: set_obj_vis(object_index, visibility)");
+    GeomObj *o = env_obj(L);
     const int visible = (int)luaL_checknumber(L, 2);
     if (!o)
         return 0;
     env_def(L)->visible = visible;
-    for (GeomObj *g : {o, env_ghost(L)})
-        if (g)
-            g->data.visible = visible;
+    for_obj_and_ghost(L, o, [&](GeomObj *g) { g->data.visible = visible; });
     return 0;
-}
-
-static int get_obj_bounce(lua_State *L)
-{
-    GeomObj *o = env_obj(L, 1, "Usage: bounce = get_obj_bounce(object_index)");
-    if (!o)
-        return 0;
-    lua_pushnumber(L, o->data.bounce);
-    return 1;
 }
 
 static int set_obj_bounce(lua_State *L)
 {
-    GeomObj *o = env_obj(L, 2, "Usage: set_obj_bounce(object_index, bouncyness)");
+    GeomObj *o = env_obj(L);
     const double bounce = luaL_checknumber(L, 2);
     if (!o)
         return 0;
     get_kv_world()->custom_surface = 1;
     env_def(L)->bounce = bounce;
-    for (GeomObj *g : {o, env_ghost(L)})
-        if (g) {
-            g->data.bounce = bounce;
-            if (ent *e = (ent *)dGeomGetData(g->geom))
-                e->bounce = bounce;
-        }
+    for_obj_and_ghost(L, o, [&](GeomObj *g) {
+        g->data.bounce = bounce;
+        if (ent *e = (ent *)dGeomGetData(g->geom))
+            e->bounce = bounce;
+    });
     return 0;
 }
 
 static int get_obj_mass(lua_State *L)
 {
-    GeomObj *o = env_obj(L, 1, "Usage: mass = get_obj_mass(object_index)");
+    GeomObj *o = env_obj(L);
     if (!o)
         return 0;
     lua_pushnumber(L, o->body ? o->mass.mass : 0.0);
@@ -316,7 +303,7 @@ static int get_obj_mass(lua_State *L)
 
 static int set_obj_mass(lua_State *L)
 {
-    GeomObj *o = env_obj(L, 2, "Usage: set_obj_mass(object_index, mass)");
+    GeomObj *o = env_obj(L);
     const double mass = luaL_checknumber(L, 2);
     // The physics engine needs a positive mass.
     if (!(mass > 0))
@@ -324,20 +311,19 @@ static int set_obj_mass(lua_State *L)
     if (!o || !o->body)
         return 0;
     env_def(L)->mass = mass;
-    for (GeomObj *g : {o, env_ghost(L)})
-        if (g && g->body) {
+    for_obj_and_ghost(L, o, [&](GeomObj *g) {
+        if (g->body) {
             g->setMass(mass);
             dBodySetMass(g->body, &g->mass);
         }
+    });
     return 0;
 }
 
 // ---- Blood
 
-static blood_t *blood_arg(lua_State *L, const char *usage)
+static blood_t *blood_arg(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, usage);
     blood_t *b = get_blood(luaL_checkinteger(L, 1));
     if (!b)
         print_debug(L, "blood index out of range");
@@ -365,19 +351,19 @@ static int get_active_bloods(lua_State *L)
 
 static int get_blood_age(lua_State *L)
 {
-    lua_pushinteger(L, blood_arg(L, "Usage: age = get_blood_age(integer blood_index)")->age);
+    lua_pushinteger(L, blood_arg(L)->age);
     return 1;
 }
 
 static int get_blood_radius(lua_State *L)
 {
-    lua_pushnumber(L, blood_arg(L, "Usage: radius = get_blood_radius(integer blood_index)")->size);
+    lua_pushnumber(L, blood_arg(L)->size);
     return 1;
 }
 
 static int get_blood_pos(lua_State *L)
 {
-    const blood_t *b = blood_arg(L, "Usage: x,y,z = get_blood_pos(integer blood_index)");
+    const blood_t *b = blood_arg(L);
     if (!b->geom)
         return push_zero3(L);
     const dReal *p = dGeomGetPosition(b->geom);
@@ -389,7 +375,7 @@ static int get_blood_pos(lua_State *L)
 
 static int get_blood_vel(lua_State *L)
 {
-    const blood_t *b = blood_arg(L, "Usage: x,y,z = get_blood_vel(integer blood_index)");
+    const blood_t *b = blood_arg(L);
     if (!b->body)
         return push_zero3(L);
     push3(L, dBodyGetLinearVel(b->body));
@@ -397,30 +383,6 @@ static int get_blood_vel(lua_State *L)
 }
 
 // ---- Chat
-
-static int get_total_chat_lines(lua_State *L)
-{
-    lua_pushinteger(L, get_chat_total());
-    return 1;
-}
-
-static int get_cur_chat_lines(lua_State *L)
-{
-    lua_pushinteger(L, get_cur_num_chats());
-    return 1;
-}
-
-static int get_compact_chat_lines_api(lua_State *L)
-{
-    lua_pushinteger(L, get_compact_chat_lines());
-    return 1;
-}
-
-static int get_full_mode_chat_lines_api(lua_State *L)
-{
-    lua_pushinteger(L, get_full_mode_chat_lines());
-    return 1;
-}
 
 // The ring slot of list entry index (0 the oldest) of the current tab.
 static int chat_slot(lua_State *L)
@@ -433,30 +395,20 @@ static int chat_slot(lua_State *L)
 
 static int get_chat_type(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: get_chat_type(integer index)");
     lua_pushinteger(L, get_chat_message_type(chat_slot(L)));
     return 1;
 }
 
 static int draw_chat_message_api(lua_State *L)
 {
-    if (lua_gettop(L) < 3)
-        print_debug(L, "Usage: draw_chat_message(integer index, number pos_x, number pos_y)");
     const int slot = chat_slot(L);
     draw_chat_message(slot, (int)luaL_checknumber(L, 2), (int)luaL_checknumber(L, 3));
     return 0;
 }
 
-static int chat_input_activate(lua_State *)
+template <bool on> static int chat_input_enable(lua_State *)
 {
-    set_chatkey_enable(true);
-    return 0;
-}
-
-static int chat_input_deactivate(lua_State *)
-{
-    set_chatkey_enable(false);
+    set_chatkey_enable(on);
     return 0;
 }
 
@@ -484,60 +436,49 @@ static int get_replay_speed_api(lua_State *L)
 
 static int set_replay_speed_api(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: set_replay_speed(speed)");
     set_replay_speed(luaL_checknumber(L, 1));
     return 0;
 }
 
-static int get_replay_cache(lua_State *L)
-{
-    lua_pushinteger(L, is_replay_cache());
-    return 1;
-}
-
-static const luaL_Reg env_functions[] = {
-    {"get_obj_pos", get_obj_pos},
-    {"set_obj_pos", set_obj_pos},
-    {"get_obj_sides", get_obj_sides},
-    {"set_obj_sides", set_obj_sides},
-    {"get_obj_rot", get_obj_rot},
-    {"set_obj_rot", set_obj_rot},
-    {"set_obj_force", set_obj_force},
-    {"set_obj_color", set_obj_color},
-    {"get_obj_linear_vel", get_obj_linear_vel},
-    {"get_obj_angular_vel", get_obj_angular_vel},
-    {"get_obj_flag", get_obj_flag},
-    {"set_obj_flag", set_obj_flag},
-    {"get_obj_vis", get_obj_vis},
-    {"set_obj_vis", set_obj_vis},
-    {"get_obj_bounce", get_obj_bounce},
-    {"set_obj_bounce", set_obj_bounce},
-    {"get_obj_mass", get_obj_mass},
-    {"set_obj_mass", set_obj_mass},
+// clang-format off
+const ApiRow api_env_functions[] = {
+    {"get_obj_pos", get_obj_pos, at_least(1), "Usage: x, y, z = get_obj_pos(object_index)"},
+    {"set_obj_pos", set_obj_pos, at_least(4), "Usage: set_obj_pos(object_index, x, y, z)"},
+    {"get_obj_sides", get_obj_sides, at_least(1), "Usage: side1, side2, side3 = get_obj_sides(object_index)"},
+    {"set_obj_sides", set_obj_sides, at_least(4), "Usage: set_obj_sides(object_index, side1, side2, side3)"},
+    {"get_obj_rot", get_obj_rot, at_least(1), "Usage: rot_table[16] = get_obj_rot(object_index)"},
+    {"set_obj_rot", set_obj_rot, at_least(4), "Usage: set_obj_rot(object_index, anglex, angley, anglez)"},
+    {"set_obj_force", set_obj_force, at_least(4), "Usage: set_obj_force(object_index, forcex, forcey, forcez)"},
+    {"set_obj_color", set_obj_color, at_least(5), "Usage: set_obj_color(object_index, r, g, b, a)"},
+    {"get_obj_linear_vel", get_obj_velocity<dBodyGetLinearVel>, at_least(1), "Usage: x, y, z = get_obj_linear_vel(object_index)"},
+    {"get_obj_angular_vel", get_obj_velocity<dBodyGetAngularVel>, at_least(1), "Usage: x, y, z = get_obj_angular_vel(object_index)"},
+    {"get_obj_flag", get_obj_field<&GeomObj_data_t::flag>, at_least(1), "Usage: flag = get_obj_flag(object_index)"},
+    {"set_obj_flag", set_obj_flag, at_least(2), "Usage: set_obj_flag(object_index, flag)"},
+    {"get_obj_vis", get_obj_field<&GeomObj_data_t::visible>, at_least(1), "Usage: visibility = get_obj_vis(object_index)"},
+    {"set_obj_vis", set_obj_vis, at_least(2), "Usage: set_obj_vis(object_index, visibility)"},
+    {"get_obj_bounce", get_obj_field<&GeomObj_data_t::bounce>, at_least(1), "Usage: bounce = get_obj_bounce(object_index)"},
+    {"set_obj_bounce", set_obj_bounce, at_least(2), "Usage: set_obj_bounce(object_index, bouncyness)"},
+    {"get_obj_mass", get_obj_mass, at_least(1), "Usage: mass = get_obj_mass(object_index)"},
+    {"set_obj_mass", set_obj_mass, at_least(2), "Usage: set_obj_mass(object_index, mass)"},
     {"get_num_blood_particles", get_num_blood_particles},
     {"get_active_bloods", get_active_bloods},
-    {"get_blood_age", get_blood_age},
-    {"get_blood_radius", get_blood_radius},
-    {"get_blood_pos", get_blood_pos},
-    {"get_blood_vel", get_blood_vel},
-    {"get_total_chat_lines", get_total_chat_lines},
-    {"get_cur_chat_lines", get_cur_chat_lines},
-    {"get_compact_chat_lines", get_compact_chat_lines_api},
-    {"get_full_mode_chat_lines", get_full_mode_chat_lines_api},
-    {"get_chat_type", get_chat_type},
-    {"draw_chat_message", draw_chat_message_api},
-    {"chat_input_activate", chat_input_activate},
-    {"chat_input_deactivate", chat_input_deactivate},
+    {"get_blood_age", get_blood_age, at_least(1), "Usage: age = get_blood_age(integer blood_index)"},
+    {"get_blood_radius", get_blood_radius, at_least(1), "Usage: radius = get_blood_radius(integer blood_index)"},
+    {"get_blood_pos", get_blood_pos, at_least(1), "Usage: x,y,z = get_blood_pos(integer blood_index)"},
+    {"get_blood_vel", get_blood_vel, at_least(1), "Usage: x,y,z = get_blood_vel(integer blood_index)"},
+    {"get_total_chat_lines", api_push_int<get_chat_total>},
+    {"get_cur_chat_lines", api_push_int<get_cur_num_chats>},
+    {"get_compact_chat_lines", api_push_int<get_compact_chat_lines>},
+    {"get_full_mode_chat_lines", api_push_int<get_full_mode_chat_lines>},
+    {"get_chat_type", get_chat_type, at_least(1), "Usage: get_chat_type(integer index)"},
+    {"draw_chat_message", draw_chat_message_api, at_least(3), "Usage: draw_chat_message(integer index, number pos_x, number pos_y)"},
+    {"chat_input_activate", chat_input_enable<true>},
+    {"chat_input_deactivate", chat_input_enable<false>},
     {"chat_input_is_active", chat_input_is_active},
     {"chat_input_clear", chat_input_clear},
     {"get_replay_speed", get_replay_speed_api},
-    {"set_replay_speed", set_replay_speed_api},
-    {"get_replay_cache", get_replay_cache},
+    {"set_replay_speed", set_replay_speed_api, at_least(1), "Usage: set_replay_speed(speed)"},
+    {"get_replay_cache", api_push_int<is_replay_cache>},
     {nullptr, nullptr},
 };
-
-void register_lua_api_env(lua_State *L)
-{
-    register_api_rows(L, env_functions);
-}
+// clang-format on

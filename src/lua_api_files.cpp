@@ -17,7 +17,6 @@
 
 #include "dirfiles.h"
 #include "game.h"
-#include "lua_api.h"
 #include "lua_util.h"
 #include "lua_wrapper.h"
 #include "options.h"
@@ -116,8 +115,6 @@ static int read_file(lua_State *L)
 
 static int rename_replay(lua_State *L)
 {
-    if (lua_gettop(L) < 2)
-        print_debug(L, "Usage: rename_replay(string filename, string new_filename)");
     const char *name = luaL_checkstring(L, 1);
     const char *new_name = luaL_checkstring(L, 2);
     if (!name_ok(name))
@@ -140,39 +137,31 @@ static int rename_replay(lua_State *L)
     return 0;
 }
 
+// A folder of files of one type, and the slot of its directory lists.
+struct TypedFolder {
+    const char *folder;
+    const char *ext;
+    int slot;
+};
+static const TypedFolder replays = {"replay/", ".rpl", 0};
+static const TypedFolder shaders = {"data/shader/", ".inc", 3};
+static const TypedFolder worlds = {"data/mod/", ".kvm", 2};
+
 // Removes folder/name when the name is confined and has the extension.
-static int delete_typed(lua_State *L, const char *usage, const char *folder, const char *ext,
-                        int slot)
+template <const TypedFolder *kind> static int delete_typed(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, usage);
     const char *name = luaL_checkstring(L, 1);
-    if (!name_ok(name) || !has_ext(name, ext))
+    if (!name_ok(name) || !has_ext(name, kind->ext))
         return refuse(L, "invalid access", "Error removing file: invalid name");
     char path[256];
-    snprintf(path, sizeof path, "%s%s", folder, name);
+    snprintf(path, sizeof path, "%s%s", kind->folder, name);
     if (remove(path) != 0) {
         perror("Error removing file");
         lua_pushstring(L, "invalid name");
         return 1;
     }
-    reload_lists(slot);
+    reload_lists(kind->slot);
     return 0;
-}
-
-static int delete_replay(lua_State *L)
-{
-    return delete_typed(L, "Usage: delete_replay(string filename)", "replay/", ".rpl", 0);
-}
-
-static int delete_shader(lua_State *L)
-{
-    return delete_typed(L, "Usage: delete_shader(string filename)", "data/shader/", ".inc", 3);
-}
-
-static int delete_mod(lua_State *L)
-{
-    return delete_typed(L, "Usage: delete_mod(string filename)", "data/mod/", ".kvm", 2);
 }
 
 // Copies from into to through the one save routine; true when every byte
@@ -195,8 +184,6 @@ static bool copy_file(const char *from, const char *to)
 
 static int move_replay(lua_State *L)
 {
-    if (lua_gettop(L) < 2)
-        print_debug(L, "Usage: move_replay(string filepath, string new_filepath)");
     const char *name = luaL_checkstring(L, 1);
     const char *new_name = luaL_checkstring(L, 2);
     if (!name_ok(name) || !has_ext(name, ".rpl"))
@@ -229,8 +216,6 @@ static int move_replay(lua_State *L)
 
 static int add_replay_subfolder(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: add_replay_subfolder(string path)");
     const char *path = luaL_checkstring(L, 1);
     if (strstr(path, ".."))
         return refuse(L, "invalid access", "Error creating folder: invalid path");
@@ -245,8 +230,6 @@ static int add_replay_subfolder(lua_State *L)
 
 static int remove_replay_subfolder(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: remove_replay_subfolder(string path)");
     const char *path = luaL_checkstring(L, 1);
     if (strstr(path, ".."))
         return refuse(L, "invalid access", "Error removing folder: invalid path");
@@ -266,8 +249,6 @@ static int remove_replay_subfolder(lua_State *L)
 
 static int rename_replay_subfolder(lua_State *L)
 {
-    if (lua_gettop(L) < 2)
-        print_debug(L, "Usage: rename_replay_subfolder(string path, string new_path)");
     const char *path = luaL_checkstring(L, 1);
     const char *new_path = luaL_checkstring(L, 2);
     if (strstr(path, ".."))
@@ -293,17 +274,15 @@ static int rename_replay_subfolder(lua_State *L)
 
 // ---- Playing replays
 
-static const char *replay_name(lua_State *L, const char *usage)
+static const char *replay_name(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, usage);
     const char *name = luaL_checkstring(L, 1);
     return name_ok(name) && has_ext(name, ".rpl") ? name : nullptr;
 }
 
 static int sopen_replay(lua_State *L)
 {
-    const char *name = replay_name(L, "Usage: sopen_replay(string filename)");
+    const char *name = replay_name(L);
     if (!name)
         return refuse(L, "invalid access", "Error opening replay: invalid name\n");
     if (load_replay_cache(name, 1, false, true))
@@ -314,7 +293,7 @@ static int sopen_replay(lua_State *L)
 
 static int open_replay(lua_State *L)
 {
-    const char *name = replay_name(L, "Usage: open_replay(string filename, [int cache])");
+    const char *name = replay_name(L);
     const int cache = lua_gettop(L) >= 2 ? luaL_checkinteger(L, 2) : 0;
     if (!name)
         return refuse(L, "invalid access", "Error opening replay: invalid name\n");
@@ -324,36 +303,21 @@ static int open_replay(lua_State *L)
     return 0;
 }
 
-static int play_next_replay(lua_State *)
-{
-    hit_button_next_replay();
-    return 0;
-}
-
-static int play_prev_replay(lua_State *)
-{
-    hit_button_prev_replay();
-    return 0;
-}
-
-static const luaL_Reg file_functions[] = {
+// clang-format off
+const ApiRow api_file_functions[] = {
     {"read_file", read_file},
-    {"rename_replay", rename_replay},
-    {"delete_replay", delete_replay},
-    {"move_replay", move_replay},
-    {"add_replay_subfolder", add_replay_subfolder},
-    {"remove_replay_subfolder", remove_replay_subfolder},
-    {"rename_replay_subfolder", rename_replay_subfolder},
-    {"sopen_replay", sopen_replay},
-    {"open_replay", open_replay},
-    {"play_next_replay", play_next_replay},
-    {"play_prev_replay", play_prev_replay},
-    {"delete_shader", delete_shader},
-    {"delete_mod", delete_mod},
+    {"rename_replay", rename_replay, at_least(2), "Usage: rename_replay(string filename, string new_filename)"},
+    {"delete_replay", delete_typed<&replays>, at_least(1), "Usage: delete_replay(string filename)"},
+    {"move_replay", move_replay, at_least(2), "Usage: move_replay(string filepath, string new_filepath)"},
+    {"add_replay_subfolder", add_replay_subfolder, at_least(1), "Usage: add_replay_subfolder(string path)"},
+    {"remove_replay_subfolder", remove_replay_subfolder, at_least(1), "Usage: remove_replay_subfolder(string path)"},
+    {"rename_replay_subfolder", rename_replay_subfolder, at_least(2), "Usage: rename_replay_subfolder(string path, string new_path)"},
+    {"sopen_replay", sopen_replay, at_least(1), "Usage: sopen_replay(string filename)"},
+    {"open_replay", open_replay, at_least(1), "Usage: open_replay(string filename, [int cache])"},
+    {"play_next_replay", api_run<hit_button_next_replay>},
+    {"play_prev_replay", api_run<hit_button_prev_replay>},
+    {"delete_shader", delete_typed<&shaders>, at_least(1), "Usage: delete_shader(string filename)"},
+    {"delete_mod", delete_typed<&worlds>, at_least(1), "Usage: delete_mod(string filename)"},
     {nullptr, nullptr},
 };
-
-void register_lua_api_files(lua_State *L)
-{
-    register_api_rows(L, file_functions);
-}
+// clang-format on

@@ -1,5 +1,4 @@
 // The input, sound, graphics-option and link family.
-#include "lua_api.h"
 
 #include <cstring>
 #include <string>
@@ -10,6 +9,7 @@
 #include "config.h"
 #include "events.h"
 #include "kv_draw.h"
+#include "lua_util.h"
 #include "lua_wrapper.h"
 #include "options.h"
 #include "platform.h"
@@ -23,83 +23,26 @@
 namespace
 {
 
-void need_args(lua_State *L, int count, const char *usage)
-{
-    if (lua_gettop(L) < count)
-        print_debug(L, usage);
-}
-
-void no_args(lua_State *L, const char *usage)
-{
-    if (lua_gettop(L) != 0)
-        print_debug(L, usage);
-}
-
 // ---- Keyboard and mouse
 
-int push_mods(lua_State *L, int mask)
+// The modifier keys of mask that are down.
+template <int mask> int push_mods(lua_State *L)
 {
     lua_pushinteger(L, SDL_GetModState() & mask);
     return 1;
 }
 
-int get_shift_key_state(lua_State *L)
-{
-    return push_mods(L, KMOD_LSHIFT | KMOD_RSHIFT);
-}
-int get_right_alt_key_state(lua_State *L)
-{
-    return push_mods(L, KMOD_RALT);
-}
-int get_keyboard_shift(lua_State *L)
-{
-    return push_mods(L, KMOD_LSHIFT | KMOD_RSHIFT);
-}
-int get_keyboard_ctrl(lua_State *L)
-{
-    return push_mods(L, KMOD_LCTRL | KMOD_RCTRL);
-}
-int get_keyboard_alt(lua_State *L)
-{
-    return push_mods(L, KMOD_LALT | KMOD_RALT);
-}
-int get_keyboard_gui(lua_State *L)
-{
-    return push_mods(L, KMOD_LGUI | KMOD_RGUI);
-}
-int get_keyboard_numlock(lua_State *L)
-{
-    return push_mods(L, KMOD_NUM);
-}
-int get_keyboard_capslock(lua_State *L)
-{
-    return push_mods(L, KMOD_CAPS);
-}
-int get_keyboard_scrolllock(lua_State *L)
-{
-    return push_mods(L, KMOD_SCROLL);
-}
-
 // These three report one result that holds no value: nil.
-int enable_menu_keyboard(lua_State *L)
+template <bool on> int menu_keyboard(lua_State *L)
 {
     if (DIRodAvoruvo *host = get_lua_wrapper())
-        host->set_keyboard_on(true);
-    lua_pushnil(L);
-    return 1;
-}
-
-int disable_menu_keyboard(lua_State *L)
-{
-    if (DIRodAvoruvo *host = get_lua_wrapper())
-        host->set_keyboard_on(false);
+        host->set_keyboard_on(on);
     lua_pushnil(L);
     return 1;
 }
 
 int set_mouse_cursor(lua_State *L)
 {
-    need_args(L, 1, "Usage: set_mouse_cursor(integer cursor[, bool instant])");
     int c = (int)luaL_checkinteger(L, 1);
     c = c < 0 ? 0 : c > 2 ? 2 : c;
     if (lua_gettop(L) >= 2)
@@ -111,34 +54,6 @@ int set_mouse_cursor(lua_State *L)
 }
 
 // ---- Sound
-
-int disable_sound(lua_State *L)
-{
-    no_args(L, "Usage: disable_sound()");
-    dsDisableSound();
-    return 0;
-}
-
-int enable_sound(lua_State *L)
-{
-    no_args(L, "Usage: enable_sound()");
-    dsEnableSound();
-    return 0;
-}
-
-int set_volume(lua_State *L)
-{
-    need_args(L, 1, "Usage: set_volume(integer volume)");
-    dsSetVolume((int)luaL_checkinteger(L, 1));
-    return 0;
-}
-
-int get_volume(lua_State *L)
-{
-    no_args(L, "Usage: volume = get_volume()");
-    lua_pushinteger(L, dsGetVolume());
-    return 1;
-}
 
 // Sound and category ids index fixed tables: checked like every index.
 int sound_index(lua_State *L, int idx)
@@ -159,7 +74,6 @@ int category_index(lua_State *L, int idx)
 
 int play_sound(lua_State *L)
 {
-    need_args(L, 1, "Usage: play_sound(integer index[, number volume])");
     const int sound = sound_index(L, 1);
     // The shared set, channel 7, restarting it, not recorded.
     if (lua_gettop(L) >= 2)
@@ -171,7 +85,6 @@ int play_sound(lua_State *L)
 
 int set_sound_category(lua_State *L)
 {
-    need_args(L, 3, "Usage:  set_sound_category(integer id, integer enable, integer default)");
     const int id = category_index(L, 1);
     const int enable = (int)luaL_checkinteger(L, 2);
     const int keep = (int)luaL_checkinteger(L, 3);
@@ -182,8 +95,6 @@ int set_sound_category(lua_State *L)
 
 int get_sound_category(lua_State *L)
 {
-    if (lua_gettop(L) != 1)
-        print_debug(L, "Usage: enable, default = get_sound_category(integer id)");
     const int id = category_index(L, 1);
     lua_pushinteger(L, sound_cats[id].enabled);
     lua_pushinteger(L, sound_cats[id].keep_default);
@@ -195,12 +106,9 @@ int get_sound_category(lua_State *L)
 int push_dof(lua_State *L)
 {
     lua_createtable(L, 0, 3);
-    lua_pushinteger(L, dof_supported() ? 1 : 0);
-    lua_setfield(L, -2, "supported");
-    lua_pushnumber(L, get_dof_focalLength());
-    lua_setfield(L, -2, "Focal_Length");
-    lua_pushnumber(L, get_dof_fStop());
-    lua_setfield(L, -2, "fStop");
+    set_int_field(L, "supported", dof_supported() ? 1 : 0);
+    set_num_field(L, "Focal_Length", get_dof_focalLength());
+    set_num_field(L, "fStop", get_dof_fStop());
     return 1;
 }
 
@@ -246,7 +154,6 @@ int set_graphics_option(lua_State *L)
     static const char *const keys[] = {
         "shaders",    "fluid",        "reflection", "softshadow", "ambientocclusion", "bumpmapping",
         "raytracing", "bodytextures", "highdpi",    "borderless", "itemeffects"};
-    need_args(L, 2, "Usage: set_graphics_option(integer option, string value)");
     const int id = (int)luaL_checkinteger(L, 1);
     const char *value = luaL_checkstring(L, 2);
     if (id < 0 || id >= (int)(sizeof keys / sizeof keys[0]))
@@ -308,7 +215,6 @@ const char *scheme_end(const char *url)
 
 int open_url(lua_State *L)
 {
-    need_args(L, 1, "Usage: open_url(string URL)");
     const char *url = luaL_checkstring(L, 1);
     char domain[CONFIG_FIELD] = "";
     if (::config)
@@ -326,41 +232,37 @@ int open_url(lua_State *L)
     return 0;
 }
 
-const luaL_Reg input_functions[] = {
-    {"get_shift_key_state", get_shift_key_state},
-    {"get_right_alt_key_state", get_right_alt_key_state},
-    {"get_keyboard_shift", get_keyboard_shift},
-    {"get_keyboard_ctrl", get_keyboard_ctrl},
-    {"get_keyboard_alt", get_keyboard_alt},
-    {"get_keyboard_gui", get_keyboard_gui},
-    {"get_keyboard_numlock", get_keyboard_numlock},
-    {"get_keyboard_capslock", get_keyboard_capslock},
-    {"get_keyboard_scrolllock", get_keyboard_scrolllock},
-    {"enable_menu_keyboard", enable_menu_keyboard},
-    {"disable_menu_keyboard", disable_menu_keyboard},
-    {"set_mouse_cursor", set_mouse_cursor},
-    {"disable_sound", disable_sound},
-    {"enable_sound", enable_sound},
-    {"set_volume", set_volume},
-    {"get_volume", get_volume},
-    {"play_sound", play_sound},
-    {"set_sound_category", set_sound_category},
-    {"get_sound_category", get_sound_category},
+} // namespace
+
+// clang-format off
+const ApiRow api_input_functions[] = {
+    {"get_shift_key_state", push_mods<KMOD_LSHIFT | KMOD_RSHIFT>},
+    {"get_right_alt_key_state", push_mods<KMOD_RALT>},
+    {"get_keyboard_shift", push_mods<KMOD_LSHIFT | KMOD_RSHIFT>},
+    {"get_keyboard_ctrl", push_mods<KMOD_LCTRL | KMOD_RCTRL>},
+    {"get_keyboard_alt", push_mods<KMOD_LALT | KMOD_RALT>},
+    {"get_keyboard_gui", push_mods<KMOD_LGUI | KMOD_RGUI>},
+    {"get_keyboard_numlock", push_mods<KMOD_NUM>},
+    {"get_keyboard_capslock", push_mods<KMOD_CAPS>},
+    {"get_keyboard_scrolllock", push_mods<KMOD_SCROLL>},
+    {"enable_menu_keyboard", menu_keyboard<true>},
+    {"disable_menu_keyboard", menu_keyboard<false>},
+    {"set_mouse_cursor", set_mouse_cursor, at_least(1), "Usage: set_mouse_cursor(integer cursor[, bool instant])"},
+    {"disable_sound", api_run<dsDisableSound>, exactly(0), "Usage: disable_sound()"},
+    {"enable_sound", api_run<dsEnableSound>, exactly(0), "Usage: enable_sound()"},
+    {"set_volume", api_native<dsSetVolume>, at_least(1), "Usage: set_volume(integer volume)"},
+    {"get_volume", api_push_int<dsGetVolume>, exactly(0), "Usage: volume = get_volume()"},
+    {"play_sound", play_sound, at_least(1), "Usage: play_sound(integer index[, number volume])"},
+    {"set_sound_category", set_sound_category, at_least(3), "Usage:  set_sound_category(integer id, integer enable, integer default)"},
+    {"get_sound_category", get_sound_category, exactly(1), "Usage: enable, default = get_sound_category(integer id)"},
     {"enable_depth_of_field", enable_depth_of_field},
     {"disable_depth_of_field", disable_depth_of_field},
     {"enable_blur", enable_blur},
     {"disable_blur", disable_blur},
     {"reload_graphics", reload_graphics},
-    {"set_graphics_option", set_graphics_option},
+    {"set_graphics_option", set_graphics_option, at_least(2), "Usage: set_graphics_option(integer option, string value)"},
     {"get_errno", get_errno},
-    {"open_url", open_url},
+    {"open_url", open_url, at_least(1), "Usage: open_url(string URL)"},
     {nullptr, nullptr},
 };
-
-} // namespace
-
-void register_lua_api_input(lua_State *L)
-{
-    for (const luaL_Reg *r = input_functions; r->name; r++)
-        lua_register(L, r->name, r->func);
-}
+// clang-format on

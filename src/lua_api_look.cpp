@@ -1,7 +1,6 @@
 // The appearance family: how the fighters look. The setters change the
 // fighters' live item records only; the deferred copies and the item files
 // stay as they are, so a shop preview never reaches a saved file.
-#include "lua_api.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "gui/postgame.h"
 #include "hair.h"
 #include "kv_particle.h"
+#include "lua_util.h"
 #include "lua_wrapper.h"
 #include "palette.h"
 #include "player_customs.h"
@@ -32,24 +32,15 @@
 namespace
 {
 
-void need_args(lua_State *L, int count, const char *usage)
-{
-    if (lua_gettop(L) < count)
-        print_debug(L, usage);
-}
-
 int checked_int(lua_State *L, int idx)
 {
-    return (int)luaL_checkinteger(L, idx);
+    return api_arg<int>(L, idx);
 }
 
 // The fighter at idx, checked against the match's number of players.
 player_t *fighter_arg(lua_State *L, int idx)
 {
-    const int p = checked_int(L, idx);
-    if (p < 0 || p >= get_worldstate()->num_players || p >= MAX_FIGHTERS)
-        print_debug(L, "player index out of range");
-    return get_player(p);
+    return fighter(L, checked_int(L, idx), "player index out of range");
 }
 
 int colour_arg(lua_State *L, int idx)
@@ -66,18 +57,6 @@ int index_arg(lua_State *L, int idx, int count, const char *message)
     if (i < 0 || i >= count)
         print_debug(L, message);
     return i;
-}
-
-void set_int_field(lua_State *L, const char *key, lua_Integer v)
-{
-    lua_pushinteger(L, v);
-    lua_setfield(L, -2, key);
-}
-
-void set_num_field(lua_State *L, const char *key, double v)
-{
-    lua_pushnumber(L, v);
-    lua_setfield(L, -2, key);
 }
 
 TrailEmitter *trail_of(const player_t *p, int limb)
@@ -121,17 +100,14 @@ bool is_torso(int part)
 
 int get_color_info(lua_State *L)
 {
-    need_args(L, 1, "Usage: color_table = get_color_info(integer color_index)");
     const int c = colour_arg(L, 1);
     char name[64], game_name[64];
     get_color_name(c, name);
     get_color_gamename(c, game_name);
     const float *rgb = get_color3f(c);
     lua_createtable(L, 0, 5);
-    lua_pushstring(L, name);
-    lua_setfield(L, -2, "name");
-    lua_pushstring(L, game_name);
-    lua_setfield(L, -2, "game_name");
+    set_str_field(L, "name", name);
+    set_str_field(L, "game_name", game_name);
     set_num_field(L, "r", rgb[0]);
     set_num_field(L, "g", rgb[1]);
     set_num_field(L, "b", rgb[2]);
@@ -139,41 +115,15 @@ int get_color_info(lua_State *L)
 }
 
 // The setters of one palette field of the item record.
-template <int32_t custom_t::*field> int set_colour_field(lua_State *L, const char *usage)
+template <int32_t custom_t::*field> int set_colour_field(lua_State *L)
 {
-    need_args(L, 2, usage);
     player_t *p = fighter_arg(L, 1);
     p->custom.*field = colour_arg(L, 2);
     return 0;
 }
 
-int set_blood_color(lua_State *L)
-{
-    return set_colour_field<&custom_t::blood_color>(
-        L, "Usage: set_blood_color(integer player, integer color)");
-}
-
-int set_ghost_color(lua_State *L)
-{
-    return set_colour_field<&custom_t::ghost_color>(
-        L, "Usage: set_ghost_color(integer player, integer color)");
-}
-
-int set_ground_impact_color(lua_State *L)
-{
-    return set_colour_field<&custom_t::impact_color>(
-        L, "Usage: set_ground_impact_color(integer player, integer color)");
-}
-
-int set_timex_color(lua_State *L)
-{
-    return set_colour_field<&custom_t::timex_color>(
-        L, "Usage: set_timex_color(integer player, integer color)");
-}
-
 int set_torso_color(lua_State *L)
 {
-    need_args(L, 2, "Usage: set_torso_color(integer player, integer color)");
     player_t *p = fighter_arg(L, 1);
     const int c = colour_arg(L, 2);
     for (int part : {1, 2, 5, 8})
@@ -183,7 +133,6 @@ int set_torso_color(lua_State *L)
 
 int set_hair_color(lua_State *L)
 {
-    need_args(L, 2, "Usage: set_hair_color(integer player, integer color)");
     player_t *p = fighter_arg(L, 1);
     const int c = colour_arg(L, 2);
     for (const custom_hair_t &h : p->custom.hair_slots)
@@ -196,7 +145,6 @@ int set_hair_color(lua_State *L)
 
 int set_body_color(lua_State *L)
 {
-    need_args(L, 3, "Usage: set_body_color(integer player, integer body_index, integer color)");
     player_t *p = fighter_arg(L, 1);
     const int body = index_arg(L, 2, NUM_BODIES, "body index out of range");
     p->custom.body_colors[body] = colour_arg(L, 3);
@@ -211,7 +159,6 @@ void set_joint_list(int32_t *list, int colour)
 
 int set_joint_color(lua_State *L)
 {
-    need_args(L, 3, "Usage: set_joint_color(integer player, integer relax, integer force)");
     player_t *p = fighter_arg(L, 1);
     const int relax = colour_arg(L, 2);
     const int force = colour_arg(L, 3);
@@ -220,19 +167,11 @@ int set_joint_color(lua_State *L)
     return 0;
 }
 
-int set_joint_relax_color(lua_State *L)
+// The setters of one joint colour list of the item record.
+template <int32_t (custom_t::*list)[21]> int set_joint_list_colour(lua_State *L)
 {
-    need_args(L, 2, "Usage: set_joint_relax_color(integer player, integer color)");
     player_t *p = fighter_arg(L, 1);
-    set_joint_list(p->custom.relax_colors, colour_arg(L, 2));
-    return 0;
-}
-
-int set_joint_force_color(lua_State *L)
-{
-    need_args(L, 2, "Usage: set_joint_force_color(integer player, integer color)");
-    player_t *p = fighter_arg(L, 1);
-    set_joint_list(p->custom.force_colors, colour_arg(L, 2));
+    set_joint_list(p->custom.*list, colour_arg(L, 2));
     return 0;
 }
 
@@ -241,16 +180,15 @@ int set_joint_replay_color(lua_State *L)
     // Only the item-customisation display shows replay colours.
     if (get_game_display() != 10)
         return 0;
-    need_args(L, 2, "Usage: set_joint_replay_color(integer player, integer color)");
+    api_check(L, at_least(2), "Usage: set_joint_replay_color(integer player, integer color)");
     player_t *p = fighter_arg(L, 1);
     set_joint_list(p->custom.replay_colors, colour_arg(L, 2));
     return 0;
 }
 
 // The colour lists have 21 entries, so joint 20 is accepted here.
-int set_selected_joint_colour(lua_State *L, bool force, const char *usage)
+template <bool force> int set_selected_joint_colour(lua_State *L)
 {
-    need_args(L, 3, usage);
     player_t *p = fighter_arg(L, 1);
     const int joint = index_arg(L, 2, NUM_JOINTS + 1, "joint index out of range");
     const int c = colour_arg(L, 3);
@@ -258,23 +196,8 @@ int set_selected_joint_colour(lua_State *L, bool force, const char *usage)
     return 0;
 }
 
-int set_selected_joint_force_color(lua_State *L)
-{
-    return set_selected_joint_colour(
-        L, true,
-        "Usage: set_selected_joint_force_color(integer player, integer joint, integer color)");
-}
-
-int set_selected_joint_relax_color(lua_State *L)
-{
-    return set_selected_joint_colour(
-        L, false,
-        "Usage: set_selected_joint_relax_color(integer player, integer joint, integer color)");
-}
-
 int get_joint_color(lua_State *L)
 {
-    need_args(L, 2, "Usage: table = get_joint_color(integer player, integer joint)");
     player_t *p = fighter_arg(L, 1);
     const int joint = index_arg(L, 2, NUM_JOINTS, "joint index out of range");
     lua_createtable(L, 0, 1);
@@ -296,7 +219,6 @@ void regenerate_gradient(const player_t *p, int part)
 
 int set_gradient_color(lua_State *L)
 {
-    need_args(L, 3, "Usage: set_gradient_color(number player, number color1, number color2)");
     player_t *p = fighter_arg(L, 1);
     const int c1 = colour_arg(L, 2);
     const int c2 = colour_arg(L, 3);
@@ -321,9 +243,8 @@ int set_gradient_color(lua_State *L)
     return 0;
 }
 
-int set_gradient_list(lua_State *L, bool primary, const char *usage)
+template <bool primary> int set_gradient_list(lua_State *L)
 {
-    need_args(L, 2, usage);
     player_t *p = fighter_arg(L, 1);
     const int colour = colour_arg(L, 2);
     int32_t *list = primary ? p->custom.grad_pri_colors : p->custom.grad_sec_colors;
@@ -333,21 +254,8 @@ int set_gradient_list(lua_State *L, bool primary, const char *usage)
     return 0;
 }
 
-int set_gradient_primary_color(lua_State *L)
-{
-    return set_gradient_list(L, true,
-                             "Usage: set_gradient_primary_color(integer player, integer color)");
-}
-
-int set_gradient_secondary_color(lua_State *L)
-{
-    return set_gradient_list(L, false,
-                             "Usage: set_gradient_secondary_color(integer player, integer color)");
-}
-
 int set_rorazuzu(lua_State *L)
 {
-    need_args(L, 1, "Usage: set_rorazuzu(integer player)");
     player_t *p = fighter_arg(L, 1);
     const custom_t &c = p->custom;
     lua_createtable(L, 0, 25);
@@ -385,9 +293,6 @@ int set_decal(lua_State *)
 
 int set_body_effect(lua_State *L)
 {
-    need_args(L, 3,
-              "Usage: set_body_effect(integer player, integer effectid, integer effect_type[, "
-              "integer glow_color, integer glow_intensity, integer dither_pixel_size]");
     player_t *p = fighter_arg(L, 1);
     const int e = index_arg(L, 2, 4, "effect index out of range");
     const int type = checked_int(L, 3);
@@ -409,7 +314,6 @@ int set_body_effect(lua_State *L)
 
 int draw_ground_impact(lua_State *L)
 {
-    need_args(L, 1, "Usage: draw_ground_impact(integer player_index)");
     player_t *p = fighter_arg(L, 1);
     worldstate_t *ws = get_worldstate();
     clear_ground_impacts();
@@ -426,7 +330,6 @@ int draw_ground_impact(lua_State *L)
 
 int clear_ground_impact_api(lua_State *L)
 {
-    need_args(L, 1, "Usage: clear_ground_impact(integer player_index)");
     player_t *p = fighter_arg(L, 1);
     clear_ground_impact(p->index);
     return 0;
@@ -434,7 +337,6 @@ int clear_ground_impact_api(lua_State *L)
 
 int set_trail_color(lua_State *L)
 {
-    need_args(L, 2, "Usage: set_trail_color(integer player, integer color)");
     player_t *p = fighter_arg(L, 1);
     const int c = colour_arg(L, 2);
     for (int k = 0; k < 4; k++)
@@ -444,8 +346,6 @@ int set_trail_color(lua_State *L)
 
 int set_separate_trail_color(lua_State *L)
 {
-    need_args(L, 3,
-              "Usage: set_separate_trail_color(integer player, integer bodypart, integer color)");
     player_t *p = fighter_arg(L, 1);
     const int limb = index_arg(L, 2, 4, "trails part out of range");
     trail_colour(p, limb, colour_arg(L, 3));
@@ -454,9 +354,6 @@ int set_separate_trail_color(lua_State *L)
 
 int set_separate_trail_color_2(lua_State *L)
 {
-    need_args(L, 6,
-              "Usage: set_separate_trail_color_2(integer player, integer bodypart, integer r, "
-              "integer g, integer b, integer a)");
     player_t *p = fighter_arg(L, 1);
     const int limb = index_arg(L, 2, 4, "trails part out of range");
     const float rgb[3] = {(float)luaL_checknumber(L, 3), (float)luaL_checknumber(L, 4),
@@ -468,9 +365,6 @@ int set_separate_trail_color_2(lua_State *L)
 
 int add_trail_particle(lua_State *L)
 {
-    need_args(L, 8,
-              "Usage: add_trail_particle(integer player, integer emitter_id, number pt1_x, "
-              "number pt1_y, number pt1_z, number pt2_x, number pt2_y, number pt2_z)");
     player_t *p = fighter_arg(L, 1);
     const int limb = index_arg(L, 2, 4, "Emitter index out of range");
     float a[3], b[3];
@@ -483,18 +377,8 @@ int add_trail_particle(lua_State *L)
     return 0;
 }
 
-int uninit_rorazuzu(lua_State *)
-{
-    reset_rorazuzu_trail();
-    return 0;
-}
-
 int set_hair_settings(lua_State *L)
 {
-    need_args(L, 18,
-              "Usage: set_hair_settings(int player, int hair, int enable, int 0|1, int x, int y, "
-              "int ang, int seg, int slice, int radIn, int radOut, int base, int start, int end, "
-              "int colorid, int texMode, int bend, int stiff)");
     player_t *p = fighter_arg(L, 1);
     const int h = index_arg(L, 2, 16, "hair index out of range");
     int values[HAIR_SETTINGS];
@@ -507,7 +391,6 @@ int set_hair_settings(lua_State *L)
 
 int reset_hair(lua_State *L)
 {
-    need_args(L, 1, "Usage: reset_hair(integer player)");
     player_t *p = fighter_arg(L, 1);
     if (hairs)
         hairs[p->index].reset();
@@ -522,14 +405,12 @@ int get_flame_playback(lua_State *L)
 
 int set_flame_playback(lua_State *L)
 {
-    need_args(L, 1, "Usage: set_flame_playback(bool enabled)");
     get_worldstate()->flame_playback = lua_toboolean(L, 1) ? 1 : 0;
     return 0;
 }
 
 int get_flame_setting(lua_State *L)
 {
-    need_args(L, 3, "Usage: get_flame_setting(integer playerid, integer flameid, integer id");
     const int p = index_arg(L, 1, 4, "playerid index out of range");
     const int f = index_arg(L, 2, 5, "flameid index out of range");
     const int id = index_arg(L, 3, FLAME_PARAMS, "id index out of range");
@@ -539,7 +420,6 @@ int get_flame_setting(lua_State *L)
 
 int set_flame_setting(lua_State *L)
 {
-    need_args(L, 2, "Usage: set_flame_setting(integer id, number value[, integer flameid])");
     const int id = checked_int(L, 1);
     const int value = (int)luaL_checknumber(L, 2);
     int f = 0;
@@ -553,8 +433,6 @@ int set_flame_setting(lua_State *L)
 
 int set_flame_texture(lua_State *L)
 {
-    need_args(L, 3,
-              "Usage: set_flame_texture(integer player, string directory, string texture_name)");
     player_t *p = fighter_arg(L, 1);
     const char *dir = luaL_checkstring(L, 2);
     const char *name = luaL_checkstring(L, 3);
@@ -569,9 +447,6 @@ int set_flame_texture(lua_State *L)
 
 int set_body_texture(lua_State *L)
 {
-    need_args(L, 2,
-              "Usage: set_body_texture(int body, int number) where body=bodyparts and "
-              "number=texture number");
     // The part indexes a fixed table: checked like every other index.
     const int body = index_arg(L, 1, NUM_BODIES, "body index out of range");
     const int number = checked_int(L, 2);
@@ -584,72 +459,55 @@ int set_body_texture(lua_State *L)
     return 1;
 }
 
-int open_post_tutorial_menu(lua_State *)
-{
-    open_post_tutorial();
-    return 0;
-}
-
-int close_post_tutorial_menu(lua_State *)
-{
-    close_post_tutorial();
-    return 0;
-}
-
 int set_post_tutorial_alpha(lua_State *L)
 {
-    need_args(L, 1, "Usage: set_post_tutorial_alpha(number alpha)");
     post_tutorial_alpha((float)luaL_checknumber(L, 1));
     return 0;
 }
 
-const luaL_Reg look_functions[] = {
-    {"get_color_info", get_color_info},
-    {"set_blood_color", set_blood_color},
-    {"set_torso_color", set_torso_color},
-    {"set_ghost_color", set_ghost_color},
-    {"set_ground_impact_color", set_ground_impact_color},
-    {"set_timex_color", set_timex_color},
-    {"set_hair_color", set_hair_color},
-    {"set_body_color", set_body_color},
-    {"set_joint_color", set_joint_color},
-    {"set_joint_relax_color", set_joint_relax_color},
-    {"set_joint_force_color", set_joint_force_color},
-    {"set_joint_replay_color", set_joint_replay_color},
-    {"set_selected_joint_force_color", set_selected_joint_force_color},
-    {"set_selected_joint_relax_color", set_selected_joint_relax_color},
-    {"get_joint_color", get_joint_color},
-    {"set_gradient_color", set_gradient_color},
-    {"set_gradient_primary_color", set_gradient_primary_color},
-    {"set_gradient_secondary_color", set_gradient_secondary_color},
-    {"set_rorazuzu", set_rorazuzu},
-    {"set_decal", set_decal},
-    {"set_body_effect", set_body_effect},
-    {"draw_ground_impact", draw_ground_impact},
-    {"clear_ground_impact", clear_ground_impact_api},
-    {"set_trail_color", set_trail_color},
-    {"set_separate_trail_color", set_separate_trail_color},
-    {"set_separate_trail_color_2", set_separate_trail_color_2},
-    {"add_trail_particle", add_trail_particle},
-    {"uninit_rorazuzu", uninit_rorazuzu},
-    {"set_hair_settings", set_hair_settings},
-    {"reset_hair", reset_hair},
-    {"get_flame_playback", get_flame_playback},
-    {"set_flame_playback", set_flame_playback},
-    {"get_flame_setting", get_flame_setting},
-    {"set_flame_setting", set_flame_setting},
-    {"set_flame_texture", set_flame_texture},
-    {"set_body_texture", set_body_texture},
-    {"open_post_tutorial_menu", open_post_tutorial_menu},
-    {"close_post_tutorial_menu", close_post_tutorial_menu},
-    {"set_post_tutorial_alpha", set_post_tutorial_alpha},
-    {nullptr, nullptr},
-};
-
 } // namespace
 
-void register_lua_api_look(lua_State *L)
-{
-    for (const luaL_Reg *r = look_functions; r->name; r++)
-        lua_register(L, r->name, r->func);
-}
+// clang-format off
+const ApiRow api_look_functions[] = {
+    {"get_color_info", get_color_info, at_least(1), "Usage: color_table = get_color_info(integer color_index)"},
+    {"set_blood_color", set_colour_field<&custom_t::blood_color>, at_least(2), "Usage: set_blood_color(integer player, integer color)"},
+    {"set_torso_color", set_torso_color, at_least(2), "Usage: set_torso_color(integer player, integer color)"},
+    {"set_ghost_color", set_colour_field<&custom_t::ghost_color>, at_least(2), "Usage: set_ghost_color(integer player, integer color)"},
+    {"set_ground_impact_color", set_colour_field<&custom_t::impact_color>, at_least(2), "Usage: set_ground_impact_color(integer player, integer color)"},
+    {"set_timex_color", set_colour_field<&custom_t::timex_color>, at_least(2), "Usage: set_timex_color(integer player, integer color)"},
+    {"set_hair_color", set_hair_color, at_least(2), "Usage: set_hair_color(integer player, integer color)"},
+    {"set_body_color", set_body_color, at_least(3), "Usage: set_body_color(integer player, integer body_index, integer color)"},
+    {"set_joint_color", set_joint_color, at_least(3), "Usage: set_joint_color(integer player, integer relax, integer force)"},
+    {"set_joint_relax_color", set_joint_list_colour<&custom_t::relax_colors>, at_least(2), "Usage: set_joint_relax_color(integer player, integer color)"},
+    {"set_joint_force_color", set_joint_list_colour<&custom_t::force_colors>, at_least(2), "Usage: set_joint_force_color(integer player, integer color)"},
+    {"set_joint_replay_color", set_joint_replay_color},
+    {"set_selected_joint_force_color", set_selected_joint_colour<true>, at_least(3), "Usage: set_selected_joint_force_color(integer player, integer joint, integer color)"},
+    {"set_selected_joint_relax_color", set_selected_joint_colour<false>, at_least(3), "Usage: set_selected_joint_relax_color(integer player, integer joint, integer color)"},
+    {"get_joint_color", get_joint_color, at_least(2), "Usage: table = get_joint_color(integer player, integer joint)"},
+    {"set_gradient_color", set_gradient_color, at_least(3), "Usage: set_gradient_color(number player, number color1, number color2)"},
+    {"set_gradient_primary_color", set_gradient_list<true>, at_least(2), "Usage: set_gradient_primary_color(integer player, integer color)"},
+    {"set_gradient_secondary_color", set_gradient_list<false>, at_least(2), "Usage: set_gradient_secondary_color(integer player, integer color)"},
+    {"set_rorazuzu", set_rorazuzu, at_least(1), "Usage: set_rorazuzu(integer player)"},
+    {"set_decal", set_decal},
+    {"set_body_effect", set_body_effect, at_least(3), "Usage: set_body_effect(integer player, integer effectid, integer effect_type[, integer glow_color, integer glow_intensity, integer dither_pixel_size]"},
+    {"draw_ground_impact", draw_ground_impact, at_least(1), "Usage: draw_ground_impact(integer player_index)"},
+    {"clear_ground_impact", clear_ground_impact_api, at_least(1), "Usage: clear_ground_impact(integer player_index)"},
+    {"set_trail_color", set_trail_color, at_least(2), "Usage: set_trail_color(integer player, integer color)"},
+    {"set_separate_trail_color", set_separate_trail_color, at_least(3), "Usage: set_separate_trail_color(integer player, integer bodypart, integer color)"},
+    {"set_separate_trail_color_2", set_separate_trail_color_2, at_least(6), "Usage: set_separate_trail_color_2(integer player, integer bodypart, integer r, integer g, integer b, integer a)"},
+    {"add_trail_particle", add_trail_particle, at_least(8), "Usage: add_trail_particle(integer player, integer emitter_id, number pt1_x, number pt1_y, number pt1_z, number pt2_x, number pt2_y, number pt2_z)"},
+    {"uninit_rorazuzu", api_run<reset_rorazuzu_trail>},
+    {"set_hair_settings", set_hair_settings, at_least(18), "Usage: set_hair_settings(int player, int hair, int enable, int 0|1, int x, int y, int ang, int seg, int slice, int radIn, int radOut, int base, int start, int end, int colorid, int texMode, int bend, int stiff)"},
+    {"reset_hair", reset_hair, at_least(1), "Usage: reset_hair(integer player)"},
+    {"get_flame_playback", get_flame_playback},
+    {"set_flame_playback", set_flame_playback, at_least(1), "Usage: set_flame_playback(bool enabled)"},
+    {"get_flame_setting", get_flame_setting, at_least(3), "Usage: get_flame_setting(integer playerid, integer flameid, integer id"},
+    {"set_flame_setting", set_flame_setting, at_least(2), "Usage: set_flame_setting(integer id, number value[, integer flameid])"},
+    {"set_flame_texture", set_flame_texture, at_least(3), "Usage: set_flame_texture(integer player, string directory, string texture_name)"},
+    {"set_body_texture", set_body_texture, at_least(2), "Usage: set_body_texture(int body, int number) where body=bodyparts and number=texture number"},
+    {"open_post_tutorial_menu", api_run<open_post_tutorial>},
+    {"close_post_tutorial_menu", api_run<close_post_tutorial>},
+    {"set_post_tutorial_alpha", set_post_tutorial_alpha, at_least(1), "Usage: set_post_tutorial_alpha(number alpha)"},
+    {nullptr, nullptr},
+};
+// clang-format on

@@ -3,7 +3,6 @@
 // The requests themselves are built by the downloader and the scripts'
 // web client (lua_network), which encode every value they put in an
 // address.
-#include "lua_api.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "kv_money.h"
 #include "kv_usagestats.h"
 #include "lua_network.h"
+#include "lua_util.h"
 #include "lua_wrapper.h"
 #include "options.h"
 #include "reward_client.h"
@@ -34,23 +34,6 @@
 
 namespace
 {
-
-void need_args(lua_State *L, int count, const char *usage)
-{
-    if (lua_gettop(L) < count)
-        print_debug(L, usage);
-}
-
-void exact_args(lua_State *L, int count, const char *usage)
-{
-    if (lua_gettop(L) != count)
-        print_debug(L, usage);
-}
-
-int int_arg(lua_State *L, int idx)
-{
-    return (int)luaL_checkinteger(L, idx);
-}
 
 bool user_id_known()
 {
@@ -67,9 +50,8 @@ std::string replay_path(const char *name)
     return std::string("replay/") + name;
 }
 
-int upload_replay(lua_State *L, int event, const char *usage)
+template <int event> int upload_replay(lua_State *L)
 {
-    need_args(L, 4, usage);
     const char *name = luaL_checkstring(L, 1);
     const char *description = luaL_checkstring(L, 2);
     const char *tags = luaL_checkstring(L, 3);
@@ -78,25 +60,8 @@ int upload_replay(lua_State *L, int event, const char *usage)
     return 0;
 }
 
-int open_upload_replay(lua_State *L)
-{
-    return upload_replay(L, 0,
-                         "Usage: open_upload_replay( string name, string description, string tags, "
-                         "string file_name)");
-}
-
-int upload_event_replay(lua_State *L)
-{
-    return upload_replay(L, 1,
-                         "Usage: upload_event_replay( string name, string description, string "
-                         "tags, string file_name)");
-}
-
 int report_player(lua_State *L)
 {
-    need_args(L, 3,
-              "Usage: report_player( string name, string reason, string message[, string "
-              "file_name])");
     const char *name = luaL_checkstring(L, 1);
     const char *reason = luaL_checkstring(L, 2);
     const char *message = luaL_checkstring(L, 3);
@@ -111,8 +76,7 @@ int report_player(lua_State *L)
 
 int upload_item_texture(lua_State *L)
 {
-    need_args(L, 2, "Usage: upload_item_texture(integer inventid, string filepath)");
-    const int id = int_arg(L, 1);
+    const int id = api_arg<int>(L, 1);
     const char *path = luaL_checkstring(L, 2);
     char value[16];
     snprintf(value, sizeof value, "%d", id);
@@ -122,7 +86,6 @@ int upload_item_texture(lua_State *L)
 
 int upload_texture_image(lua_State *L)
 {
-    need_args(L, 2, "Usage: upload_texture_image(string destination, string filepath)");
     const char *target = luaL_checkstring(L, 1);
     const char *path = luaL_checkstring(L, 2);
     lua_network_upload_texture("target", target, path);
@@ -156,68 +119,9 @@ int get_downloads(lua_State *L)
     return 1;
 }
 
-int download_clan_logo(lua_State *L)
-{
-    exact_args(L, 1, "Usage: download_clan_logo(clanid)");
-    downloader_fetch_clan_logo(int_arg(L, 1));
-    return 0;
-}
-
 int download_clan(lua_State *L)
 {
     downloader_fetch_clans((int)luaL_optinteger(L, 1, 0));
-    return 0;
-}
-
-int download_rorazuzu(lua_State *)
-{
-    downloader_fetch_rorazuzu();
-    return 0;
-}
-
-int download_mod(lua_State *L)
-{
-    exact_args(L, 1, "Usage: download_mod(string mod_name)");
-    downloader_fetch_mod(luaL_checkstring(L, 1));
-    return 0;
-}
-
-int download_quest(lua_State *L)
-{
-    exact_args(L, 1, "Usage: download_quest(string username)");
-    downloader_fetch_user_quest(luaL_checkstring(L, 1));
-    return 0;
-}
-
-int download_head(lua_State *L)
-{
-    need_args(L, 1, "Usage: download_head(string nick)");
-    downloader_fetch_user_head(luaL_checkstring(L, 1));
-    return 0;
-}
-
-int download_replay(lua_State *L)
-{
-    need_args(L, 2, "Usage: download_replay(integer id, string replay_name)");
-    const int id = int_arg(L, 1);
-    downloader_fetch_replay(id, luaL_checkstring(L, 2));
-    return 0;
-}
-
-int download_replay_result(lua_State *L)
-{
-    need_args(L, 3,
-              "Usage: download_replay_result(integer id, integer offset, string search_text)");
-    const int id = int_arg(L, 1);
-    const int offset = int_arg(L, 2);
-    downloader_fetch_replay_result(id, offset, luaL_checkstring(L, 3));
-    return 0;
-}
-
-int download_replay_comments(lua_State *L)
-{
-    need_args(L, 1, "Usage: download_replay_comments(integer replay_id)");
-    downloader_fetch_replay_comments(int_arg(L, 1));
     return 0;
 }
 
@@ -233,43 +137,6 @@ int download_inventory(lua_State *L)
     return 1;
 }
 
-int download_ranking_toplist(lua_State *L)
-{
-    need_args(L, 1, "Usage: download_ranking_toplist(string username)");
-    downloader_fetch_ranking_toplist(luaL_checkstring(L, 1));
-    return 0;
-}
-
-int download_ranking_trends(lua_State *)
-{
-    downloader_fetch_ranking_trends();
-    return 0;
-}
-
-int download_fetch_bounties(lua_State *)
-{
-    downloader_fetch_bounties();
-    return 0;
-}
-
-int download_global_quests(lua_State *)
-{
-    downloader_fetch_global_quests();
-    return 0;
-}
-
-int get_qi_reset_info(lua_State *)
-{
-    downloader_get_qi_reset_info();
-    return 0;
-}
-
-int clear_download(lua_State *)
-{
-    downloader_clear_queue();
-    return 0;
-}
-
 int update_kc_balance(lua_State *)
 {
     const char *nick = get_master_nick_clean();
@@ -279,28 +146,6 @@ int update_kc_balance(lua_State *)
 }
 
 // ---- Web tasks
-
-int download_server_file(lua_State *L)
-{
-    exact_args(L, 2, "Usage: download_server_file(itemid, mode)");
-    const char *what = luaL_checkstring(L, 1);
-    lua_network_fetch_objects(what, int_arg(L, 2));
-    return 0;
-}
-
-int download_server_info(lua_State *L)
-{
-    exact_args(L, 1, "Usage: download_server_info(string request)");
-    lua_network_fetch_objects_info(luaL_checkstring(L, 1));
-    return 0;
-}
-
-int download_market_info(lua_State *L)
-{
-    exact_args(L, 1, "Usage: download_market_info(string request)");
-    lua_network_fetch_market_info(luaL_checkstring(L, 1));
-    return 0;
-}
 
 int fetch_ranking_toplist(lua_State *L)
 {
@@ -332,18 +177,6 @@ int get_player_userinfo(lua_State *L)
     return 1;
 }
 
-int get_latest_version(lua_State *)
-{
-    lua_network_fetch_version();
-    return 0;
-}
-
-int battlepass_claim_reward(lua_State *)
-{
-    lua_network_battlepass_reward();
-    return 0;
-}
-
 int claim_reward(lua_State *)
 {
     if (user_id_known())
@@ -351,26 +184,24 @@ int claim_reward(lua_State *)
     return 0;
 }
 
-int claim_quest(lua_State *L)
+int claim(lua_State *L, const char *event, void (*send)(int))
 {
-    need_args(L, 1, "Usage: claim_quest(integer id)");
-    const int id = int_arg(L, 1);
+    const int id = api_arg<int>(L, 1);
     if (user_id_known()) {
-        set_usage_event("questsclaim");
-        lua_network_claim_quest(id);
+        set_usage_event(event);
+        send(id);
     }
     return 0;
 }
 
+int claim_quest(lua_State *L)
+{
+    return claim(L, "questsclaim", lua_network_claim_quest);
+}
+
 int claim_quest_global(lua_State *L)
 {
-    need_args(L, 1, "Usage: claim_quest_global(integer id)");
-    const int id = int_arg(L, 1);
-    if (user_id_known()) {
-        set_usage_event("questsglobalclaim");
-        lua_network_claim_quest_global(id);
-    }
-    return 0;
+    return claim(L, "questsglobalclaim", lua_network_claim_quest_global);
 }
 
 // Misuses of award_achievement during this run; one is enough to stop it.
@@ -398,7 +229,7 @@ int award_achievement(lua_State *L)
         count_achievement_error(L);
         print_debug(L, "Wrong usage of function");
     }
-    const int id = int_arg(L, 1);
+    const int id = api_arg<int>(L, 1);
     if (achievement_errors(L) != 0)
         return 0;
     const player_t *uke = get_worldstate()->num_players > 1 ? get_player(1) : nullptr;
@@ -413,7 +244,7 @@ int award_achievement(lua_State *L)
 
 int get_notifications(lua_State *L)
 {
-    const int last = lua_gettop(L) == 1 ? int_arg(L, 1) : 0;
+    const int last = lua_gettop(L) == 1 ? api_arg<int>(L, 1) : 0;
     char extra[48];
     snprintf(extra, sizeof extra, "lastpmid=%i", last);
     lua_network_fetch_notifications_data(extra);
@@ -426,35 +257,28 @@ int get_notifications_count(lua_State *)
     return 0;
 }
 
-int notification_call(lua_State *L, const char *usage, const char *verb)
+int notification_call(lua_State *L, const char *verb)
 {
-    need_args(L, 1, usage);
     char extra[64];
-    snprintf(extra, sizeof extra, "pmid=%i&do=%s", int_arg(L, 1), verb);
+    snprintf(extra, sizeof extra, "pmid=%i&do=%s", api_arg<int>(L, 1), verb);
     lua_network_fetch_notifications_data(extra);
     return 0;
 }
 
 int get_notifications_pmtext(lua_State *L)
 {
-    return notification_call(L, "Usage: get_notifications_pmtext(int pmid)", "view");
+    return notification_call(L, "view");
 }
 
 int delete_notification(lua_State *L)
 {
-    return notification_call(L, "Usage: delete_notification(int pmid)", "delete");
+    return notification_call(L, "delete");
 }
 
 int check_steam_color(lua_State *L)
 {
-    const int c = lua_gettop(L) >= 1 ? int_arg(L, 1) : 0;
+    const int c = lua_gettop(L) >= 1 ? api_arg<int>(L, 1) : 0;
     lua_network_check_steam_color(c);
-    return 0;
-}
-
-int check_steam_global_achievements(lua_State *)
-{
-    lua_network_check_steam_global_achievements();
     return 0;
 }
 
@@ -482,12 +306,6 @@ void read_own_items(custom_t *record)
     fclose(f);
 }
 
-void set_int(lua_State *L, const char *key, lua_Integer v)
-{
-    lua_pushinteger(L, v);
-    lua_setfield(L, -2, key);
-}
-
 int get_master(lua_State *L)
 {
     push_chat_message(get_master_nick(), 4);
@@ -504,24 +322,21 @@ int get_master(lua_State *L)
 
     lua_createtable(L, 0, 1);
     lua_createtable(L, 0, 15);
-    lua_pushstring(L, get_master_nick());
-    lua_setfield(L, -2, "nick");
-    set_int(L, "rank", rank.rank);
-    lua_pushnumber(L, rank.rating);
-    lua_setfield(L, -2, "elo");
-    set_int(L, "season_win", rank.season_wins);
-    set_int(L, "season_lose", rank.season_losses);
-    set_int(L, "days", reward.days);
-    set_int(L, "available", reward.available);
-    set_int(L, "seconds", reward.seconds);
-    set_int(L, "reward_result", reward.result);
-    set_int(L, "reward_error", reward.error);
-    set_int(L, "kc", money.value1);
-    set_int(L, "st", money.value3);
-    set_int(L, "qi", items.belt);
-    set_int(L, "clanid", items.clan_id);
-    lua_pushstring(L, items.clan_name);
-    lua_setfield(L, -2, "clan_name");
+    set_str_field(L, "nick", get_master_nick());
+    set_int_field(L, "rank", rank.rank);
+    set_num_field(L, "elo", rank.rating);
+    set_int_field(L, "season_win", rank.season_wins);
+    set_int_field(L, "season_lose", rank.season_losses);
+    set_int_field(L, "days", reward.days);
+    set_int_field(L, "available", reward.available);
+    set_int_field(L, "seconds", reward.seconds);
+    set_int_field(L, "reward_result", reward.result);
+    set_int_field(L, "reward_error", reward.error);
+    set_int_field(L, "kc", money.value1);
+    set_int_field(L, "st", money.value3);
+    set_int_field(L, "qi", items.belt);
+    set_int_field(L, "clanid", items.clan_id);
+    set_str_field(L, "clan_name", items.clan_name);
     lua_setfield(L, -2, "master");
     return 1;
 }
@@ -542,7 +357,6 @@ DirFiles &script_listing()
 
 int get_files(lua_State *L)
 {
-    exact_args(L, 2, "Usage: files = get_files(directory, suffix)");
     const char *dir = luaL_checkstring(L, 1);
     const char *suffix = luaL_checkstring(L, 2);
     if (!listable(dir)) {
@@ -568,7 +382,6 @@ int get_files(lua_State *L)
 
 int get_folders(lua_State *L)
 {
-    exact_args(L, 1, "Usage: files = get_folders(directory)");
     const char *dir = luaL_checkstring(L, 1);
     if (!listable(dir)) {
         lua_pushinteger(L, 0);
@@ -593,7 +406,6 @@ int get_folders(lua_State *L)
 
 int is_folder(lua_State *L)
 {
-    need_args(L, 1, "Usage: is_folder(string path)");
     const char *path = luaL_checkstring(L, 1);
     struct stat st;
     const bool folder = listable(path) && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
@@ -601,62 +413,58 @@ int is_folder(lua_State *L)
     return 1;
 }
 
-const luaL_Reg online_functions[] = {
-    {"open_upload_replay", open_upload_replay},
-    {"upload_event_replay", upload_event_replay},
-    {"report_player", report_player},
-    {"upload_item_texture", upload_item_texture},
-    {"upload_texture_image", upload_texture_image},
+} // namespace
+
+// clang-format off
+const ApiRow api_online_functions[] = {
+    {"open_upload_replay", upload_replay<0>, at_least(4), "Usage: open_upload_replay( string name, string description, string tags, string file_name)"},
+    {"upload_event_replay", upload_replay<1>, at_least(4), "Usage: upload_event_replay( string name, string description, string tags, string file_name)"},
+    {"report_player", report_player, at_least(3), "Usage: report_player( string name, string reason, string message[, string file_name])"},
+    {"upload_item_texture", upload_item_texture, at_least(2), "Usage: upload_item_texture(integer inventid, string filepath)"},
+    {"upload_texture_image", upload_texture_image, at_least(2), "Usage: upload_texture_image(string destination, string filepath)"},
     {"discord_accept_join", do_nothing},
     {"discord_reject_join", do_nothing},
     {"set_discord_rpc", do_nothing},
     {"get_downloads", get_downloads},
-    {"download_clan_logo", download_clan_logo},
+    {"download_clan_logo", api_native<downloader_fetch_clan_logo>, exactly(1), "Usage: download_clan_logo(clanid)"},
     {"download_clan", download_clan},
-    {"download_rorazuzu", download_rorazuzu},
-    {"download_mod", download_mod},
-    {"download_quest", download_quest},
-    {"download_head", download_head},
-    {"download_replay", download_replay},
-    {"download_replay_result", download_replay_result},
-    {"download_replay_comments", download_replay_comments},
+    {"download_rorazuzu", api_run<downloader_fetch_rorazuzu>},
+    {"download_mod", api_native<downloader_fetch_mod>, exactly(1), "Usage: download_mod(string mod_name)"},
+    {"download_quest", api_native<downloader_fetch_user_quest>, exactly(1), "Usage: download_quest(string username)"},
+    {"download_head", api_native<downloader_fetch_user_head>, at_least(1), "Usage: download_head(string nick)"},
+    {"download_replay", api_native<downloader_fetch_replay>, at_least(2), "Usage: download_replay(integer id, string replay_name)"},
+    {"download_replay_result", api_native<downloader_fetch_replay_result>, at_least(3), "Usage: download_replay_result(integer id, integer offset, string search_text)"},
+    {"download_replay_comments", api_native<downloader_fetch_replay_comments>, at_least(1), "Usage: download_replay_comments(integer replay_id)"},
     {"download_inventory", download_inventory},
-    {"download_ranking_toplist", download_ranking_toplist},
-    {"download_ranking_trends", download_ranking_trends},
-    {"download_fetch_bounties", download_fetch_bounties},
-    {"download_global_quests", download_global_quests},
-    {"get_qi_reset_info", get_qi_reset_info},
-    {"clear_download", clear_download},
+    {"download_ranking_toplist", api_native<downloader_fetch_ranking_toplist>, at_least(1), "Usage: download_ranking_toplist(string username)"},
+    {"download_ranking_trends", api_run<downloader_fetch_ranking_trends>},
+    {"download_fetch_bounties", api_run<downloader_fetch_bounties>},
+    {"download_global_quests", api_run<downloader_fetch_global_quests>},
+    {"get_qi_reset_info", api_run<downloader_get_qi_reset_info>},
+    {"clear_download", api_run<downloader_clear_queue>},
     {"update_kc_balance", update_kc_balance},
-    {"download_server_file", download_server_file},
-    {"download_server_info", download_server_info},
-    {"download_market_info", download_market_info},
+    {"download_server_file", api_native<lua_network_fetch_objects>, exactly(2), "Usage: download_server_file(itemid, mode)"},
+    {"download_server_info", api_native<lua_network_fetch_objects_info>, exactly(1), "Usage: download_server_info(string request)"},
+    {"download_market_info", api_native<lua_network_fetch_market_info>, exactly(1), "Usage: download_market_info(string request)"},
     {"fetch_ranking_toplist", fetch_ranking_toplist},
     {"fetch_ranking_trends", fetch_ranking_trends},
     {"get_player_userinfo", get_player_userinfo},
-    {"get_latest_version", get_latest_version},
-    {"battlepass_claim_reward", battlepass_claim_reward},
+    {"get_latest_version", api_run<lua_network_fetch_version>},
+    {"battlepass_claim_reward", api_run<lua_network_battlepass_reward>},
     {"claim_reward", claim_reward},
-    {"claim_quest", claim_quest},
-    {"claim_quest_global", claim_quest_global},
+    {"claim_quest", claim_quest, at_least(1), "Usage: claim_quest(integer id)"},
+    {"claim_quest_global", claim_quest_global, at_least(1), "Usage: claim_quest_global(integer id)"},
     {"award_achievement", award_achievement},
     {"get_notifications", get_notifications},
     {"get_notifications_count", get_notifications_count},
-    {"get_notifications_pmtext", get_notifications_pmtext},
-    {"delete_notification", delete_notification},
+    {"get_notifications_pmtext", get_notifications_pmtext, at_least(1), "Usage: get_notifications_pmtext(int pmid)"},
+    {"delete_notification", delete_notification, at_least(1), "Usage: delete_notification(int pmid)"},
     {"check_steam_color", check_steam_color},
-    {"check_steam_global_achievements", check_steam_global_achievements},
+    {"check_steam_global_achievements", api_run<lua_network_check_steam_global_achievements>},
     {"get_master", get_master},
-    {"get_files", get_files},
-    {"get_folders", get_folders},
-    {"is_folder", is_folder},
+    {"get_files", get_files, exactly(2), "Usage: files = get_files(directory, suffix)"},
+    {"get_folders", get_folders, exactly(1), "Usage: files = get_folders(directory)"},
+    {"is_folder", is_folder, at_least(1), "Usage: is_folder(string path)"},
     {nullptr, nullptr},
 };
-
-} // namespace
-
-void register_lua_api_online(lua_State *L)
-{
-    for (const luaL_Reg *r = online_functions; r->name; r++)
-        lua_register(L, r->name, r->func);
-}
+// clang-format on

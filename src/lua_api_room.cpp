@@ -20,7 +20,6 @@
 #include "kv_displays_gui.h"
 #include "kv_game_camera.h"
 #include "kv_spectator.h"
-#include "lua_api.h"
 #include "lua_util.h"
 #include "lua_wrapper.h"
 #include "options.h"
@@ -64,21 +63,17 @@ static int get_bouts(lua_State *L)
 
 static int get_bout_info(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: get_bout_info(integer bout_index)");
     const int row = luaL_checkinteger(L, 1);
     if (row < 0 || row >= get_gamestate()->num_bouts || row >= NUM_BOUTS)
         print_debug(L, "player index out of range");
     const bout_t *b = get_bout(row);
     lua_createtable(L, 0, 16);
-    lua_pushstring(L, b->name);
-    lua_setfield(L, -2, "nick");
+    set_str_field(L, "nick", b->name);
     set_int_field(L, "games_played", b->rank.qi);
     set_int_field(L, "rank", b->rank.rank);
     set_int_field(L, "streak", b->rank.streak);
     const player_t *p = get_player(row == 1 ? 1 : 0);
-    lua_pushstring(L, p->custom.belt_name);
-    lua_setfield(L, -2, "custombeltname");
+    set_str_field(L, "custombeltname", p->custom.belt_name);
     set_rights(L, b->rank.achievements);
     set_int_field(L, "muted", b->rank.flags & 0x200);
     set_int_field(L, "afk", b->rank.flags & 2);
@@ -111,8 +106,6 @@ static int get_spectators(lua_State *L)
 
 static int get_spectator_info(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: get_spectator_info(integer spec_index)");
     const int slot = luaL_checkinteger(L, 1);
     if (slot < 0 || slot >= NUM_SPECTATORS)
         print_debug(L, "player index out of range");
@@ -124,8 +117,7 @@ static int get_spectator_info(lua_State *L)
     char nick[33];
     n_strncpyz(nick, s->names[slot], sizeof nick);
     lua_createtable(L, 0, 14);
-    lua_pushstring(L, nick);
-    lua_setfield(L, -2, "nick");
+    set_str_field(L, "nick", nick);
     set_rights(L, r.achievements);
     set_int_field(L, "muted", r.flags & 0x200);
     set_int_field(L, "games_played", r.qi);
@@ -175,14 +167,11 @@ static int get_customs(lua_State *L)
 
 static int get_player_info(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: get_player_info(integer player_index)");
     player_t *p = fighter(L, luaL_checkinteger(L, 1), "player index out of range");
     char name[sizeof p->name + 1];
     n_strncpyz(name, p->name, sizeof name);
     lua_createtable(L, 0, 4);
-    lua_pushstring(L, name);
-    lua_setfield(L, -2, "name");
+    set_str_field(L, "name", name);
     set_num_field(L, "injury", p->injury);
     set_num_field(L, "score", p->score);
     set_int_field(L, "num_textures", p->num_textures);
@@ -191,8 +180,6 @@ static int get_player_info(lua_State *L)
 
 static int get_rpg_info(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: get_rpg_info(integer player)");
     const rpg_t &r = fighter(L, luaL_checkinteger(L, 1), "player index out of range")->rpg;
     lua_createtable(L, 0, 6);
     set_int_field(L, "speed", r.speed);
@@ -206,8 +193,6 @@ static int get_rpg_info(lua_State *L)
 
 static int get_bet_info(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: get_bet_info(integer player)");
     const int pi = luaL_checkinteger(L, 1);
     if (pi != 0 && pi != 1)
         print_debug(L, "player index out of range");
@@ -240,8 +225,6 @@ static void push_ghost_geom(lua_State *L, const ghost_geom_t &g)
 
 static int get_ghost_cache_api(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: get_ghost_cache(int_frame)");
     const int frame = luaL_checkinteger(L, 1);
     // The cache holds NUM_GHOST_CACHE frames; get_ghost_cache would clamp.
     if (frame < 0 || frame >= NUM_GHOST_CACHE)
@@ -279,8 +262,6 @@ static int get_ghost_cache_api(lua_State *L)
 
 static int get_maximum_window_size(lua_State *L)
 {
-    if (lua_gettop(L) > 0)
-        print_debug(L, "Usage: x, y = get_maximum_window_size()");
     int w = options[OPT_WIDTH].value;
     int h = options[OPT_HEIGHT].value;
     getMaxSupportedSize(w, h);
@@ -291,8 +272,6 @@ static int get_maximum_window_size(lua_State *L)
 
 static int get_gamerule(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: value = get_gamerule(string gamerule_name)");
     const char *name = luaL_checkstring(L, 1);
     const int form = get_gamestate()->game_type;
     const game_rules_t *rules = form != 0 ? get_gamerules() : get_cfg_game_rules();
@@ -303,8 +282,6 @@ static int get_gamerule(lua_State *L)
 
 static int set_gamerule(lua_State *L)
 {
-    if (lua_gettop(L) < 2)
-        print_debug(L, "Usage: set_gamerule(string gamerule_name, string value)");
     const char *name = luaL_checkstring(L, 1);
     const char *value = luaL_checkstring(L, 2);
     char text[512];
@@ -315,8 +292,6 @@ static int set_gamerule(lua_State *L)
 
 static int get_option(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: value = get_option(string option_name)");
     const char *name = luaL_checkstring(L, 1);
     for (int i = 0; i < NUM_OPTIONS; i++)
         if (options[i].name && strcmp(options[i].name, name) == 0) {
@@ -328,8 +303,6 @@ static int get_option(lua_State *L)
 
 static int set_option(lua_State *L)
 {
-    if (lua_gettop(L) < 2)
-        print_debug(L, "Usage: set_option(string option_name, integer value)");
     const char *name = luaL_checkstring(L, 1);
     set_kv_option(name, luaL_checkinteger(L, 2));
     return 0;
@@ -337,8 +310,6 @@ static int set_option(lua_State *L)
 
 static int load_player(lua_State *L)
 {
-    if (lua_gettop(L) < 2)
-        print_debug(L, "Usage: load_player(integer player, string nick)");
     const int slot = luaL_checkinteger(L, 1);
     const char *nick = luaL_checkstring(L, 2);
     // The players table has MAX_PLAYERS rows.
@@ -369,8 +340,6 @@ static int get_language(lua_State *L)
 
 static int set_language(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: set_language(string language_name[, int deferred])");
     if (options[OPT_LANGUAGE].value == 0)
         options[OPT_LANGUAGE].value = 1;
     const char *name = luaL_checkstring(L, 1);
@@ -414,32 +383,18 @@ static void read_point(lua_State *L, float *p)
         p[k] = (float)lua_tonumber(L, k + 1);
 }
 
-static int set_camera_pos(lua_State *L)
+// The camera's eye or target from arguments 1 to 3.
+template <void (*set)(const float *)> static int set_camera_point(lua_State *L)
 {
-    if (lua_gettop(L) < 3)
-        print_debug(L, "Usage: set_camera_pos(number pos_x, number pos_y, number pos_z)");
     float p[3];
     read_point(L, p);
-    dsSetLookFrom(p);
-    return 0;
-}
-
-static int set_camera_lookat(lua_State *L)
-{
-    if (lua_gettop(L) < 3)
-        print_debug(L, "Usage: set_camera_lookat(number pos_x, number pos_y, number pos_z)");
-    float p[3];
-    read_point(L, p);
-    dsSetLookAt(p);
+    set(p);
     return 0;
 }
 
 static int set_camera_range(lua_State *L)
 {
     const int n = lua_gettop(L);
-    if (n < 2)
-        print_debug(L, "Usage: set_camera_range(number min, number max, number "
-                       "optional_additional_speed)");
     const float min = (float)luaL_checknumber(L, 1);
     const float max = (float)luaL_checknumber(L, 2);
     const float speed = n == 3 ? (float)luaL_checknumber(L, 3) : 0.0f;
@@ -452,8 +407,6 @@ static int set_camera_range(lua_State *L)
 
 static int set_camera_angle(lua_State *L)
 {
-    if (lua_gettop(L) != 1)
-        print_debug(L, "Usage: set_camera_angle(number angle)");
     float angle = (float)luaL_checknumber(L, 1);
     if (angle < 0)
         angle = 360;
@@ -465,8 +418,6 @@ static int set_camera_angle(lua_State *L)
 
 static int set_camera_mode(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: set_camera_mode(integer mode)");
     const int mode = (int)lua_tonumber(L, 1);
     const int m = mode >= 0 && mode <= 4 ? mode : 0;
     if (m != 0) {
@@ -503,80 +454,49 @@ static int get_camera_keyframes(lua_State *L)
 
 static int disable_player_select(lua_State *L)
 {
-    if (lua_gettop(L) != 1)
-        print_debug(L, "Usage: disable_player_select(integer player_index)");
     disable_player_pick = (int)lua_tonumber(L, 1);
-    return 0;
-}
-
-static int enable_camera_movement(lua_State *)
-{
-    disable_camera_input = 0;
-    return 0;
-}
-
-static int disable_camera_movement(lua_State *)
-{
-    disable_camera_input = 1;
-    return 0;
-}
-
-static int enable_mouse_camera_movement(lua_State *)
-{
-    disable_mouse_camera_input = 0;
-    return 0;
-}
-
-static int disable_mouse_camera_movement(lua_State *)
-{
-    disable_mouse_camera_input = 1;
     return 0;
 }
 
 static int set_gameover_timelimit(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: set_gameover_timelimit(number gameover_timelimit)");
     get_worldstate()->gameover_timelimit = (int)lua_tonumber(L, 1);
     return 0;
 }
 
-static const luaL_Reg room_functions[] = {
+// clang-format off
+const ApiRow api_room_functions[] = {
     {"get_bouts", get_bouts},
-    {"get_bout_info", get_bout_info},
+    {"get_bout_info", get_bout_info, at_least(1), "Usage: get_bout_info(integer bout_index)"},
     {"get_spectators", get_spectators},
-    {"get_spectator_info", get_spectator_info},
+    {"get_spectator_info", get_spectator_info, at_least(1), "Usage: get_spectator_info(integer spec_index)"},
     {"get_customs", get_customs},
-    {"get_player_info", get_player_info},
-    {"get_rpg_info", get_rpg_info},
-    {"get_bet_info", get_bet_info},
-    {"get_ghost_cache", get_ghost_cache_api},
-    {"get_maximum_window_size", get_maximum_window_size},
-    {"get_gamerule", get_gamerule},
-    {"set_gamerule", set_gamerule},
-    {"get_option", get_option},
-    {"set_option", set_option},
-    {"load_player", load_player},
+    {"get_player_info", get_player_info, at_least(1), "Usage: get_player_info(integer player_index)"},
+    {"get_rpg_info", get_rpg_info, at_least(1), "Usage: get_rpg_info(integer player)"},
+    {"get_bet_info", get_bet_info, at_least(1), "Usage: get_bet_info(integer player)"},
+    {"get_ghost_cache", get_ghost_cache_api, at_least(1), "Usage: get_ghost_cache(int_frame)"},
+    {"get_maximum_window_size", get_maximum_window_size, exactly(0), "Usage: x, y = get_maximum_window_size()"},
+    {"get_gamerule", get_gamerule, at_least(1), "Usage: value = get_gamerule(string gamerule_name)"},
+    {"set_gamerule", set_gamerule, at_least(2), "Usage: set_gamerule(string gamerule_name, string value)"},
+    {"get_option", get_option, at_least(1), "Usage: value = get_option(string option_name)"},
+    {"set_option", set_option, at_least(2), "Usage: set_option(string option_name, integer value)"},
+    {"load_player", load_player, at_least(2), "Usage: load_player(integer player, string nick)"},
     {"get_matchmaker", get_matchmaker},
     {"get_language", get_language},
-    {"set_language", set_language},
+    {"set_language", set_language, at_least(1), "Usage: set_language(string language_name[, int deferred])"},
     {"get_camera_info", get_camera_info},
-    {"set_camera_pos", set_camera_pos},
-    {"set_camera_lookat", set_camera_lookat},
-    {"set_camera_range", set_camera_range},
-    {"set_camera_angle", set_camera_angle},
-    {"set_camera_mode", set_camera_mode},
+    {"set_camera_pos", set_camera_point<dsSetLookFrom>, at_least(3), "Usage: set_camera_pos(number pos_x, number pos_y, number pos_z)"},
+    {"set_camera_lookat", set_camera_point<dsSetLookAt>, at_least(3), "Usage: set_camera_lookat(number pos_x, number pos_y, number pos_z)"},
+    {"set_camera_range", set_camera_range, at_least(2), "Usage: set_camera_range(number min, number max, number optional_additional_speed)"},
+    {"set_camera_angle", set_camera_angle, exactly(1), "Usage: set_camera_angle(number angle)"},
+    {"set_camera_mode", set_camera_mode, at_least(1), "Usage: set_camera_mode(integer mode)"},
     {"get_camera_keyframes", get_camera_keyframes},
-    {"disable_player_select", disable_player_select},
-    {"enable_camera_movement", enable_camera_movement},
-    {"disable_camera_movement", disable_camera_movement},
-    {"enable_mouse_camera_movement", enable_mouse_camera_movement},
-    {"disable_mouse_camera_movement", disable_mouse_camera_movement},
-    {"set_gameover_timelimit", set_gameover_timelimit},
+    {"disable_player_select", disable_player_select, exactly(1), "Usage: disable_player_select(integer player_index)"},
+    {"enable_camera_movement", api_store<&disable_camera_input, 0>},
+    {"disable_camera_movement", api_store<&disable_camera_input, 1>},
+    {"enable_mouse_camera_movement", api_store<&disable_mouse_camera_input, 0>},
+    {"disable_mouse_camera_movement", api_store<&disable_mouse_camera_input, 1>},
+    {"set_gameover_timelimit", set_gameover_timelimit, at_least(1), "Usage: set_gameover_timelimit(number gameover_timelimit)"},
     {nullptr, nullptr},
 };
-
-void register_lua_api_room(lua_State *L)
-{
-    register_api_rows(L, room_functions);
-}
+// clang-format on

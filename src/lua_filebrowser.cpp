@@ -66,7 +66,9 @@ static int open_file_browser(lua_State *L)
     return 1;
 }
 
-const luaL_Reg api_filebrowser_functions[] = {
+// clang-format off
+const ApiRow api_filebrowser_functions[] = {
     {"open_file_browser", open_file_browser},
     {nullptr, nullptr},
 };
+// clang-format on

@@ -27,7 +27,6 @@
 #include "kv_game_camera.h"
 #include "kv_network.h"
 #include "kv_usagestats.h"
-#include "lua_api.h"
 #include "lua_wrapper.h"
 #include "network.h"
 #include "options.h"
@@ -51,23 +50,18 @@ static void query_error(lua_State *L, const char *text)
     print_debug(L, text);
 }
 
+// An index below count, or message.
+static inline void check_index(lua_State *L, int index, int count, const char *message)
+{
+    if (index < 0 || index >= count)
+        query_error(L, message);
+}
+
 player_t *fighter(lua_State *L, int index, const char *message)
 {
     if (index < 0 || index >= get_worldstate()->num_players || index >= MAX_FIGHTERS)
         query_error(L, message);
     return get_player(index);
-}
-
-void set_int_field(lua_State *L, const char *key, long value)
-{
-    lua_pushinteger(L, value);
-    lua_setfield(L, -2, key);
-}
-
-void set_num_field(lua_State *L, const char *key, double value)
-{
-    lua_pushnumber(L, value);
-    lua_setfield(L, -2, key);
 }
 
 void push_vector(lua_State *L, const float *v)
@@ -125,8 +119,6 @@ static int get_world_state(lua_State *L)
 
 static int get_game_rules(lua_State *L)
 {
-    if (lua_gettop(L) > 0)
-        query_error(L, "Usage: rules = get_game_rules()\n");
     const int form = get_gamestate()->game_type;
     lua_newtable(L);
     for (int i = 0; settings[i].name; i++) {
@@ -147,14 +139,11 @@ static int get_body_info(lua_State *L)
     const int pi = luaL_checkinteger(L, 1);
     const int bi = luaL_checkinteger(L, 2);
     player_t *p = fighter(L, pi, "Player index out of range");
-    if (bi < 0 || bi >= NUM_BODIES)
-        query_error(L, "Body index out of range");
+    check_index(L, bi, NUM_BODIES, "Body index out of range");
     lua_createtable(L, 0, 5);
-    lua_pushstring(L, get_body_name(bi));
-    lua_setfield(L, -2, "name");
+    set_str_field(L, "name", get_body_name(bi));
     body_t *table = get_kv_world()->body_tables[pi];
-    lua_pushstring(L, table && table[bi].name ? table[bi].name : bodies[bi].name);
-    lua_setfield(L, -2, "mod_name");
+    set_str_field(L, "mod_name", table && table[bi].name ? table[bi].name : bodies[bi].name);
     float pos[3] = {0, 0, 0};
     float rot[16] = {0};
     float sides[3] = {0, 0, 0};
@@ -208,30 +197,22 @@ static int get_body_info(lua_State *L)
 
 static int get_joint_info(lua_State *L)
 {
-    if (lua_gettop(L) < 2)
-        query_error(L, "Usage: get_joint_info(integer player_index, integer joint_index)\n");
     const int pi = luaL_checkinteger(L, 1);
     const int ji = luaL_checkinteger(L, 2);
     fighter(L, pi, "Player index out of range");
-    if (ji < 0 || ji >= NUM_JOINTS)
-        query_error(L, "Joint index out of range");
+    check_index(L, ji, NUM_JOINTS, "Joint index out of range");
     const int state = get_motor_state(pi, ji);
     lua_createtable(L, 0, 4);
     set_int_field(L, "state", state);
-    lua_pushstring(L, get_state_screen_name(state, ji));
-    lua_setfield(L, -2, "screen_state");
-    lua_pushstring(L, get_joint_screen_name(ji));
-    lua_setfield(L, -2, "name");
+    set_str_field(L, "screen_state", get_state_screen_name(state, ji));
+    set_str_field(L, "name", get_joint_screen_name(ji));
     joint_t *table = get_kv_world()->joint_tables[pi];
-    lua_pushstring(L, table && table[ji].name ? table[ji].name : joints[ji].name);
-    lua_setfield(L, -2, "mod_name");
+    set_str_field(L, "mod_name", table && table[ji].name ? table[ji].name : joints[ji].name);
     return 1;
 }
 
 static int get_grip_info(lua_State *L)
 {
-    if (lua_gettop(L) < 2)
-        query_error(L, "Usage: get_grip_info(integer player_index, integer hand_id)\n");
     const int pi = luaL_checkinteger(L, 1);
     const int hand = luaL_checkinteger(L, 2);
     fighter(L, pi, "player index out of range");
@@ -262,15 +243,11 @@ static player_cache_frame *cache_frame_checked(lua_State *L, int frame)
 
 static int get_body_on_frame_info(lua_State *L)
 {
-    if (lua_gettop(L) < 3)
-        query_error(L, "Usage: get_body_on_frame_info(integer player_index, integer body_index, "
-                       "integer frame_index)\n");
     const int pi = luaL_checkinteger(L, 1);
     const int bi = luaL_checkinteger(L, 2);
     const int frame = luaL_checkinteger(L, 3);
     fighter(L, pi, "Player index out of range");
-    if (bi < 0 || bi >= NUM_BODIES)
-        query_error(L, "Body index out of range");
+    check_index(L, bi, NUM_BODIES, "Body index out of range");
     player_cache_frame *f = cache_frame_checked(L, frame);
     lua_createtable(L, 0, 1);
     set_num_field(L, "damage", f->limb_injury[pi][bi]);
@@ -284,15 +261,11 @@ static float length3(const double *v)
 
 static int get_joint_on_frame_info(lua_State *L)
 {
-    if (lua_gettop(L) < 3)
-        query_error(L, "Usage: get_joint_on_frame_info(integer player_index, integer joint_index, "
-                       "integer frame_index)\n");
     const int pi = luaL_checkinteger(L, 1);
     const int ji = luaL_checkinteger(L, 2);
     const int frame = luaL_checkinteger(L, 3);
     player_t *p = fighter(L, pi, "Player index out of range");
-    if (ji < 0 || ji >= NUM_JOINTS)
-        query_error(L, "Joint index out of range");
+    check_index(L, ji, NUM_JOINTS, "Joint index out of range");
     player_cache_frame *f = cache_frame_checked(L, frame);
     const cache_joint_stat_t &s = f->joint_stat[pi][ji];
     float speed = 0, torque = 0, dm_damage = 0, dm_health = 0, fract_health = 0;
@@ -317,8 +290,6 @@ static int get_joint_on_frame_info(lua_State *L)
 
 static int get_turn_frame(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        query_error(L, "Usage: get_turn_frame(integer turn_index)\n");
     const int turn = luaL_checkinteger(L, 1);
     if (turn < 0)
         query_error(L, "Turn index out of range");
@@ -328,16 +299,12 @@ static int get_turn_frame(lua_State *L)
 
 static int indicate_joint(lua_State *L)
 {
-    if (lua_gettop(L) < 2)
-        query_error(L, "Usage: indicate_joint(integer player_index, integer joint_index, integer "
-                       "indicate)\n");
     const int pi = luaL_checkinteger(L, 1);
     const int ji = luaL_checkinteger(L, 2);
     const int indicate = luaL_checkinteger(L, 3);
     fighter(L, pi, "player index out of range");
     // The player record holds 20 joint colours.
-    if (ji < 0 || ji >= NUM_JOINTS)
-        query_error(L, "joint index out of range");
+    check_index(L, ji, NUM_JOINTS, "joint index out of range");
     joint_t *table = get_kv_world()->joint_tables[pi];
     if (table)
         get_color(indicate ? 11 : 23, table[ji].color);
@@ -346,8 +313,6 @@ static int indicate_joint(lua_State *L)
 
 static int get_grip_lock(lua_State *L)
 {
-    if (lua_gettop(L) < 2)
-        print_debug(L, "Usage: get_grip_lock(integer player_index, integer hand_id)");
     const int pi = luaL_checkinteger(L, 1);
     const int hand = luaL_checkinteger(L, 2);
     if (pi < 0 || pi >= get_worldstate()->num_players || pi >= MAX_FIGHTERS)
@@ -382,8 +347,6 @@ static int get_grip_lock(lua_State *L)
 
 static int lua_kvdata(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: kvdata(string path)");
     lua_pushstring(L, kvdata(luaL_checkstring(L, 1), 0));
     return 1;
 }
@@ -399,8 +362,6 @@ static player_t *score_record(lua_State *L, int index)
 
 static int set_score(lua_State *L)
 {
-    if (lua_gettop(L) < 2)
-        print_debug(L, "Usage: set_score(integer player_index, number score)");
     const int index = luaL_checkinteger(L, 1);
     const int score = luaL_checkinteger(L, 2);
     player_t *p = score_record(L, index);
@@ -411,17 +372,13 @@ static int set_score(lua_State *L)
 
 static int get_score(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: get_score(integer player_index)");
     player_t *p = score_record(L, luaL_checkinteger(L, 1));
     lua_pushinteger(L, (lua_Integer)p->injury);
     return 1;
 }
 
-static int checked_player(lua_State *L, const char *usage)
+static int checked_player(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, usage);
     const int p = luaL_checkinteger(L, 1);
     if (p < 0 || p >= get_worldstate()->num_players || p >= MAX_FIGHTERS)
         print_debug(L, "player index out of range");
@@ -430,7 +387,7 @@ static int checked_player(lua_State *L, const char *usage)
 
 static int set_dq(lua_State *L)
 {
-    const int pi = checked_player(L, "Usage: set_dq(integer player_index)");
+    const int pi = checked_player(L);
     worldstate_t *ws = get_worldstate();
     player_t *p = get_player(pi);
     set_player_ground_impact(ws, pi, p);
@@ -458,7 +415,7 @@ static int set_dq(lua_State *L)
 
 static int set_player_relax(lua_State *L)
 {
-    relax_player(checked_player(L, "Usage: set_player_relax(integer player_index)"));
+    relax_player(checked_player(L));
     return 0;
 }
 
@@ -470,8 +427,6 @@ static int get_beginner(lua_State *L)
 
 static int run_tutorial(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: run_tutorial(integer index)");
     switch ((int)lua_tointeger(L, 1)) {
     case 1:
         disp_tut_1_open();
@@ -499,8 +454,6 @@ static void approach(float *value, float target, float factor)
 
 static int reset_camera(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: reset_camera(number factor)");
     float factor = (float)lua_tonumber(L, 1);
     camera_mode = 0;
     dsSetFov(50);
@@ -515,8 +468,6 @@ static int reset_camera(lua_State *L)
 
 static int start_rorazuzu_camera(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: start_rorazuzu_camera(number angle)");
     camera_mode = 6;
     dsSetupCameraTS((float)lua_tonumber(L, 1));
     return 0;
@@ -524,8 +475,6 @@ static int start_rorazuzu_camera(lua_State *L)
 
 static int run_frames(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: run_frames(integer frames)");
     const int frames = luaL_checkinteger(L, 1);
     if (frames < 0)
         print_debug(L, "frames out of range");
@@ -537,8 +486,6 @@ static int run_frames(lua_State *L)
 static int echo(lua_State *L)
 {
     const int n = lua_gettop(L);
-    if (n < 1)
-        print_debug(L, "Usage: echo(string message[, int tab])");
     const char *text = lua_tostring(L, 1);
     if (!text)
         return 0;
@@ -700,24 +647,6 @@ static int run_cmd(lua_State *L)
     return 0;
 }
 
-static int start_new_game(lua_State *)
-{
-    new_client_game();
-    return 0;
-}
-
-static int freeze_game(lua_State *)
-{
-    pause_game();
-    return 0;
-}
-
-static int unfreeze_game(lua_State *)
-{
-    un_pause_game();
-    return 0;
-}
-
 static int is_game_frozen(lua_State *L)
 {
     lua_pushinteger(L, game_is_on() ? 0 : 1);
@@ -733,12 +662,6 @@ static int step_game_api(lua_State *)
 static int step_to_end(lua_State *)
 {
     hit_button_pause(0);
-    return 0;
-}
-
-static int edit_game(lua_State *)
-{
-    hit_button_edit();
     return 0;
 }
 
@@ -769,8 +692,6 @@ static int rewind_replay_to_frame(lua_State *L)
 
 static int set_ghost(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: set_ghost(number ghost_mode[0|1|2])");
     switch ((int)lua_tointeger(L, 1)) {
     case 2:
         selected_ghost_mode = 2;
@@ -804,8 +725,6 @@ static int set_default_rules(lua_State *)
 
 static int open_menu(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: open_menu(int menu)");
     static const int display_of[20] = {-1, 0,  1,  12, 15, 14, 2, 3,  7,  4,
                                        6,  -1, 10, -1, 11, 39, 8, 35, 28, -1};
     const int n = luaL_checkinteger(L, 1);
@@ -832,9 +751,6 @@ static int close_menu_api(lua_State *)
 
 static int open_dialog_box(lua_State *L)
 {
-    if (lua_gettop(L) < 2)
-        print_debug(L, "Usage: open_dialog_box( integer action, string message[, string data, "
-                       "bool useLuaNetwork])");
     const int action = luaL_checkinteger(L, 1);
     const char *message = luaL_checkstring(L, 2);
     const char *data = lua_gettop(L) >= 3 ? luaL_checkstring(L, 3) : "";
@@ -855,8 +771,6 @@ static int usage_event(lua_State *L)
 
 static int get_window_size(lua_State *L)
 {
-    if (lua_gettop(L) > 0)
-        print_debug(L, "Usage: x, y, x_raw, y_raw = get_window_size()");
     const int w = options[OPT_WIDTH].value;
     const int h = options[OPT_HEIGHT].value;
     if (graphics_dpi > 0) {
@@ -873,75 +787,100 @@ static int get_window_size(lua_State *L)
 
 // ---- The table
 
-const luaL_Reg api_world_functions[] = {
+// clang-format off
+const ApiRow api_world_functions[] = {
     {"get_world_state", get_world_state},
-    {"get_game_rules", get_game_rules},
+    {"get_game_rules", get_game_rules, exactly(0), "Usage: rules = get_game_rules()\n"},
     {"get_body_info", get_body_info},
-    {"get_joint_info", get_joint_info},
-    {"get_grip_info", get_grip_info},
-    {"get_body_on_frame_info", get_body_on_frame_info},
-    {"get_joint_on_frame_info", get_joint_on_frame_info},
-    {"get_turn_frame", get_turn_frame},
-    {"indicate_joint", indicate_joint},
-    {"get_grip_lock", get_grip_lock},
-    {"get_window_size", get_window_size},
+    {"get_joint_info", get_joint_info, at_least(2), "Usage: get_joint_info(integer player_index, integer joint_index)\n"},
+    {"get_grip_info", get_grip_info, at_least(2), "Usage: get_grip_info(integer player_index, integer hand_id)\n"},
+    {"get_body_on_frame_info", get_body_on_frame_info, at_least(3), "Usage: get_body_on_frame_info(integer player_index, integer body_index, integer frame_index)\n"},
+    {"get_joint_on_frame_info", get_joint_on_frame_info, at_least(3), "Usage: get_joint_on_frame_info(integer player_index, integer joint_index, integer frame_index)\n"},
+    {"get_turn_frame", get_turn_frame, at_least(1), "Usage: get_turn_frame(integer turn_index)\n"},
+    {"indicate_joint", indicate_joint, at_least(2), "Usage: indicate_joint(integer player_index, integer joint_index, integer indicate)\n"},
+    {"get_grip_lock", get_grip_lock, at_least(2), "Usage: get_grip_lock(integer player_index, integer hand_id)"},
+    {"get_window_size", get_window_size, exactly(0), "Usage: x, y, x_raw, y_raw = get_window_size()"},
     {nullptr, nullptr},
 };
+// clang-format on
 
-const luaL_Reg api_game_functions[] = {
-    {"kvdata", lua_kvdata},
-    {"set_score", set_score},
-    {"get_score", get_score},
-    {"set_dq", set_dq},
-    {"set_player_relax", set_player_relax},
+// clang-format off
+const ApiRow api_game_functions[] = {
+    {"kvdata", lua_kvdata, at_least(1), "Usage: kvdata(string path)"},
+    {"set_score", set_score, at_least(2), "Usage: set_score(integer player_index, number score)"},
+    {"get_score", get_score, at_least(1), "Usage: get_score(integer player_index)"},
+    {"set_dq", set_dq, at_least(1), "Usage: set_dq(integer player_index)"},
+    {"set_player_relax", set_player_relax, at_least(1), "Usage: set_player_relax(integer player_index)"},
     {"get_beginner", get_beginner},
-    {"run_tutorial", run_tutorial},
-    {"reset_camera", reset_camera},
-    {"start_rorazuzu_camera", start_rorazuzu_camera},
-    {"run_frames", run_frames},
-    {"echo", echo},
+    {"run_tutorial", run_tutorial, at_least(1), "Usage: run_tutorial(integer index)"},
+    {"reset_camera", reset_camera, at_least(1), "Usage: reset_camera(number factor)"},
+    {"start_rorazuzu_camera", start_rorazuzu_camera, at_least(1), "Usage: start_rorazuzu_camera(number angle)"},
+    {"run_frames", run_frames, at_least(1), "Usage: run_frames(integer frames)"},
+    {"echo", echo, at_least(1), "Usage: echo(string message[, int tab])"},
     {"run_cmd", run_cmd},
-    {"start_new_game", start_new_game},
-    {"freeze_game", freeze_game},
-    {"unfreeze_game", unfreeze_game},
+    {"start_new_game", api_run<new_client_game>},
+    {"freeze_game", api_run<pause_game>},
+    {"unfreeze_game", api_run<un_pause_game>},
     {"is_game_frozen", is_game_frozen},
     {"step_game", step_game_api},
     {"step_to_end", step_to_end},
-    {"edit_game", edit_game},
+    {"edit_game", api_run<hit_button_edit>},
     {"rewind_replay", rewind_replay},
     {"rewind_replay_to_frame", rewind_replay_to_frame},
-    {"set_ghost", set_ghost},
+    {"set_ghost", set_ghost, at_least(1), "Usage: set_ghost(number ghost_mode[0|1|2])"},
     {"get_ghost", get_ghost},
     {"set_default_rules", set_default_rules},
-    {"open_menu", open_menu},
+    {"open_menu", open_menu, at_least(1), "Usage: open_menu(int menu)"},
     {"close_menu", close_menu_api},
-    {"open_dialog_box", open_dialog_box},
+    {"open_dialog_box", open_dialog_box, at_least(2), "Usage: open_dialog_box( integer action, string message[, string data, bool useLuaNetwork])"},
     {"usage_event", usage_event},
     {nullptr, nullptr},
 };
+// clang-format on
 
 void register_api_functions(lua_State *L)
 {
     register_host_functions(L);
     // The families in their order; each row one global.
-    const luaL_Reg *const families[] = {api_world_functions, api_game_functions, api_draw_functions,
-                                        api_filebrowser_functions};
-    for (const luaL_Reg *rows : families)
+    const ApiRow *const families[] = {
+        api_world_functions, api_game_functions,  api_draw_functions,   api_filebrowser_functions,
+        api_room_functions,  api_file_functions,  api_body_functions,   api_env_functions,
+        api_look_functions,  api_input_functions, api_online_functions, api_config_functions};
+    for (const ApiRow *rows : families)
         register_api_rows(L, rows);
-    register_lua_api_room(L);
-    register_lua_api_files(L);
-    register_lua_api_bodies(L);
-    register_lua_api_env(L);
-    register_lua_api_look(L);
-    register_lua_api_input(L);
-    register_lua_api_online(L);
-    register_lua_api_config(L);
+    register_draw_calls(L);
 }
 
-void register_api_rows(lua_State *L, const luaL_Reg *rows)
+// The function of a row with a usage line: the row is its upvalue.
+static int checked_call(lua_State *L)
 {
-    for (const luaL_Reg *r = rows; r->name; r++)
-        lua_register(L, r->name, r->func);
+    const ApiRow *row = (const ApiRow *)lua_touserdata(L, lua_upvalueindex(1));
+    api_check(L, row->counts, row->usage);
+    return row->func(L);
+}
+
+void api_check(lua_State *L, ArgCounts counts, const char *usage)
+{
+    const int n = lua_gettop(L);
+    if (!((counts >> (n < 31 ? n : 31)) & 1u))
+        print_debug(L, usage);
+}
+
+void register_api_closure(lua_State *L, const char *name, lua_CFunction fn, const void *row)
+{
+    lua_pushlightuserdata(L, const_cast<void *>(row));
+    lua_pushcclosure(L, fn, 1);
+    lua_setglobal(L, name);
+}
+
+void register_api_rows(lua_State *L, const ApiRow *rows)
+{
+    for (const ApiRow *r = rows; r->name; r++) {
+        if (r->usage)
+            register_api_closure(L, r->name, checked_call, r);
+        else
+            lua_register(L, r->name, r->func);
+    }
 }
 
 // ---- Global tables

@@ -79,15 +79,80 @@ static int font_arg(lua_State *L, int idx)
     return KV_FONTS ? KV_FONTS->slot[SMALL] : SMALL;
 }
 
+// ---- The argument reader of the drawing calls
+
+// A drawing call's arguments, read by its row's kinds: one letter an
+// argument from the first on. 'p' a number in script pixels (scaled
+// while "highdpi" is on), 'n' a number, 'i' an integer, 't' a text
+// (decoded), 's' a string as it is, 'f' an optional font id (the small
+// font when the call has none). The numbers are kept as the call reads
+// them, floats and integers, which a double holds exactly.
+struct DrawArgs {
+    double v[12];
+    unsigned short *text;
+    const char *string;
+    int font;
+    float f(int k) const { return (float)v[k]; }
+    int i(int k) const { return (int)v[k]; }
+    // The point of arguments k + 1 to k + 3.
+    void point(int k, float *p) const
+    {
+        for (int j = 0; j < 3; j++)
+            p[j] = f(k + j);
+    }
+};
+
+struct DrawCall {
+    const char *name;
+    ArgCounts counts;
+    const char *usage;
+    const char *kinds;
+    void (*draw)(const DrawArgs &a);
+};
+
+static void read_draw_args(lua_State *L, const char *kinds, DrawArgs *a)
+{
+    for (int k = 0; kinds[k]; k++) {
+        const int idx = k + 1;
+        switch (kinds[k]) {
+        case 'p':
+            a->v[k] = dpi_number(L, idx);
+            break;
+        case 'n':
+            a->v[k] = (float)luaL_checknumber(L, idx);
+            break;
+        case 'i':
+            a->v[k] = (int)luaL_checkinteger(L, idx);
+            break;
+        case 't':
+            a->text = text_arg(L, idx);
+            break;
+        case 's':
+            a->string = luaL_checkstring(L, idx);
+            break;
+        default:
+            a->font = font_arg(L, idx);
+            break;
+        }
+    }
+}
+
+// The function of every drawing call: its row is the upvalue.
+static int draw_call(lua_State *L)
+{
+    const DrawCall *c = (const DrawCall *)lua_touserdata(L, lua_upvalueindex(1));
+    api_check(L, c->counts, c->usage);
+    DrawArgs a;
+    read_draw_args(L, c->kinds, &a);
+    c->draw(a);
+    return 0;
+}
+
 // ---- 2D
 
 static int draw_quad(lua_State *L)
 {
     const int n = lua_gettop(L);
-    if (n < 4)
-        print_debug(L, "Usage: draw_quad(number pos_x, number pos_y, number width, number "
-                       "height [, integer texture_id, integer patterned, integer r, integer g, "
-                       "integer b, integer a])");
     const float x = dpi_number(L, 1), y = dpi_number(L, 2);
     const float w = dpi_number(L, 3), h = dpi_number(L, 4);
     if (w <= 0 || h <= 0)
@@ -113,100 +178,47 @@ static int draw_quad(lua_State *L)
     return 0;
 }
 
-static int draw_line(lua_State *L)
+static void line_2d(const DrawArgs &a)
 {
-    if (lua_gettop(L) < 5)
-        print_debug(L, "Usage: draw_line(number pos1_x, number pos1_y,number pos2_x, number "
-                       "pos2_y, number width)");
-    const float x1 = dpi_number(L, 1), y1 = dpi_number(L, 2);
-    const float x2 = dpi_number(L, 3), y2 = dpi_number(L, 4);
-    dsDrawLine2D(x1, y1, x2, y2, dpi_number(L, 5));
-    return 0;
+    dsDrawLine2D(a.f(0), a.f(1), a.f(2), a.f(3), a.f(4));
 }
 
-static int draw_disk(lua_State *L)
+static void disk_2d(const DrawArgs &a)
 {
-    if (lua_gettop(L) < 9)
-        print_debug(L, "Usage: draw_disk(number pos_x, number pos_y, number inner, number outer, "
-                       "integer slices, integer loops, number start, number sweep, integer "
-                       "blend)");
-    const float x = dpi_number(L, 1), y = dpi_number(L, 2);
-    const float inner = dpi_number(L, 3), outer = dpi_number(L, 4);
-    const int slices = luaL_checkinteger(L, 5), loops = luaL_checkinteger(L, 6);
-    const float start = (float)luaL_checknumber(L, 7), sweep = (float)luaL_checknumber(L, 8);
-    const int blend = luaL_checkinteger(L, 9);
-    if (inner >= outer)
-        return 0;
+    if (a.f(2) >= a.f(3))
+        return;
     glBindTexture(GL_TEXTURE_2D, 0);
-    dsDrawDisk(x, y, inner, outer, slices, loops, start, sweep, blend);
-    return 0;
+    dsDrawDisk(a.f(0), a.f(1), a.f(2), a.f(3), a.i(4), a.i(5), a.f(6), a.f(7), a.i(8));
 }
 
-static int draw_text(lua_State *L)
+static void text_2d(const DrawArgs &a)
 {
-    if (lua_gettop(L) < 3)
-        print_debug(L, "Usage: draw_text(string text, number pos_x, number pos_y [, integer "
-                       "font_type])");
-    unsigned short *text = text_arg(L, 1);
-    const float x = dpi_number(L, 2), y = dpi_number(L, 3);
-    dsPrint2D(font_arg(L, 4), x, y, 1, text);
-    return 0;
+    dsPrint2D(a.font, a.f(1), a.f(2), 1, a.text);
 }
 
-static int draw_right_text(lua_State *L)
+static void right_text(const DrawArgs &a)
 {
-    if (lua_gettop(L) < 3)
-        print_debug(L, "Usage: draw_right_text(string text, number pos_x, number pos_y [, "
-                       "integer font_type])");
-    unsigned short *text = text_arg(L, 1);
-    const float x = dpi_number(L, 2), y = dpi_number(L, 3);
-    dsRightPrint(font_arg(L, 4), x, y, 1, text);
-    return 0;
+    dsRightPrint(a.font, a.f(1), a.f(2), 1, a.text);
 }
 
-static int draw_centered_text_api(lua_State *L)
+static void centered_text(const DrawArgs &a)
 {
-    if (lua_gettop(L) < 2)
-        print_debug(L, "Usage: draw_centered_text(string text, number pos_y [, integer "
-                       "font_type])");
-    unsigned short *text = text_arg(L, 1);
-    const float y = dpi_number(L, 2);
-    draw_centered_text(text, y, font_arg(L, 3));
-    return 0;
+    draw_centered_text(a.text, a.f(1), a.font);
 }
 
-static int draw_text_angle_scale(lua_State *L)
+static void text_angle_scale(const DrawArgs &a)
 {
-    if (lua_gettop(L) < 5)
-        print_debug(L, "Usage: draw_text_angle_scale(string text, number pos_x, number pos_y, "
-                       "number angle, number scale [, integer font_type])");
-    unsigned short *text = text_arg(L, 1);
-    const float x = dpi_number(L, 2), y = dpi_number(L, 3);
-    const float angle = (float)luaL_checknumber(L, 4);
-    float scale = (float)luaL_checknumber(L, 5);
-    if (scale <= 0)
-        scale = 1;
-    dsPrint2DRotateScale(font_arg(L, 6), x, y, scale, text, angle);
-    return 0;
+    const float scale = a.f(4) <= 0 ? 1 : a.f(4);
+    dsPrint2DRotateScale(a.font, a.f(1), a.f(2), scale, a.text, a.f(3));
 }
 
-static int draw_boxed_text_api(lua_State *L)
+static void boxed_text(const DrawArgs &a)
 {
-    if (lua_gettop(L) < 6)
-        print_debug(L, "Usage: draw_boxed_text(string text, number pos_x, number pos_y, number "
-                       "box_width, number box_height, number line_height[, integer font_type])");
-    unsigned short *text = text_arg(L, 1);
-    float v[5];
-    for (int k = 0; k < 5; k++)
-        v[k] = dpi_number(L, 2 + k);
-    draw_boxed_text(text, font_arg(L, 7), (int)v[0], (int)v[1], (int)v[2], (int)v[3], (int)v[4]);
-    return 0;
+    draw_boxed_text(a.text, a.font, a.i(1), a.i(2), a.i(3), a.i(4), a.i(5));
 }
 
 static int get_string_length(lua_State *L)
 {
-    if (lua_gettop(L) < 2)
-        print_debug(L, "Usage: get_string_length(string message, number font[, bool raw])");
     size_t len;
     const char *s = luaL_checklstring(L, 1, &len);
     const int font = lua_font((int)luaL_checknumber(L, 2));
@@ -218,15 +230,10 @@ static int get_string_length(lua_State *L)
     return 1;
 }
 
-static int draw_chat_messages(lua_State *L)
+static void chat_messages(const DrawArgs &a)
 {
-    if (lua_gettop(L) < 2)
-        print_debug(L, "Usage: draw_chat_messages(number pos_x, number pos_y)");
-    const int x = (int)dpi_number(L, 1);
-    const int y = (int)dpi_number(L, 2);
-    const int top = options[OPT_HEIGHT].value - y - 18 * get_cur_num_chats();
-    draw_chats(x, top, false);
-    return 0;
+    const int top = options[OPT_HEIGHT].value - a.i(1) - 18 * get_cur_num_chats();
+    draw_chats(a.i(0), top, false);
 }
 
 static int draw_chat_input(lua_State *)
@@ -358,7 +365,7 @@ static void capsule(const double *pos, const dMatrix3 R, float length, float rad
                                  false, lua_effect);
 }
 
-static int sphere_call(lua_State *L, bool table)
+template <bool table> static int sphere_call(lua_State *L)
 {
     ShapeArgs a;
     if (read_shape(L, 1, table, &a))
@@ -366,26 +373,7 @@ static int sphere_call(lua_State *L, bool table)
     return 0;
 }
 
-static int draw_sphere(lua_State *L)
-{
-    const int n = lua_gettop(L);
-    if (n != 4 && n != 7 && n != 8)
-        print_debug(L, "Usage: draw_sphere( number pos_x, number pos_y, number pos_z, number "
-                       "radius [, number rotation_x, rotation_y, rotation_z, integer "
-                       "texture_id])");
-    return sphere_call(L, false);
-}
-
-static int draw_sphere_m(lua_State *L)
-{
-    const int n = lua_gettop(L);
-    if (n < 4 || n > 6)
-        print_debug(L, "Usage: draw_sphere_m( number pos_x, number pos_y, number pos_z, number "
-                       "radius, table matrix_rot [, integer texture_id])");
-    return sphere_call(L, true);
-}
-
-static int box_call(lua_State *L, bool table)
+template <bool table> static int box_call(lua_State *L)
 {
     ShapeArgs a;
     if (read_shape(L, 3, table, &a))
@@ -393,51 +381,12 @@ static int box_call(lua_State *L, bool table)
     return 0;
 }
 
-static int draw_box(lua_State *L)
-{
-    const int n = lua_gettop(L);
-    if (n != 6 && n != 9 && n != 10)
-        print_debug(L, "Usage: draw_box( number pos_x, number pos_y, number pos_z, number "
-                       "size_x, number size_y, number size_z, number rotation_x, rotation_y, "
-                       "rotation_z [, integer texture_id])");
-    return box_call(L, false);
-}
-
-static int draw_box_m(lua_State *L)
-{
-    const int n = lua_gettop(L);
-    if (n < 6 || n > 8)
-        print_debug(L, "Usage: draw_box_m( number pos_x, number pos_y, number pos_z, number "
-                       "size_x, number size_y, number size_z, table matrix_rot [, integer "
-                       "texture_id])");
-    return box_call(L, true);
-}
-
-static int capsule_call(lua_State *L, bool table)
+template <bool table> static int capsule_call(lua_State *L)
 {
     ShapeArgs a;
     if (read_shape(L, 2, table, &a))
         capsule(a.pos, a.R, (float)a.size[0], (float)a.size[1], a.mode, a.tex);
     return 0;
-}
-
-static int draw_capsule(lua_State *L)
-{
-    const int n = lua_gettop(L);
-    if (n != 5 && n != 8 && n != 9)
-        print_debug(L, "Usage: draw_capsule( number pos_x, number pos_y, number pos_z, number "
-                       "height, number radius, number rotation_x, rotation_y, rotation_z [, "
-                       "integer texture_id])");
-    return capsule_call(L, false);
-}
-
-static int draw_capsule_m(lua_State *L)
-{
-    const int n = lua_gettop(L);
-    if (n < 5 || n > 7)
-        print_debug(L, "Usage: draw_capsule_m( number pos_x, number pos_y, number pos_z, number "
-                       "height, number radius, table matrix_rot [, integer texture_id])");
-    return capsule_call(L, true);
 }
 
 static void model(int id, const double *pos, const dMatrix3 R, const double *scale)
@@ -454,7 +403,7 @@ static bool model_slot(int id)
 }
 
 // The slots are a fixed table: other ids draw nothing.
-static int obj_call(lua_State *L, bool table)
+template <bool table> static int obj_call(lua_State *L)
 {
     const int id = luaL_checkinteger(L, 1);
     double pos[3], scale[3];
@@ -467,93 +416,39 @@ static int obj_call(lua_State *L, bool table)
     return 0;
 }
 
-static int draw_obj(lua_State *L)
+static void line_3d(const DrawArgs &a)
 {
-    const int n = lua_gettop(L);
-    if (n != 7 && n != 10)
-        print_debug(L, "Usage: draw_obj(integer objId, number pos_x, number pos_y, number "
-                       "pos_z, number size_x, number size_y, number size_z, number rotation_x, "
-                       "rotation_y, rotation_z)");
-    return obj_call(L, false);
+    float from[3], to[3];
+    a.point(0, from);
+    a.point(3, to);
+    dsDrawLineD(from, to, a.f(6));
 }
 
-static int draw_obj_m(lua_State *L)
+static void triangle(const DrawArgs &a)
 {
-    const int n = lua_gettop(L);
-    if (n != 7 && n != 8)
-        print_debug(L, "Usage: draw_obj_m(integer objId, number pos_x, number pos_y, number "
-                       "pos_z, number size_x, number size_y, number size_z, table matrix_rot");
-    return obj_call(L, true);
+    float p[3], q[3], r[3];
+    a.point(0, p);
+    a.point(3, q);
+    a.point(6, r);
+    dsDrawTri(p, q, r);
 }
 
-static void read_pointf(lua_State *L, int first, float *p)
+static void disk_3d(const DrawArgs &a)
 {
-    for (int k = 0; k < 3; k++)
-        p[k] = (float)luaL_checknumber(L, first + k);
-}
-
-static int draw_line_3d(lua_State *L)
-{
-    if (lua_gettop(L) < 7)
-        print_debug(L, "Usage: draw_line_3d(number pos1_x, number pos1_y, number pos1_z, number "
-                       "pos2_x, number pos2_y, number pos2_z, number width)");
-    float a[3], b[3];
-    read_pointf(L, 1, a);
-    read_pointf(L, 4, b);
-    dsDrawLineD(a, b, (float)luaL_checknumber(L, 7));
-    return 0;
-}
-
-static int draw_triangle(lua_State *L)
-{
-    if (lua_gettop(L) < 9)
-        print_debug(L, "Usage: draw_triangle(number pos_x1, number pos_y1, number pos_z1,number "
-                       "pos_x2, number pos_y2, number pos_z2, number pos_x3, number pos_y3, "
-                       "number pos_z3)");
-    float a[3], b[3], c[3];
-    read_pointf(L, 1, a);
-    read_pointf(L, 4, b);
-    read_pointf(L, 7, c);
-    dsDrawTri(a, b, c);
-    return 0;
-}
-
-static int draw_disk_3d(lua_State *L)
-{
-    if (lua_gettop(L) < 10)
-        print_debug(L, "Usage: draw_disk_3d(number pos_x, number pos_y, number pos_z, number "
-                       "inner, number outer, integer slices, integer loops, number start, number "
-                       "sweep, integer blend)");
     float p[3];
-    read_pointf(L, 1, p);
-    const float inner = (float)luaL_checknumber(L, 4), outer = (float)luaL_checknumber(L, 5);
-    const int slices = luaL_checkinteger(L, 6), loops = luaL_checkinteger(L, 7);
-    const float start = (float)luaL_checknumber(L, 8), sweep = (float)luaL_checknumber(L, 9);
-    const int blend = luaL_checkinteger(L, 10);
+    a.point(0, p);
     glBindTexture(GL_TEXTURE_2D, 0);
-    dsDrawDisk3d(p, inner, outer, slices, loops, start, sweep, blend);
-    return 0;
+    dsDrawDisk3d(p, a.f(3), a.f(4), a.i(5), a.i(6), a.f(7), a.f(8), a.i(9));
 }
 
-static int draw_text_3d(lua_State *L)
+static void text_3d(const DrawArgs &a)
 {
-    if (lua_gettop(L) != 9)
-        print_debug(L, "Usage: draw_text_3d(string text, number x, number y, number z, number "
-                       "ax, number ay, number az, integer size, integer font_type)");
-    const char *text = luaL_checkstring(L, 1);
-    float p[3], a[3];
-    read_pointf(L, 2, p);
-    read_pointf(L, 5, a);
-    const int size = luaL_checkinteger(L, 8);
-    const int font = luaL_checkinteger(L, 9);
-    print_ttf_3d_bb(font, p[0], p[1], p[2], a[0], a[1], a[2], (float)size, text);
-    return 0;
+    print_ttf_3d_bb(a.i(8), a.f(1), a.f(2), a.f(3), a.f(4), a.f(5), a.f(6), (float)a.i(7),
+                    a.string);
 }
 
 static int draw_kavo_api(lua_State *L)
 {
-    if (lua_gettop(L) < 3)
-        print_debug(L, "Usage: draw_kavo(number pos_x, number pos_y, number pos_z)");
     draw_kavo((float)luaL_checknumber(L, 1), (float)luaL_checknumber(L, 2),
               (float)luaL_checknumber(L, 3));
     return 0;
@@ -563,8 +458,6 @@ static int draw_kavo_api(lua_State *L)
 
 static int set_color(lua_State *L)
 {
-    if (lua_gettop(L) < 4)
-        print_debug(L, "Usage: set_color(number red, number green, number blue, number alpha)");
     dsSetColorAlpha((float)luaL_checknumber(L, 1), (float)luaL_checknumber(L, 2),
                     (float)luaL_checknumber(L, 3), (float)luaL_checknumber(L, 4));
     return 0;
@@ -573,9 +466,6 @@ static int set_color(lua_State *L)
 static int set_draw_effect(lua_State *L)
 {
     const int n = lua_gettop(L);
-    if (n < 1)
-        print_debug(L, "Usage: set_draw_effect(integer effect_type[, integer glow_color, integer "
-                       "glow_intensity, integer dither_pixel_size]");
     const int type = luaL_checkinteger(L, 1);
     if (type < 0)
         print_debug(L, "effect type cannot be negative");
@@ -600,9 +490,6 @@ static int set_draw_effect(lua_State *L)
 
 static int set_viewport(lua_State *L)
 {
-    if (lua_gettop(L) < 4)
-        print_debug(L, "Usage: set_viewport( number pos_x, number pos_y, number size_x, number "
-                       "size_y)");
     if (!in_viewport())
         print_debug(L, "Usage: set_viewport( number pos_x, number pos_y, number size_x, number "
                        "size_y) in draw_viewport hook only");
@@ -618,8 +505,6 @@ static int set_viewport(lua_State *L)
 
 static int load_texture(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: texid = load_texture(string texture_name)");
     const char *name = luaL_checkstring(L, 1);
     const char *folder = "data/script/";
     if (strncmp(name, "../../", 6) == 0) {
@@ -644,8 +529,6 @@ static int load_texture(lua_State *L)
 
 static int unload_texture(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: unload_texture(texture id)");
     const int id = (int)luaL_checknumber(L, 1);
     if (TexMan *tm = get_tex_man())
         tm->unload_texture(id);
@@ -654,8 +537,6 @@ static int unload_texture(lua_State *L)
 
 static int load_obj(lua_State *L)
 {
-    if (lua_gettop(L) < 2)
-        print_debug(L, "Usage: result = load_obj(integer objId, string obj_name)");
     const int id = luaL_checkinteger(L, 1);
     const char *name = luaL_checkstring(L, 2);
     if (!model_slot(id) || !path_is_safe(name, false)) {
@@ -670,45 +551,57 @@ static int load_obj(lua_State *L)
 
 static int unload_obj(lua_State *L)
 {
-    if (lua_gettop(L) < 1)
-        print_debug(L, "Usage: unload_obj(integer objId)");
     const int id = luaL_checkinteger(L, 1);
     if (model_slot(id))
         dsUnloadLuaobjModel(id);
     return 0;
 }
 
-const luaL_Reg api_draw_functions[] = {
-    {"draw_quad", draw_quad},
-    {"draw_line", draw_line},
-    {"draw_disk", draw_disk},
-    {"draw_text", draw_text},
-    {"draw_right_text", draw_right_text},
-    {"draw_centered_text", draw_centered_text_api},
-    {"draw_text_angle_scale", draw_text_angle_scale},
-    {"draw_boxed_text", draw_boxed_text_api},
-    {"get_string_length", get_string_length},
-    {"draw_chat_messages", draw_chat_messages},
+// The drawing calls that the reader serves.
+// clang-format off
+static const DrawCall draw_calls[] = {
+    {"draw_line", at_least(5), "Usage: draw_line(number pos1_x, number pos1_y,number pos2_x, number pos2_y, number width)", "ppppp", line_2d},
+    {"draw_disk", at_least(9), "Usage: draw_disk(number pos_x, number pos_y, number inner, number outer, integer slices, integer loops, number start, number sweep, integer blend)", "ppppiinni", disk_2d},
+    {"draw_text", at_least(3), "Usage: draw_text(string text, number pos_x, number pos_y [, integer font_type])", "tppf", text_2d},
+    {"draw_right_text", at_least(3), "Usage: draw_right_text(string text, number pos_x, number pos_y [, integer font_type])", "tppf", right_text},
+    {"draw_centered_text", at_least(2), "Usage: draw_centered_text(string text, number pos_y [, integer font_type])", "tpf", centered_text},
+    {"draw_text_angle_scale", at_least(5), "Usage: draw_text_angle_scale(string text, number pos_x, number pos_y, number angle, number scale [, integer font_type])", "tppnnf", text_angle_scale},
+    {"draw_boxed_text", at_least(6), "Usage: draw_boxed_text(string text, number pos_x, number pos_y, number box_width, number box_height, number line_height[, integer font_type])", "tpppppf", boxed_text},
+    {"draw_chat_messages", at_least(2), "Usage: draw_chat_messages(number pos_x, number pos_y)", "pp", chat_messages},
+    {"draw_line_3d", at_least(7), "Usage: draw_line_3d(number pos1_x, number pos1_y, number pos1_z, number pos2_x, number pos2_y, number pos2_z, number width)", "nnnnnnn", line_3d},
+    {"draw_triangle", at_least(9), "Usage: draw_triangle(number pos_x1, number pos_y1, number pos_z1,number pos_x2, number pos_y2, number pos_z2, number pos_x3, number pos_y3, number pos_z3)", "nnnnnnnnn", triangle},
+    {"draw_disk_3d", at_least(10), "Usage: draw_disk_3d(number pos_x, number pos_y, number pos_z, number inner, number outer, integer slices, integer loops, number start, number sweep, integer blend)", "nnnnniinni", disk_3d},
+    {"draw_text_3d", exactly(9), "Usage: draw_text_3d(string text, number x, number y, number z, number ax, number ay, number az, integer size, integer font_type)", "snnnnnnii", text_3d},
+};
+// clang-format on
+
+void register_draw_calls(lua_State *L)
+{
+    for (const DrawCall &c : draw_calls)
+        register_api_closure(L, c.name, draw_call, &c);
+}
+
+// clang-format off
+const ApiRow api_draw_functions[] = {
+    {"draw_quad", draw_quad, at_least(4), "Usage: draw_quad(number pos_x, number pos_y, number width, number height [, integer texture_id, integer patterned, integer r, integer g, integer b, integer a])"},
+    {"get_string_length", get_string_length, at_least(2), "Usage: get_string_length(string message, number font[, bool raw])"},
     {"draw_chat_input", draw_chat_input},
-    {"draw_sphere", draw_sphere},
-    {"draw_sphere_m", draw_sphere_m},
-    {"draw_box", draw_box},
-    {"draw_box_m", draw_box_m},
-    {"draw_capsule", draw_capsule},
-    {"draw_capsule_m", draw_capsule_m},
-    {"draw_obj", draw_obj},
-    {"draw_obj_m", draw_obj_m},
-    {"draw_line_3d", draw_line_3d},
-    {"draw_triangle", draw_triangle},
-    {"draw_disk_3d", draw_disk_3d},
-    {"draw_text_3d", draw_text_3d},
-    {"draw_kavo", draw_kavo_api},
-    {"set_color", set_color},
-    {"set_draw_effect", set_draw_effect},
-    {"set_viewport", set_viewport},
-    {"load_texture", load_texture},
-    {"unload_texture", unload_texture},
-    {"load_obj", load_obj},
-    {"unload_obj", unload_obj},
+    {"draw_sphere", sphere_call<false>, one_of(4, 7, 8), "Usage: draw_sphere( number pos_x, number pos_y, number pos_z, number radius [, number rotation_x, rotation_y, rotation_z, integer texture_id])"},
+    {"draw_sphere_m", sphere_call<true>, between(4, 6), "Usage: draw_sphere_m( number pos_x, number pos_y, number pos_z, number radius, table matrix_rot [, integer texture_id])"},
+    {"draw_box", box_call<false>, one_of(6, 9, 10), "Usage: draw_box( number pos_x, number pos_y, number pos_z, number size_x, number size_y, number size_z, number rotation_x, rotation_y, rotation_z [, integer texture_id])"},
+    {"draw_box_m", box_call<true>, between(6, 8), "Usage: draw_box_m( number pos_x, number pos_y, number pos_z, number size_x, number size_y, number size_z, table matrix_rot [, integer texture_id])"},
+    {"draw_capsule", capsule_call<false>, one_of(5, 8, 9), "Usage: draw_capsule( number pos_x, number pos_y, number pos_z, number height, number radius, number rotation_x, rotation_y, rotation_z [, integer texture_id])"},
+    {"draw_capsule_m", capsule_call<true>, between(5, 7), "Usage: draw_capsule_m( number pos_x, number pos_y, number pos_z, number height, number radius, table matrix_rot [, integer texture_id])"},
+    {"draw_obj", obj_call<false>, one_of(7, 10), "Usage: draw_obj(integer objId, number pos_x, number pos_y, number pos_z, number size_x, number size_y, number size_z, number rotation_x, rotation_y, rotation_z)"},
+    {"draw_obj_m", obj_call<true>, one_of(7, 8), "Usage: draw_obj_m(integer objId, number pos_x, number pos_y, number pos_z, number size_x, number size_y, number size_z, table matrix_rot"},
+    {"draw_kavo", draw_kavo_api, at_least(3), "Usage: draw_kavo(number pos_x, number pos_y, number pos_z)"},
+    {"set_color", set_color, at_least(4), "Usage: set_color(number red, number green, number blue, number alpha)"},
+    {"set_draw_effect", set_draw_effect, at_least(1), "Usage: set_draw_effect(integer effect_type[, integer glow_color, integer glow_intensity, integer dither_pixel_size]"},
+    {"set_viewport", set_viewport, at_least(4), "Usage: set_viewport( number pos_x, number pos_y, number size_x, number size_y)"},
+    {"load_texture", load_texture, at_least(1), "Usage: texid = load_texture(string texture_name)"},
+    {"unload_texture", unload_texture, at_least(1), "Usage: unload_texture(texture id)"},
+    {"load_obj", load_obj, at_least(2), "Usage: result = load_obj(integer objId, string obj_name)"},
+    {"unload_obj", unload_obj, at_least(1), "Usage: unload_obj(integer objId)"},
     {nullptr, nullptr},
 };
+// clang-format on

@@ -1068,16 +1068,28 @@ bool DIRodAvoruvo::push_hook(int slot)
     return true;
 }
 
+// A hook's call failed, its message on top: reported, and when a limit
+// stopped it the hooks of its script go.
+static void hook_failed(lua_State *L, int slot)
+{
+    report_failure(L);
+    drop_stopped_hooks(L, slot);
+}
+
+// Where the message handler of a hook call with nargs values stands.
+static int hook_handler(lua_State *L, int nargs, bool own_handler)
+{
+    return own_handler ? lua_gettop(L) - nargs - 1 : 1;
+}
+
 // The pushed hook of slot and its nargs values: the call's status.
 static int call_hook(lua_State *L, int slot, int nargs, bool own_handler)
 {
-    const int handler = own_handler ? lua_gettop(L) - nargs - 1 : 1;
+    const int handler = hook_handler(L, nargs, own_handler);
     ScriptRun run;
     const int status = lua_pcall(L, nargs, 0, handler);
-    if (status != 0) {
-        report_failure(L);
-        drop_stopped_hooks(L, slot);
-    }
+    if (status != 0)
+        hook_failed(L, slot);
     if (own_handler)
         lua_pop(L, 1);
     return status;
@@ -1116,10 +1128,8 @@ int DIRodAvoruvo::fire(int slot)
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
     ScriptRun run;
     const int status = lua_pcall(L, 0, 0, 1);
-    if (status != 0) {
-        report_failure(L);
-        drop_stopped_hooks(L, slot);
-    }
+    if (status != 0)
+        hook_failed(L, slot);
     return status;
 }
 
@@ -1135,16 +1145,15 @@ template <class... A> int DIRodAvoruvo::fire_for_result(int slot, A... args)
     (push_arg(L, args), ...);
     const int nargs = (int)sizeof...(args);
     const int own = own_handler ? 1 : 0;
-    const int handler = own ? lua_gettop(L) - nargs - 1 : 1;
+    const int handler = hook_handler(L, nargs, own_handler);
     int status;
     {
         ScriptRun run;
         status = lua_pcall(L, nargs, 1, handler);
     }
     if (status != 0) {
-        report_failure(L);
+        hook_failed(L, slot);
         lua_pop(L, own);
-        drop_stopped_hooks(L, slot);
         return 0;
     }
     const int r = (int)lua_tointeger(L, -1);

@@ -124,6 +124,14 @@ size_t ParticleContext_t::GetGroupCount() const
     return current >= 0 ? groups[current].particles.size() : 0;
 }
 
+// x, y, z of v into out[0..2].
+static void put_vec(const pVec &v, float *out)
+{
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+}
+
 size_t ParticleContext_t::GetParticles(size_t index, size_t count, float *position, float *color,
                                        float *velocity, float *size, float *age) const
 {
@@ -135,27 +143,16 @@ size_t ParticleContext_t::GetParticles(size_t index, size_t count, float *positi
     const size_t n = std::min(count, ps.size() - index);
     for (size_t i = 0; i < n; i++) {
         const Particle &p = ps[index + i];
-        if (position) {
-            position[3 * i] = p.pos.x;
-            position[3 * i + 1] = p.pos.y;
-            position[3 * i + 2] = p.pos.z;
-        }
+        if (position)
+            put_vec(p.pos, position + 3 * i);
         if (color) {
-            color[4 * i] = p.color.x;
-            color[4 * i + 1] = p.color.y;
-            color[4 * i + 2] = p.color.z;
+            put_vec(p.color, color + 4 * i);
             color[4 * i + 3] = p.alpha;
         }
-        if (velocity) {
-            velocity[3 * i] = p.vel.x;
-            velocity[3 * i + 1] = p.vel.y;
-            velocity[3 * i + 2] = p.vel.z;
-        }
-        if (size) {
-            size[3 * i] = p.size.x;
-            size[3 * i + 1] = p.size.y;
-            size[3 * i + 2] = p.size.z;
-        }
+        if (velocity)
+            put_vec(p.vel, velocity + 3 * i);
+        if (size)
+            put_vec(p.size, size + 3 * i);
         if (age)
             age[i] = p.age;
     }
