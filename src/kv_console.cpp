@@ -140,34 +140,15 @@ void api_centerprint(const char *arg)
     }
 }
 
-void api_exec_cmd(const char *arg)
+// Rows for the entry points of another form: the argument is not taken,
+// or the result is not wanted.
+template <void (*entry)()> void no_argument(const char *)
 {
-    api_exec(arg);
+    entry();
 }
-
-void api_help_cmd(const char *arg)
+template <int (*entry)(const char *)> void result_unused(const char *arg)
 {
-    api_help(arg);
-}
-
-void api_fullhelp_cmd(const char *)
-{
-    api_help("full");
-}
-
-void api_echo_cmd(const char *arg)
-{
-    api_echo(arg);
-}
-
-void api_load_script2_cmd(const char *arg)
-{
-    api_load_script2(arg);
-}
-
-void api_load_script_cmd(const char *arg)
-{
-    api_load_script(arg);
+    entry(arg);
 }
 
 void api_remove_hooks(const char *arg)
@@ -198,7 +179,7 @@ const api_cmd_t apis[] = {
     {"search", "sa", "<playername>", api_search, 2, 3, 1},
     {"download", "dl", "<playername>", api_download, 1, 3, 1},
     {"join", "jo", "<room>", api_join, 2, 3, 1},
-    {"reset", "rt", "", api_reset_cmd, 0, 3, 1},
+    {"reset", "rt", "", no_argument<api_reset>, 0, 3, 1},
     {"pass", "pa", "<password>", api_pass, 2, 1, 0},
     {"login", "lo", "<user> <pwd>", api_login, 2, 1, 0},
     {"rememberme", "rm", "", api_rememberme, 0, 3, 0},
@@ -207,21 +188,21 @@ const api_cmd_t apis[] = {
     {"closetab", "ct", "", api_closetab, 0, 3, 0},
     {"addtab", "at", "<name>", api_addtab, 1, 3, 0},
     {"whisper", "whisper", "<playername> <msg>", api_whisper_cmd, 2, 1, 0},
-    {"loadmod", "lm", "<modname.kvm>", api_load_mod_cmd, 1, 2, 1},
-    {"loadscript", "ls", "<filename.lua>", api_load_script_cmd, 1, 3, 0},
+    {"loadmod", "lm", "<modname.kvm>", api_load_mod, 1, 2, 1},
+    {"loadscript", "ls", "<filename.lua>", api_load_script, 1, 3, 0},
     {"removehooks", "rh", "<hookname>", api_remove_hooks, 1, 3, 0},
     {"resolution", "re", "<width> <height>", api_resolution, 1, 3, 1},
     {"frameskip", "fs", "<0|1>", api_frameskip, 2, 3, 0},
-    {"option", "opt", "<key> <#>", api_option_cmd, 1, 3, 0},
+    {"option", "opt", "<key> <#>", api_option, 1, 3, 0},
     {"zoomplayer", "zp", "<0|1>", api_zoomplayer, 2, 3, 0},
     {"smoothcamera", "smc", "<0|1>", api_smoothcam, 2, 3, 0},
     {"smartcamera", "sc", "<0|1>", api_smartcam, 2, 3, 0},
-    {"exportworld", "ew", "<filename.kvm>", api_export_world_cmd, 1, 3, 0},
-    {"exportrules", "er", "<filename.kvm>", api_export_rules_cmd, 1, 3, 0},
+    {"exportworld", "ew", "<filename.kvm>", result_unused<api_export_world>, 1, 3, 0},
+    {"exportrules", "er", "<filename.kvm>", result_unused<api_export_rules>, 1, 3, 0},
     {"connect", "co", "<url port>", api_connect, 1, 3, 0},
     {"reconnect", "rec", "", api_reconnect, 0, 3, 0},
     {"povshot", "ps", "<filename.pov>", api_povshot, 1, 3, 0},
-    {"quit", "qu", "", api_quit_cmd, 0, 3, 0},
+    {"quit", "qu", "", no_argument<api_quit>, 0, 3, 0},
     {"loadplayer", "lp", "<0|1> <player name>", api_load_player, 1, 2, 0},
     {"loadgui", "lg", "<player name>", api_load_gui, 1, 3, 0},
     {"altimeter", "am", "<0|1>", api_altimeter, 2, 3, 1},
@@ -234,15 +215,15 @@ const api_cmd_t apis[] = {
     {"worldshader", "ws", "<id x y z w>", api_shader, 1, 3, 0},
     {"loadworldshader", "lws", "<shader.inc>", api_load_world_shader, 1, 3, 0},
     {"exportworldshader", "ews", "<shader.inc>", api_export_world_shader, 1, 3, 0},
-    {"loadreplay", "lr", "<filename.rpl>", api_load_replay_cmd, 1, 3, 0},
-    {"savereplay", "sr", "<filename.rpl>", api_save_replay_cmd, 1, 3, 0},
-    {"loadflame", "lf", "<0|1> <id id id id id>", [](const char *a) { api_loadflame(a); }, 1, 3, 0},
+    {"loadreplay", "lr", "<filename.rpl>", api_load_replay, 1, 3, 0},
+    {"savereplay", "sr", "<filename.rpl>", api_save_replay, 1, 3, 0},
+    {"loadflame", "lf", "<0|1> <id id id id id>", result_unused<api_loadflame>, 1, 3, 0},
     {"cacheflames", "cf", "", api_cache_flames, 0, 3, 0},
     {"refreshkavoshop", "rks", "", api_refresh_shop, 0, 3, 0},
-    {"echo", "ec", "[type] <message>", api_echo_cmd, 1, 3, 0},
+    {"echo", "ec", "[type] <message>", api_echo, 1, 3, 0},
     {"centerprint", "cp", "<message>", api_centerprint, 2, 3, 0},
     {"screenshot", "ss", "", api_screenshot, 0, 3, 0},
-    {"exec", "ex", "<filename.kvs>", api_exec_cmd, 1, 3, 0},
+    {"exec", "ex", "<filename.kvs>", api_exec, 1, 3, 0},
     {"music", "ms", "[help]", api_music, 2, 3, 0},
     {"opener", "ope", "<0|1>", api_opener, 2, 3, 0},
     {"depthoffield", "dof", "<0|1>", api_set_dof, 2, 3, 0},
@@ -250,8 +231,8 @@ const api_cmd_t apis[] = {
     {"gameserver", "gs", "", api_gameserver, 2, 3, 0},
     {"language", "lang", "", api_language, 2, 3, 0},
     {"matchmake", "ma", "mod minbelt maxbelt", api_matchmake, 2, 3, 0},
-    {"help", "he", "", api_help_cmd, 2, 3, 0},
-    {"fullhelp", "fh", "", api_fullhelp_cmd, 2, 3, 1},
+    {"help", "he", "", api_help, 2, 3, 0},
+    {"fullhelp", "fh", "", api_fullhelp, 2, 3, 1},
     {"GET", "get", "", api_dummy, 0, 2, 0},
     {"POST", "post", "", api_dummy, 0, 2, 0},
     {"ECHO", "echo", "", api_dummy, 0, 2, 0},
@@ -264,7 +245,7 @@ const api_cmd_t apis[] = {
     {"buyitem", "bi", "", api_buy_item, 1, 3, 0},
     {"multibuyitem", "mbi", "", api_multi_buy_item, 1, 3, 0},
     {"ghostjoint", "gj", "[help]", api_ghostjoint, 1, 1, 0},
-    {"loadscript2", "ls2", "<filename.lua>", api_load_script2_cmd, 1, 3, 0},
+    {"loadscript2", "ls2", "<filename.lua>", api_load_script2, 1, 3, 0},
     {nullptr, nullptr, nullptr, nullptr, 0, 0, 0},
 };
 

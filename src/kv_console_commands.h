@@ -31,16 +31,10 @@ void api_reconnect(const char *arg);
 
 // kv_console_match.cpp: rules, new game, worlds, replays and openers.
 void api_set_cmd(const char *arg);
-void api_reset_cmd(const char *arg);
-void api_load_mod_cmd(const char *arg);
-void api_load_replay_cmd(const char *arg);
-void api_save_replay_cmd(const char *arg);
 void api_opener(const char *arg);
 void api_run_opener(const char *arg);
 
 // kv_console_world.cpp: exports, the world shader, objects and shots.
-void api_export_world_cmd(const char *arg);
-void api_export_rules_cmd(const char *arg);
 void api_shader(const char *arg);
 void api_export_world_shader(const char *arg);
 void api_povshot(const char *arg);
@@ -51,7 +45,6 @@ void api_obj_joint(const char *arg);
 void api_obj_floor(const char *arg);
 
 // kv_console_view.cpp: view, sound, language and options.
-void api_option_cmd(const char *arg);
 void api_resolution(const char *arg);
 void api_altimeter(const char *arg);
 void api_speedometer(const char *arg);
@@ -65,7 +58,6 @@ void api_set_dof(const char *arg);
 void api_frameskip(const char *arg);
 void api_music(const char *arg);
 void api_language(const char *arg);
-void api_quit_cmd(const char *arg);
 void api_invokecrash(const char *arg);
 
 } // namespace console

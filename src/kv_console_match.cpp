@@ -126,24 +126,6 @@ void api_set_cmd(const char *arg)
     api_set(arg, false);
 }
 
-void api_reset_cmd(const char *)
-{
-    api_reset();
-}
-
-void api_load_mod_cmd(const char *arg)
-{
-    api_load_mod(arg);
-}
-void api_load_replay_cmd(const char *arg)
-{
-    api_load_replay(arg);
-}
-
-void api_save_replay_cmd(const char *arg)
-{
-    api_save_replay(arg);
-}
 void api_opener(const char *arg)
 {
     if (!arg || !*skip_blanks(arg)) {

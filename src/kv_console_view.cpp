@@ -25,11 +25,6 @@ using namespace console;
 namespace console
 {
 
-void api_option_cmd(const char *arg)
-{
-    api_option(arg);
-}
-
 void api_resolution(const char *arg)
 {
     if (options[OPT_FULLSCREEN].value)
@@ -321,11 +316,6 @@ void api_language(const char *arg)
     } else {
         chat("Usage: /language help - show commands");
     }
-}
-
-void api_quit_cmd(const char *)
-{
-    api_quit();
 }
 
 // A crash on request is no feature a player, a script or a server needs.

@@ -98,6 +98,20 @@ void obj_usage(const obj_kind_t &k)
     chat(va("Usage: /%s <load|unload|unloadall|loadfull|help>", k.cmd));
 }
 
+// Player 0 or 1 and a slot of the kind; else the chat says which is wrong.
+bool valid_slot(const obj_kind_t &k, int player, int slot)
+{
+    if (player < 0 || player > 1) {
+        chat("Invalid playerid (0 or 1)");
+        return false;
+    }
+    if (slot < 0 || slot >= k.slots) {
+        chat(va(k.slot_error, k.slots - 1));
+        return false;
+    }
+    return true;
+}
+
 void obj_command(const obj_kind_t &k, const char *arg)
 {
     char word[256] = "";
@@ -129,14 +143,8 @@ void obj_command(const obj_kind_t &k, const char *arg)
                 p = next;
             }
         }
-        if (v[0] < 0 || v[0] > 1) {
-            chat("Invalid playerid (0 or 1)");
+        if (!valid_slot(k, v[0], v[1]))
             return;
-        }
-        if (v[1] < 0 || v[1] >= k.slots) {
-            chat(va(k.slot_error, k.slots - 1));
-            return;
-        }
         if (k.full_values && v[2] >= 140) {
             chat(va("Invalid colorid (0 to %i)", 139));
             return;
@@ -169,14 +177,8 @@ void obj_command(const obj_kind_t &k, const char *arg)
     if (!strcmp(word, "unload")) {
         int v[2] = {0, 0};
         sscanf(rest, "%i %i", &v[0], &v[1]);
-        if (v[0] < 0 || v[0] > 1) {
-            chat("Invalid playerid (0 or 1)");
+        if (!valid_slot(k, v[0], v[1]))
             return;
-        }
-        if (v[1] < 0 || v[1] >= k.slots) {
-            chat(va(k.slot_error, k.slots - 1));
-            return;
-        }
         obj_unload(k, v[0], v[1]);
         chat(va("Unloaded player %i %s %i", v[0], k.slot_word, v[1]));
         return;
@@ -211,15 +213,6 @@ void obj_command(const obj_kind_t &k, const char *arg)
 namespace console
 {
 
-void api_export_world_cmd(const char *arg)
-{
-    api_export_world(arg);
-}
-
-void api_export_rules_cmd(const char *arg)
-{
-    api_export_rules(arg);
-}
 void api_shader(const char *arg)
 {
     int id = 0, reload = 1;
@@ -319,7 +312,8 @@ bool export_path(const char *name, char *out, size_t size)
 
 } // namespace
 
-int api_export_world(const char *name)
+// An export through one of the world writers; what names what it wrote.
+static int export_to(const char *name, int (*write)(world_t *, const char *), const char *what)
 {
     char path[512];
     if (!export_path(name, path, sizeof path)) {
@@ -327,26 +321,20 @@ int api_export_world(const char *name)
         return 1;
     }
     mkdir_ifneeded(path);
-    if (export_world(get_kv_world(), path) != 0) {
+    if (write(get_kv_world(), path) != 0) {
         chat(va("unable to export to %s", name));
         return 1;
     }
-    chat(va("World information exported to %s", path));
+    chat(va("%s exported to %s", what, path));
     return 0;
+}
+
+int api_export_world(const char *name)
+{
+    return export_to(name, export_world, "World information");
 }
 
 int api_export_rules(const char *name)
 {
-    char path[512];
-    if (!export_path(name, path, sizeof path)) {
-        chat(va("unable to export to %s", name ? name : ""));
-        return 1;
-    }
-    mkdir_ifneeded(path);
-    if (export_gamerules(get_kv_world(), path) != 0) {
-        chat(va("unable to export to %s", name));
-        return 1;
-    }
-    chat(va("Game rules exported to %s", path));
-    return 0;
+    return export_to(name, export_gamerules, "Game rules");
 }
