@@ -454,6 +454,75 @@ void apply_memsize()
     set_num_cache(cache);
 }
 
+// ---- shutdown
+
+// A step of the shutdown: traced by its name, then run.
+struct shutdown_step_t {
+    const char *name;
+    void (*run)();
+};
+
+template <size_t N> static void run_steps(const shutdown_step_t (&steps)[N])
+{
+    for (const shutdown_step_t &step : steps) {
+        trace_step(step.name);
+        step.run();
+    }
+}
+
+// A long-lived object goes and its pointer is cleared.
+template <class T, T *&object> static void delete_object()
+{
+    delete object;
+    object = nullptr;
+}
+
+// The services, the long-lived objects and the files they keep, in their
+// order; the network adapters follow.
+static const shutdown_step_t services_down[] = {
+    {"login_shutdown", login_shutdown},
+    {"downloader_delete", downloader_delete},
+    {"purchase_delete", purchase_delete},
+    {"lua_network_delete", lua_network_delete},
+    {"save_history", [] { save_history(); }},
+    {"destroy_draw", destroy_draw},
+    {"delete hairs",
+     [] {
+         delete[] hairs;
+         hairs = nullptr;
+     }},
+    {"delete lw", delete_object<DIRodAvoruvo, lw>},
+    {"delete texman", delete_object<TexMan, texman>},
+    {"delete textinput", delete_object<TextInput, textinput>},
+    {"delete menu", delete_object<KvMenu, menu>},
+    {"matchmake_client_shutdown", matchmake_client_shutdown},
+    {"reward_client_shutdown", reward_client_shutdown},
+    {"user_alert_stop", user_alert_stop},
+    {"buddy_deinit", buddy_deinit},
+    {"ignore_export", ignore_export},
+    {"delete config",
+     [] {
+         delete_object<Config, config>();
+         delete_object<Config, rorazuzu_config>();
+     }},
+    {"delete browser", delete_object<Browser, browser>},
+    {"delete network", delete_object<Network, network>},
+};
+
+// After the adapters: the spectator lists, the physics world and the caches.
+static const shutdown_step_t stores_down[] = {
+    {"delete spectators",
+     [] {
+         delete[] spectator;
+         spectator = nullptr;
+         delete_object<Spectator, users>();
+     }},
+    {"destroy_ode_world", destroy_ode_world},
+    {"delete_sound_cache", delete_sound_cache},
+    {"delete_player_cache", delete_player_cache},
+    {"delete_world_cache", delete_world_cache},
+};
+
 int mainx(int argc, char **argv)
 {
     replay_file[0] = 0;
@@ -559,76 +628,13 @@ int mainx(int argc, char **argv)
         network->quit();
     }
 
-    trace_step("login_shutdown");
-    login_shutdown();
-    trace_step("downloader_delete");
-    downloader_delete();
-    trace_step("purchase_delete");
-    purchase_delete();
-    trace_step("lua_network_delete");
-    lua_network_delete();
-    trace_step("save_history");
-    save_history();
-    trace_step("destroy_draw");
-    destroy_draw();
-
-    trace_step("delete hairs");
-    delete[] hairs;
-    hairs = nullptr;
-    trace_step("delete lw");
-    delete lw;
-    lw = nullptr;
-    trace_step("delete texman");
-    delete texman;
-    texman = nullptr;
-    trace_step("delete textinput");
-    delete textinput;
-    textinput = nullptr;
-    trace_step("delete menu");
-    delete menu;
-    menu = nullptr;
-
-    trace_step("matchmake_client_shutdown");
-    matchmake_client_shutdown();
-    trace_step("reward_client_shutdown");
-    reward_client_shutdown();
-    trace_step("user_alert_stop");
-    user_alert_stop();
-    trace_step("buddy_deinit");
-    buddy_deinit();
-    trace_step("ignore_export");
-    ignore_export();
-
-    trace_step("delete config");
-    delete config;
-    config = nullptr;
-    delete rorazuzu_config;
-    rorazuzu_config = nullptr;
-    trace_step("delete browser");
-    delete browser;
-    browser = nullptr;
-    trace_step("delete network");
-    delete network;
-    network = nullptr;
+    run_steps(services_down);
     if (Adapters) {
         trace_step("delete_pNetAdapterInfo");
         delete_pNetAdapterInfo(Adapters);
         Adapters = nullptr;
     }
-    trace_step("delete spectators");
-    delete[] spectator;
-    spectator = nullptr;
-    delete users;
-    users = nullptr;
-
-    trace_step("destroy_ode_world");
-    destroy_ode_world();
-    trace_step("delete_sound_cache");
-    delete_sound_cache();
-    trace_step("delete_player_cache");
-    delete_player_cache();
-    trace_step("delete_world_cache");
-    delete_world_cache();
+    run_steps(stores_down);
     // The listings made at start-up and by added replay folders are freed
     // here, before the globals holding them are torn down without them.
     trace_step("delete dirfiles");

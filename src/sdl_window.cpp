@@ -156,20 +156,20 @@ void present()
         SDL_GL_SwapWindow(gameWindow);
 }
 
+// An SDL handle that is there goes and is cleared.
+template <class T> static void release(T *&handle, void (*destroy)(T *))
+{
+    if (handle) {
+        destroy(handle);
+        handle = nullptr;
+    }
+}
+
 void destroy_window()
 {
-    if (renderer) {
-        SDL_DestroyRenderer(renderer);
-        renderer = nullptr;
-    }
-    if (glcontext) {
-        SDL_GL_DeleteContext(glcontext);
-        glcontext = nullptr;
-    }
-    if (gameWindow) {
-        SDL_DestroyWindow(gameWindow);
-        gameWindow = nullptr;
-    }
+    release(renderer, SDL_DestroyRenderer);
+    release(glcontext, SDL_GL_DeleteContext);
+    release(gameWindow, SDL_DestroyWindow);
 }
 
 static void set_color_bits()
@@ -323,10 +323,7 @@ int resizeMainWindow(int w, int h)
     SDL_SetHint("SDL_RENDER_DRIVER", "opengl");
     SDL_SetHint("SDL_IOS_ORIENTATIONS", "LandscapeLeft LandscapeRight");
     SDL_SetHint("SDL_VIDEO_HIGHDPI_DISABLED", options[OPT_HIGHDPI].value ? "0" : "1");
-    if (glcontext) {
-        SDL_GL_DeleteContext(glcontext);
-        glcontext = nullptr;
-    }
+    release(glcontext, SDL_GL_DeleteContext);
 
     create_window(w, h, flags);
 
