@@ -23,9 +23,9 @@
 #include "kv_localize.h"
 #include "options.h"
 #include "platform.h"
-#include "player_cache.h"
 #include "player_customs.h"
 #include "povray.h"
+#include "replay_play.h"
 #include "sdl_sound.h"
 #include "struct.h"
 
@@ -183,14 +183,8 @@ void dsPlatformSimLoop(dsFunctions *fns)
     trace_step("init_customs_threads");
     init_customs_threads();
 
-    if (options[OPT_REPLAYCACHE].value) {
-        init_sound_cache();
-        init_player_cache();
-        init_world_cache();
-        clear_sound_cache();
-        clear_player_cache();
-        clear_world_cache();
-    }
+    if (options[OPT_REPLAYCACHE].value)
+        start_replay_caches();
 
     trace_step("create coregui");
     coregui = new CoreGui();
