@@ -804,6 +804,23 @@ static void handle_match_end()
     }
 }
 
+void step_world(worldstate_t *w)
+{
+    clear_trigger_actions();
+    // Between the tear-down and the build of a world there is nothing to
+    // step.
+    if (get_world()) {
+        collide_frame(get_space());
+        dWorldStep(get_world(), stepsize);
+        dJointGroupEmpty(get_contactgroup());
+        age_blood();
+    }
+    if (num_damages > 0)
+        handle_damages(w->match_frame);
+    update_trails();
+    play_sounds(w);
+}
+
 void step_game(int pause)
 {
     (void)pause;
@@ -855,19 +872,7 @@ void step_game(int pause)
                     tear_locks(i, BODY_R_HAND);
                 }
             }
-            clear_trigger_actions();
-            // Between the tear-down and the build of a world there is
-            // nothing to step.
-            if (get_world()) {
-                collide_frame(get_space());
-                dWorldStep(get_world(), stepsize);
-                dJointGroupEmpty(get_contactgroup());
-                age_blood();
-            }
-            if (num_damages > 0)
-                handle_damages(w->match_frame);
-            update_trails();
-            play_sounds(w);
+            step_world(w);
         }
     }
 

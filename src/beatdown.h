@@ -2,6 +2,8 @@
 // freeze and turn cycle that alternates frozen editing with running turns.
 #pragma once
 
+struct worldstate_t;
+
 // Joint states: the same numbers travel in network and replay lines and
 // reach the scripts.
 enum {
@@ -97,6 +99,9 @@ void mussle_run_opener(int player, const char *line);
 
 // One physics frame of the match (every caller passes 0).
 void step_game(int pause);
+// The world's part of a frame, once the frame counter has moved on: the
+// physics step, then the damage, the trails and the sounds it caused.
+void step_world(worldstate_t *w);
 // Starts a turn of that many frames (below 1: the rules decide).
 void run_frame(int frames);
 // The length of the next turn plus one; advances the turn counter.

@@ -415,6 +415,17 @@ void dsWASDMotion(int keys)
         camera_hyp_target = camera_hyp;
 }
 
+// The free modes' motion dies away over a step of p frames: moving by
+// `move` a frame, turning by 0.7, tilting by 0.6.
+static void slow_free_motion(float p, float move)
+{
+    camera_smooth_zoom *= powf(move, p);
+    camera_smooth_strafe *= powf(move, p);
+    camera_smooth_raise *= powf(move, p);
+    camera_smooth_yaw *= powf(0.7f, p);
+    camera_smooth_pitch *= powf(0.6f, p);
+}
+
 void dsWASDMotionF(int keys)
 {
     float p = frame_step();
@@ -440,11 +451,7 @@ void dsWASDMotionF(int keys)
         lookfrom[i] += move;
     }
 
-    camera_smooth_zoom *= powf(0.8f, p);
-    camera_smooth_strafe *= powf(0.8f, p);
-    camera_smooth_raise *= powf(0.8f, p);
-    camera_smooth_yaw *= powf(0.7f, p);
-    camera_smooth_pitch *= powf(0.6f, p);
+    slow_free_motion(p, 0.8f);
 }
 
 void dsWASDMotionFO(int keys)
@@ -488,11 +495,7 @@ void dsWASDMotionFO(int keys)
     if (lookat[2] < 0.3f)
         lookat[2] = 0.3f;
 
-    camera_smooth_zoom *= powf(0.7f, p);
-    camera_smooth_strafe *= powf(0.7f, p);
-    camera_smooth_raise *= powf(0.7f, p);
-    camera_smooth_yaw *= powf(0.7f, p);
-    camera_smooth_pitch *= powf(0.6f, p);
+    slow_free_motion(p, 0.7f);
 }
 
 void dsWASDMotionTS(int keys)

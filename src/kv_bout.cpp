@@ -252,7 +252,11 @@ static void clear_rank_texts(rank_t *r)
     r->ranking = -1;
 }
 
-int parse_bout_str(const char *payload, rank_t *r)
+// The frame of a rank line: the texts cleared, the fields read by scan
+// (given the title's buffer; it returns what scan_fields counted), then
+// the title and the country settled. scan runs only on a payload.
+template <class Scan>
+static int parse_rank_line(const char *payload, rank_t *r, int country_width, Scan scan)
 {
     if (!r)
         return 0;
@@ -260,54 +264,56 @@ int parse_bout_str(const char *payload, rank_t *r)
     if (!payload)
         return 0;
     char title[32] = "";
-    int dropped = 0;
-    void *const dst[] = {&r->net_id,       &r->qi,          &r->rank,      &r->streak,   &r->value3,
-                         &r->achievements, r->name,         &r->value5,    &r->value1,   &r->value2,
-                         &r->value4,       r->country_code, r->tag,        &dropped,     title,
-                         &r->ranking,      &r->flags,       &r->qi_gained, &r->kc_gained};
-    const int sizes[] = {0,
-                         0,
-                         0,
-                         0,
-                         0,
-                         0,
-                         sizeof r->name,
-                         0,
-                         0,
-                         0,
-                         0,
-                         sizeof r->country_code,
-                         sizeof r->tag,
-                         0,
-                         sizeof title,
-                         0,
-                         0,
-                         0,
-                         0};
-    int got = scan_fields(payload, "iiiiiisiiiissisiiii", dst, sizes, nullptr);
+    int got = scan(title);
     set_title(r, title);
-    settle_country(r, 3);
+    settle_country(r, country_width);
     return got;
+}
+
+int parse_bout_str(const char *payload, rank_t *r)
+{
+    return parse_rank_line(payload, r, 3, [&](char(&title)[32]) {
+        int dropped = 0;
+        void *const dst[] = {&r->net_id, &r->qi,           &r->rank,     &r->streak,
+                             &r->value3, &r->achievements, r->name,      &r->value5,
+                             &r->value1, &r->value2,       &r->value4,   r->country_code,
+                             r->tag,     &dropped,         title,        &r->ranking,
+                             &r->flags,  &r->qi_gained,    &r->kc_gained};
+        const int sizes[] = {0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             sizeof r->name,
+                             0,
+                             0,
+                             0,
+                             0,
+                             sizeof r->country_code,
+                             sizeof r->tag,
+                             0,
+                             sizeof title,
+                             0,
+                             0,
+                             0,
+                             0};
+        return scan_fields(payload, "iiiiiisiiiissisiiii", dst, sizes, nullptr);
+    });
 }
 
 int parse_specinfo_str(const char *payload, rank_t *r)
 {
-    if (!r)
-        return 0;
-    clear_rank_texts(r);
-    if (!payload)
-        return 0;
-    char title[32] = "";
-    void *const dst[] = {&r->net_id,      &r->qi,           &r->rank,      &r->streak,
-                         &r->value3,      &r->value1,       &r->value2,    &r->value4,
-                         r->country_code, r->tag,           title,         &r->ranking,
-                         &r->flags,       &r->achievements, &r->qi_gained, &r->kc_gained};
-    const int sizes[] = {
-        0, 0, 0, 0, 0, 0, 0, 0, sizeof r->country_code, sizeof r->tag, sizeof title, 0, 0, 0, 0, 0};
-    int got = scan_fields(payload, "iiiiiiiisssiiiii", dst, sizes, nullptr);
-    set_title(r, title);
-    settle_country(r, 2);
-    return got;
+    return parse_rank_line(payload, r, 2, [&](char(&title)[32]) {
+        void *const dst[] = {&r->net_id,      &r->qi,           &r->rank,      &r->streak,
+                             &r->value3,      &r->value1,       &r->value2,    &r->value4,
+                             r->country_code, r->tag,           title,         &r->ranking,
+                             &r->flags,       &r->achievements, &r->qi_gained, &r->kc_gained};
+        const int sizes[] = {
+            0, 0, 0, 0, 0, 0, 0, 0, sizeof r->country_code, sizeof r->tag, sizeof title,
+            0, 0, 0, 0, 0};
+        return scan_fields(payload, "iiiiiiiisssiiiii", dst, sizes, nullptr);
+    });
 }
 
 void parse_matchmake_streak_str(const char *payload, rank_t *r)

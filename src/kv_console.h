@@ -1,6 +1,6 @@
 // Console commands: the command table, its dispatcher, the chat-line
-// router, console output and its redirection into a file, command files,
-// and the handlers of the slash commands.
+// router, console output and its redirection into a file, command files.
+// The handlers of the slash commands are in kv_console_<family>.cpp.
 #pragma once
 
 // Where a command line comes from. A game server's RUN line may only run

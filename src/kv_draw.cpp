@@ -638,6 +638,13 @@ static int base_body_color(const player_t *p, int part)
     return p->custom.body_colors[part];
 }
 
+// A body part or joint is drawn textured when body textures are on and
+// its texture, or with bump mapping on its bump map, is loaded.
+static bool textured_part(const Texture2 *texture, const Texture2 *bumpmap)
+{
+    return opt(OPT_BODYTEXTURES) && (loaded(texture) || (opt(OPT_BUMPMAPPING) && loaded(bumpmap)));
+}
+
 static void set_body_color(player_t *p, int part, float alpha)
 {
     float base[3], c[3];
@@ -680,10 +687,8 @@ void draw_player_bodies(worldstate_t *ws, player_t *p, int mode, float alpha, in
         if (mode != 0) {
             draw_geom(g, mode, no_texture(), no_texture(), body_fx, 1.0f, gradient);
         } else if (i > 0) {
-            bool textured = opt(OPT_BODYTEXTURES) &&
-                            (loaded(texture) || (opt(OPT_BUMPMAPPING) && loaded(bumpmap)));
-            draw_geom(g, textured ? 2 : 0, or_none(texture), or_none(bumpmap), body_fx, 1.0f,
-                      gradient);
+            draw_geom(g, textured_part(texture, bumpmap) ? 2 : 0, or_none(texture),
+                      or_none(bumpmap), body_fx, 1.0f, gradient);
         } else {
             if (opt(OPT_ANIMATEDHEAD) && has_slot(slot) && loaded(ani_head_textures[slot][0])) {
                 int k = (int)(ws->match_frame * 0.1) % 8;
@@ -772,7 +777,7 @@ void draw_player_joints(worldstate_t *ws, player_t *p, int index, int mode, floa
         Texture2 *bumpmap = joint_bumpmap(slot, i);
         // Decided per joint, as for the body parts.
         int m = mode;
-        if (opt(OPT_BODYTEXTURES) && (loaded(texture) || (opt(OPT_BUMPMAPPING) && loaded(bumpmap))))
+        if (textured_part(texture, bumpmap))
             m = 2;
 
         if (broken_joint_color(p, i, alpha)) {
@@ -1109,24 +1114,7 @@ void draw_body_obj_ghost(player_t *p, int i, int o, float *pos, float *rot, cons
     if (o == 21 || o == 22) {
         memcpy(scale, sides, sizeof scale);
     } else if (p->custom.objs[o].dynamic && p->body_geoms[o]) {
-        dGeomID g = p->body_geoms[o];
-        switch (dGeomGetClass(g)) {
-        case dSphereClass:
-            scale[0] = scale[1] = scale[2] = (float)dGeomSphereGetRadius(g);
-            break;
-        case dCapsuleClass: {
-            dReal radius, length;
-            dGeomCapsuleGetParams(g, &radius, &length);
-            scale[0] = scale[1] = (float)radius;
-            scale[2] = (float)(2 * radius + length);
-            break;
-        }
-        case dBoxClass:
-            memcpy(scale, sides, sizeof scale);
-            break;
-        default:
-            break;
-        }
+        geom_object_scale(p->body_geoms[o], sides, scale);
     }
     dsDrawBodyObj(i, o, pos, rot, scale, body_obj_texture[i][o], body_obj_bumpmap_texture[i][o],
                   true, false);

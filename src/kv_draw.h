@@ -104,6 +104,10 @@ void draw_floor_obj(int player, float alpha, bool coloured, const bool *show);
 void draw_belt_obj(int player, float alpha, bool coloured);
 void draw_flag_obj(int player, float alpha, bool coloured);
 void draw_usergroup_obj(int player, float alpha, bool coloured);
+// The scale of an object that takes its size from a body part's shape: a
+// sphere's radius, a capsule's radius and whole length, a box's sides
+// (box_sides when given, else the geometry's own). Other shapes keep scale.
+void geom_object_scale(dxGeom *geom, const float *box_sides, float scale[3]);
 void draw_hud(worldstate_t *ws, game_rules_t *rules, net_gameinfo_t *gameinfo);
 void draw_head_avatar();
 void draw_booster();

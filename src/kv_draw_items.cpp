@@ -67,26 +67,8 @@ bool attach_transform(player_t *p, const custom_obj_t &item, float pos[3], float
     dGeomID g = p->body_geoms[at];
     to_floats(dBodyGetPosition(p->body_ids[at]), pos, 3);
     to_floats(dGeomGetRotation(g), R, 12);
-    if (item.dynamic) {
-        switch (dGeomGetClass(g)) {
-        case dSphereClass:
-            scale[0] = scale[1] = scale[2] = (float)dGeomSphereGetRadius(g);
-            break;
-        case dBoxClass: {
-            dVector3 s;
-            dGeomBoxGetLengths(g, s);
-            to_floats(s, scale, 3);
-            break;
-        }
-        case dCapsuleClass: {
-            dReal r, l;
-            dGeomCapsuleGetParams(g, &r, &l);
-            scale[0] = scale[1] = (float)r;
-            scale[2] = (float)(2 * r + l);
-            break;
-        }
-        }
-    }
+    if (item.dynamic)
+        geom_object_scale(g, nullptr, scale);
     return true;
 }
 
@@ -174,6 +156,33 @@ int drawn_figures(Figure *out)
 
 } // namespace
 
+void geom_object_scale(dxGeom *g, const float *box_sides, float scale[3])
+{
+    switch (dGeomGetClass(g)) {
+    case dSphereClass:
+        scale[0] = scale[1] = scale[2] = (float)dGeomSphereGetRadius(g);
+        break;
+    case dBoxClass:
+        if (box_sides) {
+            memcpy(scale, box_sides, 3 * sizeof *scale);
+        } else {
+            dVector3 s;
+            dGeomBoxGetLengths(g, s);
+            to_floats(s, scale, 3);
+        }
+        break;
+    case dCapsuleClass: {
+        dReal r, l;
+        dGeomCapsuleGetParams(g, &r, &l);
+        scale[0] = scale[1] = (float)r;
+        scale[2] = (float)(2 * r + l);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 void draw_floor_obj(int player, float alpha, bool coloured, const bool *show)
 {
     player_t *p = get_player(player);
@@ -199,12 +208,21 @@ void draw_floor_obj(int player, float alpha, bool coloured, const bool *show)
     }
 }
 
-void draw_belt_obj(int player, float alpha, bool coloured)
+// The belt, flag or badge (a member of the customs) of figure 0..3 where
+// and as it is drawn; false when it is not.
+static bool placed_item(int player, custom_obj_t custom_t::*item, float alpha, bool coloured,
+                        bool needs_not_partless, float pos[3], float R[12], float scale[3])
 {
     player_t *p = get_player(player);
+    return player >= 0 && player < 4 && p &&
+           attached_item(player, p->custom.*item, alpha, coloured, needs_not_partless, pos, R,
+                         scale);
+}
+
+void draw_belt_obj(int player, float alpha, bool coloured)
+{
     float pos[3], R[12], scale[3];
-    if (player < 0 || player >= 4 || !p ||
-        !attached_item(player, p->custom.obj_belt, alpha, coloured, false, pos, R, scale))
+    if (!placed_item(player, &custom_t::obj_belt, alpha, coloured, false, pos, R, scale))
         return;
     dsDrawBeltObj(player, pos, R, scale, belt_obj_texture[player], belt_obj_bumpmap_texture[player],
                   coloured);
@@ -212,12 +230,10 @@ void draw_belt_obj(int player, float alpha, bool coloured)
 
 void draw_flag_obj(int player, float alpha, bool coloured)
 {
-    player_t *p = get_player(player);
     float pos[3], R[12], scale[3];
-    if (player < 0 || player >= 4 || !p ||
-        !attached_item(player, p->custom.obj_flag, alpha, coloured, true, pos, R, scale))
+    if (!placed_item(player, &custom_t::obj_flag, alpha, coloured, true, pos, R, scale))
         return;
-    const custom_obj_t &f = p->custom.obj_flag;
+    const custom_obj_t &f = get_player(player)->custom.obj_flag;
     // A shaded flag shows the player's own texture, else an atlas cell.
     const int selector = f.shading ? -1 : f.extra2;
     Texture2 *tex = selector == -1   ? flag_obj_texture[player]
@@ -228,10 +244,8 @@ void draw_flag_obj(int player, float alpha, bool coloured)
 
 void draw_usergroup_obj(int player, float alpha, bool coloured)
 {
-    player_t *p = get_player(player);
     float pos[3], R[12], scale[3];
-    if (player < 0 || player >= 4 || !p ||
-        !attached_item(player, p->custom.obj_usergroup, alpha, coloured, true, pos, R, scale))
+    if (!placed_item(player, &custom_t::obj_usergroup, alpha, coloured, true, pos, R, scale))
         return;
     dsDrawUsergroupObj(player, pos, R, scale, usergroup_obj_texture[player],
                        usergroup_obj_bumpmap_texture[player], coloured);

@@ -376,28 +376,26 @@ void draw_boxed_text(unsigned short *text, int font, int x, int y, int width, in
 
 // ---- Text-colour sets
 
-static void set_background_row(int row)
+// The four text colours are rows first .. first + 3 of the colour table;
+// the background is the row after the first.
+static void colorset(int first)
 {
+    cur_color_text = first;
+    cur_color_text_bg = first + 1;
+    cur_color_text_sel = first + 2;
+    cur_color_text_disabled = first + 3;
     if (render)
-        dsSetBackgroundColor(gamecolors[row].rgba);
+        dsSetBackgroundColor(gamecolors[first + 1].rgba);
 }
 
 void colorset_menus()
 {
-    cur_color_text = 4;
-    cur_color_text_bg = 5;
-    cur_color_text_sel = 6;
-    cur_color_text_disabled = 7;
-    set_background_row(5);
+    colorset(4);
 }
 
 void colorset_nomenus()
 {
-    cur_color_text = 0;
-    cur_color_text_bg = 1;
-    cur_color_text_sel = 2;
-    cur_color_text_disabled = 3;
-    set_background_row(1);
+    colorset(0);
 }
 
 int multi_game_is_on()

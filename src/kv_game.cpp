@@ -892,6 +892,16 @@ static void reset_scene(worldstate_t *w, gamestate_t *gs, int game_type)
     prev_replay_speed = 1.0;
 }
 
+// A new match of that type starts at frame 0, without the real-time
+// ghost; the step lock is held until the match is set up.
+static void begin_match(worldstate_t *w, gamestate_t *gs, int game_type)
+{
+    gs->game_type = game_type;
+    w->match_frame = 0;
+    w->rt_ghost = 0;
+    lock_step();
+}
+
 // The fighters placed, healed, relaxed, switched on and given their start
 // forces.
 static void place_and_heal_fighters(gamestate_t *gs)
@@ -917,10 +927,7 @@ void new_game(int game_type, int from_replay, game_rules_t *rules, int from_line
     gamestate_t *gs = get_gamestate();
 
     // 1-3: the match state and every cache start empty.
-    gs->game_type = game_type;
-    w->match_frame = 0;
-    w->rt_ghost = 0;
-    lock_step();
+    begin_match(w, gs, game_type);
     set_disconnect_message("");
     clear_match_caches();
 
@@ -1030,10 +1037,7 @@ void new_game_mod(int game_type, int from_replay, game_rules_t *rules, int from_
     worldstate_t *w = get_worldstate();
     gamestate_t *gs = get_gamestate();
 
-    gs->game_type = game_type;
-    w->match_frame = 0;
-    w->rt_ghost = 0;
-    lock_step();
+    begin_match(w, gs, game_type);
     clear_match_caches();
 
     release_grips_and_contacts();

@@ -385,12 +385,7 @@ static bool presimulate(bool verified)
         }
         if (r == 0)
             break;
-        fade_out_limb_damage(ws);
-        if (hairs)
-            for (int i = 0; i < MAX_FIGHTERS; i++)
-                hairs[i].step(false);
-        if (render)
-            dsClearStainVertex();
+        presim_frame_effects(ws);
         if (n >= limit) {
             fprintf(stderr, "replay pre-simulation stopped after %i frames\n", n);
             break;
@@ -479,6 +474,16 @@ bool load_replay_cache(const char *name, int use_cache, bool name_has_folder, bo
 
 // ---- Pre-simulation
 
+void presim_frame_effects(worldstate_t *ws)
+{
+    fade_out_limb_damage(ws);
+    if (hairs)
+        for (int i = 0; i < MAX_FIGHTERS; i++)
+            hairs[i].step(false);
+    if (render)
+        dsClearStainVertex();
+}
+
 int step_game_replaycache(bool verified)
 {
     worldstate_t *ws = get_worldstate();
@@ -499,15 +504,7 @@ int step_game_replaycache(bool verified)
     fade_ground_impacts(ws->match_frame);
     ws->match_frame++;
     world_damping();
-    clear_trigger_actions();
-    collide_frame(get_space());
-    dWorldStep(get_world(), stepsize);
-    dJointGroupEmpty(get_contactgroup());
-    age_blood();
-    if (num_damages > 0)
-        handle_damages(ws->match_frame);
-    update_trails();
-    play_sounds(ws);
+    step_world(ws);
 
     if (!player_cache_state && ws->turn_frame != 0) {
         ws->turn_frame--;
@@ -544,6 +541,16 @@ int step_game_replaycache(bool verified)
 
 // ---- The option
 
+void start_replay_caches()
+{
+    init_sound_cache();
+    init_player_cache();
+    init_world_cache();
+    clear_sound_cache();
+    clear_player_cache();
+    clear_world_cache();
+}
+
 void setup_replaycache(int new_value)
 {
     int old = options[OPT_REPLAYCACHE].value;
@@ -551,12 +558,7 @@ void setup_replaycache(int new_value)
         delete_sound_cache();
         delete_player_cache();
         delete_world_cache();
-        init_sound_cache();
-        init_player_cache();
-        init_world_cache();
-        clear_sound_cache();
-        clear_player_cache();
-        clear_world_cache();
+        start_replay_caches();
     } else if (old > 0 && new_value == 0) {
         delete_sound_cache();
         delete_player_cache();

@@ -6,6 +6,8 @@
 
 #include "replay.h"
 
+struct worldstate_t;
+
 // 1.0 normal, between 0 and 1 slow motion, above 1 several frames per
 // displayed frame, negative backwards; below 0.001 in size counts as
 // paused.
@@ -51,6 +53,11 @@ bool load_replay_cache(const char *name, int use_cache, bool name_has_folder, bo
 rplFolder *add_replay_directory(const char *folder);
 // The option "replaycache" changes to new_value.
 void setup_replaycache(int new_value);
+// The sound, player and world caches made and emptied, ready to fill.
+void start_replay_caches();
 // One silent physics frame of the pre-simulation: the match frame, 0 at
 // the end, -1 when a verified load found a discrepancy.
 int step_game_replaycache(bool verified);
+// What a pre-simulated frame does beside the physics: the limb damage
+// fades, the hair moves, the stain vertices of the frame are dropped.
+void presim_frame_effects(worldstate_t *ws);

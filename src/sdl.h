@@ -1,6 +1,7 @@
 // The program's life: start-up, command line and shutdown, the game window
-// with its OpenGL context and audio device, the main loop with its frame
-// limiter, the graphics reload, and the language switch.
+// with its OpenGL context and audio device (sdl_window.cpp), the main loop
+// with its frame limiter (sdl_frame.cpp), the graphics reload, and the
+// language switch.
 #pragma once
 
 #include <atomic>
