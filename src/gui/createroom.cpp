@@ -51,7 +51,7 @@ void send_line(const char *form, const std::string &text)
 } // namespace
 
 CreateRoom::CreateRoom(gcn::Container *top)
-    : parent(top), visible(false), pending(false), min_step(0), max_step(0)
+    : KVWindow(top), pending(false), min_step(0), max_step(0)
 {
     const gcn::Color white(255, 255, 255, 255), red(172, 0, 0, 255);
     field_font = new TrueTypeFont(slot_font(SMALL));
@@ -196,8 +196,8 @@ void CreateRoom::open()
     visible = true;
     clear_options();
     layout(false);
-    if (parent)
-        parent->add(panel, options[OPT_WIDTH].value / 2 - panel->getWidth() / 2, 200);
+    if (top)
+        top->add(panel, options[OPT_WIDTH].value / 2 - panel->getWidth() / 2, 200);
     if (fields[0]->_getFocusHandler())
         fields[0]->requestFocus();
 }
@@ -210,13 +210,8 @@ void CreateRoom::close()
     if (!pending)
         clear_options();
     layout(false);
-    if (parent)
-        parent->remove(panel);
-}
-
-bool CreateRoom::isVisible()
-{
-    return visible;
+    if (top)
+        top->remove(panel);
 }
 
 void CreateRoom::setMinBelt()
@@ -312,13 +307,7 @@ void CreateRoom::action(const gcn::ActionEvent &event)
 
 void CreateRoom::localizeText()
 {
-    static const int slots[4] = {2, 4, 6, 8};
-    const int type = getLocaleFontType();
-    const int want = slot_font(slots[type >= 0 && type < 4 ? type : 0]);
-    if (want != label_font->getFontId()) {
-        TrueTypeFont *f = new TrueTypeFont(want);
-        f->setColor(gcn::Color(255, 255, 255, 255));
-        f->SetFontChange(true);
+    if (TrueTypeFont *f = font_change_to(label_font, gui_font_id(locale_font_slot(2)))) {
         panel->setFont(f);
         for (gcn::Label *l : labels)
             l->setFont(f);

@@ -10,6 +10,7 @@
 #include "font.h"
 #include "font_ttf.h"
 #include "gui/guicolor.h"
+#include "sdl.h"
 #include "string_util.h"
 
 static const char NOT_OPENGL[] =
@@ -131,4 +132,40 @@ void TrueTypeFont::setHiddenText(bool on)
 void TrueTypeFont::SetFontChange(bool on)
 {
     font_change = on;
+}
+
+int gui_font_id(int slot)
+{
+    return KV_FONTS ? KV_FONTS->slot[slot] : slot;
+}
+
+int locale_font_slot(int fallback)
+{
+    switch (getLocaleFontType()) {
+    case 1:
+        return 4;
+    case 2:
+        return 6;
+    case 3:
+        return 8;
+    default:
+        return fallback;
+    }
+}
+
+std::string colour_coded(int colour, const char *text)
+{
+    char buf[300];
+    snprintf(buf, sizeof buf, "^%02i%s", colour, text);
+    return buf;
+}
+
+TrueTypeFont *font_change_to(const TrueTypeFont *current, int id)
+{
+    if (id == current->getFontId())
+        return nullptr;
+    TrueTypeFont *f = new TrueTypeFont(id);
+    f->setColor(gcn::Color(255, 255, 255, 255));
+    f->SetFontChange(true);
+    return f;
 }
