@@ -91,12 +91,21 @@ void TrueTypeFont::drawString(gcn::Graphics *graphics, const std::string &text, 
     }
 }
 
-void TrueTypeFont::drawStringf(gcn::Graphics *graphics, const std::string &text, float x, float y)
+// The start of a drawStringf: false for an empty text; else the graphics
+// are checked and the colour is set.
+static bool begin_drawf(gcn::Graphics *graphics, const std::string &text, gcn::Color c, int line)
 {
     if (text.empty())
+        return false;
+    check_opengl(graphics, "drawStringf", line);
+    dsSetColorAlpha(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
+    return true;
+}
+
+void TrueTypeFont::drawStringf(gcn::Graphics *graphics, const std::string &text, float x, float y)
+{
+    if (!begin_drawf(graphics, text, color, __LINE__))
         return;
-    check_opengl(graphics, "drawStringf", __LINE__);
-    dsSetColorAlpha(color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f);
     const gcn::ClipRectangle &clip = graphics->getCurrentClipArea();
     print_ttf_guichan(font_id, (float)clip.xOffset + x, (float)clip.yOffset + y, text.c_str(),
                       font_change);
@@ -105,10 +114,8 @@ void TrueTypeFont::drawStringf(gcn::Graphics *graphics, const std::string &text,
 void TrueTypeFont::drawStringf(gcn::Graphics *graphics, const std::string &text, float x, float y,
                                float scale)
 {
-    if (text.empty())
+    if (!begin_drawf(graphics, text, color, __LINE__))
         return;
-    check_opengl(graphics, "drawStringf", __LINE__);
-    dsSetColorAlpha(color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f);
     const gcn::ClipRectangle &clip = graphics->getCurrentClipArea();
     print_ttf_scale_guichan(font_id, (float)clip.xOffset + x, (float)clip.yOffset + y, text.c_str(),
                             font_change, scale);

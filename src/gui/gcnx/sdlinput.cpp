@@ -80,16 +80,11 @@ void SDLInput::pushInput(SDL_Event event)
                                          event.motion.y, (int)SDL_GetTicks()));
         break;
     case SDL_MOUSEBUTTONDOWN:
-        mMouseDown = true;
-        mMouseInputQueue.push(MouseInput(convertMouseButton(event.button.button),
-                                         MouseInput::PRESSED, event.button.x, event.button.y,
-                                         (int)SDL_GetTicks()));
-        break;
     case SDL_MOUSEBUTTONUP:
-        mMouseDown = false;
+        mMouseDown = event.type == SDL_MOUSEBUTTONDOWN;
         mMouseInputQueue.push(MouseInput(convertMouseButton(event.button.button),
-                                         MouseInput::RELEASED, event.button.x, event.button.y,
-                                         (int)SDL_GetTicks()));
+                                         mMouseDown ? MouseInput::PRESSED : MouseInput::RELEASED,
+                                         event.button.x, event.button.y, (int)SDL_GetTicks()));
         break;
     case SDL_MOUSEWHEEL: {
         mMouseDown = true;
