@@ -222,9 +222,7 @@ void ConfirmationBox::close()
 {
     if (!visible)
         return;
-    detach(panel);
-    set_modal(0);
-    set_mouse_modal(0);
+    detachModal(panel, true);
     int x = 0, y = 0;
     SDL_GetMouseState(&x, &y);
     if (DIRodAvoruvo *lw = get_lua_wrapper())

@@ -214,32 +214,28 @@ void CreateRoom::close()
         top->remove(panel);
 }
 
-void CreateRoom::setMinBelt()
+void CreateRoom::showBelt(int row, int &step, int other, bool lower)
 {
-    if (min_step < 1) {
-        min_step = 0;
-        fields[3]->setText("");
+    if (step < 1) {
+        step = 0;
+        fields[row]->setText("");
         return;
     }
-    if (min_step > TOP_STEP)
-        min_step = TOP_STEP;
-    else if (max_step && max_step < min_step)
-        min_step = max_step;
-    fields[3]->setText(get_rank_name(get_belt_level(TOP_STEP - min_step)));
+    if (step > TOP_STEP)
+        step = TOP_STEP;
+    else if (other && (lower ? other < step : other > step))
+        step = other;
+    fields[row]->setText(get_rank_name(get_belt_level(TOP_STEP - step)));
+}
+
+void CreateRoom::setMinBelt()
+{
+    showBelt(3, min_step, max_step, true);
 }
 
 void CreateRoom::setMaxBelt()
 {
-    if (max_step < 1) {
-        max_step = 0;
-        fields[4]->setText("");
-        return;
-    }
-    if (max_step > TOP_STEP)
-        max_step = TOP_STEP;
-    else if (min_step && min_step > max_step)
-        max_step = min_step;
-    fields[4]->setText(get_rank_name(get_belt_level(TOP_STEP - max_step)));
+    showBelt(4, max_step, min_step, false);
 }
 
 void CreateRoom::commit()

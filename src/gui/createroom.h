@@ -40,6 +40,9 @@ class CreateRoom : public KVWindow
   private:
     enum { ROWS = 6 };
     void layout(bool unfolded);
+    // Keeps a belt limit within the steps and on its side of the other
+    // limit (none when 0), and shows its belt in field row.
+    void showBelt(int row, int &step, int other, bool lower);
     void clear_options();
 
     gcn::Label *labels[ROWS];

@@ -47,6 +47,11 @@ class KVWindow : public gcn::Window, public gcn::ActionListener, public gcn::Key
             top->remove(panel);
         visible = false;
     }
+    // The same for a panel that keeps the game's keys while it is shown.
+    void attachModal(gcn::Widget *panel, int x, int y);
+    // Takes a modal panel off: the keys, and with mouse the pointer, go
+    // back to the game.
+    void detachModal(gcn::Widget *panel, bool mouse);
     // A button in font and base that sends id to this window.
     gcn::Button *makeButton(const char *caption, const char *id, gcn::Font *font,
                             const gcn::Color &base);

@@ -79,17 +79,14 @@ void MessageBox::open()
     if (visible)
         return;
     dsDisableMotion();
-    attach(window, (int)(options[OPT_WIDTH].value * 0.5 - window->getWidth() * 0.5),
-           (int)(options[OPT_HEIGHT].value * 0.5 - window->getHeight() * 0.5));
-    set_modal(1);
+    attachModal(window, (int)(options[OPT_WIDTH].value * 0.5 - window->getWidth() * 0.5),
+                (int)(options[OPT_HEIGHT].value * 0.5 - window->getHeight() * 0.5));
 }
 
 void MessageBox::close()
 {
-    if (!visible)
-        return;
-    detach(window);
-    set_modal(0);
+    if (visible)
+        detachModal(window, false);
 }
 
 void MessageBox::action(const gcn::ActionEvent &event)

@@ -314,16 +314,13 @@ void PostGame::open()
     if (visible)
         return;
     centre_panel();
-    attach(panel, panel->getX(), panel->getY());
-    set_modal(1);
+    attachModal(panel, panel->getX(), panel->getY());
 }
 
 void PostGame::close()
 {
-    if (!visible)
-        return;
-    detach(panel);
-    set_modal(0);
+    if (visible)
+        detachModal(panel, false);
 }
 
 void PostGame::setMessage(const char *text)

@@ -80,11 +80,8 @@ void UploadDialog::open()
 
 void UploadDialog::close()
 {
-    if (!visible)
-        return;
-    detach(panel);
-    set_modal(0);
-    set_mouse_modal(0);
+    if (visible)
+        detachModal(panel, true);
 }
 
 void UploadDialog::setText(const char *text)
