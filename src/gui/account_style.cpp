@@ -33,20 +33,6 @@ TrueTypeFont *font(int slot)
     return f;
 }
 
-int locale_slot(int fallback)
-{
-    switch (getLocaleFontType()) {
-    case 1:
-        return 4;
-    case 2:
-        return 6;
-    case 3:
-        return 8;
-    default:
-        return fallback;
-    }
-}
-
 const char *text_of(const char *key)
 {
     const localize_t *row = localization ? localization->getLocalize(key) : nullptr;
@@ -74,18 +60,31 @@ void place(gcn::Container *parent, gcn::Container *p)
     parent->add(p, x, y);
 }
 
+// Puts widget on the panel at (x, y), w by h units.
+template <typename W> static W *put(gcn::Container *panel, W *widget, int x, int y, int w, int h)
+{
+    widget->setDimension(gcn::Rectangle(px(x), px(y), px(w), px(h)));
+    panel->add(widget);
+    return widget;
+}
+
+// The panel's base; the border colour under the pointer, the focus one
+// while pressed.
+static void button_colours(gcn::ButtonModern *b)
+{
+    b->setBaseColor(base);
+    b->setHoverColor(border);
+    b->setPressedColor(focus);
+}
+
 gcn::ButtonModern *show_button(gcn::Container *p, Texture2 *image, gcn::ActionListener *listener,
                                int y)
 {
     auto *b = new gcn::ButtonModern(image, px(24), px(24));
     b->setActionEventId("show");
     b->addActionListener(listener);
-    b->setBaseColor(base);
-    b->setHoverColor(border);
-    b->setPressedColor(focus);
-    b->setDimension(gcn::Rectangle(px(310), px(y), px(40), px(40)));
-    p->add(b);
-    return b;
+    button_colours(b);
+    return put(p, b, 310, y, 40, 40);
 }
 
 gcn::TextFieldModern *field(gcn::Container *panel, TrueTypeFont *f, int x, int y, int w, int h)
@@ -100,9 +99,7 @@ gcn::TextFieldModern *field(gcn::Container *panel, TrueTypeFont *f, int x, int y
     t->setBackgroundColor(base);
     t->setFocusedBackgroundColor(focus);
     t->setForegroundColor(text);
-    t->setDimension(gcn::Rectangle(px(x), px(y), px(w), px(h)));
-    panel->add(t);
-    return t;
+    return put(panel, t, x, y, w, h);
 }
 
 static gcn::ButtonModern *plain_button(gcn::Container *panel, TrueTypeFont *f, const char *id,
@@ -112,13 +109,9 @@ static gcn::ButtonModern *plain_button(gcn::Container *panel, TrueTypeFont *f, c
     b->setActionEventId(id);
     b->addActionListener(listener);
     b->setFont(f);
-    b->setBaseColor(base);
-    b->setHoverColor(border);
-    b->setPressedColor(focus);
+    button_colours(b);
     b->setForegroundColor(text);
-    b->setDimension(gcn::Rectangle(px(x), px(y), px(w), px(h)));
-    panel->add(b);
-    return b;
+    return put(panel, b, x, y, w, h);
 }
 
 gcn::ButtonModern *button(gcn::Container *panel, TrueTypeFont *f, const char *id,
@@ -144,9 +137,7 @@ gcn::CheckboxModern *checkbox(gcn::Container *panel, int x, int y, int w, int h)
     c->setHoverColor(border);
     c->setBorderColor(border);
     c->setForegroundColor(text);
-    c->setDimension(gcn::Rectangle(px(x), px(y), px(w), px(h)));
-    panel->add(c);
-    return c;
+    return put(panel, c, x, y, w, h);
 }
 
 KVLabel *label(gcn::Container *panel, TrueTypeFont *f, int x, int y, int w, int h, float scale,
@@ -157,9 +148,7 @@ KVLabel *label(gcn::Container *panel, TrueTypeFont *f, int x, int y, int w, int 
     l->SetScale(scale);
     l->setForegroundColor(text);
     l->setAlignment(centred ? gcn::Graphics::CENTER : gcn::Graphics::LEFT);
-    l->setDimension(gcn::Rectangle(px(x), px(y), px(w), px(h)));
-    panel->add(l);
-    return l;
+    return put(panel, l, x, y, w, h);
 }
 
 gcn::TextboxModern *errorbox(gcn::Container *panel, TrueTypeFont *f, int x, int y, int w, int h)
@@ -171,9 +160,7 @@ gcn::TextboxModern *errorbox(gcn::Container *panel, TrueTypeFont *f, int x, int 
     t->setEnabled(false);
     t->setOpaque(false);
     t->setAlignment(gcn::Graphics::CENTER);
-    t->setDimension(gcn::Rectangle(px(x), px(y), px(w), px(h)));
-    panel->add(t);
-    return t;
+    return put(panel, t, x, y, w, h);
 }
 
 std::string wrapped(const char *src, int width)

@@ -30,9 +30,6 @@ const gcn::Color text(255, 255, 255, 255);
 int px(float units);
 // The font of a slot of the font table, white.
 TrueTypeFont *font(int slot);
-// The font slot for the current language's font type: 4, 6 or 8 for
-// types 1, 2 and 3, else fallback.
-int locale_slot(int fallback);
 // The localised text of key; the key itself when no row has it.
 const char *text_of(const char *key);
 

@@ -1,5 +1,7 @@
 #include "gui/account_window.h"
 
+#include <string>
+
 #include "gui/account_style.h"
 #include "gui/buttonmodern.h"
 #include "gui/kvlabel.h"
@@ -11,7 +13,7 @@
 using namespace account_style;
 
 AccountWindow::AccountWindow(gcn::Container *parent_, int title_y, float title_scale, int user_y)
-    : parent(parent_), error_text(nullptr), visible(false), committed(false), generation(0)
+    : KVWindow(parent_), error_text(nullptr), committed(false), pending(false), generation(0)
 {
     title_font = font(0);
     field_font = new TrueTypeFont();
@@ -46,40 +48,45 @@ AccountWindow::~AccountWindow()
     delete show_image;
 }
 
-bool AccountWindow::open_panel()
+void AccountWindow::open()
 {
     if (visible)
-        return false;
-    place(parent, panel);
+        return;
+    place(top, panel);
     if (username->_getFocusHandler())
         username->requestFocus();
     visible = true;
     committed = false;
     generation++;
-    return true;
+    pending = false;
+    opened();
 }
 
-bool AccountWindow::close_panel()
+void AccountWindow::close()
 {
     if (!visible)
-        return false;
-    parent->remove(panel);
+        return;
+    top->remove(panel);
     visible = false;
     committed = false;
     generation++;
-    return true;
+    pending = false;
 }
 
-void AccountWindow::use_locale_fonts(gcn::ButtonModern *first, gcn::ButtonModern *second)
+void AccountWindow::localize_common(gcn::ButtonModern *first, gcn::ButtonModern *second,
+                                    const char *title_key, const char *mark)
 {
-    const int slot = locale_slot(-1);
-    if (slot < 0)
-        return;
-    delete title_font;
-    delete button_font;
-    title_font = font(slot);
-    button_font = font(slot);
-    title->setFont(title_font);
-    first->setFont(button_font);
-    second->setFont(button_font);
+    const int slot = locale_font_slot(-1);
+    if (slot >= 0) {
+        delete title_font;
+        delete button_font;
+        title_font = font(slot);
+        button_font = font(slot);
+        title->setFont(title_font);
+        first->setFont(button_font);
+        second->setFont(button_font);
+    }
+    title->setCaption(text_of(title_key));
+    username->setLegend(std::string(mark) + text_of("Username"));
+    password->setLegend(std::string(mark) + text_of("Password"));
 }

@@ -4,9 +4,7 @@
 // lets a late result of the account worker be dropped.
 #pragma once
 
-#include <guichan/actionlistener.hpp>
-#include <guichan/widgets/container.hpp>
-#include <guichan/widgets/window.hpp>
+#include "gui/kvwindow.h"
 
 class KVLabel;
 class Texture2;
@@ -14,17 +12,18 @@ class TrueTypeFont;
 namespace gcn
 {
 class ButtonModern;
+class CheckboxModern;
 class TextFieldModern;
 class TextboxModern;
 } // namespace gcn
 
-class AccountWindow : public gcn::Window, public gcn::ActionListener
+class AccountWindow : public KVWindow
 {
   public:
-    AccountWindow(const AccountWindow &) = delete;
-    AccountWindow &operator=(const AccountWindow &) = delete;
-
-    bool isVisible() const { return visible; }
+    // Shows the panel with the user name focused; a request of the last
+    // visit no longer counts as running.
+    void open() override;
+    void close() override;
 
     // For tests.
     gcn::TextFieldModern *userField() { return username; }
@@ -37,16 +36,14 @@ class AccountWindow : public gcn::Window, public gcn::ActionListener
     AccountWindow(gcn::Container *parent, int title_y, float title_scale, int user_y);
     ~AccountWindow() override;
 
-    // Adds the panel to the parent with the user name focused; false when
-    // it is shown already.
-    bool open_panel();
-    // Takes the panel out of the parent; false when it is not shown.
-    bool close_panel();
+    // What a window fills in as its panel has been shown.
+    virtual void opened() {}
     // The current language's font, where it has one, for the title and
-    // the two buttons.
-    void use_locale_fonts(gcn::ButtonModern *first, gcn::ButtonModern *second);
+    // the two buttons; the title's text, and the two fields' legends after
+    // mark.
+    void localize_common(gcn::ButtonModern *first, gcn::ButtonModern *second, const char *title_key,
+                         const char *mark);
 
-    gcn::Container *parent;
     gcn::Container *panel;
     TrueTypeFont *title_font;
     TrueTypeFont *field_font;
@@ -58,8 +55,9 @@ class AccountWindow : public gcn::Window, public gcn::ActionListener
     gcn::ButtonModern *show_password;
     // Made by each window where its layout puts it.
     gcn::TextboxModern *error_text;
-    bool visible;
     bool committed;
+    // While the window's request runs on the account worker.
+    bool pending;
     // Counts opens and closes, so that a result finishing after the
     // player left (or reopened the window) is dropped.
     unsigned generation;

@@ -76,7 +76,7 @@ bool bout_row_look(int i, BoutRowLook *out)
     return true;
 }
 
-BoutClickListBox::BoutClickListBox() : font(nullptr)
+BoutClickListBox::BoutClickListBox()
 {
     legend = new KVUiImage("data/textures/multiplayer/legend.tga");
     voice = new KVUiImage("data/textures/voicechat.tga");
@@ -88,19 +88,11 @@ BoutClickListBox::~BoutClickListBox()
     delete voice;
 }
 
-void BoutClickListBox::setFont(TrueTypeFont *f)
-{
-    font = f;
-    gcn::Widget::setFont(f);
-}
-
 void BoutClickListBox::draw(gcn::Graphics *graphics)
 {
     int first, end;
-    if (!font || !drawnRows(graphics, first, end))
+    if (!beginRows(graphics, first, end))
         return;
-    graphics->setColor(getForegroundColor());
-    graphics->setFont(getFont());
     const int rh = (int)getRowHeight();
     const int fh = font->getHeight();
     legend->setSize(fh, fh);

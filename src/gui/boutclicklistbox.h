@@ -24,7 +24,7 @@ struct BoutRowLook {
 // Row i of the room's list; false past its end.
 bool bout_row_look(int i, BoutRowLook *out);
 
-class BoutClickListBox : public KVClickListBox
+class BoutClickListBox : public KVFontListBox
 {
   public:
     BoutClickListBox();
@@ -32,7 +32,6 @@ class BoutClickListBox : public KVClickListBox
     BoutClickListBox(const BoutClickListBox &) = delete;
     BoutClickListBox &operator=(const BoutClickListBox &) = delete;
 
-    void setFont(TrueTypeFont *font);
     void draw(gcn::Graphics *graphics) override;
     void mousePressed(gcn::MouseEvent &event) override;
     void mouseReleased(gcn::MouseEvent &event) override;
@@ -40,7 +39,6 @@ class BoutClickListBox : public KVClickListBox
   private:
     void right_click(gcn::MouseEvent &event, bool down);
 
-    TrueTypeFont *font;
     KVUiImage *legend;
     KVUiImage *voice;
 };

@@ -4,10 +4,6 @@
 #include "sdl.h"
 #include "struct.h"
 
-BoutListModel::BoutListModel() {}
-
-BoutListModel::~BoutListModel() {}
-
 int BoutListModel::getNumberOfElements()
 {
     const gamestate_t *gs = get_gamestate();

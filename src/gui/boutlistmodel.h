@@ -9,9 +9,6 @@
 class BoutListModel : public gcn::ListModel
 {
   public:
-    BoutListModel();
-    ~BoutListModel() override;
-
     int getNumberOfElements() override;
     std::string getElementAt(int i) override;
 };

@@ -49,15 +49,9 @@ std::string BuddyListModel::getElementAt(int i)
     return buddy_list_get_at(i);
 }
 
-BuddyClickListBox::BuddyClickListBox() : font(nullptr), rooms_seen(0) {}
+BuddyClickListBox::BuddyClickListBox() : rooms_seen(0) {}
 
 BuddyClickListBox::~BuddyClickListBox() {}
-
-void BuddyClickListBox::setFont(TrueTypeFont *f)
-{
-    font = f;
-    gcn::Widget::setFont(f);
-}
 
 static void set_belt(buddy_t *b, int qi)
 {
@@ -134,10 +128,8 @@ void BuddyClickListBox::draw(gcn::Graphics *graphics)
         return;
     refresh();
     int first, end;
-    if (!font || !drawnRows(graphics, first, end))
+    if (!beginRows(graphics, first, end))
         return;
-    graphics->setColor(getForegroundColor());
-    graphics->setFont(getFont());
     const int rh = (int)getRowHeight();
     for (int i = first; i < end; i++) {
         const buddy_t *b = buddy_get(i);
@@ -152,7 +144,7 @@ void BuddyClickListBox::draw(gcn::Graphics *graphics)
     }
 }
 
-BuddyList::BuddyList(gcn::Container *top) : parent(top), visible(false)
+BuddyList::BuddyList(gcn::Container *top) : KVWindow(top)
 {
     const gcn::Color light(255, 255, 255, 160);
     font = new TrueTypeFont(KV_FONTS ? KV_FONTS->slot[SMALL] : SMALL);
@@ -208,8 +200,8 @@ BuddyList::BuddyList(gcn::Container *top) : parent(top), visible(false)
 
 BuddyList::~BuddyList()
 {
-    if (visible && parent)
-        parent->remove(panel);
+    if (visible)
+        detach(panel);
     for (gcn::Button *b : buttons)
         delete b;
     delete field;
@@ -224,12 +216,10 @@ void BuddyList::open()
 {
     if (visible)
         return;
-    visible = true;
     list->setSelected(0);
     list->setListModel(model);
     list->refreshPlayer();
-    if (parent)
-        parent->add(panel, 100, 50);
+    attach(panel, 100, 50);
 }
 
 void BuddyList::close()
@@ -237,17 +227,8 @@ void BuddyList::close()
     if (!visible)
         return;
     buddy_save();
-    if (parent)
-        parent->remove(panel);
-    visible = false;
+    detach(panel);
 }
-
-bool BuddyList::isVisible()
-{
-    return visible;
-}
-
-void BuddyList::localizeText() {}
 
 void BuddyList::addBuddy()
 {
@@ -306,11 +287,6 @@ void BuddyList::action(const gcn::ActionEvent &event)
         close_menu_and_play(36);
     else if (id == "buddyList")
         name_from_selection();
-}
-
-void BuddyList::keyPressed(gcn::KeyEvent &event)
-{
-    (void)event;
 }
 
 void BuddyList::mouseWheelMovedUp(gcn::MouseEvent &event)

@@ -6,14 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include <guichan/actionlistener.hpp>
-#include <guichan/keylistener.hpp>
 #include <guichan/listmodel.hpp>
 #include <guichan/widgets/button.hpp>
-#include <guichan/widgets/container.hpp>
 #include <guichan/widgets/textfield.hpp>
-#include <guichan/widgets/window.hpp>
 
+#include "gui/kvwindow.h"
 #include "gui/kvclicklistbox.h"
 
 class KVScrollArea;
@@ -30,13 +27,12 @@ class BuddyListModel : public gcn::ListModel
     std::string getElementAt(int i) override;
 };
 
-class BuddyClickListBox : public KVClickListBox
+class BuddyClickListBox : public KVFontListBox
 {
   public:
     BuddyClickListBox();
     ~BuddyClickListBox() override;
 
-    void setFont(TrueTypeFont *font);
     void draw(gcn::Graphics *graphics) override;
     // From the browser's rooms, when their number changed since the last.
     void refresh();
@@ -45,30 +41,22 @@ class BuddyClickListBox : public KVClickListBox
     void updateTime(int i, int64_t now);
 
   private:
-    TrueTypeFont *font;
     int rooms_seen;
 };
 
-class BuddyList : public gcn::Window,
-                  public gcn::ActionListener,
-                  public gcn::KeyListener
+class BuddyList : public KVWindow
 {
   public:
     explicit BuddyList(gcn::Container *top);
     ~BuddyList() override;
-    BuddyList(const BuddyList &) = delete;
-    BuddyList &operator=(const BuddyList &) = delete;
 
-    void open();
-    void close();
-    bool isVisible();
-    void localizeText();
+    void open() override;
+    void close() override;
     void addBuddy();
     void removeBuddy();
     void join();
 
     void action(const gcn::ActionEvent &event) override;
-    void keyPressed(gcn::KeyEvent &event) override;
     void mouseWheelMovedUp(gcn::MouseEvent &event) override;
     void mouseWheelMovedDown(gcn::MouseEvent &event) override;
 
@@ -81,7 +69,6 @@ class BuddyList : public gcn::Window,
   private:
     void name_from_selection();
 
-    gcn::Container *parent;
     gcn::Window *panel;
     TrueTypeFont *font;
     BuddyClickListBox *list;
@@ -89,5 +76,4 @@ class BuddyList : public gcn::Window,
     KVScrollArea *area;
     gcn::Button *buttons[4]; // Add, Remove, Join, Close
     gcn::TextField *field;
-    bool visible;
 };

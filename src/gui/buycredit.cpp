@@ -27,14 +27,7 @@ credit_price_t credit_price[CREDIT_CURRENCIES] = {
     {"BRL", "$", 1, {8.50, 16.95, 34.95, 84.95, 169.95}},
 };
 
-static std::string colored(int color, const char *text)
-{
-    char buf[300];
-    snprintf(buf, sizeof buf, "^%02i%s", color, text);
-    return buf;
-}
-
-BuyCredit::BuyCredit(gcn::Container *parent_) : parent(parent_), visible(false), rows(6)
+BuyCredit::BuyCredit(gcn::Container *parent_) : KVWindow(parent_), rows(6)
 {
     font = new TrueTypeFont(KV_FONTS ? KV_FONTS->slot[MEDIUM] : 0);
     font->setColor(gcn::Color(0, 0, 0, 255));
@@ -51,8 +44,8 @@ BuyCredit::BuyCredit(gcn::Container *parent_) : parent(parent_), visible(false),
         b->setActionEventId(credit_menu_name[i]);
         b->addActionListener(this);
         b->setFont(font);
-        b->setCaption(colored(7, credit_menu_name[i]));
-        b->setHighLightCaption(colored(67, credit_menu_name[i]));
+        b->setCaption(colour_coded(7, credit_menu_name[i]));
+        b->setHighLightCaption(colour_coded(67, credit_menu_name[i]));
         b->setSize(260, 40);
         container->add(b, 25, 60 + i * 52);
         buttons[i] = b;
@@ -63,8 +56,8 @@ BuyCredit::BuyCredit(gcn::Container *parent_) : parent(parent_), visible(false),
     close_button->setActionEventId("Close");
     close_button->addActionListener(this);
     close_button->setFont(font);
-    close_button->setCaption(colored(7, "Close"));
-    close_button->setHighLightCaption(colored(67, "Close"));
+    close_button->setCaption(colour_coded(7, "Close"));
+    close_button->setHighLightCaption(colour_coded(67, "Close"));
     close_button->setWidth(60);
     close_button->setSpacing(0);
 
@@ -79,8 +72,8 @@ BuyCredit::BuyCredit(gcn::Container *parent_) : parent(parent_), visible(false),
 
 BuyCredit::~BuyCredit()
 {
-    if (visible && parent)
-        parent->remove(container);
+    if (visible)
+        detach(container);
     delete container;
     for (int i = 0; i < CREDIT_PACKS; i++)
         delete buttons[i];
@@ -113,31 +106,22 @@ void BuyCredit::open()
         snprintf(buf, sizeof buf, format, 67, credit_menu_name[i], row->code, row->price[i]);
         buttons[i]->setHighLightCaption(buf);
     }
-    if (parent)
-        parent->add(container, 0, 0);
-    visible = true;
+    attach(container, 0, 0);
 }
 
 void BuyCredit::close()
 {
     if (!visible)
         return;
-    visible = false;
     if (close_button->_getFocusHandler())
         close_button->requestFocus();
-    if (parent)
-        parent->remove(container);
+    detach(container);
 }
 
 void BuyCredit::localizeText()
 {
-    static const int slot_of_type[4] = {2, 4, 6, 8};
-    int type = getLocaleFontType();
-    int id = KV_FONTS ? KV_FONTS->slot[slot_of_type[type >= 0 && type < 4 ? type : 0]] : 0;
-    if (id != font->getFontId()) {
-        TrueTypeFont *f = new TrueTypeFont(id);
-        f->setColor(gcn::Color(255, 255, 255, 255));
-        f->SetFontChange(true);
+    if (TrueTypeFont *f =
+            font_change_to(font, KV_FONTS ? KV_FONTS->slot[locale_font_slot(2)] : 0)) {
         for (int i = 0; i < CREDIT_PACKS; i++)
             buttons[i]->setFont(f);
         close_button->setFont(f);
@@ -150,8 +134,8 @@ void BuyCredit::localizeText()
     title->adjustSize();
     const char *text = getText(74);
     close_button->setFont(font);
-    close_button->setCaption(colored(7, text));
-    close_button->setHighLightCaption(colored(67, text));
+    close_button->setCaption(colour_coded(7, text));
+    close_button->setHighLightCaption(colour_coded(67, text));
     close_button->setWidth(font->getWidth(text));
     close_button->setX(container->getWidth() - close_button->getWidth() - 30);
 }

@@ -4,11 +4,9 @@
 
 #include <string>
 
-#include <guichan/actionlistener.hpp>
-#include <guichan/keylistener.hpp>
-#include <guichan/widgets/container.hpp>
 #include <guichan/widgets/label.hpp>
-#include <guichan/widgets/window.hpp>
+
+#include "gui/kvwindow.h"
 
 class KVButton;
 class KVButtonImage;
@@ -30,24 +28,21 @@ struct credit_price_t {
 #define CREDIT_CURRENCIES 6
 extern credit_price_t credit_price[CREDIT_CURRENCIES];
 
-class BuyCredit : public gcn::Window, public gcn::ActionListener, public gcn::KeyListener
+class BuyCredit : public KVWindow
 {
   public:
     explicit BuyCredit(gcn::Container *parent);
     ~BuyCredit() override;
-    void open();
-    void close();
-    bool isVisible() const { return visible; }
-    void localizeText();
+    void open() override;
+    void close() override;
+    void localizeText() override;
     void action(const gcn::ActionEvent &event) override;
     // The pack buttons, for the window's users and tests.
     KVButtonImage *packButton(int i) { return buttons[i]; }
 
   private:
     KVButtonImage **buttons;
-    gcn::Container *parent;
     gcn::Container *container;
-    bool visible;
     TrueTypeFont *font;
     int rows;
     gcn::Label *title;

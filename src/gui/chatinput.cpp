@@ -97,11 +97,6 @@ const scmd_t scmd[] = {
     {nullptr, 0, 2, 0, 0},
 };
 
-static int font_slot(int slot)
-{
-    return KV_FONTS ? KV_FONTS->slot[slot] : slot;
-}
-
 static int scaled(float v)
 {
     return (int)(v * dpiScale);
@@ -115,7 +110,7 @@ static bool fixed_tab(int tab)
 }
 
 ChatInput::ChatInput(gcn::Container *top_)
-    : visible(false), top(top_), history_position(0), pasted_lines(false)
+    : KVWindow(top_), history_position(0), pasted_lines(false)
 {
     const int width = options[OPT_WIDTH].value;
     memset(completion_line, 0, sizeof completion_line);
@@ -126,9 +121,9 @@ ChatInput::ChatInput(gcn::Container *top_)
     chat_container->setBaseColor(gcn::Color(0, 0, 200, 0));
     chat_container->setOpaque(false);
 
-    alert_font = new TrueTypeFont(font_slot(SMALL));
+    alert_font = new TrueTypeFont(gui_font_id(SMALL));
     alert_font->setColor(gcn::Color(255, 0, 0, 255));
-    normal_font = new TrueTypeFont(font_slot(SMALL));
+    normal_font = new TrueTypeFont(gui_font_id(SMALL));
     normal_font->SetFontChange(true);
 
     entry = new gcn::UTF8TextField("");
@@ -165,7 +160,7 @@ ChatInput::ChatInput(gcn::Container *top_)
     tabs[0].adjustSize();
 
     // The symbol font's asterisk, grey and black when highlighted.
-    const int symbols = font_slot(3);
+    const int symbols = gui_font_id(3);
     int x = 0;
     for (int i = 0; i < CHAT_INPUT_TABS; i++) {
         KVButton &c = close_buttons[i];
@@ -204,11 +199,6 @@ KVButton *ChatInput::getCloseButton(int i)
     return &close_buttons[i];
 }
 
-bool ChatInput::isVisible()
-{
-    return visible;
-}
-
 void ChatInput::open()
 {
     if (visible)
@@ -219,21 +209,16 @@ void ChatInput::open()
     entry->setFont(nullptr);
     entry->adjustHeight();
     adjustSize();
-    if (top)
-        top->add(chat_container, scaled(5), height - chat_container->getHeight() - scaled(26));
+    attach(chat_container, scaled(5), height - chat_container->getHeight() - scaled(26));
     if (entry->_getFocusHandler())
         entry->requestFocus();
     resize_chat();
-    visible = true;
 }
 
 void ChatInput::close()
 {
-    if (!visible)
-        return;
-    visible = false;
-    if (top)
-        top->remove(chat_container);
+    if (visible)
+        detach(chat_container);
 }
 
 void ChatInput::focus()
@@ -265,8 +250,6 @@ void ChatInput::setText(const char *text)
     entry->setText(text ? text : "");
     entry->setCaretPosition((unsigned)entry->getText().size());
 }
-
-void ChatInput::localizeText() {}
 
 // ---- Tabs
 

@@ -5,12 +5,9 @@
 // console-input router and into the line history.
 #pragma once
 
-#include <guichan/actionlistener.hpp>
-#include <guichan/keylistener.hpp>
 #include <guichan/widgets/button.hpp>
-#include <guichan/widgets/container.hpp>
-#include <guichan/widgets/window.hpp>
 
+#include "gui/kvwindow.h"
 #include "gui/gcnx/textinput.hpp"
 
 class KVButton;
@@ -35,24 +32,18 @@ extern const scmd_t scmd[];
 
 #define CHAT_INPUT_TABS 8
 
-class ChatInput : public gcn::Window,
-                  public gcn::ActionListener,
-                  public gcn::KeyListener,
-                  public gcn::TextListener
+class ChatInput : public KVWindow, public gcn::TextListener
 {
   public:
     explicit ChatInput(gcn::Container *top);
     ~ChatInput() override;
-    ChatInput(const ChatInput &) = delete;
-    ChatInput &operator=(const ChatInput &) = delete;
 
     void action(const gcn::ActionEvent &event) override;
     void keyPressed(gcn::KeyEvent &event) override;
     void keyReleased(gcn::KeyEvent &event) override;
 
-    bool isVisible();
-    void open();
-    void close();
+    void open() override;
+    void close() override;
     void focus();
     void unFocus();
     bool isModal();
@@ -70,7 +61,6 @@ class ChatInput : public gcn::Window,
     void autoComplete();
     void findAndStore(char *prefix, const char *candidate, int prefix_length, char *slot,
                       int &count, int slot_size);
-    void localizeText();
 
     // For the GUI root and tests.
     gcn::UTF8TextField *getEntryField() { return entry; }
@@ -84,14 +74,12 @@ class ChatInput : public gcn::Window,
     // Sends one finished line and keeps it in the history.
     void send(const char *line);
 
-    bool visible;
     gcn::Container *chat_container;
     TrueTypeFont *alert_font;
     TrueTypeFont *normal_font;
     gcn::UTF8TextField *entry;
     gcn::Button *tabs;
     KVButton *close_buttons;
-    gcn::Container *top;
     int history_position;
     // Set by a paste of several lines: Enter sends the field in lines.
     bool pasted_lines;

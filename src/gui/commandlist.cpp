@@ -14,15 +14,10 @@
 
 static const char *const PLACEHOLDER = "Parameters Here";
 
-static int font_slot(int slot)
-{
-    return KV_FONTS ? KV_FONTS->slot[slot] : slot;
-}
-
-CommandList::CommandList(gcn::Container *top_) : top(top_), visible(false)
+CommandList::CommandList(gcn::Container *top_) : KVWindow(top_)
 {
     const gcn::Color pale(255, 255, 255, 160);
-    font = new TrueTypeFont(font_slot(SMALL));
+    font = new TrueTypeFont(gui_font_id(SMALL));
     model = new CommandListModel();
 
     list = new CommandClickListBox();
@@ -41,14 +36,7 @@ CommandList::CommandList(gcn::Container *top_) : top(top_), visible(false)
     list_area = new KVScrollArea(list);
     list_area->setWidth(300);
     list_area->setHeight(400);
-    list_area->setHorizontalScrollPolicy(gcn::ScrollArea::SHOW_NEVER);
-    list_area->setVerticalScrollPolicy(gcn::ScrollArea::SHOW_NEVER);
-    list_area->setFrameSize(0);
-    list_area->setBackgroundColor(gcn::Color(255, 255, 255, 0));
-    list_area->setForegroundColor(gcn::Color(0, 0, 0, 255));
-    list_area->setMarkerColor(gcn::Color(0, 0, 0, 255));
-    list_area->setBaseColor(gcn::Color(0, 0, 100, 191));
-    list_area->setOpaque(true);
+    list_area->useListLook();
 
     execute_button = new gcn::Button("Execute");
     reset_button = new gcn::Button("Reset");
@@ -116,26 +104,16 @@ void CommandList::open()
 {
     if (visible)
         return;
-    visible = true;
     list->setSelected(0);
     list->setListModel(model);
-    if (top)
-        top->add(window, 100, 50);
+    attach(window, 100, 50);
     last_selection = list->getSelected();
 }
 
 void CommandList::close()
 {
-    if (!visible)
-        return;
-    if (top)
-        top->remove(window);
-    visible = false;
-}
-
-bool CommandList::isVisible()
-{
-    return visible;
+    if (visible)
+        detach(window);
 }
 
 void CommandList::reset()
@@ -207,5 +185,3 @@ void CommandList::focusGained(const gcn::Event &event)
         param->getText() == PLACEHOLDER)
         param->setText("");
 }
-
-void CommandList::localizeText() {}

@@ -3,14 +3,11 @@
 // Execute runs the line as a client command.
 #pragma once
 
-#include <guichan/actionlistener.hpp>
 #include <guichan/focuslistener.hpp>
-#include <guichan/keylistener.hpp>
 #include <guichan/widgets/button.hpp>
-#include <guichan/widgets/container.hpp>
 #include <guichan/widgets/textfield.hpp>
-#include <guichan/widgets/window.hpp>
 
+#include "gui/kvwindow.h"
 #include "gui/gcnx/textinput.hpp"
 
 class TrueTypeFont;
@@ -18,17 +15,11 @@ class CommandClickListBox;
 class CommandListModel;
 class KVScrollArea;
 
-class CommandList : public gcn::Window,
-                    public gcn::ActionListener,
-                    public gcn::KeyListener,
-                    public gcn::FocusListener,
-                    public gcn::TextListener
+class CommandList : public KVWindow, public gcn::FocusListener, public gcn::TextListener
 {
   public:
     explicit CommandList(gcn::Container *top);
     ~CommandList() override;
-    CommandList(const CommandList &) = delete;
-    CommandList &operator=(const CommandList &) = delete;
 
     void action(const gcn::ActionEvent &event) override;
     void keyReleased(gcn::KeyEvent &event) override;
@@ -36,12 +27,10 @@ class CommandList : public gcn::Window,
     void mouseWheelMovedDown(gcn::MouseEvent &event) override;
     void focusGained(const gcn::Event &event) override;
 
-    void open();
-    void close();
-    bool isVisible();
+    void open() override;
+    void close() override;
     void execute();
     void reset();
-    void localizeText();
 
     gcn::Window *getWindow() { return window; }
     CommandClickListBox *getList() { return list; }
@@ -52,7 +41,6 @@ class CommandList : public gcn::Window,
   private:
     void takeSelection();
 
-    gcn::Container *top;
     gcn::Window *window;
     TrueTypeFont *font;
     CommandClickListBox *list;
@@ -64,5 +52,4 @@ class CommandList : public gcn::Window,
     gcn::TextField *command;
     gcn::TextField *param;
     int last_selection;
-    bool visible;
 };

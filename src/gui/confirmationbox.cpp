@@ -67,11 +67,6 @@ const char *confirm_gateway_action(int code)
     return nullptr;
 }
 
-static int font_slot(int slot)
-{
-    return KV_FONTS ? KV_FONTS->slot[slot] : slot;
-}
-
 static int screen_width()
 {
     return options[OPT_WIDTH].value;
@@ -110,9 +105,9 @@ static gcn::TextboxModern *make_box(TrueTypeFont *font, gcn::Color color, int he
 }
 
 ConfirmationBox::ConfirmationBox(gcn::Container *parent_)
-    : parent(parent_), action_code(0), lua_network(false), visible(false)
+    : KVDialog(parent_), action_code(0), lua_network(false)
 {
-    font = new TrueTypeFont(font_slot(MEDIUM));
+    font = new TrueTypeFont(gui_font_id(MEDIUM));
     font->setColor(gcn::Color(255, 255, 255, 255));
     cancel_button = make_button("cancel", font, this);
     ok_button = make_button("ok", font, this);
@@ -184,11 +179,11 @@ void ConfirmationBox::open()
     text_box->setText(shown);
 
     const std::string title = title_box->getTextRow(0);
-    int w = (int)get_message_length_utf(font_slot(BIG), title.c_str(), (unsigned)title.size());
+    int w = (int)get_message_length_utf(gui_font_id(BIG), title.c_str(), (unsigned)title.size());
     for (int i = 0; i < text_box->getNumberOfRows(); i++) {
         const std::string row = text_box->getTextRow(i);
         w = std::max(
-            w, (int)get_message_length_utf(font_slot(MEDIUM), row.c_str(), (unsigned)row.size()));
+            w, (int)get_message_length_utf(gui_font_id(MEDIUM), row.c_str(), (unsigned)row.size()));
     }
 
     text_box->setHeight(text_box->getNumberOfRows() * 30);
@@ -219,40 +214,20 @@ void ConfirmationBox::open()
             cancel_button->setX(panel->getWidth() / 2 - bw - 10);
         }
     }
-    if (parent)
-        parent->add(panel, (int)(screen_width() * 0.5 - panel->getWidth() * 0.5),
-                    (int)(screen_height() * 0.5 - panel->getHeight() * 0.5));
-    visible = true;
+    attach(panel, (int)(screen_width() * 0.5 - panel->getWidth() * 0.5),
+           (int)(screen_height() * 0.5 - panel->getHeight() * 0.5));
 }
 
 void ConfirmationBox::close()
 {
     if (!visible)
         return;
-    if (parent)
-        parent->remove(panel);
-    set_modal(0);
-    set_mouse_modal(0);
-    visible = false;
+    detachModal(panel, true);
     int x = 0, y = 0;
     SDL_GetMouseState(&x, &y);
     if (DIRodAvoruvo *lw = get_lua_wrapper())
         lw->mouse_move_callback(x, y);
 }
-
-bool ConfirmationBox::isVisible()
-{
-    return visible;
-}
-
-void ConfirmationBox::action(const gcn::ActionEvent &event)
-{
-    if (event.getId() == "cancel")
-        close();
-    else if (event.getId() == "ok")
-        commit();
-}
-
 // The credentials go as form fields of the https post beside "data",
 // never in the address, where logs would keep them and 256 characters
 // would cut them.

@@ -6,10 +6,7 @@
 
 #include <string>
 
-#include <guichan/actionlistener.hpp>
-#include <guichan/keylistener.hpp>
-#include <guichan/widgets/container.hpp>
-#include <guichan/widgets/window.hpp>
+#include "gui/kvwindow.h"
 
 class TrueTypeFont;
 class OVCurl;
@@ -31,23 +28,19 @@ extern const confirm_title_t confirmTitles[];
 // or null when the code posts nothing.
 const char *confirm_gateway_action(int code);
 
-class ConfirmationBox : public gcn::Window, public gcn::ActionListener, public gcn::KeyListener
+class ConfirmationBox : public KVDialog
 {
   public:
     explicit ConfirmationBox(gcn::Container *parent);
     ~ConfirmationBox() override;
-    ConfirmationBox(const ConfirmationBox &) = delete;
-    ConfirmationBox &operator=(const ConfirmationBox &) = delete;
 
     void setText(const char *text);
     void setAction(int code);
     void setActionData(const char *data);
     void setLuaNetwork(bool luaNetwork);
-    void open();
-    void close();
-    bool isVisible();
-    void action(const gcn::ActionEvent &event) override;
-    void commit();
+    void open() override;
+    void close() override;
+    void commit() override;
 
     // For the box's users and tests.
     gcn::Container *getPanel() { return panel; }
@@ -57,16 +50,16 @@ class ConfirmationBox : public gcn::Window, public gcn::ActionListener, public g
     gcn::ButtonModern *getCancelButton() { return cancel_button; }
 
   private:
+    void closeDisplay() override { close(); }
+
     gcn::TextboxModern *title_box;
     gcn::TextboxModern *text_box;
     gcn::ButtonModern *cancel_button;
     gcn::ButtonModern *ok_button;
-    gcn::Container *parent;
     gcn::Container *panel;
     TrueTypeFont *font;
     std::string action_data;
     int action_code;
     bool lua_network;
-    bool visible;
     std::string text;
 };

@@ -279,8 +279,9 @@ void CoreGui::closeThreePanels()
     utilsmenu->close();
 }
 
-// Toggles a window that closes the given panels before it opens; motion
-// says whether closing it switches keyboard camera motion back on.
+// Toggles a window: shown, it closes (motion: the keyboard goes back to the
+// camera); hidden, it closes the panels that may not stay beside it, then
+// opens.
 template <typename W, typename F> static void toggle(W *w, bool motion, F before)
 {
     if (w->isVisible()) {
@@ -295,15 +296,43 @@ template <typename W, typename F> static void toggle(W *w, bool motion, F before
 
 void CoreGui::open(int display)
 {
-    auto none = [] {};
-    auto three = [this] { closeThreePanels(); };
-    switch (display) {
-    case 1:
-        toggle(multiplayer, true, [this] {
-            mainmenu->close();
-            createroom->close();
+    const struct {
+        int display;
+        KVWindow *window;
+        bool motion;
+        KVWindow *before[3];
+    } toggles[] = {
+        {1, multiplayer, true, {mainmenu, createroom}},
+        {3, mods, true, {mainmenu, setupmenu, utilsmenu}},
+        {4, shaders, true, {mainmenu, setupmenu, utilsmenu}},
+        {5, flamebrowser, true, {mainmenu, setupmenu, utilsmenu}},
+        {6, savereplay, true, {}},
+        {7, scripts, true, {mainmenu, setupmenu, utilsmenu}},
+        {8, sounds, false, {utilsmenu}},
+        {12, setup, true, {setupmenu}},
+        {14, gamerules, true, {setupmenu}},
+        {17, setupmenu, false, {mainmenu, utilsmenu}},
+        {20, fsmenu, false, {}},
+        {21, utilsmenu, false, {mainmenu, setupmenu}},
+        {28, login, true, {mainmenu, setupmenu}},
+        {29, registerwin, false, {}},
+        {30, createroom, false, {}},
+        {31, flameforge, false, {utilsmenu}},
+        {32, hairmaker, false, {utilsmenu}},
+        {36, buddylist, false, {mainmenu, setupmenu, utilsmenu}},
+        {37, commandlist, false, {mainmenu, setupmenu, utilsmenu}},
+    };
+    for (const auto &t : toggles) {
+        if (t.display != display)
+            continue;
+        toggle(t.window, t.motion, [&t] {
+            for (KVWindow *w : t.before)
+                if (w)
+                    w->close();
         });
-        break;
+        return;
+    }
+    switch (display) {
     case 2:
         if (replays->isVisible()) {
             replays->close();
@@ -314,30 +343,6 @@ void CoreGui::open(int display)
             replays->open();
             chatinput->close();
         }
-        break;
-    case 3:
-        toggle(mods, true, three);
-        break;
-    case 4:
-        toggle(shaders, true, three);
-        break;
-    case 5:
-        toggle(flamebrowser, true, three);
-        break;
-    case 6:
-        toggle(savereplay, true, none);
-        break;
-    case 7:
-        toggle(scripts, true, three);
-        break;
-    case 8:
-        toggle(sounds, false, [this] { utilsmenu->close(); });
-        break;
-    case 12:
-        toggle(setup, true, [this] { setupmenu->close(); });
-        break;
-    case 14:
-        toggle(gamerules, true, [this] { setupmenu->close(); });
         break;
     case 16:
         if (mainmenu->isVisible()) {
@@ -351,21 +356,6 @@ void CoreGui::open(int display)
             mainmenu->open();
         }
         break;
-    case 17:
-        toggle(setupmenu, false, [this] {
-            mainmenu->close();
-            utilsmenu->close();
-        });
-        break;
-    case 20:
-        toggle(fsmenu, false, none);
-        break;
-    case 21:
-        toggle(utilsmenu, false, [this] {
-            mainmenu->close();
-            setupmenu->close();
-        });
-        break;
     case 27:
         if (multiplayer->isVisible())
             break;
@@ -374,36 +364,12 @@ void CoreGui::open(int display)
         else
             chatinput->open();
         break;
-    case 28:
-        toggle(login, true, [this] {
-            mainmenu->close();
-            setupmenu->close();
-        });
-        break;
-    case 29:
-        toggle(registerwin, false, none);
-        break;
-    case 30:
-        toggle(createroom, false, none);
-        break;
-    case 31:
-        toggle(flameforge, false, [this] { utilsmenu->close(); });
-        break;
-    case 32:
-        toggle(hairmaker, false, [this] { utilsmenu->close(); });
-        break;
     case 34:
         gui->setTabbingEnabled(false);
         hud->open();
         break;
     case 35:
-        toggle(modmaker, true, three);
-        break;
-    case 36:
-        toggle(buddylist, false, three);
-        break;
-    case 37:
-        toggle(commandlist, false, three);
+        toggle(modmaker, true, [this] { closeThreePanels(); });
         break;
     case 38:
         if (credits->isVisible()) {
@@ -434,90 +400,33 @@ void CoreGui::open(int display)
     }
 }
 
+// The window each display shows; the world editor (35) is closed apart.
+KVWindow *CoreGui::windowOf(int display)
+{
+    const struct {
+        int display;
+        KVWindow *window;
+    } rows[] = {
+        {1, multiplayer},  {2, replays},      {3, mods},        {4, shaders},     {5, flamebrowser},
+        {6, savereplay},   {7, scripts},      {8, sounds},      {12, setup},      {14, gamerules},
+        {16, mainmenu},    {17, setupmenu},   {20, fsmenu},     {21, utilsmenu},  {28, login},
+        {29, registerwin}, {30, createroom},  {31, flameforge}, {32, hairmaker},  {34, hud},
+        {36, buddylist},   {37, commandlist}, {38, credits},    {42, messagebox},
+    };
+    for (const auto &row : rows)
+        if (row.display == display)
+            return row.window;
+    return nullptr;
+}
+
 void CoreGui::close(int display)
 {
-    switch (display) {
-    case 1:
-        multiplayer->close();
-        break;
-    case 2:
-        replays->close();
-        break;
-    case 3:
-        mods->close();
-        break;
-    case 4:
-        shaders->close();
-        break;
-    case 5:
-        flamebrowser->close();
-        break;
-    case 6:
-        savereplay->close();
-        break;
-    case 7:
-        scripts->close();
-        break;
-    case 8:
-        sounds->close();
-        break;
-    case 12:
-        setup->close();
-        break;
-    case 14:
-        gamerules->close();
-        break;
-    case 16:
-        mainmenu->close();
-        break;
-    case 17:
-        setupmenu->close();
-        break;
-    case 20:
-        fsmenu->close();
-        break;
-    case 21:
-        utilsmenu->close();
-        break;
-    case 28:
-        login->close();
-        break;
-    case 29:
-        registerwin->close();
-        break;
-    case 30:
-        createroom->close();
-        break;
-    case 31:
-        flameforge->close();
-        break;
-    case 32:
-        hairmaker->close();
-        break;
-    case 33:
-        break;
-    case 34:
-        hud->close();
-        break;
-    case 35:
+    if (KVWindow *w = windowOf(display))
+        w->close();
+    else if (display == 35)
         modmaker->close();
-        break;
-    case 36:
-        buddylist->close();
-        break;
-    case 37:
-        commandlist->close();
-        break;
-    case 38:
-        credits->close();
-        break;
-    case 42:
-        messagebox->close();
-        break;
-    default:
+    else if (display != 33)
         fprintf(stderr, "no such display %i\n", display);
-        break;
-    }
 }
 
 void CoreGui::openMessageBox(const char *title, const char *text, int buttons)

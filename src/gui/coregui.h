@@ -14,6 +14,7 @@ class GLGraphics;
 class SDLInput;
 } // namespace gcn
 
+class KVWindow;
 class TrueTypeFont;
 class GameRules;
 class Hud;
@@ -150,6 +151,7 @@ class CoreGui
     UploadReport *uploadreport;
 
   private:
+    KVWindow *windowOf(int display);
     void closeSidePanels();
     void closeThreePanels();
 };

@@ -51,7 +51,7 @@ void send_line(const char *form, const std::string &text)
 } // namespace
 
 CreateRoom::CreateRoom(gcn::Container *top)
-    : parent(top), visible(false), pending(false), min_step(0), max_step(0)
+    : KVWindow(top), pending(false), min_step(0), max_step(0)
 {
     const gcn::Color white(255, 255, 255, 255), red(172, 0, 0, 255);
     field_font = new TrueTypeFont(slot_font(SMALL));
@@ -200,8 +200,8 @@ void CreateRoom::open()
     visible = true;
     clear_options();
     layout(false);
-    if (parent)
-        parent->add(panel, options[OPT_WIDTH].value / 2 - panel->getWidth() / 2, 200);
+    if (top)
+        top->add(panel, options[OPT_WIDTH].value / 2 - panel->getWidth() / 2, 200);
     if (fields[0]->_getFocusHandler())
         fields[0]->requestFocus();
 }
@@ -214,41 +214,32 @@ void CreateRoom::close()
     if (!pending)
         clear_options();
     layout(false);
-    if (parent)
-        parent->remove(panel);
+    if (top)
+        top->remove(panel);
 }
 
-bool CreateRoom::isVisible()
+void CreateRoom::showBelt(int row, int &step, int other, bool lower)
 {
-    return visible;
+    if (step < 1) {
+        step = 0;
+        fields[row]->setText("");
+        return;
+    }
+    if (step > TOP_STEP)
+        step = TOP_STEP;
+    else if (other && (lower ? other < step : other > step))
+        step = other;
+    fields[row]->setText(get_rank_name(get_belt_level(TOP_STEP - step)));
 }
 
 void CreateRoom::setMinBelt()
 {
-    if (min_step < 1) {
-        min_step = 0;
-        fields[3]->setText("");
-        return;
-    }
-    if (min_step > TOP_STEP)
-        min_step = TOP_STEP;
-    else if (max_step && max_step < min_step)
-        min_step = max_step;
-    fields[3]->setText(get_rank_name(get_belt_level(TOP_STEP - min_step)));
+    showBelt(3, min_step, max_step, true);
 }
 
 void CreateRoom::setMaxBelt()
 {
-    if (max_step < 1) {
-        max_step = 0;
-        fields[4]->setText("");
-        return;
-    }
-    if (max_step > TOP_STEP)
-        max_step = TOP_STEP;
-    else if (min_step && min_step > max_step)
-        max_step = min_step;
-    fields[4]->setText(get_rank_name(get_belt_level(TOP_STEP - max_step)));
+    showBelt(4, max_step, min_step, false);
 }
 
 void CreateRoom::commit()
@@ -316,13 +307,7 @@ void CreateRoom::action(const gcn::ActionEvent &event)
 
 void CreateRoom::localizeText()
 {
-    static const int slots[4] = {2, 4, 6, 8};
-    const int type = getLocaleFontType();
-    const int want = slot_font(slots[type >= 0 && type < 4 ? type : 0]);
-    if (want != label_font->getFontId()) {
-        TrueTypeFont *f = new TrueTypeFont(want);
-        f->setColor(gcn::Color(255, 255, 255, 255));
-        f->SetFontChange(true);
+    if (TrueTypeFont *f = font_change_to(label_font, gui_font_id(locale_font_slot(2)))) {
         panel->setFont(f);
         for (gcn::Label *l : labels)
             l->setFont(f);

@@ -6,28 +6,23 @@
 
 #include <string>
 
-#include <guichan/actionlistener.hpp>
-#include <guichan/keylistener.hpp>
 #include <guichan/widgets/button.hpp>
-#include <guichan/widgets/container.hpp>
 #include <guichan/widgets/label.hpp>
 #include <guichan/widgets/textfield.hpp>
-#include <guichan/widgets/window.hpp>
+
+#include "gui/kvwindow.h"
 
 class TrueTypeFont;
 
-class CreateRoom : public gcn::Window, public gcn::ActionListener, public gcn::KeyListener
+class CreateRoom : public KVWindow
 {
   public:
     explicit CreateRoom(gcn::Container *top);
     ~CreateRoom() override;
-    CreateRoom(const CreateRoom &) = delete;
-    CreateRoom &operator=(const CreateRoom &) = delete;
 
-    void open();
-    void close();
-    bool isVisible();
-    void localizeText();
+    void open() override;
+    void close() override;
+    void localizeText() override;
     void setServerOption();
     void commit();
     void setMinBelt();
@@ -45,17 +40,18 @@ class CreateRoom : public gcn::Window, public gcn::ActionListener, public gcn::K
   private:
     enum { ROWS = 6 };
     void layout(bool unfolded);
+    // Keeps a belt limit within the steps and on its side of the other
+    // limit (none when 0), and shows its belt in field row.
+    void showBelt(int row, int &step, int other, bool lower);
     void clear_options();
 
     gcn::Label *labels[ROWS];
     gcn::TextField *fields[ROWS];
     gcn::Button *cancel_button, *create_button;
-    gcn::Container *parent;
     gcn::Window *panel;
     TrueTypeFont *field_font;
     TrueTypeFont *password_font;
     TrueTypeFont *label_font;
-    bool visible;
     bool pending;
     gcn::Button *small_buttons[4]; // min+, min-, max+, max-
     gcn::Button *option_button;

@@ -22,19 +22,14 @@ static const char *credit_lines = "Game design and physics\n"
                                   "Thanks to every player\n"
                                   "who fought, recorded and shared";
 
-static int font_slot(int slot)
-{
-    return KV_FONTS ? KV_FONTS->slot[slot] : slot;
-}
-
 static TrueTypeFont *make_font(int slot, gcn::Color colour)
 {
-    TrueTypeFont *f = new TrueTypeFont(font_slot(slot));
+    TrueTypeFont *f = new TrueTypeFont(gui_font_id(slot));
     f->setColor(colour);
     return f;
 }
 
-Credits::Credits(gcn::Container *parent_) : parent(parent_), visible(false), y(0.0)
+Credits::Credits(gcn::Container *parent_) : KVWindow(parent_), y(0.0)
 {
     const gcn::Color black(0, 0, 0, 255);
     small_font = make_font(SMALL, black);
@@ -79,23 +74,18 @@ void Credits::open()
     visible = true;
     y = options[OPT_HEIGHT].value + 190;
     for (int n = 0; n < 5; n++)
-        parent->add(boxes[n], options[OPT_WIDTH].value / 2, (int)(y + 50 * n));
-    parent->addMouseListener(this);
+        top->add(boxes[n], options[OPT_WIDTH].value / 2, (int)(y + 50 * n));
+    top->addMouseListener(this);
 }
 
 void Credits::close()
 {
     if (!visible)
         return;
-    parent->removeMouseListener(this);
+    top->removeMouseListener(this);
     for (gcn::TextBox *b : boxes)
-        parent->remove(b);
+        top->remove(b);
     visible = false;
-}
-
-bool Credits::isVisible()
-{
-    return visible;
 }
 
 void Credits::update()

@@ -3,25 +3,21 @@
 // opens.
 #pragma once
 
-#include <guichan/widgets/container.hpp>
 #include <guichan/widgets/textbox.hpp>
-#include <guichan/widgets/window.hpp>
+
+#include "gui/kvwindow.h"
 
 class TrueTypeFont;
 
-class Credits : public gcn::Window
+class Credits : public KVWindow
 {
   public:
     explicit Credits(gcn::Container *parent);
     ~Credits() override;
-    Credits(const Credits &) = delete;
-    Credits &operator=(const Credits &) = delete;
 
     void InitCredits();
-    void open();
-    void close();
-    bool isVisible();
-    void localizeText() {}
+    void open() override;
+    void close() override;
     // One frame of scrolling.
     void update();
     // The scroll position: the top of block 0.
@@ -30,12 +26,10 @@ class Credits : public gcn::Window
     gcn::TextBox *getBlock(int n) { return boxes[n]; }
 
   private:
-    gcn::Container *parent;
     TrueTypeFont *small_font;
     TrueTypeFont *medium_font;
     TrueTypeFont *big_font;
     TrueTypeFont *white_font;
     gcn::TextBox *boxes[5];
-    bool visible;
     double y;
 };

@@ -20,52 +20,26 @@ KVDirListBox::KVDirListBox() {}
 
 KVDirListBox::~KVDirListBox() {}
 
-void KVDirListBox::draw(gcn::Graphics *graphics)
+void KVDirListBox::drawRowText(gcn::Graphics *graphics, int i, int y)
 {
-    if (!mListModel)
-        return;
-    graphics->setFont(getFont());
     FileListModel *files = dynamic_cast<FileListModel *>(mListModel);
-    TrueTypeFont *ttf = dynamic_cast<TrueTypeFont *>(getFont());
-    const int rh = (int)getRowHeight();
-    const int elements = mListModel->getNumberOfElements();
-    if (rh <= 0 || elements <= 0)
+    if (!files || !files->isDir(i)) {
+        KVListBox::drawRowText(graphics, i, y);
         return;
-    int rows = graphics->getCurrentClipArea().height / rh + 1;
-    if (rows > elements)
-        rows = elements;
-    const int first = getY() < 0 ? -(getY() / rh) : 0;
-    const int fh = getFont()->getHeight();
-    for (int i = first; i < first + rows && i < elements; i++) {
-        const int top = i * rh;
-        if (i == mSelected) {
-            graphics->setColor(getSelectionColor());
-            graphics->fillRectangle(gcn::Rectangle(0, top, getWidth(), rh));
-            graphics->setColor(getForegroundColor());
-        }
-        const int y = rh > fh ? top + rh / 2 - fh / 2 : top;
-        if (files && files->isDir(i)) {
-            gcn::Color saved = ttf ? ttf->getColor() : gcn::Color();
-            if (ttf)
-                ttf->setColor(gcn::Color(50, 150, 0, saved.a));
-            graphics->drawText(mListModel->getElementAt(i) + "/", 1, y);
-            if (ttf)
-                ttf->setColor(saved);
-        } else {
-            graphics->drawText(mListModel->getElementAt(i), 1, y);
-        }
     }
-}
-
-static int font_slot(int slot)
-{
-    return KV_FONTS ? KV_FONTS->slot[slot] : slot;
+    TrueTypeFont *ttf = dynamic_cast<TrueTypeFont *>(getFont());
+    gcn::Color saved = ttf ? ttf->getColor() : gcn::Color();
+    if (ttf)
+        ttf->setColor(gcn::Color(50, 150, 0, saved.a));
+    graphics->drawText(mListModel->getElementAt(i) + "/", 1, y);
+    if (ttf)
+        ttf->setColor(saved);
 }
 
 Explorer::Explorer(gcn::Container *parent_) : parent(parent_), visible(false)
 {
     const float s = dpiScale;
-    font = new TrueTypeFont(font_slot(MEDIUM));
+    font = new TrueTypeFont(gui_font_id(MEDIUM));
     font->setColor(gcn::Color(0, 0, 0, 255));
 
     closeButton = new gcn::Button("Close");

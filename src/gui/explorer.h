@@ -29,7 +29,8 @@ class KVDirListBox : public KVClickListBox
     KVDirListBox();
     ~KVDirListBox() override;
 
-    void draw(gcn::Graphics *graphics) override;
+  protected:
+    void drawRowText(gcn::Graphics *graphics, int i, int y) override;
 };
 
 class Explorer : public gcn::Window

@@ -25,7 +25,7 @@ static int number_of(const gcn::TextField &field)
     return atoi(field.getText().c_str());
 }
 
-FlameBrowser::FlameBrowser(gcn::Container *parent_) : parent(parent_), visible(false)
+FlameBrowser::FlameBrowser(gcn::Container *parent_) : KVWindow(parent_)
 {
     font = new TrueTypeFont(KV_FONTS ? KV_FONTS->slot[MEDIUM] : (int)MEDIUM);
     font->setColor(gcn::Color(0, 0, 0, 255));
@@ -100,28 +100,19 @@ void FlameBrowser::open()
         loadFlame();
         return;
     }
-    visible = true;
-    if (parent)
-        parent->add(window, scaled(10), scaled(10));
+    attach(window, scaled(10), scaled(10));
 }
 
 void FlameBrowser::close()
 {
     if (!visible)
         return;
-    visible = false;
     // A focused field taken away hears no focusLost: move the focus first
     // so that the game's keys work again.
     for (gcn::TypedTextField &field : id_fields)
         if (field.isFocused())
             close_button->requestFocus();
-    if (parent)
-        parent->remove(window);
-}
-
-bool FlameBrowser::isVisible()
-{
-    return visible;
+    detach(window);
 }
 
 int FlameBrowser::loadFlame()

@@ -3,14 +3,11 @@
 // flames onto the figure through the /loadflame command.
 #pragma once
 
-#include <guichan/actionlistener.hpp>
-#include <guichan/keylistener.hpp>
 #include <guichan/widgets/button.hpp>
-#include <guichan/widgets/container.hpp>
 #include <guichan/widgets/label.hpp>
 #include <guichan/widgets/textfield.hpp>
-#include <guichan/widgets/window.hpp>
 
+#include "gui/kvwindow.h"
 #include "gui/gcnx/textfield.hpp"
 #include "gui/item_editor.h"
 
@@ -22,17 +19,14 @@ enum { FLAME_SLOTS = 5 };
 using FlameBrowserFocusListener = ModalFocusListener;
 extern FlameBrowserFocusListener flameBrowserFocusListener;
 
-class FlameBrowser : public gcn::Window, public gcn::ActionListener, public gcn::KeyListener
+class FlameBrowser : public KVWindow
 {
   public:
     explicit FlameBrowser(gcn::Container *parent);
     ~FlameBrowser() override;
-    FlameBrowser(const FlameBrowser &) = delete;
-    FlameBrowser &operator=(const FlameBrowser &) = delete;
 
-    void open();
-    void close();
-    bool isVisible();
+    void open() override;
+    void close() override;
     // Brings the five ids into the cache's range and loads them; the
     // command's answer (0 loaded).
     int loadFlame();
@@ -53,8 +47,6 @@ class FlameBrowser : public gcn::Window, public gcn::ActionListener, public gcn:
     gcn::Button minus_buttons[FLAME_SLOTS];
     gcn::Label labels[FLAME_SLOTS];
     gcn::TypedTextField id_fields[FLAME_SLOTS];
-    gcn::Container *parent;
     gcn::Window *window;
     TrueTypeFont *font;
-    bool visible;
 };

@@ -43,7 +43,7 @@ static int scaled(int v)
     return (int)(v * dpiScale);
 }
 
-FlameForge::FlameForge(gcn::Container *parent_) : parent(parent_), visible(false)
+FlameForge::FlameForge(gcn::Container *parent_) : KVWindow(parent_)
 {
     cancel_button = new gcn::Button("cancel");
     create_button = new gcn::Button("create");
@@ -121,9 +121,7 @@ void FlameForge::open()
 {
     custom_flame_t *flame = edited_flame();
     if (!visible) {
-        if (parent)
-            parent->add(window, scaled(5), scaled(5));
-        visible = true;
+        attach(window, scaled(5), scaled(5));
         // The editor edits the flame the player wears now: one loaded from
         // the item file or the flame browser since the sliders were set
         // shows on them instead of being overwritten by them.
@@ -146,19 +144,12 @@ void FlameForge::close()
 {
     if (!visible)
         return;
-    visible = false;
     // A focused field taken away hears no focusLost: move the focus first
     // so that the game's keys work again.
     if (name_field->isFocused())
         cancel_button->requestFocus();
-    if (parent)
-        parent->remove(window);
+    detach(window);
     get_worldstate()->flame_playback = 0;
-}
-
-bool FlameForge::isVisible()
-{
-    return visible;
 }
 
 std::string FlameForge::pageAddress()

@@ -5,16 +5,13 @@
 
 #include <string>
 
-#include <guichan/actionlistener.hpp>
-#include <guichan/keylistener.hpp>
 #include <guichan/widgets/button.hpp>
-#include <guichan/widgets/container.hpp>
 #include <guichan/widgets/label.hpp>
 #include <guichan/widgets/slider.hpp>
 #include <guichan/widgets/tabbedarea.hpp>
 #include <guichan/widgets/textfield.hpp>
-#include <guichan/widgets/window.hpp>
 
+#include "gui/kvwindow.h"
 #include "custom_params.h"
 #include "gui/item_editor.h"
 
@@ -24,17 +21,14 @@ enum { FLAME_TABS = 6 };
 using FlameFocusListener = ModalFocusListener;
 extern FlameFocusListener flameFocusListener;
 
-class FlameForge : public gcn::Window, public gcn::ActionListener, public gcn::KeyListener
+class FlameForge : public KVWindow
 {
   public:
     explicit FlameForge(gcn::Container *parent);
     ~FlameForge() override;
-    FlameForge(const FlameForge &) = delete;
-    FlameForge &operator=(const FlameForge &) = delete;
 
-    void open();
-    void close();
-    bool isVisible();
+    void open() override;
+    void close() override;
 
     void action(const gcn::ActionEvent &event) override;
 
@@ -60,11 +54,9 @@ class FlameForge : public gcn::Window, public gcn::ActionListener, public gcn::K
     gcn::Slider sliders[FLAME_PARAMS];
     gcn::Label labels[FLAME_PARAMS];
     gcn::TextField *name_field;
-    gcn::Container *parent;
     gcn::Button *cancel_button, *create_button;
     gcn::Button plus_buttons[FLAME_PARAMS], minus_buttons[FLAME_PARAMS];
     gcn::Window *window;
     gcn::Container tabs[FLAME_TABS];
     gcn::TabbedArea *tabbed_area;
-    bool visible;
 };

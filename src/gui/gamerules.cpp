@@ -16,21 +16,14 @@
 
 static const gcn::Color base_colour(255, 255, 255, 250);
 
-GameRules::GameRules(gcn::Container *top_) : top(top_), visible(false)
+GameRules::GameRules(gcn::Container *top_) : KVDialog(top_)
 {
     const float s = dpiScale;
     font = new TrueTypeFont(KV_FONTS ? KV_FONTS->slot[MEDIUM] : (int)MEDIUM);
     font->setColor(gcn::Color(0, 0, 0, 255));
 
-    ok = new gcn::Button("OK");
-    cancel = new gcn::Button("Cancel");
-    for (gcn::Button *b : {ok, cancel}) {
-        b->setActionEventId(b == ok ? "ok" : "cancel");
-        b->setBaseColor(base_colour);
-        b->setFont(font);
-        b->adjustSize();
-        b->addActionListener(this);
-    }
+    ok = makeButton("OK", "ok", font, base_colour);
+    cancel = makeButton("Cancel", "cancel", font, base_colour);
     ok->setWidth(cancel->getWidth());
 
     newgame = new gcn::CheckBox("New game", true);
@@ -140,21 +133,13 @@ void GameRules::open()
     layout(1);
     if ((int)(5 * dpiScale) + window->getHeight() > options[OPT_HEIGHT].value)
         layout(2);
-    top->add(window, (int)(5 * dpiScale), (int)(5 * dpiScale));
-    visible = true;
+    attach(window, (int)(5 * dpiScale), (int)(5 * dpiScale));
 }
 
 void GameRules::close()
 {
-    if (!visible)
-        return;
-    visible = false;
-    top->remove(window);
-}
-
-bool GameRules::isVisible()
-{
-    return visible;
+    if (visible)
+        detach(window);
 }
 
 void GameRules::commit()
@@ -181,10 +166,7 @@ void GameRules::commit()
     disp_rules_close();
 }
 
-void GameRules::action(const gcn::ActionEvent &event)
+void GameRules::closeDisplay()
 {
-    if (event.getId() == "ok")
-        commit();
-    else if (event.getId() == "cancel")
-        disp_rules_close();
+    disp_rules_close();
 }

@@ -3,35 +3,26 @@
 // requests to the game server.
 #pragma once
 
-#include <guichan/actionlistener.hpp>
-#include <guichan/keylistener.hpp>
 #include <guichan/widgets/button.hpp>
 #include <guichan/widgets/checkbox.hpp>
-#include <guichan/widgets/container.hpp>
 #include <guichan/widgets/label.hpp>
 #include <guichan/widgets/textfield.hpp>
-#include <guichan/widgets/window.hpp>
 
+#include "gui/kvwindow.h"
 #include "rules.h"
 
 class TrueTypeFont;
 
-class GameRules : public gcn::Window, public gcn::ActionListener, public gcn::KeyListener
+class GameRules : public KVDialog
 {
   public:
     explicit GameRules(gcn::Container *top);
     ~GameRules() override;
-    GameRules(const GameRules &) = delete;
-    GameRules &operator=(const GameRules &) = delete;
 
-    void action(const gcn::ActionEvent &event) override;
-
-    void open();
-    void close();
-    bool isVisible();
+    void open() override;
+    void close() override;
     void populate();
-    void commit();
-    void localizeText() {}
+    void commit() override;
 
     gcn::Window *getWindow() { return window; }
     gcn::TextField *getField(int row) { return fields[row]; }
@@ -39,6 +30,7 @@ class GameRules : public gcn::Window, public gcn::ActionListener, public gcn::Ke
     gcn::CheckBox *getNewGame() { return newgame; }
 
   private:
+    void closeDisplay() override;
     void layout(int columns);
     gcn::Label *labels[NUM_SETTINGS_LOOKUP];
     gcn::TextField *fields[NUM_SETTINGS_LOOKUP];
@@ -46,8 +38,6 @@ class GameRules : public gcn::Window, public gcn::ActionListener, public gcn::Ke
     gcn::CheckBox *newgame;
     gcn::Button *ok;
     gcn::Button *cancel;
-    gcn::Container *top;
     gcn::Window *window;
     TrueTypeFont *font;
-    bool visible;
 };

@@ -22,7 +22,7 @@ static std::string widget_id(int kind, int w, int slot, int setting)
     return id;
 }
 
-HairMaker::HairMaker(gcn::Container *parent_) : parent(parent_), visible(false)
+HairMaker::HairMaker(gcn::Container *parent_) : KVWindow(parent_)
 {
     close_button = new gcn::Button("close");
     create_button = new gcn::Button("create");
@@ -111,9 +111,7 @@ void HairMaker::open()
 {
     if (visible)
         return;
-    if (parent)
-        parent->add(window, 5, 5);
-    visible = true;
+    attach(window, 5, 5);
     refresh();
 }
 
@@ -134,16 +132,8 @@ void HairMaker::refresh()
 
 void HairMaker::close()
 {
-    if (!visible)
-        return;
-    visible = false;
-    if (parent)
-        parent->remove(window);
-}
-
-bool HairMaker::isVisible()
-{
-    return visible;
+    if (visible)
+        detach(window);
 }
 
 std::string HairMaker::pageAddress()

@@ -6,35 +6,29 @@
 
 #include <string>
 
-#include <guichan/actionlistener.hpp>
-#include <guichan/keylistener.hpp>
 #include <guichan/widgets/button.hpp>
 #include <guichan/widgets/checkbox.hpp>
-#include <guichan/widgets/container.hpp>
 #include <guichan/widgets/label.hpp>
 #include <guichan/widgets/slider.hpp>
 #include <guichan/widgets/tabbedarea.hpp>
-#include <guichan/widgets/window.hpp>
 
+#include "gui/kvwindow.h"
 #include "custom_params.h"
 #include "gui/item_editor.h"
 
 enum { HAIR_SLOTS = 16, HAIR_WIDGETS = HAIR_SLOTS * HAIR_SETTINGS };
 
-class HairMaker : public gcn::Window, public gcn::ActionListener, public gcn::KeyListener
+class HairMaker : public KVWindow
 {
   public:
     explicit HairMaker(gcn::Container *parent);
     ~HairMaker() override;
-    HairMaker(const HairMaker &) = delete;
-    HairMaker &operator=(const HairMaker &) = delete;
 
     // Stores value as the setting of player 0's slot and shows it.
     void setValue(int slot, int setting, int value);
-    void open();
+    void open() override;
     void refresh();
-    void close();
-    bool isVisible();
+    void close() override;
 
     void action(const gcn::ActionEvent &event) override;
 
@@ -64,12 +58,10 @@ class HairMaker : public gcn::Window, public gcn::ActionListener, public gcn::Ke
 
     gcn::Slider sliders[HAIR_WIDGETS];
     gcn::Label labels[HAIR_WIDGETS];
-    gcn::Container *parent;
     gcn::Button *close_button, *create_button, *reset_button, *default_button;
     gcn::Button plus_buttons[HAIR_WIDGETS], minus_buttons[HAIR_WIDGETS];
     gcn::Window *window;
     gcn::Container tabs[HAIR_SLOTS + 1];
     gcn::TabbedArea *tabbed_area;
     gcn::CheckBox *update_all;
-    bool visible;
 };

@@ -91,7 +91,7 @@ static void remove_from(gcn::Container *c, gcn::Widget *w)
 }
 
 Hud::Hud(gcn::Container *top_container)
-    : main(nullptr), top(top_container), visible(false), control_held(false), dragged(false),
+    : KVWindow(top_container), main(nullptr), control_held(false), dragged(false),
       kc_bar_shown(false)
 {
     const int W = screen_w();
@@ -143,14 +143,7 @@ Hud::Hud(gcn::Container *top_container)
     playerlist_area = new KVScrollArea(playerlist);
     playerlist_area->setWidth(S(250));
     playerlist_area->setHeight(H - S(240));
-    playerlist_area->setHorizontalScrollPolicy(gcn::ScrollArea::SHOW_NEVER);
-    playerlist_area->setVerticalScrollPolicy(gcn::ScrollArea::SHOW_NEVER);
-    playerlist_area->setFrameSize(0);
-    playerlist_area->setBackgroundColor(gcn::Color(255, 255, 255, 0));
-    playerlist_area->setForegroundColor(gcn::Color(0, 0, 0, 255));
-    playerlist_area->setMarkerColor(gcn::Color(0, 0, 0, 255));
-    playerlist_area->setBaseColor(gcn::Color(0, 0, 100, 191));
-    playerlist_area->setOpaque(true);
+    playerlist_area->useListLook();
 
     replayspeed = label_in("", speed_font);
     line_font = font_in(MEDIUM);
@@ -367,11 +360,6 @@ void Hud::close()
     kc_bar_shown = false;
     remove_from(top, main);
     visible = false;
-}
-
-bool Hud::isVisible()
-{
-    return visible;
 }
 
 void Hud::localizeText()

@@ -6,10 +6,9 @@
 // container.
 #pragma once
 
-#include <guichan/actionlistener.hpp>
 #include <guichan/focuslistener.hpp>
-#include <guichan/keylistener.hpp>
-#include <guichan/widgets/window.hpp>
+
+#include "gui/kvwindow.h"
 
 namespace gcn
 {
@@ -27,16 +26,11 @@ class PopUpMenuModel;
 class PostGame;
 class TrueTypeFont;
 
-class Hud : public gcn::Window,
-            public gcn::ActionListener,
-            public gcn::KeyListener,
-            public gcn::FocusListener
+class Hud : public KVWindow, public gcn::FocusListener
 {
   public:
     explicit Hud(gcn::Container *top);
     ~Hud() override;
-    Hud(const Hud &) = delete;
-    Hud &operator=(const Hud &) = delete;
 
     void mousePressed(gcn::MouseEvent &event) override;
     void mouseDragged(gcn::MouseEvent &event) override;
@@ -46,10 +40,9 @@ class Hud : public gcn::Window,
     void keyReleased(gcn::KeyEvent &event) override;
     void mouseMoved(gcn::MouseEvent &event) override;
 
-    void open();
-    void close();
-    bool isVisible();
-    void localizeText();
+    void open() override;
+    void close() override;
+    void localizeText() override;
     void showPostGame(bool show, const char *text);
     bool isPostGameVisible();
     void showMatchmaker(bool show);
@@ -84,7 +77,6 @@ class Hud : public gcn::Window,
 
   private:
     gcn::Container *main;
-    gcn::Container *top;
     BoutClickListBox *playerlist;
     KVScrollArea *playerlist_area;
     KVScrollArea *poparea;
@@ -111,7 +103,6 @@ class Hud : public gcn::Window,
     KVLabel *streak[2];
     char bet_line[4][256];
     char opener_line[4][256];
-    bool visible;
     bool control_held;
     bool dragged;
     KVButtonImage *buy_button;

@@ -6,6 +6,7 @@
 #include <guichan/graphics.hpp>
 #include <guichan/listmodel.hpp>
 
+#include "gui/truetypefont.h"
 #include "struct.h"
 
 KVListBox::KVListBox() {}
@@ -36,8 +37,13 @@ void KVListBox::draw(gcn::Graphics *graphics)
             graphics->setColor(getForegroundColor());
         }
         const int y = rh > fh ? top + rh / 2 - fh / 2 : top;
-        graphics->drawText(mListModel->getElementAt(i), 1, y);
+        drawRowText(graphics, i, y);
     }
+}
+
+void KVListBox::drawRowText(gcn::Graphics *graphics, int i, int y)
+{
+    graphics->drawText(mListModel->getElementAt(i), 1, y);
 }
 
 bool KVListBox::drawnRows(gcn::Graphics *graphics, int &first, int &end) const
@@ -81,4 +87,19 @@ void KVClickListBox::action(const gcn::ActionEvent &event)
         deadline = now + 400;
         double_clicked = false;
     }
+}
+
+void KVFontListBox::setFont(TrueTypeFont *f)
+{
+    font = f;
+    gcn::Widget::setFont(f);
+}
+
+bool KVFontListBox::beginRows(gcn::Graphics *graphics, int &first, int &end)
+{
+    if (!font || !drawnRows(graphics, first, end))
+        return false;
+    graphics->setColor(getForegroundColor());
+    graphics->setFont(getFont());
+    return true;
 }

@@ -5,6 +5,8 @@
 #include <guichan/actionlistener.hpp>
 #include <guichan/widgets/listbox.hpp>
 
+class TrueTypeFont;
+
 class KVListBox : public gcn::ListBox
 {
   public:
@@ -14,6 +16,8 @@ class KVListBox : public gcn::ListBox
     void draw(gcn::Graphics *graphics) override;
 
   protected:
+    // The text of row i at y, in the colour and font the pass set.
+    virtual void drawRowText(gcn::Graphics *graphics, int i, int y);
     // The rows a drawing pass shows: from the first the scroll position
     // leaves in view, as many as the clip area holds plus two, within the
     // model's count. False without a model or a row height.
@@ -37,4 +41,19 @@ class KVClickListBox : public KVListBox, public gcn::ActionListener
     int deadline;
     bool clicked_once;
     bool double_clicked;
+};
+
+// A click list that draws its rows itself, in a font of the program's.
+class KVFontListBox : public KVClickListBox
+{
+  public:
+    void setFont(TrueTypeFont *font);
+
+  protected:
+    // The start of a drawing pass: the rows in view (drawnRows), the
+    // foreground colour and the widget's font set; false without a font
+    // or without rows to draw.
+    bool beginRows(gcn::Graphics *graphics, int &first, int &end);
+
+    TrueTypeFont *font = nullptr;
 };

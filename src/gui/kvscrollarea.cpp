@@ -11,25 +11,37 @@ static gcn::Color darker(gcn::Color c, int by, int alpha)
     return gcn::Color(std::max(0, c.r - by), std::max(0, c.g - by), std::max(0, c.b - by), alpha);
 }
 
-void kv_draw_hbar(gcn::Graphics *graphics, gcn::Rectangle dim, gcn::Color bar, gcn::Color base)
+static void set_colours(gcn::ScrollArea *area)
 {
-    graphics->pushClipArea(dim);
-    graphics->setColor(darker(bar, 16, base.a));
-    graphics->fillRectangle(gcn::Rectangle(0, 0, dim.width, dim.height));
-    graphics->setColor(darker(bar, 48, base.a));
-    graphics->drawLine(0, 0, dim.width, 0);
-    graphics->popClipArea();
+    area->setBackgroundColor(gui_color_white);
+    area->setForegroundColor(gui_color_transparent);
+    area->setBaseColor(gui_color_grey);
 }
 
 KVScrollArea::KVScrollArea(gcn::Widget *content)
     : gcn::ScrollArea(content), bar_color(255, 255, 0, 255), marker_color(0, 0, 0, 255)
 {
-    setBackgroundColor(gui_color_white);
-    setForegroundColor(gui_color_transparent);
-    setBaseColor(gui_color_grey);
+    set_colours(this);
+}
+
+KVScrollArea::KVScrollArea() : bar_color(255, 255, 0, 255), marker_color(0, 0, 0, 255)
+{
+    set_colours(this);
 }
 
 KVScrollArea::~KVScrollArea() {}
+
+void KVScrollArea::useListLook()
+{
+    setHorizontalScrollPolicy(gcn::ScrollArea::SHOW_NEVER);
+    setVerticalScrollPolicy(gcn::ScrollArea::SHOW_NEVER);
+    setFrameSize(0);
+    setBackgroundColor(gcn::Color(255, 255, 255, 0));
+    setForegroundColor(gcn::Color(0, 0, 0, 255));
+    setMarkerColor(gcn::Color(0, 0, 0, 255));
+    setBaseColor(gcn::Color(0, 0, 100, 191));
+    setOpaque(true);
+}
 
 void KVScrollArea::draw(gcn::Graphics *graphics)
 {
@@ -91,7 +103,14 @@ void KVScrollArea::drawVBar(gcn::Graphics *graphics)
 
 void KVScrollArea::drawHBar(gcn::Graphics *graphics)
 {
-    kv_draw_hbar(graphics, getHorizontalBarDimension(), bar_color, getBaseColor());
+    const gcn::Rectangle dim = getHorizontalBarDimension();
+    const int alpha = getBaseColor().a;
+    graphics->pushClipArea(dim);
+    graphics->setColor(darker(bar_color, 16, alpha));
+    graphics->fillRectangle(gcn::Rectangle(0, 0, dim.width, dim.height));
+    graphics->setColor(darker(bar_color, 48, alpha));
+    graphics->drawLine(0, 0, dim.width, 0);
+    graphics->popClipArea();
 }
 
 void KVScrollArea::drawVMarker(gcn::Graphics *graphics)

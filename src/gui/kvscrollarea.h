@@ -15,8 +15,14 @@ class KVScrollArea : public gcn::ScrollArea
     void draw(gcn::Graphics *graphics) override;
 
     void setMarkerColor(gcn::Color c) { marker_color = c; }
+    // The side lists' look: no bars and no frame, a black marker, the
+    // rows over a see-through dark blue.
+    void useListLook();
 
   protected:
+    // Without content yet, for the textured area.
+    KVScrollArea();
+
     void drawUpButton(gcn::Graphics *graphics) override;
     void drawDownButton(gcn::Graphics *graphics) override;
     void drawVBar(gcn::Graphics *graphics) override;
@@ -26,6 +32,3 @@ class KVScrollArea : public gcn::ScrollArea
     gcn::Color bar_color;
     gcn::Color marker_color;
 };
-
-// The horizontal track both scroll areas share.
-void kv_draw_hbar(gcn::Graphics *graphics, gcn::Rectangle dim, gcn::Color bar, gcn::Color base);

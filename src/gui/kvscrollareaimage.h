@@ -1,11 +1,12 @@
 // A scroll area with a textured frame around its content (no top row; it
-// reaches a little below the widget) and a textured vertical marker.
+// reaches a little below the widget) and a textured vertical marker, with
+// no arrow buttons; its track is the plain area's.
 #pragma once
 
-#include <guichan/color.hpp>
-#include <guichan/widgets/scrollarea.hpp>
+#include "gui/kvscrollarea.h"
+#include "gui/kvtexslot.h"
 
-class KVScrollAreaImage : public gcn::ScrollArea
+class KVScrollAreaImage : public KVScrollArea
 {
   public:
     KVScrollAreaImage();
@@ -19,14 +20,11 @@ class KVScrollAreaImage : public gcn::ScrollArea
     void drawBackground(gcn::Graphics *graphics) override;
     void drawUpButton(gcn::Graphics *graphics) override;
     void drawDownButton(gcn::Graphics *graphics) override;
-    void drawVBar(gcn::Graphics *graphics) override;
-    void drawHBar(gcn::Graphics *graphics) override;
     void drawVMarker(gcn::Graphics *graphics) override;
 
   private:
-    gcn::Color bar_color;
-    // Texture-manager slots, KV_NO_SLOT until loaded.
-    int bg = -1, midleft = -1, midright = -1, midbot = -1, botleft = -1, botright = -1,
-        bartop = -1, barbot = -1, barmid = -1;
+    KVFrameTiles frame;
+    // The marker's caps and middle; texture-manager slots.
+    int bartop = KV_NO_SLOT, barbot = KV_NO_SLOT, barmid = KV_NO_SLOT;
     bool image_visible;
 };

@@ -4,30 +4,16 @@
 #include <guichan/graphics.hpp>
 
 #include "gui/gcnx/openglgraphics.hpp"
-#include "gui/kvtexslot.h"
-#include "texture.h"
 
 KVTextBoxImage::KVTextBoxImage(const std::string &text) : gcn::TypedTextBox(text)
 {
     setFrameSize(0);
-    kv_load_into(bg, "data/textures/multiplayer/textbg.tga");
-    kv_load_into(midleft, "data/textures/multiplayer/textmidleft.tga");
-    kv_load_into(midright, "data/textures/multiplayer/textmidright.tga");
-    kv_load_into(midbot, "data/textures/multiplayer/textmidbot.tga");
-    kv_load_into(botleft, "data/textures/multiplayer/textbotleft.tga");
-    kv_load_into(botright, "data/textures/multiplayer/textbotright.tga");
+    frame.load();
 }
 
 KVTextBoxImage::~KVTextBoxImage()
 {
-    for (int *slot : {&bg, &midleft, &midright, &midbot, &botleft, &botright})
-        kv_unload_slot(*slot);
-}
-
-static void draw_tile(int slot, float x, float y, float w, float h)
-{
-    if (Texture2 *t = kv_slot_texture(slot))
-        t->draw2d_guichan(x, y, w, h);
+    frame.unload();
 }
 
 void KVTextBoxImage::drawBox(gcn::Graphics *graphics)
@@ -38,12 +24,8 @@ void KVTextBoxImage::drawBox(gcn::Graphics *graphics)
     const float x = (float)clip.xOffset, y = (float)clip.yOffset;
     const int W = getWidth(), H = getHeight();
     if (W > 32 && H > 32)
-        draw_tile(bg, x + 16, y, (float)(W - 32), (float)(H - 32));
-    draw_tile(midleft, x, y, 32, (float)(H - 32));
-    draw_tile(midright, x + (float)(W - 32), y, 32, (float)(H - 32));
-    draw_tile(midbot, x + 32, y + (float)(H - 32), (float)(W - 64), 32);
-    draw_tile(botleft, x, y + (float)(H - 32), 32, 32);
-    draw_tile(botright, x + (float)(W - 32), y + (float)(H - 32), 32, 32);
+        kv_draw_slot(frame.bg, x + 16, y, (float)(W - 32), (float)(H - 32));
+    frame.drawEdges(x, y, W, 32, (float)(H - 32));
 }
 
 void KVTextBoxImage::drawCaret(gcn::Graphics *graphics, int x, int y)

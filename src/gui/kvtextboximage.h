@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gui/gcnx/textbox.hpp"
+#include "gui/kvtexslot.h"
 
 class KVTextBoxImage : public gcn::TypedTextBox
 {
@@ -20,6 +21,5 @@ class KVTextBoxImage : public gcn::TypedTextBox
   private:
     void drawBox(gcn::Graphics *graphics);
 
-    // Texture-manager slots, KV_NO_SLOT until loaded.
-    int bg = -1, midleft = -1, midright = -1, midbot = -1, botleft = -1, botright = -1;
+    KVFrameTiles frame;
 };

@@ -29,7 +29,7 @@ static Login *the_login = nullptr;
 // Our own notice while a check runs.
 static const char *CHECKING_NOTICE = "Checking your login...";
 
-Login::Login(gcn::Container *parent_) : AccountWindow(parent_, 50, 0.7f, 130), checking(false)
+Login::Login(gcn::Container *parent_) : AccountWindow(parent_, 50, 0.7f, 130)
 {
     the_login = this;
     remember = checkbox(panel, 50, 250, 20, 20);
@@ -70,10 +70,7 @@ Login *Login::instance()
 
 void Login::localizeText()
 {
-    use_locale_fonts(login, back);
-    title->setCaption(text_of("Login"));
-    username->setLegend(text_of("Username"));
-    password->setLegend(text_of("Password"));
+    localize_common(login, back, "Login", "");
     remember_label->setCaption(text_of("RememberMe"));
     login->setCaption(text_of("Login"));
     back->setCaption(text_of("Cancel"));
@@ -81,11 +78,8 @@ void Login::localizeText()
     register_link->setCaption(text_of("Don'tHaveAnAccount?"));
 }
 
-void Login::open()
+void Login::opened()
 {
-    if (!open_panel())
-        return;
-    checking = false;
     char user[32] = "", pass[32] = "";
     if (get_login_info_s(user, pass) == 0) {
         username->setText(user);
@@ -95,12 +89,6 @@ void Login::open()
     }
     if (stored_login_pending())
         show_text(CHECKING_NOTICE);
-}
-
-void Login::close()
-{
-    if (close_panel())
-        checking = false;
 }
 
 void Login::show_text(const char *msg)
@@ -138,7 +126,7 @@ void Login::showNotice()
 void Login::storedLoginAccepted()
 {
     Login *w = the_login;
-    if (!w || !w->visible || w->checking)
+    if (!w || !w->visible || w->pending)
         return;
     w->show_text("");
     w->close();
@@ -164,7 +152,7 @@ void Login::action(const gcn::ActionEvent &event)
 
 void Login::commit()
 {
-    if (committed || checking || login_check_running())
+    if (committed || pending || login_check_running())
         return;
     std::string user = username->getText();
     std::string pass = password->getText();
@@ -183,13 +171,13 @@ void Login::commit()
         finish_login(user, pass, keep);
         return;
     }
-    checking = true;
+    pending = true;
     show_text(CHECKING_NOTICE);
     unsigned ticket = generation;
     http_login_async(user.c_str(), pass.c_str(), 5, [this, ticket, user, pass, keep](int result) {
         if (the_login != this || ticket != generation || !visible)
             return; // the player left: the result is dropped
-        checking = false;
+        pending = false;
         if (result != 0) {
             show_text(login_get_error());
             return;

@@ -7,30 +7,16 @@
 
 #include <string>
 
-#include <guichan/keylistener.hpp>
-
 #include "gui/account_window.h"
 
-class KVLabel;
-namespace gcn
-{
-class ButtonModern;
-class CheckboxModern;
-} // namespace gcn
-
-class Login : public AccountWindow, public gcn::KeyListener
+class Login : public AccountWindow
 {
   public:
     explicit Login(gcn::Container *parent);
     ~Login() override;
-    Login(const Login &) = delete;
-    Login &operator=(const Login &) = delete;
 
-    void open();
-    void close();
-    void localizeText();
+    void localizeText() override;
     void action(const gcn::ActionEvent &event) override;
-    void keyPressed(gcn::KeyEvent &) override {}
     void commit();
 
     // The window of the GUI root (the last one created); null when none.
@@ -48,9 +34,10 @@ class Login : public AccountWindow, public gcn::KeyListener
     // For tests.
     gcn::CheckboxModern *rememberBox() { return remember; }
     gcn::Container *panelWidget() { return panel; }
-    bool isChecking() const { return checking; }
+    bool isChecking() const { return pending; }
 
   private:
+    void opened() override;
     void finish_login(const std::string &user, const std::string &pass, bool keep);
     void show_text(const char *text);
 
@@ -60,5 +47,4 @@ class Login : public AccountWindow, public gcn::KeyListener
     gcn::ButtonModern *register_link;
     gcn::CheckboxModern *remember;
     KVLabel *remember_label;
-    bool checking;
 };

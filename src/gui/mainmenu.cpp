@@ -53,24 +53,19 @@ menu_t sub_menu_utils[] = {
     {-1, nullptr, 0, 0, 0, 0},
 };
 
-static int font_slot(int slot)
-{
-    return KV_FONTS ? KV_FONTS->slot[slot] : slot;
-}
-
 // A "> " marker in colour `marker`, then the caption in colour `text`.
 static std::string menu_caption(int caption_font, int marker, int text, const char *caption)
 {
     char buf[600];
-    snprintf(buf, sizeof buf, "~%02i^%02i> ~%02i^%02i%s", font_slot(3), marker, caption_font, text,
-             caption);
+    snprintf(buf, sizeof buf, "~%02i^%02i> ~%02i^%02i%s", gui_font_id(3), marker, caption_font,
+             text, caption);
     return buf;
 }
 
 MainMenu::MainMenu(gcn::Container *parent_, menu_t *table_, int count_)
-    : table(table_), count(count_), parent(parent_), visible(false), scripted(false)
+    : KVWindow(parent_), table(table_), count(count_), scripted(false)
 {
-    font = new TrueTypeFont(font_slot(4));
+    font = new TrueTypeFont(gui_font_id(4));
     font->setColor(gcn::Color(255, 255, 255, 255));
     font->SetFontChange(true);
 
@@ -81,8 +76,8 @@ MainMenu::MainMenu(gcn::Container *parent_, menu_t *table_, int count_)
         b.setActionEventId(table[i].caption);
         b.addActionListener(this);
         b.setFont(font);
-        b.setCaption(menu_caption(font_slot(2), 7, 1, table[i].caption));
-        b.setHighLightCaption(menu_caption(font_slot(2), 67, 67, table[i].caption));
+        b.setCaption(menu_caption(gui_font_id(2), 7, 1, table[i].caption));
+        b.setHighLightCaption(menu_caption(gui_font_id(2), 67, 67, table[i].caption));
         b.setWidth((int)(260 * dpiScale));
         // The library's default height is the small font's: the medium
         // caption's descenders and the larger marker would be cut. 29 keeps
@@ -122,10 +117,10 @@ void MainMenu::open()
     if (newmenu) {
         api_load_script2(script_command);
         snprintf(script_command, sizeof script_command, "%s", MENU_SCRIPT);
-    } else if (parent) {
+    } else if (top) {
         const int w = options[OPT_WIDTH].value, h = options[OPT_HEIGHT].value;
-        parent->add(panel, (int)(w * 0.5 - panel->getWidth() * 0.5),
-                    (int)(h * 0.5 - panel->getHeight() * 0.5));
+        top->add(panel, (int)(w * 0.5 - panel->getWidth() * 0.5),
+                 (int)(h * 0.5 - panel->getHeight() * 0.5));
     }
     scripted = newmenu;
     visible = true;
@@ -138,8 +133,8 @@ void MainMenu::close()
     if (scripted) {
         api_load_script2(script_command);
         snprintf(script_command, sizeof script_command, "%s", MENU_SCRIPT);
-    } else if (parent) {
-        parent->remove(panel);
+    } else if (top) {
+        top->remove(panel);
     }
     visible = false;
 }
@@ -149,32 +144,14 @@ KVButton *MainMenu::button(int i)
     return &buttons[i];
 }
 
-bool MainMenu::isVisible()
-{
-    return visible;
-}
-
 void MainMenu::localizeText()
 {
-    int slot;
-    switch (getLocaleFontType()) {
-    case 3:
-        slot = 8;
-        break;
-    case 2:
-        slot = 6;
-        break;
-    case 1:
-        slot = 4;
-        break;
-    default:
-        slot = 2;
-    }
+    const int slot = locale_font_slot(2);
     for (int i = 0; i < count; i++) {
         const char *text = getText(table[i].text);
         buttons[i].setFont(font);
-        buttons[i].setCaption(menu_caption(font_slot(slot), 7, 1, text));
-        buttons[i].setHighLightCaption(menu_caption(font_slot(slot), 67, 67, text));
+        buttons[i].setCaption(menu_caption(gui_font_id(slot), 7, 1, text));
+        buttons[i].setHighLightCaption(menu_caption(gui_font_id(slot), 67, 67, text));
     }
 }
 

@@ -3,10 +3,7 @@
 // scripted one instead and the panel is never shown.
 #pragma once
 
-#include <guichan/actionlistener.hpp>
-#include <guichan/keylistener.hpp>
-#include <guichan/widgets/container.hpp>
-#include <guichan/widgets/window.hpp>
+#include "gui/kvwindow.h"
 
 class KVButton;
 class TrueTypeFont;
@@ -25,20 +22,17 @@ extern menu_t sub_menu_setup[];
 extern menu_t fs_menus[];
 extern menu_t sub_menu_utils[];
 
-class MainMenu : public gcn::Window, public gcn::ActionListener, public gcn::KeyListener
+class MainMenu : public KVWindow
 {
   public:
     MainMenu(gcn::Container *parent, menu_t *table, int count);
     ~MainMenu() override;
-    MainMenu(const MainMenu &) = delete;
-    MainMenu &operator=(const MainMenu &) = delete;
 
     void action(const gcn::ActionEvent &event) override;
 
-    void open();
-    void close();
-    bool isVisible();
-    void localizeText();
+    void open() override;
+    void close() override;
+    void localizeText() override;
     void setArg(const char *arg);
 
     // For the panel's users and tests.
@@ -50,9 +44,7 @@ class MainMenu : public gcn::Window, public gcn::ActionListener, public gcn::Key
     menu_t *table;
     int count;
     KVButton *buttons;
-    gcn::Container *parent;
     gcn::Container *panel;
-    bool visible;
     TrueTypeFont *font;
     char script_command[512];
     bool scripted;

@@ -19,18 +19,6 @@ const int matchmaker_group_bit[MATCHMAKER_GROUPS] = {1, 2, 4, 8};
 namespace
 {
 
-int font_slot(int slot)
-{
-    return KV_FONTS ? KV_FONTS->slot[slot] : slot;
-}
-
-std::string coloured(int colour, const char *text)
-{
-    char buf[300];
-    snprintf(buf, sizeof buf, "^%02i%s", colour, text);
-    return buf;
-}
-
 // The group names; "Fun" has no entry in the text tables.
 const char *group_name(int i)
 {
@@ -58,9 +46,9 @@ const int HEIGHT = 290;
 
 } // namespace
 
-Matchmaker::Matchmaker(gcn::Container *top_) : gcn::Window(""), top(top_), visible(false)
+Matchmaker::Matchmaker(gcn::Container *top_) : KVWindow(top_, "")
 {
-    font = new TrueTypeFont(font_slot(MEDIUM));
+    font = new TrueTypeFont(gui_font_id(MEDIUM));
     font->setColor(gcn::Color(255, 255, 255, 255));
     font->SetFontChange(true);
 
@@ -126,20 +114,14 @@ void Matchmaker::setCaption(KVButton *b, const char *text)
 {
     b->setFont(font);
     b->setHighlightFont(font);
-    b->setCaption(coloured(7, text));
-    b->setHighLightCaption(coloured(67, text));
+    b->setCaption(colour_coded(7, text));
+    b->setHighLightCaption(colour_coded(67, text));
     b->adjustSize();
 }
 
 void Matchmaker::localizeText()
 {
-    static const int slot_of_type[4] = {2, 4, 6, 8};
-    const int type = getLocaleFontType();
-    const int id = font_slot(slot_of_type[type >= 0 && type < 4 ? type : 0]);
-    if (id != font->getFontId()) {
-        TrueTypeFont *f = new TrueTypeFont(id);
-        f->setColor(gcn::Color(255, 255, 255, 255));
-        f->SetFontChange(true);
+    if (TrueTypeFont *f = font_change_to(font, gui_font_id(locale_font_slot(2)))) {
         for (KVLabel *l : {title, groups_label, counts})
             l->setFont(f);
         for (KVCheckBox *b : groups)
@@ -233,16 +215,8 @@ void Matchmaker::open()
 
 void Matchmaker::close()
 {
-    if (!visible)
-        return;
-    visible = false;
-    if (top)
-        top->remove(this);
-}
-
-bool Matchmaker::isVisible()
-{
-    return visible;
+    if (visible)
+        detach(this);
 }
 
 void Matchmaker::logic()

@@ -8,9 +8,7 @@
 
 #include <string>
 
-#include <guichan/actionlistener.hpp>
-#include <guichan/widgets/container.hpp>
-#include <guichan/widgets/window.hpp>
+#include "gui/kvwindow.h"
 
 class KVButton;
 class KVCheckBox;
@@ -23,18 +21,15 @@ enum { MATCHMAKER_GROUPS = 4 };
 extern const int matchmaker_group_bit[MATCHMAKER_GROUPS];
 
 // gcn::Window brings the mouse listener (dragging by the title bar).
-class Matchmaker : public gcn::Window, public gcn::ActionListener
+class Matchmaker : public KVWindow
 {
   public:
     explicit Matchmaker(gcn::Container *top);
     ~Matchmaker() override;
-    Matchmaker(const Matchmaker &) = delete;
-    Matchmaker &operator=(const Matchmaker &) = delete;
 
-    void open();
-    void close();
-    bool isVisible();
-    void localizeText();
+    void open() override;
+    void close() override;
+    void localizeText() override;
     // Shows the search record and the lobby's counts.
     void refresh();
 
@@ -56,8 +51,6 @@ class Matchmaker : public gcn::Window, public gcn::ActionListener
     // Sends the search line when the service is connected.
     void sendSearch();
 
-    gcn::Container *top;
-    bool visible;
     TrueTypeFont *font;
     KVUiImage *background;
     KVLabel *title;

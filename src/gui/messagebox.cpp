@@ -10,18 +10,6 @@
 #include "options.h"
 #include "events.h"
 
-static int font_slot(int slot)
-{
-    return KV_FONTS ? KV_FONTS->slot[slot] : slot;
-}
-
-static std::string colored(int color, const char *text)
-{
-    char buf[300];
-    snprintf(buf, sizeof buf, "^%02i%s", color, text);
-    return buf;
-}
-
 static KVButton *make_button(const char *caption, TrueTypeFont *font, gcn::ActionListener *listener)
 {
     KVButton *b = new KVButton();
@@ -29,18 +17,18 @@ static KVButton *make_button(const char *caption, TrueTypeFont *font, gcn::Actio
     b->setActionEventId(caption);
     b->addActionListener(listener);
     b->setFont(font);
-    b->setCaption(colored(7, caption));
-    b->setHighLightCaption(colored(67, caption));
+    b->setCaption(colour_coded(7, caption));
+    b->setHighLightCaption(colour_coded(67, caption));
     b->setWidth(80);
     return b;
 }
 
-MessageBox::MessageBox(gcn::Container *parent_) : parent(parent_), visible(false)
+MessageBox::MessageBox(gcn::Container *parent_) : KVWindow(parent_)
 {
-    button_font = new TrueTypeFont(font_slot(MEDIUM));
+    button_font = new TrueTypeFont(gui_font_id(MEDIUM));
     button_font->setColor(gcn::Color(0, 0, 0, 255));
     button_font->SetFontChange(true);
-    text_font = new TrueTypeFont(font_slot(SMALL));
+    text_font = new TrueTypeFont(gui_font_id(SMALL));
     text_font->setColor(gcn::Color(0, 0, 0, 255));
     text_font->SetFontChange(true);
 
@@ -91,30 +79,15 @@ void MessageBox::open()
     if (visible)
         return;
     dsDisableMotion();
-    if (parent)
-        parent->add(window, (int)(options[OPT_WIDTH].value * 0.5 - window->getWidth() * 0.5),
-                    (int)(options[OPT_HEIGHT].value * 0.5 - window->getHeight() * 0.5));
-    visible = true;
-    set_modal(1);
+    attachModal(window, (int)(options[OPT_WIDTH].value * 0.5 - window->getWidth() * 0.5),
+                (int)(options[OPT_HEIGHT].value * 0.5 - window->getHeight() * 0.5));
 }
 
 void MessageBox::close()
 {
-    if (!visible)
-        return;
-    visible = false;
-    if (parent)
-        parent->remove(window);
-    set_modal(0);
+    if (visible)
+        detachModal(window, false);
 }
-
-bool MessageBox::isVisible()
-{
-    return visible;
-}
-
-// Its texts come from its callers, already localised.
-void MessageBox::localizeText() {}
 
 void MessageBox::action(const gcn::ActionEvent &event)
 {

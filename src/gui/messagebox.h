@@ -2,31 +2,22 @@
 // optionally Cancel.
 #pragma once
 
-#include <guichan/actionlistener.hpp>
 #include <guichan/focuslistener.hpp>
-#include <guichan/keylistener.hpp>
-#include <guichan/widgets/container.hpp>
 #include <guichan/widgets/label.hpp>
-#include <guichan/widgets/window.hpp>
+
+#include "gui/kvwindow.h"
 
 class KVButton;
 class TrueTypeFont;
 
-class MessageBox : public gcn::Window,
-                   public gcn::ActionListener,
-                   public gcn::KeyListener,
-                   public gcn::FocusListener
+class MessageBox : public KVWindow, public gcn::FocusListener
 {
   public:
     explicit MessageBox(gcn::Container *parent);
     ~MessageBox() override;
-    MessageBox(const MessageBox &) = delete;
-    MessageBox &operator=(const MessageBox &) = delete;
 
-    void open();
-    void close();
-    bool isVisible();
-    void localizeText();
+    void open() override;
+    void close() override;
     void setMessage(const char *title, const char *text, int buttons);
     void action(const gcn::ActionEvent &event) override;
 
@@ -36,12 +27,10 @@ class MessageBox : public gcn::Window,
     KVButton *getCancelButton() { return cancel_button; }
 
   private:
-    gcn::Container *parent;
     gcn::Window *window;
     TrueTypeFont *button_font;
     TrueTypeFont *text_font;
     gcn::Label *label;
     KVButton *close_button;
     KVButton *cancel_button;
-    bool visible;
 };

@@ -24,8 +24,7 @@ static const int PREVIEW_SIDE = 240;
 static const int LAST_PAGE = 999;
 
 Mods::Mods(gcn::Container *parent_, Explorer *explorer_)
-    : explorer(explorer_), parent(parent_), previewPage(0), listenersPending(false),
-      attached(false)
+    : PickerWindow(parent_, explorer_), previewPage(0), attached(false)
 {
     setCaption(getString(139));
     newGameBox = new gcn::CheckBox(getString(142), true);
@@ -64,11 +63,11 @@ Mods::Mods(gcn::Container *parent_, Explorer *explorer_)
 
 Mods::~Mods()
 {
-    if (parent) {
+    if (top) {
         for (gcn::Widget *w : {(gcn::Widget *)previewImage, (gcn::Widget *)closePreviewButton,
                                (gcn::Widget *)previousButton, (gcn::Widget *)nextButton})
-            if (w->getParent() == parent)
-                parent->remove(w);
+            if (w->getParent() == top)
+                top->remove(w);
     }
     if (newGameBox->getParent())
         explorer->window->remove(newGameBox);
@@ -85,7 +84,7 @@ void Mods::open()
     if (explorer->isVisible())
         return;
     memset(explorer->folder, 0, sizeof explorer->folder);
-    if (listenersPending)
+    if (detachPending)
         removeListener();
     explorer->attach(this, this, this);
     explorer->listBox->addMouseListener(this);
@@ -110,11 +109,11 @@ void Mods::open()
     previewImage->setPosition(w->getX() + (w->getWidth() - previewImage->getWidth()) / 2 -
                                   (int)w->getPadding(),
                               w->getY() + w->getHeight());
-    if (parent) {
-        parent->add(previewImage);
-        parent->add(closePreviewButton);
-        parent->add(previousButton);
-        parent->add(nextButton);
+    if (top) {
+        top->add(previewImage);
+        top->add(closePreviewButton);
+        top->add(previousButton);
+        top->add(nextButton);
     }
     if (explorer->listBox->_getFocusHandler())
         explorer->listBox->requestFocus();
@@ -136,19 +135,14 @@ void Mods::close()
     explorer->searchLabel->setVisible(true);
     previewImage->setVisible(false);
     previewImage->unloadTexture();
-    if (parent) {
+    if (top) {
         for (gcn::Widget *w : {(gcn::Widget *)previewImage, (gcn::Widget *)closePreviewButton,
                                (gcn::Widget *)previousButton, (gcn::Widget *)nextButton})
-            if (w->getParent() == parent)
-                parent->remove(w);
+            if (w->getParent() == top)
+                top->remove(w);
     }
-    listenersPending = true;
+    detachPending = true;
     explorer->close();
-}
-
-bool Mods::isVisible()
-{
-    return explorer->isVisible();
 }
 
 void Mods::localizeText()
@@ -164,7 +158,7 @@ void Mods::localizeText()
 
 void Mods::removeListener()
 {
-    if (!listenersPending)
+    if (!detachPending)
         return;
     if (attached) {
         explorer->detach(this, this, this);
@@ -176,7 +170,12 @@ void Mods::removeListener()
         explorer->window->remove(newGameBox);
         explorer->window->resizeToContent();
     }
-    listenersPending = false;
+    detachPending = false;
+}
+
+void Mods::closeDisplay()
+{
+    disp_mods_close();
 }
 
 void Mods::hidePreviewButtons()
@@ -199,7 +198,7 @@ void Mods::action(const gcn::ActionEvent &event)
 {
     const std::string &id = event.getId();
     if (id == "close") {
-        disp_mods_close();
+        closeDisplay();
         return;
     }
     if (!explorer->model || explorer->model->getNumberOfElements() <= 0)

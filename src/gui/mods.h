@@ -4,36 +4,25 @@
 // and paged through.
 #pragma once
 
-#include <guichan/actionlistener.hpp>
-#include <guichan/keylistener.hpp>
-#include <guichan/mouselistener.hpp>
 #include <guichan/widgets/button.hpp>
 #include <guichan/widgets/checkbox.hpp>
-#include <guichan/widgets/container.hpp>
-#include <guichan/widgets/window.hpp>
 
-#include "gui/gcnx/textinput.hpp"
+#include "gui/pickerwindow.h"
 
 class Explorer;
 class KVButtonImage;
 class TrueTypeFont;
 
-class Mods : public gcn::Window,
-             public gcn::ActionListener,
-             public gcn::KeyListener,
-             public gcn::TextListener
+class Mods : public PickerWindow
 {
   public:
     Mods(gcn::Container *parent, Explorer *explorer);
     ~Mods() override;
-    Mods(const Mods &) = delete;
-    Mods &operator=(const Mods &) = delete;
 
-    void open();
-    void close();
-    bool isVisible();
-    void localizeText();
-    void removeListener();
+    void open() override;
+    void close() override;
+    void localizeText() override;
+    void removeListener() override;
 
     void action(const gcn::ActionEvent &event) override;
     void keyPressed(gcn::KeyEvent &event) override;
@@ -45,7 +34,7 @@ class Mods : public gcn::Window,
     // The selected world's preview: page 0 is the main image, 1..999 the
     // numbered pages. Empty for a folder row or a row without ".kvm".
     void getTexturePath(char *buf, int size);
-    void commit();
+    void commit() override;
 
     KVButtonImage *getPreview() { return previewImage; }
     gcn::CheckBox *getNewGameBox() { return newGameBox; }
@@ -55,14 +44,13 @@ class Mods : public gcn::Window,
     int getPreviewPage() const { return previewPage; }
 
   private:
+    void closeDisplay() override;
     void updateTexture();
     void changePreview();
     void pagePath(int page, char *buf, int size);
     void smallPreview();
     void hidePreviewButtons();
 
-    Explorer *explorer;
-    gcn::Container *parent;
     gcn::CheckBox *newGameBox;
     TrueTypeFont *font;
     KVButtonImage *previewImage;
@@ -70,6 +58,5 @@ class Mods : public gcn::Window,
     gcn::Button *previousButton;
     gcn::Button *nextButton;
     int previewPage;
-    bool listenersPending;
     bool attached;
 };

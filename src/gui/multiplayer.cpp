@@ -135,8 +135,7 @@ std::string multiplayer_details(const server_data_t *r, bool players)
     return out;
 }
 
-Multiplayer::Multiplayer(gcn::Container *top)
-    : parent(top), visible(false), refresh_time(0), refresh_ok(false)
+Multiplayer::Multiplayer(gcn::Container *top) : KVWindow(top), refresh_time(0), refresh_ok(false)
 {
     setOpaque(false);
     setEnabled(false);
@@ -456,10 +455,10 @@ void Multiplayer::open()
         return;
     refresh();
     layout();
-    if (parent) {
-        parent->add(images[0], 0, 0);
-        parent->add(title_label, S(55), S(14));
-        parent->add(content, parent->getWidth() / 2 - content->getWidth() / 2, 0);
+    if (top) {
+        top->add(images[0], 0, 0);
+        top->add(title_label, S(55), S(14));
+        top->add(content, top->getWidth() / 2 - content->getWidth() / 2, 0);
     }
     visible = true;
     background_reset();
@@ -475,20 +474,15 @@ void Multiplayer::close()
         mp_button_size[k] = sort_buttons[k].width;
         headers[k]->setWidth(S(sort_buttons[k].width));
     }
-    if (parent) {
-        parent->remove(content);
-        parent->remove(images[0]);
-        parent->remove(title_label);
+    if (top) {
+        top->remove(content);
+        top->remove(images[0]);
+        top->remove(title_label);
     }
     background_load_previous();
     list_model->clearCopies();
     list_model->setSearchText(list_model->getSearchText());
     visible = false;
-}
-
-bool Multiplayer::isVisible()
-{
-    return visible;
 }
 
 void Multiplayer::update()
@@ -604,13 +598,7 @@ void Multiplayer::keyPressed(gcn::KeyEvent &event)
 
 void Multiplayer::localizeText()
 {
-    static const int slots[4] = {2, 4, 6, 8};
-    const int type = getLocaleFontType();
-    const int want = slot_font(slots[type >= 0 && type < 4 ? type : 0]);
-    if (want != font->getFontId()) {
-        TrueTypeFont *f = new TrueTypeFont(want);
-        f->setColor(gcn::Color(255, 255, 255, 255));
-        f->SetFontChange(true);
+    if (TrueTypeFont *f = font_change_to(font, gui_font_id(locale_font_slot(2)))) {
         content->setFont(f);
         details->setFont(f);
         title_label->setFont(f);

@@ -5,13 +5,10 @@
 
 #include <string>
 
-#include <guichan/actionlistener.hpp>
-#include <guichan/keylistener.hpp>
-#include <guichan/widgets/container.hpp>
 #include <guichan/widgets/label.hpp>
 #include <guichan/widgets/listbox.hpp>
-#include <guichan/widgets/window.hpp>
 
+#include "gui/kvwindow.h"
 #include "gui/gcnx/textinput.hpp"
 
 class KVButton;
@@ -41,21 +38,15 @@ MultiplayerColumns multiplayer_columns(int width);
 // has names.
 std::string multiplayer_details(const server_data_t *room, bool players);
 
-class Multiplayer : public gcn::Window,
-                    public gcn::ActionListener,
-                    public gcn::KeyListener,
-                    public gcn::TextListener
+class Multiplayer : public KVWindow, public gcn::TextListener
 {
   public:
     explicit Multiplayer(gcn::Container *top);
     ~Multiplayer() override;
-    Multiplayer(const Multiplayer &) = delete;
-    Multiplayer &operator=(const Multiplayer &) = delete;
 
-    void open();
-    void close();
-    bool isVisible();
-    void localizeText();
+    void open() override;
+    void close() override;
+    void localizeText() override;
     void update();
     void commit();
     void refresh();
@@ -84,14 +75,12 @@ class Multiplayer : public gcn::Window,
     void set_button_caption(KVButton *b, const std::string &text);
 
     KVMultiListBox *room_list;
-    gcn::Container *parent;
     gcn::Container *content;
     MultiplayerListModel *list_model;
     ServerListModel *player_model;
     gcn::ListBox *player_list;
     KVScrollAreaImage *areas[2];
     KVUiImage *images[2];
-    bool visible;
     KVButtonImage *headers[8];
     KVButton *buttons[3];
     TrueTypeFont *font;

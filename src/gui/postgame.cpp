@@ -28,11 +28,6 @@
 #include "string_util.h"
 #include "struct.h"
 
-static int font_slot(int slot)
-{
-    return KV_FONTS ? KV_FONTS->slot[slot] : slot;
-}
-
 // ---- Turn alert
 
 void game_alert_effect()
@@ -176,7 +171,7 @@ static void show_end_texts(worldstate_t *ws, bool zoom)
         return;
     if (zoom && t.zoom >= 0)
         zoom_player(t.zoom);
-    center_print(ws, font_slot(MEDIUM), t.colour, 3, t.lines[0].c_str(), t.lines[1].c_str(),
+    center_print(ws, gui_font_id(MEDIUM), t.colour, 3, t.lines[0].c_str(), t.lines[1].c_str(),
                  t.lines[2].c_str(), 0, 0);
 }
 
@@ -254,18 +249,11 @@ void post_tutorial_alpha(float alpha)
 
 // ---- The post-game window
 
-static std::string coloured(int colour, const char *text)
-{
-    char buf[300];
-    snprintf(buf, sizeof buf, "^%02i%s", colour, text);
-    return buf;
-}
-
-PostGame::PostGame(gcn::Container *parent_) : parent(parent_), visible(false)
+PostGame::PostGame(gcn::Container *parent_) : KVWindow(parent_)
 {
     const float x = dpiScale;
-    button_font = new TrueTypeFont(font_slot(MEDIUM));
-    label_font = new TrueTypeFont(font_slot(BIG));
+    button_font = new TrueTypeFont(gui_font_id(MEDIUM));
+    label_font = new TrueTypeFont(gui_font_id(BIG));
     label_font->setColor(gcn::Color(245, 245, 245, 255));
 
     panel = new gcn::Window("");
@@ -286,8 +274,8 @@ PostGame::PostGame(gcn::Container *parent_) : parent(parent_), visible(false)
     const char *captions[2] = {"Matchmake Again", "Close"};
     KVButton *buttons[2] = {matchmake_button, close_button};
     for (int i = 0; i < 2; i++) {
-        buttons[i]->setCaption(coloured(1, captions[i]));
-        buttons[i]->setHighLightCaption(coloured(67, captions[i]));
+        buttons[i]->setCaption(colour_coded(1, captions[i]));
+        buttons[i]->setHighLightCaption(colour_coded(67, captions[i]));
         buttons[i]->setActionEventId(captions[i]);
         buttons[i]->setFont(button_font);
         buttons[i]->setHighlightFont(button_font);
@@ -325,24 +313,14 @@ void PostGame::open()
 {
     if (visible)
         return;
-    visible = true;
     centre_panel();
-    parent->add(panel, panel->getX(), panel->getY());
-    set_modal(1);
+    attachModal(panel, panel->getX(), panel->getY());
 }
 
 void PostGame::close()
 {
-    if (!visible)
-        return;
-    parent->remove(panel);
-    visible = false;
-    set_modal(0);
-}
-
-bool PostGame::isVisible()
-{
-    return visible;
+    if (visible)
+        detachModal(panel, false);
 }
 
 void PostGame::setMessage(const char *text)
@@ -370,32 +348,18 @@ void PostGame::setMessage(const char *text)
 
 void PostGame::localizeText()
 {
-    int id;
-    switch (getLocaleFontType()) {
-    case 3:
-        id = 8;
-        break;
-    case 2:
-        id = 6;
-        break;
-    case 1:
-        id = 4;
-        break;
-    default:
-        id = 2;
-        break;
-    }
+    const int id = locale_font_slot(2);
     TrueTypeFont *old = nullptr;
-    if (button_font->getFontId() != font_slot(id)) {
+    if (button_font->getFontId() != gui_font_id(id)) {
         old = button_font;
-        button_font = new TrueTypeFont(font_slot(id));
+        button_font = new TrueTypeFont(gui_font_id(id));
         button_font->setColori(1, 1.0f);
     }
     const char *texts[2] = {getText(203), getText(74)};
     KVButton *buttons[2] = {matchmake_button, close_button};
     for (int i = 0; i < 2; i++) {
-        buttons[i]->setCaption(coloured(1, texts[i]));
-        buttons[i]->setHighLightCaption(coloured(67, texts[i]));
+        buttons[i]->setCaption(colour_coded(1, texts[i]));
+        buttons[i]->setHighLightCaption(colour_coded(67, texts[i]));
         buttons[i]->setFont(button_font);
         buttons[i]->setHighlightFont(button_font);
         buttons[i]->adjustSize();

@@ -5,11 +5,10 @@
 
 #include <string>
 
-#include <guichan/actionlistener.hpp>
 #include <guichan/focuslistener.hpp>
-#include <guichan/widgets/container.hpp>
 #include <guichan/widgets/label.hpp>
-#include <guichan/widgets/window.hpp>
+
+#include "gui/kvwindow.h"
 
 struct worldstate_t;
 class KVButton;
@@ -47,21 +46,18 @@ void close_post_tutorial();
 void post_tutorial_alpha(float alpha);
 
 // The post-game panel over the match, owned by the in-game HUD.
-class PostGame : public gcn::Window, public gcn::ActionListener, public gcn::FocusListener
+class PostGame : public KVWindow, public gcn::FocusListener
 {
   public:
     explicit PostGame(gcn::Container *parent);
     ~PostGame() override;
-    PostGame(const PostGame &) = delete;
-    PostGame &operator=(const PostGame &) = delete;
 
     void action(const gcn::ActionEvent &event) override;
 
-    void open();
-    void close();
-    bool isVisible();
+    void open() override;
+    void close() override;
     void setMessage(const char *text);
-    void localizeText();
+    void localizeText() override;
 
     gcn::Window *getPanel() { return panel; }
     gcn::Label *getLabel(int n) { return labels[n]; }
@@ -72,7 +68,6 @@ class PostGame : public gcn::Window, public gcn::ActionListener, public gcn::Foc
   private:
     void centre_panel();
 
-    gcn::Container *parent;
     gcn::Label *labels[3];
     KVButton *matchmake_button;
     KVButton *close_button;
@@ -80,5 +75,4 @@ class PostGame : public gcn::Window, public gcn::ActionListener, public gcn::Foc
     TrueTypeFont *button_font;
     TrueTypeFont *label_font;
     KVUiImage *image;
-    bool visible;
 };

@@ -14,7 +14,7 @@ const char *const post_tutorial_page_keys[3] = {"communityforum", "communitybegi
 
 static const char *captions[3] = {"Join The Community!", "Beginner Sanctuary", "Kavoslam Discord"};
 
-PostTutorial::PostTutorial(gcn::Container *parent_) : parent(parent_), is_open(false)
+PostTutorial::PostTutorial(gcn::Container *parent_) : KVWindow(parent_)
 {
     const int id = KV_FONTS ? KV_FONTS->slot[MEDIUM] : (int)MEDIUM;
     font = new TrueTypeFont(id);
@@ -60,19 +60,16 @@ PostTutorial::~PostTutorial()
 
 void PostTutorial::open()
 {
-    if (is_open)
+    if (visible)
         return;
-    is_open = true;
-    parent->add(panel, (options[OPT_WIDTH].value - panel->getWidth()) / 2,
-                options[OPT_HEIGHT].value / 2 + 100);
+    attach(panel, (options[OPT_WIDTH].value - panel->getWidth()) / 2,
+           options[OPT_HEIGHT].value / 2 + 100);
 }
 
 void PostTutorial::close()
 {
-    if (!is_open)
-        return;
-    parent->remove(panel);
-    is_open = false;
+    if (visible)
+        detach(panel);
 }
 
 // Each page's address is a setting; with none set the button says so and

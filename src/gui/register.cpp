@@ -21,8 +21,7 @@
 
 using namespace account_style;
 
-Register::Register(gcn::Container *parent_)
-    : AccountWindow(parent_, 30, 1.0f, 110), registering(false)
+Register::Register(gcn::Container *parent_) : AccountWindow(parent_, 30, 1.0f, 110)
 {
     email = field(panel, field_font, 50, 230, 300, 40);
     invited = checkbox(panel, 50, 290, 20, 20);
@@ -50,10 +49,7 @@ Register::~Register()
 
 void Register::localizeText()
 {
-    use_locale_fonts(create, cancel);
-    title->setCaption(text_of("Register"));
-    username->setLegend(std::string("* ") + text_of("Username"));
-    password->setLegend(std::string("* ") + text_of("Password"));
+    localize_common(create, cancel, "Register", "* ");
     email->setLegend(text_of("Email(optional)"));
     invited_label->setCaption(text_of("RegisterWasInvited"));
     referrer->setLegend(text_of("ReferralUsername"));
@@ -61,18 +57,9 @@ void Register::localizeText()
     cancel->setCaption(text_of("Cancel"));
 }
 
-void Register::open()
+void Register::opened()
 {
-    if (!open_panel())
-        return;
     error_text->setText("");
-    registering = false;
-}
-
-void Register::close()
-{
-    if (close_panel())
-        registering = false;
 }
 
 void Register::setErrorMessage(const char *msg)
@@ -98,7 +85,7 @@ void Register::action(const gcn::ActionEvent &event)
 
 void Register::commit()
 {
-    if (committed || registering)
+    if (committed || pending)
         return;
     std::string user = username->getText();
     std::string pass = password->getText();
@@ -108,7 +95,7 @@ void Register::commit()
         referrer->getText().c_str(), 1, [this, ticket, user, pass](int result) {
             if (ticket != generation || !visible)
                 return; // the player left: the result is dropped
-            registering = false;
+            pending = false;
             if (result != 0) {
                 setErrorMessage(register_get_errorln(35));
                 set_usage_event("registererr");
@@ -117,7 +104,7 @@ void Register::commit()
             created(user, pass);
         });
     if (started == 2) {
-        registering = true;
+        pending = true;
         return;
     }
     setErrorMessage(register_get_errorln(35));

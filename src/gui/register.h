@@ -5,28 +5,15 @@
 
 #include <string>
 
-#include <guichan/keylistener.hpp>
-
 #include "gui/account_window.h"
 
-class KVLabel;
-namespace gcn
-{
-class ButtonModern;
-class CheckboxModern;
-} // namespace gcn
-
-class Register : public AccountWindow, public gcn::KeyListener
+class Register : public AccountWindow
 {
   public:
     explicit Register(gcn::Container *parent);
     ~Register() override;
-    Register(const Register &) = delete;
-    Register &operator=(const Register &) = delete;
 
-    void open();
-    void close();
-    void localizeText();
+    void localizeText() override;
     void action(const gcn::ActionEvent &event) override;
     void setErrorMessage(const char *text);
     void commit();
@@ -35,9 +22,10 @@ class Register : public AccountWindow, public gcn::KeyListener
     gcn::TextFieldModern *emailField() { return email; }
     gcn::TextFieldModern *referrerField() { return referrer; }
     gcn::CheckboxModern *invitedBox() { return invited; }
-    bool isRegistering() const { return registering; }
+    bool isRegistering() const { return pending; }
 
   private:
+    void opened() override;
     void created(const std::string &user, const std::string &pass);
 
     gcn::TextFieldModern *email;
@@ -46,5 +34,4 @@ class Register : public AccountWindow, public gcn::KeyListener
     gcn::TextFieldModern *referrer;
     gcn::ButtonModern *cancel;
     gcn::ButtonModern *create;
-    bool registering;
 };

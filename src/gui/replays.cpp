@@ -4,8 +4,6 @@
 #include <cstring>
 #include <unistd.h>
 
-#include <guichan/key.hpp>
-
 #include "dirfiles.h"
 #include "drawstuff.h"
 #include "gui/explorer.h"
@@ -34,25 +32,14 @@
 // The replay folder's directory list.
 static const int REPLAY_LIST = 0;
 
-static gcn::Button *make_button(const char *caption, const char *id, gcn::Font *font,
-                                gcn::ActionListener *listener)
-{
-    gcn::Button *b = new gcn::Button(caption);
-    b->setActionEventId(id);
-    b->setFont(font);
-    b->setBaseColor(gcn::Color(255, 255, 255, 255));
-    b->adjustSize();
-    b->addActionListener(listener);
-    return b;
-}
-
 Replays::Replays(gcn::Container *container_, Explorer *explorer_)
-    : container(container_), explorer(explorer_), detachPending(false)
+    : PickerWindow(container_, explorer_)
 {
     gcn::Font *font = explorer->font;
-    quick_load = make_button("Quick Load", "quick load", font, this);
-    delete_button = make_button("Delete", "delete", font, this);
-    rename_button = make_button("Rename", "rename", font, this);
+    const gcn::Color white(255, 255, 255, 255);
+    quick_load = makeButton("Quick Load", "quick load", font, white);
+    delete_button = makeButton("Delete", "delete", font, white);
+    rename_button = makeButton("Rename", "rename", font, white);
     rename_field = new gcn::TypedTextField("");
     rename_field->setWidth(200);
     rename_field->setBaseColor(gcn::Color(255, 255, 255, 160));
@@ -70,8 +57,8 @@ Replays::Replays(gcn::Container *container_, Explorer *explorer_)
     confirmation->setTitleBarHeight(30);
     confirmation->setMovable(false);
     confirmation->setBaseColor(gcn::Color(255, 255, 255, 200));
-    cancel_button = make_button("Cancel", "cancel", font, this);
-    ok_button = make_button("Ok", "ok", font, this);
+    cancel_button = makeButton("Cancel", "cancel", font, white);
+    ok_button = makeButton("Ok", "ok", font, white);
     confirmation->add(cancel_button, 0, 24);
     // Right-aligned in the window's inside: at 240 it stood past the padding.
     confirmation->add(ok_button, confirmation->getChildrenArea().width - ok_button->getWidth(), 24);
@@ -182,18 +169,14 @@ void Replays::close()
     explorer->close();
 }
 
-bool Replays::isVisible()
+void Replays::closeDisplay()
 {
-    return explorer->isVisible();
+    disp_replay_close();
 }
 
-void Replays::removeListener()
+void Replays::released()
 {
-    if (!detachPending)
-        return;
-    explorer->detach(this, this, this);
     explorer->listBox->removeMouseListener(this);
-    detachPending = false;
 }
 
 bool Replays::selectedIsReplay()
@@ -318,7 +301,7 @@ void Replays::action(const gcn::ActionEvent &event)
 {
     const std::string &id = event.getId();
     if (id == "close") {
-        disp_replay_close();
+        closeDisplay();
         return;
     }
     gcn::ListModel *lm = explorer->listBox->getListModel();
@@ -351,11 +334,7 @@ void Replays::action(const gcn::ActionEvent &event)
 
 void Replays::keyPressed(gcn::KeyEvent &event)
 {
-    if (event.getKey().getValue() == gcn::Key::ENTER)
-        commit();
-    else
-        explorer->listKey(event, !rename_field->isFocused());
-    explorer->updateLoadButton();
+    pickerKey(event, !rename_field->isFocused());
 }
 
 void Replays::keyReleased(gcn::KeyEvent &event)
@@ -370,8 +349,7 @@ void Replays::textPressed(gcn::TextEvent &event)
         rename_hint->setVisible(rename_field->getText().empty());
         return;
     }
-    if (event.getSource() && event.getSource()->getId() == "search")
-        explorer->searchTyped();
+    PickerWindow::textPressed(event);
 }
 
 void Replays::mouseWheelMovedUp(gcn::MouseEvent &event)

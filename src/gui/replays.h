@@ -3,39 +3,26 @@
 // renames replays.
 #pragma once
 
-#include <guichan/actionlistener.hpp>
-#include <guichan/keylistener.hpp>
 #include <guichan/widgets/button.hpp>
-#include <guichan/widgets/container.hpp>
 #include <guichan/widgets/label.hpp>
 #include <guichan/widgets/textfield.hpp>
-#include <guichan/widgets/window.hpp>
 
-#include "gui/gcnx/textinput.hpp"
+#include "gui/pickerwindow.h"
 
-class Explorer;
-
-class Replays : public gcn::Window,
-                public gcn::ActionListener,
-                public gcn::KeyListener,
-                public gcn::TextListener
+class Replays : public PickerWindow
 {
   public:
     Replays(gcn::Container *container, Explorer *explorer);
     ~Replays() override;
-    Replays(const Replays &) = delete;
-    Replays &operator=(const Replays &) = delete;
 
-    void open();
-    void close();
-    bool isVisible();
-    void commit();
+    void open() override;
+    void close() override;
+    void commit() override;
     void loadReplay();
     void quickLoadReplay();
     void deleteReplay();
     void renameReplay(const char *name);
-    void localizeText();
-    void removeListener();
+    void localizeText() override;
 
     void action(const gcn::ActionEvent &event) override;
     void keyPressed(gcn::KeyEvent &event) override;
@@ -56,9 +43,9 @@ class Replays : public gcn::Window,
     // Whether the selected row is a replay file.
     bool selectedIsReplay();
     void relist();
+    void released() override;
+    void closeDisplay() override;
 
-    gcn::Container *container;
-    Explorer *explorer;
     gcn::Button *quick_load;
     gcn::Button *delete_button;
     gcn::Button *rename_button;
@@ -67,5 +54,4 @@ class Replays : public gcn::Window,
     gcn::Window *confirmation;
     gcn::Button *cancel_button;
     gcn::Button *ok_button;
-    bool detachPending;
 };

@@ -13,17 +13,12 @@
 #include "string_util.h"
 #include "util.h"
 
-static int font_slot(int slot)
-{
-    return KV_FONTS ? KV_FONTS->slot[slot] : slot;
-}
-
-SaveReplay::SaveReplay(gcn::Container *container_) : container(container_), visible(false)
+SaveReplay::SaveReplay(gcn::Container *container_) : KVDialog(container_, "save")
 {
     const gcn::Color white(255, 255, 255, 255), red(172, 0, 0, 255);
-    small_font = new TrueTypeFont(font_slot(SMALL));
+    small_font = new TrueTypeFont(gui_font_id(SMALL));
     small_font->setColor(white);
-    medium_font = new TrueTypeFont(font_slot(MEDIUM));
+    medium_font = new TrueTypeFont(gui_font_id(MEDIUM));
     medium_font->setColor(white);
 
     panel = new gcn::Window("Save Replay");
@@ -43,15 +38,8 @@ SaveReplay::SaveReplay(gcn::Container *container_) : container(container_), visi
     label->setFont(medium_font);
     label->adjustSize();
 
-    cancel_button = new gcn::Button("cancel");
-    save_button = new gcn::Button("save");
-    for (gcn::Button *b : {cancel_button, save_button}) {
-        b->setActionEventId(b->getCaption());
-        b->setBaseColor(red);
-        b->setFont(medium_font);
-        b->adjustSize();
-        b->addActionListener(this);
-    }
+    cancel_button = makeButton("cancel", "cancel", medium_font, red);
+    save_button = makeButton("save", "save", medium_font, red);
     save_button->setWidth(cancel_button->getWidth());
 
     panel->add(label, 0, 20);
@@ -77,25 +65,15 @@ void SaveReplay::open()
     if (visible)
         return;
     const int W = options[OPT_WIDTH].value;
-    if (container)
-        container->add(panel, W / 2 - panel->getWidth() / 2, 200);
+    attach(panel, W / 2 - panel->getWidth() / 2, 200);
     if (name_field->_getFocusHandler())
         name_field->requestFocus();
-    visible = true;
 }
 
 void SaveReplay::close()
 {
-    if (!visible)
-        return;
-    if (container)
-        container->remove(panel);
-    visible = false;
-}
-
-bool SaveReplay::isVisible()
-{
-    return visible;
+    if (visible)
+        detach(panel);
 }
 
 void SaveReplay::commit()
@@ -119,13 +97,9 @@ void SaveReplay::commit()
     api_save_replay(name);
     disp_save_close();
 }
-
-void SaveReplay::action(const gcn::ActionEvent &event)
+void SaveReplay::closeDisplay()
 {
-    if (event.getId() == "cancel")
-        disp_save_close();
-    else if (event.getId() == "save")
-        commit();
+    disp_save_close();
 }
 
 void SaveReplay::localizeText()

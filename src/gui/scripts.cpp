@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include <guichan/key.hpp>
-
 #include "dirfiles.h"
 #include "game.h"
 #include "gui/explorer.h"
@@ -15,11 +13,9 @@
 static const int SCRIPT_LIST = 1;
 
 Scripts::Scripts(gcn::Container *container_, Explorer *explorer_)
-    : container(container_), explorer(explorer_), detachPending(false)
+    : PickerWindow(container_, explorer_)
 {
 }
-
-Scripts::~Scripts() {}
 
 void Scripts::open()
 {
@@ -50,60 +46,13 @@ void Scripts::loadMod()
 
 void Scripts::close()
 {
-    explorer->model->searchFile("", "");
-    explorer->searchField->setText("");
-    if (!explorer->isVisible())
+    if (!clearForClose())
         return;
-    detachPending = true;
     explorer->close();
     close_menu();
 }
 
-bool Scripts::isVisible()
+void Scripts::closeDisplay()
 {
-    return explorer->isVisible();
-}
-
-void Scripts::localizeText()
-{
-    explorer->localizeText();
-}
-
-void Scripts::removeListener()
-{
-    if (!detachPending)
-        return;
-    explorer->detach(this, this, this);
-    detachPending = false;
-}
-
-void Scripts::action(const gcn::ActionEvent &event)
-{
-    const std::string &id = event.getId();
-    if (id == "close") {
-        disp_scripts_close();
-        return;
-    }
-    if (explorer->listBox->getListModel() &&
-        explorer->listBox->getListModel()->getNumberOfElements() > 0) {
-        if ((id == "listBox" && explorer->listBox->isDoubleClicked()) || id == "load")
-            commit();
-        explorer->updateLoadButton();
-        explorer->searchLabel->setVisible(explorer->searchField->getText().empty());
-    }
-}
-
-void Scripts::keyPressed(gcn::KeyEvent &event)
-{
-    if (event.getKey().getValue() == gcn::Key::ENTER)
-        commit();
-    else
-        explorer->listKey(event, true);
-    explorer->updateLoadButton();
-}
-
-void Scripts::textPressed(gcn::TextEvent &event)
-{
-    if (event.getSource() && event.getSource()->getId() == "search")
-        explorer->searchTyped();
+    disp_scripts_close();
 }

@@ -209,8 +209,8 @@ static gcn::RadioButton *make_radio(const char *caption, const char *group, cons
 }
 
 Setup::Setup(gcn::Container *top_)
-    : top(top_), visible(false), preset_changed(false), preset(-1), effects_at_open(3),
-      committed(false), advanced(false)
+    : KVWindow(top_), preset_changed(false), preset(-1), effects_at_open(3), committed(false),
+      advanced(false)
 {
     applied_locale[0] = 0;
     for (int r = 0; r < NUM_SETUPS; r++) {
@@ -690,11 +690,6 @@ void Setup::close()
     top->remove(scroll_slider);
 }
 
-bool Setup::isVisible()
-{
-    return visible;
-}
-
 void Setup::apply_language(const std::string &name)
 {
     if (!known_language(language_model, name))
@@ -882,22 +877,7 @@ void Setup::localizeText()
 {
     const bool was_advanced = advanced;
     setDisplayMode(false);
-    int id;
-    switch (getLocaleFontType()) {
-    case 3:
-        id = 8;
-        break;
-    case 2:
-        id = 6;
-        break;
-    case 1:
-        id = 4;
-        break;
-    default:
-        id = 2;
-        break;
-    }
-    const int font_id = KV_FONTS ? KV_FONTS->slot[id] : id;
+    const int font_id = gui_font_id(locale_font_slot(2));
     // The old font goes once no widget holds it any more.
     TrueTypeFont *old = nullptr;
     if (font->getFontId() != font_id) {

@@ -3,20 +3,17 @@
 // and an advanced view with every row.
 #pragma once
 
-#include <guichan/actionlistener.hpp>
-#include <guichan/keylistener.hpp>
 #include <guichan/listmodel.hpp>
 #include <guichan/mouselistener.hpp>
 #include <guichan/widgets/button.hpp>
 #include <guichan/widgets/checkbox.hpp>
-#include <guichan/widgets/container.hpp>
 #include <guichan/widgets/label.hpp>
 #include <guichan/widgets/radiobutton.hpp>
 #include <guichan/widgets/scrollarea.hpp>
 #include <guichan/widgets/slider.hpp>
 #include <guichan/widgets/textfield.hpp>
-#include <guichan/widgets/window.hpp>
 
+#include "gui/kvwindow.h"
 #include "config.h"
 #include "gui/gcnx/textinput.hpp"
 
@@ -31,16 +28,11 @@ struct predef_setting_t {
 #define NUM_PREDEF_ROWS 14
 extern const predef_setting_t predef_settings[5][NUM_PREDEF_ROWS];
 
-class Setup : public gcn::Window,
-              public gcn::ActionListener,
-              public gcn::KeyListener,
-              public gcn::TextListener
+class Setup : public KVWindow, public gcn::TextListener
 {
   public:
     explicit Setup(gcn::Container *top);
     ~Setup() override;
-    Setup(const Setup &) = delete;
-    Setup &operator=(const Setup &) = delete;
 
     void mouseReleased(gcn::MouseEvent &event) override;
     void action(const gcn::ActionEvent &event) override;
@@ -49,10 +41,9 @@ class Setup : public gcn::Window,
     void mouseWheelMovedUp(gcn::MouseEvent &event) override;
     void mouseWheelMovedDown(gcn::MouseEvent &event) override;
 
-    void open();
-    void close();
-    bool isVisible();
-    void localizeText();
+    void open() override;
+    void close() override;
+    void localizeText() override;
     void populate();
     void setDisplayMode(bool advanced);
     void commit();
@@ -88,7 +79,6 @@ class Setup : public gcn::Window,
     gcn::Button *ok_button, *cancel_button, *advanced_button;
     gcn::CheckBox *checkboxes[NUM_SETUPS];
     gcn::RadioButton *presets[5];
-    gcn::Container *top;
     gcn::Window *window;
     TrueTypeFont *font;
     gcn::Slider *sliders[NUM_SETUPS];
@@ -99,7 +89,6 @@ class Setup : public gcn::Window,
     KVClickListBox *language_list;
     gcn::ListModel *language_model;
     char applied_locale[256];
-    bool visible;
     bool preset_changed;
     int preset;
     int slider_at_open[NUM_SETUPS];

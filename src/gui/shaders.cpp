@@ -3,8 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include <guichan/key.hpp>
-
 #include "dirfiles.h"
 #include "gui/explorer.h"
 #include "kv_console.h"
@@ -16,8 +14,7 @@
 static const int SHADER_LIST = 3;
 
 Shaders::Shaders(gcn::Container *top, Explorer *explorer_)
-    : autoLoad(new gcn::CheckBox("Auto load", true)), container(top), explorer(explorer_),
-      detachPending(false)
+    : PickerWindow(top, explorer_), autoLoad(new gcn::CheckBox("Auto load", true))
 {
     autoLoad->setBackgroundColor(gcn::Color(24, 24, 24, 255));
     autoLoad->setForegroundColor(gcn::Color(255, 255, 255, 255));
@@ -55,18 +52,10 @@ void Shaders::open()
 
 void Shaders::close()
 {
-    explorer->model->searchFile("", "");
-    explorer->searchField->setText("");
-    if (!explorer->isVisible())
+    if (!clearForClose())
         return;
-    detachPending = true;
     explorer->window->remove(autoLoad);
     explorer->close();
-}
-
-bool Shaders::isVisible()
-{
-    return explorer->isVisible();
 }
 
 void Shaders::localizeText()
@@ -76,14 +65,10 @@ void Shaders::localizeText()
     explorer->localizeText();
 }
 
-void Shaders::removeListener()
+void Shaders::released()
 {
-    if (!detachPending)
-        return;
-    explorer->detach(this, this, this);
     explorer->listBox->removeSelectionListener(this);
     explorer->listBox->setSelected(0);
-    detachPending = false;
 }
 
 void Shaders::commit()
@@ -115,34 +100,9 @@ void Shaders::loadShaders()
     explorer->updateLoadButton();
 }
 
-void Shaders::action(const gcn::ActionEvent &event)
+void Shaders::closeDisplay()
 {
-    const std::string &id = event.getId();
-    if (id == "close") {
-        disp_shaders_close();
-        return;
-    }
-    if (explorer->model->getNumberOfElements() > 0) {
-        if ((id == "listBox" && explorer->listBox->isDoubleClicked()) || id == "load")
-            commit();
-        explorer->updateLoadButton();
-        explorer->searchLabel->setVisible(explorer->searchField->getText().empty());
-    }
-}
-
-void Shaders::keyPressed(gcn::KeyEvent &event)
-{
-    if (event.getKey().getValue() == gcn::Key::ENTER)
-        commit();
-    else
-        explorer->listKey(event, true);
-    explorer->updateLoadButton();
-}
-
-void Shaders::textPressed(gcn::TextEvent &event)
-{
-    if (event.getSource() && event.getSource()->getId() == "search")
-        explorer->searchTyped();
+    disp_shaders_close();
 }
 
 void Shaders::valueChanged(const gcn::SelectionEvent &)

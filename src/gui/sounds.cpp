@@ -18,7 +18,7 @@ static gcn::CheckBox *make_box()
     return b;
 }
 
-Sounds::Sounds(gcn::Container *top_) : top(top_), visible(false)
+Sounds::Sounds(gcn::Container *top_) : KVDialog(top_)
 {
     const float s = dpiScale;
     font = new TrueTypeFont(KV_FONTS ? KV_FONTS->slot[MEDIUM] : (int)MEDIUM);
@@ -52,15 +52,8 @@ Sounds::Sounds(gcn::Container *top_) : top(top_), visible(false)
     window->add(enableLabel, 0, 0);
     window->add(defaultLabel, 0, 0);
 
-    okButton = new gcn::Button("OK");
-    cancelButton = new gcn::Button("Cancel");
-    for (gcn::Button *b : {okButton, cancelButton}) {
-        b->setActionEventId(b == okButton ? "ok" : "cancel");
-        b->addActionListener(this);
-        b->setBaseColor(base_colour);
-        b->setFont(font);
-        b->adjustSize();
-    }
+    okButton = makeButton("OK", "ok", font, base_colour);
+    cancelButton = makeButton("Cancel", "cancel", font, base_colour);
     okButton->setWidth(cancelButton->getWidth());
     const int y = (int)(h + 10 * s + NUM_SOUND_CATS * step);
     window->add(cancelButton, 0, y);
@@ -107,22 +100,14 @@ void Sounds::open()
         enableBoxes[k]->setSelected(sound_cats[k].enabled != 0);
         defaultBoxes[k]->setSelected(sound_cats[k].keep_default != 0);
     }
-    top->add(window, (int)(options[OPT_WIDTH].value * 0.5f - window->getWidth() * 0.5f),
-             (int)(10 * dpiScale));
-    visible = true;
+    attach(window, (int)(options[OPT_WIDTH].value * 0.5f - window->getWidth() * 0.5f),
+           (int)(10 * dpiScale));
 }
 
 void Sounds::close()
 {
-    if (!visible)
-        return;
-    visible = false;
-    top->remove(window);
-}
-
-bool Sounds::isVisible()
-{
-    return visible;
+    if (visible)
+        detach(window);
 }
 
 void Sounds::commit()
@@ -134,15 +119,10 @@ void Sounds::commit()
     disp_sounds_close();
 }
 
-void Sounds::action(const gcn::ActionEvent &event)
+void Sounds::closeDisplay()
 {
-    if (event.getId() == "ok")
-        commit();
-    else if (event.getId() == "cancel")
-        disp_sounds_close();
+    disp_sounds_close();
 }
-
-void Sounds::keyPressed(gcn::KeyEvent &) {}
 
 void Sounds::localizeText()
 {

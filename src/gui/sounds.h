@@ -2,34 +2,25 @@
 // plays and whether the player's own recordings stay unused.
 #pragma once
 
-#include <guichan/actionlistener.hpp>
-#include <guichan/keylistener.hpp>
 #include <guichan/widgets/button.hpp>
 #include <guichan/widgets/checkbox.hpp>
-#include <guichan/widgets/container.hpp>
 #include <guichan/widgets/label.hpp>
-#include <guichan/widgets/window.hpp>
 
+#include "gui/kvwindow.h"
 #include "sdl_sound.h"
 
 class TrueTypeFont;
 
-class Sounds : public gcn::Window, public gcn::ActionListener, public gcn::KeyListener
+class Sounds : public KVDialog
 {
   public:
     explicit Sounds(gcn::Container *top);
     ~Sounds() override;
-    Sounds(const Sounds &) = delete;
-    Sounds &operator=(const Sounds &) = delete;
 
-    void action(const gcn::ActionEvent &event) override;
-    void keyPressed(gcn::KeyEvent &event) override;
-
-    void open();
-    void close();
-    bool isVisible();
-    void commit();
-    void localizeText();
+    void open() override;
+    void close() override;
+    void commit() override;
+    void localizeText() override;
 
     gcn::Window *getWindow() { return window; }
     gcn::CheckBox *getEnableBox(int k) { return enableBoxes[k]; }
@@ -40,6 +31,7 @@ class Sounds : public gcn::Window, public gcn::ActionListener, public gcn::KeyLi
     gcn::Label *getDefaultLabel() { return defaultLabel; }
 
   private:
+    void closeDisplay() override;
     void place_columns(float scale);
 
     gcn::Label *enableLabel;
@@ -49,8 +41,6 @@ class Sounds : public gcn::Window, public gcn::ActionListener, public gcn::KeyLi
     gcn::Button *cancelButton;
     gcn::CheckBox *enableBoxes[NUM_SOUND_CATS];
     gcn::CheckBox *defaultBoxes[NUM_SOUND_CATS];
-    gcn::Container *top;
     gcn::Window *window;
     TrueTypeFont *font;
-    bool visible;
 };

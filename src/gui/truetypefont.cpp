@@ -10,6 +10,7 @@
 #include "font.h"
 #include "font_ttf.h"
 #include "gui/guicolor.h"
+#include "sdl.h"
 #include "string_util.h"
 
 static const char NOT_OPENGL[] =
@@ -90,12 +91,21 @@ void TrueTypeFont::drawString(gcn::Graphics *graphics, const std::string &text, 
     }
 }
 
-void TrueTypeFont::drawStringf(gcn::Graphics *graphics, const std::string &text, float x, float y)
+// The start of a drawStringf: false for an empty text; else the graphics
+// are checked and the colour is set.
+static bool begin_drawf(gcn::Graphics *graphics, const std::string &text, gcn::Color c, int line)
 {
     if (text.empty())
+        return false;
+    check_opengl(graphics, "drawStringf", line);
+    dsSetColorAlpha(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
+    return true;
+}
+
+void TrueTypeFont::drawStringf(gcn::Graphics *graphics, const std::string &text, float x, float y)
+{
+    if (!begin_drawf(graphics, text, color, __LINE__))
         return;
-    check_opengl(graphics, "drawStringf", __LINE__);
-    dsSetColorAlpha(color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f);
     const gcn::ClipRectangle &clip = graphics->getCurrentClipArea();
     print_ttf_guichan(font_id, (float)clip.xOffset + x, (float)clip.yOffset + y, text.c_str(),
                       font_change);
@@ -104,10 +114,8 @@ void TrueTypeFont::drawStringf(gcn::Graphics *graphics, const std::string &text,
 void TrueTypeFont::drawStringf(gcn::Graphics *graphics, const std::string &text, float x, float y,
                                float scale)
 {
-    if (text.empty())
+    if (!begin_drawf(graphics, text, color, __LINE__))
         return;
-    check_opengl(graphics, "drawStringf", __LINE__);
-    dsSetColorAlpha(color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f);
     const gcn::ClipRectangle &clip = graphics->getCurrentClipArea();
     print_ttf_scale_guichan(font_id, (float)clip.xOffset + x, (float)clip.yOffset + y, text.c_str(),
                             font_change, scale);
@@ -131,4 +139,40 @@ void TrueTypeFont::setHiddenText(bool on)
 void TrueTypeFont::SetFontChange(bool on)
 {
     font_change = on;
+}
+
+int gui_font_id(int slot)
+{
+    return KV_FONTS ? KV_FONTS->slot[slot] : slot;
+}
+
+int locale_font_slot(int fallback)
+{
+    switch (getLocaleFontType()) {
+    case 1:
+        return 4;
+    case 2:
+        return 6;
+    case 3:
+        return 8;
+    default:
+        return fallback;
+    }
+}
+
+std::string colour_coded(int colour, const char *text)
+{
+    char buf[300];
+    snprintf(buf, sizeof buf, "^%02i%s", colour, text);
+    return buf;
+}
+
+TrueTypeFont *font_change_to(const TrueTypeFont *current, int id)
+{
+    if (id == current->getFontId())
+        return nullptr;
+    TrueTypeFont *f = new TrueTypeFont(id);
+    f->setColor(gcn::Color(255, 255, 255, 255));
+    f->SetFontChange(true);
+    return f;
 }

@@ -60,3 +60,15 @@ class TrueTypeFont : public gcn::Font
     bool hidden;
     bool font_change;
 };
+
+// The font table's id of a slot; the slot itself before there is a table.
+int gui_font_id(int slot);
+// The current language's font slot: 4, 6 or 8 for its font types 1 to 3,
+// otherwise fallback.
+int locale_font_slot(int fallback);
+// The text in a palette colour, by the "^NN" code a drawn text reads (the
+// text cut to fit 300 bytes in all).
+std::string colour_coded(int colour, const char *text);
+// For a language change: a white font of id that may switch fonts within
+// a text, when current is not of id; null when it is.
+TrueTypeFont *font_change_to(const TrueTypeFont *current, int id);

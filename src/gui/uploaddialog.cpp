@@ -14,8 +14,7 @@
 #include "options.h"
 
 UploadDialog::UploadDialog(gcn::Container *top)
-    : has_data{false, false, false, false}, parent(top), upload_state(-1), error_code(0),
-      visible(false)
+    : KVDialog(top), has_data{false, false, false, false}, upload_state(-1), error_code(0)
 {
     const gcn::Color white(255, 255, 255, 255), red(172, 0, 0, 255);
     small_font = new TrueTypeFont(KV_FONTS ? KV_FONTS->slot[SMALL] : SMALL);
@@ -23,15 +22,8 @@ UploadDialog::UploadDialog(gcn::Container *top)
     medium_font = new TrueTypeFont(KV_FONTS ? KV_FONTS->slot[MEDIUM] : MEDIUM);
     medium_font->setColor(white);
 
-    cancel_button = new gcn::Button("cancel");
-    ok_button = new gcn::Button("ok");
-    for (gcn::Button *b : {cancel_button, ok_button}) {
-        b->setActionEventId(b->getCaption());
-        b->addActionListener(this);
-        b->setBaseColor(red);
-        b->setFont(medium_font);
-        b->adjustSize();
-    }
+    cancel_button = makeButton("cancel", "cancel", medium_font, red);
+    ok_button = makeButton("ok", "ok", medium_font, red);
     ok_button->setWidth(cancel_button->getWidth());
 
     text_box = new KVTextBox("Test", gcn::Graphics::CENTER);
@@ -50,8 +42,8 @@ UploadDialog::UploadDialog(gcn::Container *top)
 
 UploadDialog::~UploadDialog()
 {
-    if (visible && parent)
-        parent->remove(panel);
+    if (visible)
+        detach(panel);
     delete text_box;
     delete cancel_button;
     delete ok_button;
@@ -80,28 +72,16 @@ void UploadDialog::open()
     }
     panel->resizeToContent();
     panel->setWidth(panel->getWidth() + 20);
-    if (parent)
-        parent->add(panel, options[OPT_WIDTH].value / 2 - panel->getWidth() / 2,
-                    options[OPT_HEIGHT].value / 2 - panel->getHeight() / 2);
-    visible = true;
+    attach(panel, options[OPT_WIDTH].value / 2 - panel->getWidth() / 2,
+           options[OPT_HEIGHT].value / 2 - panel->getHeight() / 2);
     upload_state = -1;
     error_code = 0;
 }
 
 void UploadDialog::close()
 {
-    if (!visible)
-        return;
-    if (parent)
-        parent->remove(panel);
-    set_modal(0);
-    set_mouse_modal(0);
-    visible = false;
-}
-
-bool UploadDialog::isVisible()
-{
-    return visible;
+    if (visible)
+        detachModal(panel, true);
 }
 
 void UploadDialog::setText(const char *text)
@@ -159,15 +139,6 @@ void UploadDialog::commit()
     }
     closeDisplay();
 }
-
-void UploadDialog::action(const gcn::ActionEvent &event)
-{
-    if (event.getId() == "cancel")
-        closeDisplay();
-    else if (event.getId() == "ok")
-        commit();
-}
-
 void UploadDialog::localizeText()
 {
     cancel_button->setCaption(getString(25));

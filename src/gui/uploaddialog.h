@@ -6,27 +6,22 @@
 
 #include <string>
 
-#include <guichan/actionlistener.hpp>
-#include <guichan/keylistener.hpp>
 #include <guichan/widgets/button.hpp>
-#include <guichan/widgets/container.hpp>
-#include <guichan/widgets/window.hpp>
+
+#include "gui/kvwindow.h"
 
 class KVTextBox;
 class TrueTypeFont;
 
-class UploadDialog : public gcn::Window, public gcn::ActionListener, public gcn::KeyListener
+class UploadDialog : public KVDialog
 {
   public:
     explicit UploadDialog(gcn::Container *top);
     ~UploadDialog() override;
-    UploadDialog(const UploadDialog &) = delete;
-    UploadDialog &operator=(const UploadDialog &) = delete;
 
-    void open();
-    void close();
-    bool isVisible();
-    void localizeText();
+    void open() override;
+    void close() override;
+    void localizeText() override;
     void setText(const char *text);
     void setData(const char *a, const char *b, const char *c, const char *d);
     int GetUploadState();
@@ -34,9 +29,7 @@ class UploadDialog : public gcn::Window, public gcn::ActionListener, public gcn:
     // 0 and 1 are the gateway's answers; anything else is "nothing".
     void SetUploadState(int state, int code);
     // Posts the form (the download lock held, the client idle) and closes.
-    void commit();
-
-    void action(const gcn::ActionEvent &event) override;
+    void commit() override;
 
     // For tests.
     gcn::Button *getOkButton() { return ok_button; }
@@ -46,7 +39,6 @@ class UploadDialog : public gcn::Window, public gcn::ActionListener, public gcn:
   protected:
     // Builds and starts the post on the idle client; false when refused.
     virtual bool post() = 0;
-    virtual void closeDisplay() = 0;
     virtual const char *noClientMessage() const = 0;
 
     std::string data[4];
@@ -56,11 +48,9 @@ class UploadDialog : public gcn::Window, public gcn::ActionListener, public gcn:
     KVTextBox *text_box;
     gcn::Button *cancel_button;
     gcn::Button *ok_button;
-    gcn::Container *parent;
     gcn::Window *panel;
     TrueTypeFont *small_font;
     TrueTypeFont *medium_font;
     int upload_state;
     int error_code;
-    bool visible;
 };

@@ -122,6 +122,17 @@ void UTF8TextField::eraseBeforeCaret(int times)
     }
 }
 
+void UTF8TextField::insertTyped(const std::string &text)
+{
+    const std::string after = mText.substr(mCaretPosition);
+    if (kv_text_is_rtl(text))
+        insertAtCaret(text, false);
+    else if (after.empty())
+        insertAtCaret(text, true);
+    else
+        insertAtCaret(text, !kv_text_is_rtl(after));
+}
+
 void UTF8TextField::insertAtCaret(const std::string &text, bool advance)
 {
     mText.insert(mCaretPosition, text);
@@ -140,14 +151,7 @@ void UTF8TextField::textPressed(TextEvent &event)
         eraseBeforeCaret((int)mCaretPosition - state->inserted);
         state->inserted = (int)mCaretPosition;
         // The newest composition, however many updates were queued.
-        const std::string comp(state->text);
-        const std::string after = mText.substr(mCaretPosition);
-        if (kv_text_is_rtl(comp))
-            insertAtCaret(comp, false);
-        else if (after.empty())
-            insertAtCaret(comp, true);
-        else
-            insertAtCaret(comp, !kv_text_is_rtl(after));
+        insertTyped(std::string(state->text));
     } else {
         const int n = (int)strnlen(state->text, sizeof state->text);
         if (enter_pressed && n > 0) {
@@ -157,13 +161,7 @@ void UTF8TextField::textPressed(TextEvent &event)
         }
         const std::string text(event.getString());
         if (!text.empty()) {
-            const std::string after = mText.substr(mCaretPosition);
-            if (kv_text_is_rtl(text))
-                insertAtCaret(text, false);
-            else if (after.empty())
-                insertAtCaret(text, true);
-            else
-                insertAtCaret(text, !kv_text_is_rtl(after));
+            insertTyped(text);
             state->inserted = (int)mCaretPosition;
         }
     }

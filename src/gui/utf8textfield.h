@@ -29,6 +29,9 @@ class UTF8TextField : public TypedTextField
     // The scroll offset that the library's rule gives for the caret now.
     int scrollFor(int caretX, int scroll) const;
     void insertAtCaret(const std::string &text, bool advance);
+    // Typed text goes in at the caret, which stays before right-to-left
+    // text, and before any text when what follows is right-to-left.
+    void insertTyped(const std::string &text);
     void eraseBeforeCaret(int times);
 
     UTF8StringEditor *editor;

@@ -23,31 +23,29 @@ bool SDLInput::isTextQueueEmpty()
     return mTextInputQueue.empty();
 }
 
+// The oldest input of a queue; an empty queue is the caller's fault.
+template <typename T> static T take_oldest(std::queue<T> &queue, const char *function)
+{
+    if (queue.empty())
+        throwLogged("The queue is empty.", function, __FILE__, __LINE__);
+    T in = queue.front();
+    queue.pop();
+    return in;
+}
+
 KeyInput SDLInput::dequeueKeyInput()
 {
-    if (mKeyInputQueue.empty())
-        throwLogged("The queue is empty.", "dequeueKeyInput", __FILE__, __LINE__);
-    KeyInput in = mKeyInputQueue.front();
-    mKeyInputQueue.pop();
-    return in;
+    return take_oldest(mKeyInputQueue, "dequeueKeyInput");
 }
 
 MouseInput SDLInput::dequeueMouseInput()
 {
-    if (mMouseInputQueue.empty())
-        throwLogged("The queue is empty.", "dequeueMouseInput", __FILE__, __LINE__);
-    MouseInput in = mMouseInputQueue.front();
-    mMouseInputQueue.pop();
-    return in;
+    return take_oldest(mMouseInputQueue, "dequeueMouseInput");
 }
 
 TextInput SDLInput::dequeueTextInput()
 {
-    if (mTextInputQueue.empty())
-        throwLogged("The queue is empty.", "dequeueTextInput", __FILE__, __LINE__);
-    TextInput in = mTextInputQueue.front();
-    mTextInputQueue.pop();
-    return in;
+    return take_oldest(mTextInputQueue, "dequeueTextInput");
 }
 
 void SDLInput::_pollInput() {}
@@ -82,16 +80,11 @@ void SDLInput::pushInput(SDL_Event event)
                                          event.motion.y, (int)SDL_GetTicks()));
         break;
     case SDL_MOUSEBUTTONDOWN:
-        mMouseDown = true;
-        mMouseInputQueue.push(MouseInput(convertMouseButton(event.button.button),
-                                         MouseInput::PRESSED, event.button.x, event.button.y,
-                                         (int)SDL_GetTicks()));
-        break;
     case SDL_MOUSEBUTTONUP:
-        mMouseDown = false;
+        mMouseDown = event.type == SDL_MOUSEBUTTONDOWN;
         mMouseInputQueue.push(MouseInput(convertMouseButton(event.button.button),
-                                         MouseInput::RELEASED, event.button.x, event.button.y,
-                                         (int)SDL_GetTicks()));
+                                         mMouseDown ? MouseInput::PRESSED : MouseInput::RELEASED,
+                                         event.button.x, event.button.y, (int)SDL_GetTicks()));
         break;
     case SDL_MOUSEWHEEL: {
         mMouseDown = true;

@@ -2,25 +2,8 @@
 
 #include <cstring>
 
-#include "gui/gcnx/textlisteners.hpp"
-
 namespace gcn
 {
-TypedTextBox::TypedTextBox()
-{
-    addTextListener(this, this);
-}
-
-TypedTextBox::TypedTextBox(const std::string &text) : TextBox(text)
-{
-    addTextListener(this, this);
-}
-
-TypedTextBox::~TypedTextBox()
-{
-    removeTextListener(this, this);
-}
-
 void TypedTextBox::textPressed(TextEvent &event)
 {
     const char *text = event.getString();

@@ -6,16 +6,14 @@
 
 #include <guichan/widgets/textbox.hpp>
 
-#include "gui/gcnx/textinput.hpp"
+#include "gui/gcnx/textlisteners.hpp"
 
 namespace gcn
 {
-class TypedTextBox : public TextBox, public TextListener
+class TypedTextBox : public SelfTextListening<TextBox>
 {
   public:
-    TypedTextBox();
-    explicit TypedTextBox(const std::string &text);
-    ~TypedTextBox() override;
+    using SelfTextListening::SelfTextListening;
 
     void textPressed(TextEvent &event) override;
 

@@ -3,25 +3,8 @@
 #include <guichan/key.hpp>
 #include <guichan/keyevent.hpp>
 
-#include "gui/gcnx/textlisteners.hpp"
-
 namespace gcn
 {
-TypedTextField::TypedTextField()
-{
-    addTextListener(this, this);
-}
-
-TypedTextField::TypedTextField(const std::string &text) : TextField(text)
-{
-    addTextListener(this, this);
-}
-
-TypedTextField::~TypedTextField()
-{
-    removeTextListener(this, this);
-}
-
 void TypedTextField::keyPressed(KeyEvent &keyEvent)
 {
     const int key = keyEvent.getKey().getValue();

@@ -6,16 +6,14 @@
 
 #include <guichan/widgets/textfield.hpp>
 
-#include "gui/gcnx/textinput.hpp"
+#include "gui/gcnx/textlisteners.hpp"
 
 namespace gcn
 {
-class TypedTextField : public TextField, public TextListener
+class TypedTextField : public SelfTextListening<TextField>
 {
   public:
-    TypedTextField();
-    explicit TypedTextField(const std::string &text);
-    ~TypedTextField() override;
+    using SelfTextListening::SelfTextListening;
 
     void keyPressed(KeyEvent &keyEvent) override;
     void textPressed(TextEvent &event) override;

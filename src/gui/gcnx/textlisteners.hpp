@@ -4,6 +4,7 @@
 #pragma once
 
 #include <list>
+#include <string>
 
 #include "gui/gcnx/textinput.hpp"
 
@@ -19,4 +20,14 @@ void addTextListener(Widget *widget, TextListener *listener);
 void removeTextListener(Widget *widget, TextListener *listener);
 // The widget's list; an empty list for a widget that has none.
 TextListenerList &getTextListeners(Widget *widget);
+
+// A library widget that takes the text typed into it: it listens to its
+// own text events from its making to its end.
+template <class W> class SelfTextListening : public W, public TextListener
+{
+  public:
+    SelfTextListening() { addTextListener(this, this); }
+    explicit SelfTextListening(const std::string &text) : W(text) { addTextListener(this, this); }
+    ~SelfTextListening() override { removeTextListener(this, this); }
+};
 } // namespace gcn
