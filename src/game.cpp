@@ -616,11 +616,11 @@ int client_command(worldstate_t *ws, int key, int scancode, int modifiers, int d
     // the chat line or the menu with its release.
     static std::map<int, int> press_display;
     const int display_now = get_modal() ? -1 - game_display : game_display;
+    const bool repeat = down && key == last_key && last_down;
     bool foreign_release = false;
-    if (down) {
-        if (!(key == last_key && last_down))
-            press_display[key] = display_now;
-    } else {
+    if (down && !repeat) {
+        press_display[key] = display_now;
+    } else if (!down) {
         auto pressed = press_display.find(key);
         foreign_release = pressed == press_display.end() || pressed->second != display_now;
         if (pressed != press_display.end())
@@ -637,7 +637,6 @@ int client_command(worldstate_t *ws, int key, int scancode, int modifiers, int d
 
     if (down) {
         handle_chat_scroll(key);
-        bool repeat = key == last_key && last_down;
         bool hooks = game_display == 0 || keyboard_on;
         if (!repeat) {
             if (hooks && lw && lw->key_event_callback(sdl_to_lua_key(key), 1, scancode)) {
