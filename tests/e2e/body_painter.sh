@@ -41,14 +41,8 @@ win=$(find_drawing_window 160)
 focus_window "$win"
 leave_login_display "$r"
 
-for _ in $(seq 1 40); do
-    grep -q "^1 torso" "$state" 2>/dev/null && break
-    sleep 0.25
-done
-grep -qx "0 torso 58 blood 10 grip 58 joint 58/10" "$state" ||
-    fail "fighter 0 is not painted: $(cat "$state" 2>/dev/null)"
-grep -qx "1 torso 58 blood 10 grip 58 joint 58/10" "$state" ||
-    fail "fighter 1 is not painted: $(cat "$state" 2>/dev/null)"
+wait_line "0 torso 58 blood 10 grip 58 joint 58/10" "fighter 0 is not painted"
+wait_line "1 torso 58 blood 10 grip 58 joint 58/10" "fighter 1 is not painted"
 
 # The swatches: hotpink (1, 0.05, 0.56) at 20..44, green at 52..76, from
 # y 180 (the panel at 10, 150).
@@ -65,14 +59,8 @@ read -r qr qg qb < <(bmp_pixel "$shot" 200 220)
 
 # ] steps the primary colour to the next palette row.
 xdotool key --clearmodifiers bracketright
-for _ in $(seq 1 40); do
-    grep -q "^0 torso 59 " "$state" 2>/dev/null && break
-    sleep 0.25
-done
-grep -qx "0 torso 59 blood 10 grip 59 joint 59/10" "$state" ||
-    fail "] did not repaint: $(cat "$state" 2>/dev/null)"
+wait_line "0 torso 59 blood 10 grip 59 joint 59/10" "] did not repaint"
 
 stop_run
-! grep -q "Lua script error\|Error " "$r/stderr.txt" ||
-    fail "script errors: $(grep 'Lua script error\|Error ' "$r/stderr.txt")"
+no_script_errors "$r"
 echo "body_painter: ok"

@@ -219,8 +219,28 @@ PY
 }
 
 # Scripts' fixtures write "<name> <value>" lines into the file $state.
-# The value of the line named $1.
-field() { sed -n "s/^$1 //p" "$state" 2>/dev/null | head -n 1; }
+# The value of the line named $1. The fixtures rewrite the file every few
+# frames (truncate, then write), so a read can fall between the two and
+# see nothing: an empty value is read again a few times before it stands.
+field() {
+    local v i
+    for i in 1 2 3 4 5 6 7 8; do
+        v=$(sed -n "s/^$1 //p" "$state" 2>/dev/null | head -n 1)
+        [ -n "$v" ] && break
+        sleep 0.05
+    done
+    printf '%s\n' "$v"
+}
+
+# Waits up to ten seconds for the whole line $1 in the file $state; fails
+# with $2 and the file when it never comes.
+wait_line() {
+    for _ in $(seq 1 40); do
+        grep -qx -- "$1" "$state" 2>/dev/null && return
+        sleep 0.25
+    done
+    fail "$2: $(cat "$state" 2>/dev/null)"
+}
 
 # Types the chat line $1 (T, the text, Return) until the state line $2
 # reads $3, at most three times: on a loaded machine the chat key can come

@@ -79,5 +79,5 @@ done
     fail "the click on Free Play did not open menu 1: $(cat "$events" 2>/dev/null)"
 grep -q "new game" "$events" || fail "Free Play started no match: $(cat "$events")"
 stop_run
-! grep -q "Lua script error" "$r/stderr.txt" || fail "script errors: $(grep 'Lua script error' "$r/stderr.txt")"
+no_script_errors "$r"
 echo "scripted_menu: ok"

@@ -59,7 +59,7 @@ sleep 0.5
 case "$(field hint)" in "Not yet: first select a joint"*) ;; *) fail "no hint for an early Space: $(field hint)" ;; esac
 
 # Step 1: the mouse over the right elbow (joint 4) selects it.
-read -r jx jy < <(sed -n 's/^joint 4 //p' "$state")
+read -r jx jy < <(field "joint 4")
 xdotool mousemove --window "$win" "$jx" "$jy"
 sleep 0.3
 xdotool mousemove_relative 1 0
