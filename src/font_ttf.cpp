@@ -244,10 +244,13 @@ static void build_glyph(ttf_font_t &row, glyph_t &g, int code)
 
     glGenTextures(1, &g.texture);
     glBindTexture(GL_TEXTURE_2D, g.texture);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, tex_w, tex_h, GL_RGBA, GL_UNSIGNED_BYTE,
-                      padded->pixels);
+    // Drawn with the plain linear filter, which never samples a mipmap
+    // level, and the sides are powers of two already: the one level is all
+    // it needs.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tex_w, tex_h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 padded->pixels);
     SDL_FreeSurface(padded);
 
     g.surface = image;

@@ -16,6 +16,7 @@
 
 #include "drawstuff.h"
 #include "drawstuff_slots.h"
+#include "folder_listing.h"
 #include "hair.h"
 #include "kv_comicfx.h"
 #include "kv_custom.h"
@@ -418,6 +419,9 @@ void run_job(int kind, int player)
         fill_context(*own, kind, player);
         c = own.get();
     }
+    // The job's textures are looked up in the player's folders, each
+    // listed once.
+    FolderLookups lookups;
     std::unique_ptr<job_result_t> r(new job_result_t());
     r->kind = kind;
     r->player = player;

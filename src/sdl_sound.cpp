@@ -2,23 +2,18 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 #include "dirfiles.h"
+#include "folder_listing.h"
 #include "kv_comicfx.h"
 #include "kv_game.h"
 #include "kv_malloc.h"
@@ -156,49 +151,9 @@ static Mix_Chunk *load_chunk(const char *fmt, const char *a, const char *b)
     return Mix_LoadWAV_RW(rw, 1);
 }
 
-// The files of one folder, listed once and kept until the folder changes
-// (its modification time, which every file added, removed or renamed in it
-// moves): a player's or a world's folder holds few of the sound files or
-// none, and every replay read loads the sounds again, so each load looks
-// the folder up once instead of trying to open every file name in it.
-// The loaders run on worker threads: the table has its own lock.
-using FileNames = std::set<std::string>;
-
-static std::shared_ptr<const FileNames> folder_files(const std::string &dir)
-{
-    struct Listing {
-        struct timespec mtime;
-        // A listing taken within a second of the folder's change may miss
-        // a file written in the same tick of the file system's clock (the
-        // folder's time would not move again): such a listing is taken
-        // anew on the next look.
-        bool settled;
-        std::shared_ptr<const FileNames> names;
-    };
-    static std::mutex mutex;
-    static std::map<std::string, Listing> &listings = *new std::map<std::string, Listing>();
-    struct stat st;
-    if (stat(kvdata(dir.c_str(), 0), &st) != 0 || !S_ISDIR(st.st_mode))
-        return nullptr;
-    std::lock_guard<std::mutex> lock(mutex);
-    auto it = listings.find(dir);
-    if (it != listings.end() && it->second.settled &&
-        it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
-        it->second.mtime.tv_nsec == st.st_mtim.tv_nsec)
-        return it->second.names;
-    auto names = std::make_shared<FileNames>();
-    if (DIR *d = opendir(kvdata(dir.c_str(), 0))) {
-        while (dirent *e = readdir(d))
-            names->insert(e->d_name);
-        closedir(d);
-    }
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    listings[dir] = Listing{st.st_mtim, now.tv_sec > st.st_mtim.tv_sec + 1, names};
-    return names;
-}
-
-// The sound file of a folder listed above; none when the folder lacks it.
+// The sound file of a folder's listing (folder_listing: a player's or a
+// world's folder holds few of the sound files or none, and every replay
+// read loads the sounds again); none when the folder lacks it.
 static Mix_Chunk *folder_chunk(const std::shared_ptr<const FileNames> &names,
                                const std::string &dir, const char *file)
 {
@@ -355,7 +310,7 @@ int load_custom_sounds(int set, const char *name, int gender)
     if (gender == 1)
         voice = 1;
     const std::string own_dir = own_folder_ok(name) ? std::string("custom/") + name : "";
-    const auto own = own_dir.empty() ? nullptr : folder_files(own_dir);
+    const auto own = own_dir.empty() ? nullptr : folder_listing(own_dir);
 
     pending_set p;
     p.set = set;
@@ -394,9 +349,9 @@ int load_mod_sounds(const char *name)
     char world[256];
     world_folder(world, sizeof world);
     const std::string own_dir = own_folder_ok(name) ? std::string("custom/") + name : "";
-    const auto own = own_dir.empty() ? nullptr : folder_files(own_dir);
+    const auto own = own_dir.empty() ? nullptr : folder_listing(own_dir);
     const std::string world_dir = world[0] ? std::string(sound_path[2]) + "/" + world : "";
-    const auto assets = world_dir.empty() ? nullptr : folder_files(world_dir);
+    const auto assets = world_dir.empty() ? nullptr : folder_listing(world_dir);
 
     pending_set p;
     p.set = SOUND_SET_SHARED;

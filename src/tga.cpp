@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "folder_listing.h"
 #include "kv_malloc.h"
 #include "string_util.h"
 #include "texture.h"
@@ -465,6 +466,10 @@ void free_tga(gl_texture_t *image)
 
 gl_texture_t *ReadTGAFile(const char *path, unsigned &width, unsigned &height, unsigned &bpp)
 {
+    // An item reload probes a hundred names in a player's folder, most of
+    // them missing: its listing answers for those without an open.
+    if (!folder_may_hold(path))
+        return nullptr;
     SDL_RWops *rw = SDL_RWFromFile(path, "rb");
     if (!rw)
         return nullptr;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "folder_listing.h"
 #include "test_util.h"
 #include "tga.h"
 #include "tga_fixture.h"
@@ -349,6 +350,40 @@ TEST_F(TgaReader, UnknownImageTypeAndMissingFile)
 
     unsigned w, hh, bpp;
     EXPECT_EQ(ReadTGAFile(dir.file("none.tga").c_str(), w, hh, bpp), nullptr);
+}
+
+// An item reload reads its textures inside a FolderLookups: each folder is
+// listed once, a name it lacks fails as a missing file does (same message),
+// and a file added later is seen by the next reload.
+TEST_F(TgaReader, FolderLookupsListEachFolderOnceAndSeeLaterFiles)
+{
+    TgaHeader h;
+    h.width = 1;
+    h.height = 1;
+    const std::string part = dir.file("arm.tga"), later = dir.file("leg.tga");
+    kvtest::write_tga(part, h, {1, 2, 3, 4});
+    unsigned w, hh, bpp;
+    {
+        FolderLookups lookups;
+        Decoded d;
+        d.img = ReadTGAFile(part.c_str(), d.w, d.h, d.bpp);
+        EXPECT_NE(d.img, nullptr) << "a listed file";
+        EXPECT_EQ(ReadTGAFile(later.c_str(), w, hh, bpp), nullptr) << "a name the folder lacks";
+        EXPECT_EQ(ReadTGAFile(dir.file("none/arm.tga").c_str(), w, hh, bpp), nullptr)
+            << "a missing folder";
+        testing::internal::CaptureStdout();
+        GLuint id = 0;
+        EXPECT_EQ(loadTGATexture(&id, later.c_str(), w, hh, bpp, false), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Texture fail: " + later + "\n");
+
+        kvtest::write_tga(later, h, {1, 2, 3, 4});
+        EXPECT_EQ(ReadTGAFile(later.c_str(), w, hh, bpp), nullptr)
+            << "the folder was listed before the file came";
+    }
+    FolderLookups next;
+    Decoded d;
+    d.img = ReadTGAFile(later.c_str(), d.w, d.h, d.bpp);
+    EXPECT_NE(d.img, nullptr) << "the next look-ups see the file added since";
 }
 
 } // namespace
