@@ -120,18 +120,36 @@ void blood_settle(int particle)
         settle_drop(particle);
 }
 
+// What every world's pool is made of, the same each time a world is
+// built (every replay read builds one): worked out once.
+struct drop_figures_t {
+    dMass mass;
+    float base_size[MAX_BLOOD];
+};
+
+static const drop_figures_t &drop_figures()
+{
+    static const drop_figures_t figures = [] {
+        drop_figures_t f;
+        dMassSetBoxTotal(&f.mass, 0.1, 1, 1, 1);
+        for (int i = 0; i < MAX_BLOOD; i++)
+            f.base_size[i] = fabsf(2.0f * sinf(tanf((float)i))) * 0.01f + 0.005f;
+        return f;
+    }();
+    return figures;
+}
+
 void create_blood()
 {
     dWorldID world = get_world();
     dSpaceID space = get_space();
+    const drop_figures_t &figures = drop_figures();
+    const float friction = get_kv_world()->ground_friction;
     for (int i = 0; i < MAX_BLOOD; i++) {
         blood_t *b = &blood[i];
         b->body = dBodyCreate(world);
-        dMass m;
-        dMassSetBoxTotal(&m, 0.1, 1, 1, 1);
-        dBodySetMass(b->body, &m);
-        dBodyGetMass(b->body, &m);
-        drop_mass[i] = m.mass;
+        dBodySetMass(b->body, &figures.mass);
+        drop_mass[i] = figures.mass.mass;
         dBodySetPosition(b->body, 0, 10, i + 1);
         b->geom = dCreateSphere(space, 0.1);
         ent *e = new_entity();
@@ -142,7 +160,7 @@ void create_blood()
         e->joint = -1;
         e->limb = -1;
         e->drop = i;
-        e->friction = get_kv_world()->ground_friction;
+        e->friction = friction;
         e->bounce = blood_bounce;
         e->hardness = 1.0;
         dGeomSetData(b->geom, e);
@@ -152,7 +170,7 @@ void create_blood()
         dGeomSetBody(b->geom, b->body);
         dBodyDisable(b->body);
         held[i] = false;
-        b->base_size = fabsf(2.0f * sinf(tanf((float)i))) * 0.01f + 0.005f;
+        b->base_size = figures.base_size[i];
     }
     get_color(20, default_blood_color);
 }
