@@ -230,12 +230,7 @@ void Replays::loadReplay()
         for (int n = 0; n < limit; n++) {
             const int before = ws->match_frame;
             step_game(0);
-            fade_out_limb_damage(ws);
-            if (hairs)
-                for (int i = 0; i < MAX_FIGHTERS; i++)
-                    hairs[i].step(false);
-            if (render)
-                dsClearStainVertex();
+            presim_frame_effects(ws);
             if (ws->match_frame == 0 || ws->match_frame == before)
                 break;
         }
