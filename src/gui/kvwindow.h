@@ -4,6 +4,8 @@
 // root addresses its windows through this face.
 #pragma once
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 #include <guichan/actionlistener.hpp>
@@ -11,6 +13,14 @@
 #include <guichan/widgets/button.hpp>
 #include <guichan/widgets/container.hpp>
 #include <guichan/widgets/window.hpp>
+
+// One entry of a window's table of actions: the event id and its work.
+struct ActionRow {
+    const char *id;
+    std::function<void()> run;
+};
+// Runs the work of the first row whose id is id; false when none is.
+bool run_action(const std::string &id, std::initializer_list<ActionRow> rows);
 
 class KVWindow : public gcn::Window, public gcn::ActionListener, public gcn::KeyListener
 {
