@@ -19,10 +19,7 @@
 #include "world.h"
 #include "damage.h"
 
-using mmtext::dark;
-using mmtext::fmt;
-using mmtext::fmti;
-using mmtext::GROUP_VALUES;
+using namespace mmtext;
 
 void ModMaker::createAdvanceMenu()
 {
@@ -204,16 +201,14 @@ void ModMaker::advFocusGained(const gcn::Event &event)
     if (!f)
         return;
     if (f == advObjectField) {
-        n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
-        f->setText("");
+        holdFieldText(f);
         return;
     }
     if (f->getId() != "Advance Text")
         return;
     const int i = atoi(f->getActionEventId().c_str());
     if (get_kv_world()->env_objects[currentObject].defined || i >= 10) {
-        n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
-        f->setText("");
+        holdFieldText(f);
     }
 }
 
@@ -249,9 +244,7 @@ void ModMaker::advFocusLost(const gcn::Event &event)
 
 void ModMaker::advKeyReleased(const gcn::KeyEvent &event)
 {
-    advFocusLost(event);
-    if (gcn::TextField *f = dynamic_cast<gcn::TextField *>(event.getSource()))
-        n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
+    commitOnEnter(&ModMaker::advFocusLost, event);
 }
 
 void ModMaker::advWheel(gcn::MouseEvent &event, int direction)

@@ -16,12 +16,7 @@
 #include "load_mod.h"
 #include "string_util.h"
 
-using mmtext::dark;
-using mmtext::DEG2RAD;
-using mmtext::fmt;
-using mmtext::fmti;
-using mmtext::GROUP_VALUES;
-using mmtext::RAD2DEG;
+using namespace mmtext;
 
 namespace
 {

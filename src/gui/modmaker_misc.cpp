@@ -26,10 +26,7 @@
 #include "world_shader.h"
 #include "ZudiColor.h"
 
-using mmtext::dark;
-using mmtext::fmt;
-using mmtext::fmti;
-using mmtext::GROUP_VALUES;
+using namespace mmtext;
 
 namespace
 {

@@ -15,12 +15,7 @@
 #include "load_mod.h"
 #include "string_util.h"
 
-using mmtext::dark;
-using mmtext::DEG2RAD;
-using mmtext::fmt;
-using mmtext::fmti;
-using mmtext::GROUP_VALUES;
-using mmtext::RAD2DEG;
+using namespace mmtext;
 
 namespace
 {
@@ -383,8 +378,7 @@ void ModMaker::objFocusGained(const gcn::Event &event)
         return;
     if (f->getId() == "Param" && !get_kv_world()->env_objects[currentObject].defined)
         return;
-    n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
-    f->setText("");
+    holdFieldText(f);
 }
 
 void ModMaker::objFocusLost(const gcn::Event &event)
@@ -413,12 +407,23 @@ void ModMaker::objFocusLost(const gcn::Event &event)
     }
 }
 
-void ModMaker::objKeyReleased(const gcn::KeyEvent &event)
+void ModMaker::holdFieldText(gcn::TextField *f)
 {
-    objFocusLost(event);
+    n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
+    f->setText("");
+}
+
+void ModMaker::commitOnEnter(void (ModMaker::*lost)(const gcn::Event &), const gcn::KeyEvent &event)
+{
+    (this->*lost)(event);
     // The value is taken: a later focus loss takes the same text again.
     if (gcn::TextField *f = dynamic_cast<gcn::TextField *>(event.getSource()))
         n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
+}
+
+void ModMaker::objKeyReleased(const gcn::KeyEvent &event)
+{
+    commitOnEnter(&ModMaker::objFocusLost, event);
 }
 
 void ModMaker::objWheel(gcn::MouseEvent &event, int direction)
@@ -679,8 +684,7 @@ void ModMaker::jntObjFocusGained(const gcn::Event &event)
     gcn::TextField *f = dynamic_cast<gcn::TextField *>(event.getSource());
     if (!f || !get_kv_world()->env_joints[currentObjectJoint].defined)
         return;
-    n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
-    f->setText("");
+    holdFieldText(f);
 }
 
 static void joint_commit(ModMaker *mm, gcn::TextField *f, const char *focus_text, bool full,
