@@ -293,6 +293,8 @@ class ModMaker : public KVWindow, public gcn::FocusListener, public gcn::TextLis
     // A field that takes the focus is emptied for typing; its text is
     // kept for a focus loss with nothing typed.
     void holdFieldText(gcn::TextField *f);
+    // Nothing typed: the field shows the held text again; true when so.
+    bool restoreFieldText(gcn::TextField *f);
     void commitOnEnter(void (ModMaker::*lost)(const gcn::Event &), const gcn::KeyEvent &event);
     gcn::Label *newLabel(const char *text);
     gcn::TextField *newField(const std::string &text, const char *id, const std::string &action,

@@ -218,10 +218,8 @@ void ModMaker::advFocusLost(const gcn::Event &event)
     if (!f)
         return;
     if (f == advObjectField) {
-        if (f->getText().empty()) {
-            f->setText(focusText);
+        if (restoreFieldText(f))
             return;
-        }
         const int n = atoi(f->getText().c_str());
         selectObject(n <= 0 ? 127 : n > MAX_ENV_OBJECTS ? 0 : n - 1);
         return;
@@ -231,10 +229,8 @@ void ModMaker::advFocusLost(const gcn::Event &event)
     const int i = atoi(f->getActionEventId().c_str());
     if (i < 0 || i > 18 || (!get_kv_world()->env_objects[currentObject].defined && i <= 9))
         return;
-    if (f->getText().empty()) {
-        f->setText(focusText);
+    if (restoreFieldText(f))
         return;
-    }
     const std::string text = f->getText();
     if (i <= 9)
         setAdvParam(i, (float)atof(text.c_str()), atoi(text.c_str()));
@@ -253,8 +249,7 @@ void ModMaker::advWheel(gcn::MouseEvent &event, int direction)
     if (!f)
         return;
     if (f == advObjectField) {
-        if (f->getText().empty())
-            f->setText(focusText);
+        restoreFieldText(f);
         const int m = (int)(direction * ceilf(wheelStep) + (atoi(f->getText().c_str()) - 1));
         selectObject(m < 0 ? MAX_ENV_OBJECTS - 1 : m >= MAX_ENV_OBJECTS ? 0 : m);
         return;
@@ -264,8 +259,7 @@ void ModMaker::advWheel(gcn::MouseEvent &event, int direction)
     const int i = atoi(f->getActionEventId().c_str());
     if (i < 0 || i > 9 || !get_kv_world()->env_objects[currentObject].defined)
         return;
-    if (f->getText().empty())
-        f->setText(focusText);
+    restoreFieldText(f);
     const std::string text = f->getText();
     const float v = (float)(atof(text.c_str()) + direction * wheelStep);
     setAdvParam(i, v, atoi(text.c_str()) + direction);

@@ -387,18 +387,14 @@ void ModMaker::objFocusLost(const gcn::Event &event)
     if (!f)
         return;
     if (f->getId() == "Object") {
-        if (f->getText().empty()) {
-            f->setText(focusText);
+        if (restoreFieldText(f))
             return;
-        }
         const int n = atoi(f->getText().c_str());
         const int index = n <= 0 ? 127 : n >= 129 ? 0 : n - 1;
         selectObject(index);
     } else if (f->getId() == "Param" && get_kv_world()->env_objects[currentObject].defined) {
-        if (f->getText().empty()) {
-            f->setText(focusText);
+        if (restoreFieldText(f))
             return;
-        }
         const std::string text = f->getText();
         setObjectParam(atoi(f->getActionEventId().c_str()), (float)atof(text.c_str()),
                        atoi(text.c_str()));
@@ -411,6 +407,14 @@ void ModMaker::holdFieldText(gcn::TextField *f)
 {
     n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
     f->setText("");
+}
+
+bool ModMaker::restoreFieldText(gcn::TextField *f)
+{
+    if (!f->getText().empty())
+        return false;
+    f->setText(focusText);
+    return true;
 }
 
 void ModMaker::commitOnEnter(void (ModMaker::*lost)(const gcn::Event &), const gcn::KeyEvent &event)
@@ -432,8 +436,7 @@ void ModMaker::objWheel(gcn::MouseEvent &event, int direction)
     if (!f)
         return;
     if (f->getId() == "Object") {
-        if (f->getText().empty())
-            f->setText(focusText);
+        restoreFieldText(f);
         int index = (int)(direction * ceilf(wheelStep) + atoi(f->getText().c_str()) - 1);
         if (index > 127)
             index = 0;
@@ -441,8 +444,7 @@ void ModMaker::objWheel(gcn::MouseEvent &event, int direction)
             index = 127;
         selectObject(index);
     } else if (f->getId() == "Param" && get_kv_world()->env_objects[currentObject].defined) {
-        if (f->getText().empty())
-            f->setText(focusText);
+        restoreFieldText(f);
         const std::string text = f->getText();
         setObjectParam(atoi(f->getActionEventId().c_str()),
                        (float)(direction * wheelStep + atof(text.c_str())),

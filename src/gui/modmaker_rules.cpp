@@ -218,10 +218,8 @@ void ModMaker::rulesCommit(const gcn::Event &event, bool full)
     gcn::TextField *f = dynamic_cast<gcn::TextField *>(event.getSource());
     if (!f)
         return;
-    if (f->getText().empty()) {
-        f->setText(focusText);
+    if (restoreFieldText(f))
         return;
-    }
     if (f->getText() == focusText && full == false)
         return;
     refreshWorld();
