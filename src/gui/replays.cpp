@@ -33,7 +33,7 @@
 static const int REPLAY_LIST = 0;
 
 Replays::Replays(gcn::Container *container_, Explorer *explorer_)
-    : PickerWindow(container_, explorer_)
+    : PickerWindow(container_, explorer_, disp_replay_close)
 {
     gcn::Font *font = explorer->font;
     const gcn::Color white(255, 255, 255, 255);
@@ -167,11 +167,6 @@ void Replays::close()
     panel->remove(rename_button);
     panel->remove(confirmation);
     explorer->close();
-}
-
-void Replays::closeDisplay()
-{
-    disp_replay_close();
 }
 
 void Replays::released()
