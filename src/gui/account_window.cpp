@@ -73,8 +73,13 @@ void AccountWindow::close()
     pending = false;
 }
 
+void AccountWindow::toggle_password()
+{
+    password->setHidden(!password->getHidden());
+}
+
 void AccountWindow::localize_common(gcn::ButtonModern *first, gcn::ButtonModern *second,
-                                    const char *title_key, const char *mark)
+                                    const char *title_key, const char *mark, const char *first_key)
 {
     const int slot = locale_font_slot(-1);
     if (slot >= 0) {
@@ -89,4 +94,6 @@ void AccountWindow::localize_common(gcn::ButtonModern *first, gcn::ButtonModern 
     title->setCaption(text_of(title_key));
     username->setLegend(std::string(mark) + text_of("Username"));
     password->setLegend(std::string(mark) + text_of("Password"));
+    first->setCaption(text_of(first_key));
+    second->setCaption(text_of("Cancel"));
 }

@@ -39,10 +39,12 @@ class AccountWindow : public KVWindow
     // What a window fills in as its panel has been shown.
     virtual void opened() {}
     // The current language's font, where it has one, for the title and
-    // the two buttons; the title's text, and the two fields' legends after
-    // mark.
+    // the two buttons; the title's text, the two fields' legends after
+    // mark, and the buttons' captions (first_key's text and "Cancel").
     void localize_common(gcn::ButtonModern *first, gcn::ButtonModern *second, const char *title_key,
-                         const char *mark);
+                         const char *mark, const char *first_key);
+    // The eye button's work: the password shown or masked.
+    void toggle_password();
 
     gcn::Container *panel;
     TrueTypeFont *title_font;

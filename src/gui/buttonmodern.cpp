@@ -9,15 +9,15 @@
 namespace gcn
 {
 ButtonModern::ButtonModern(const std::string &caption)
-    : Button(caption), scale(1.0f), text_button(false), opaque(true), image(nullptr),
-      image_width(1), image_height(1), hovering(false), pressed(false)
+    : Hoverable(caption), scale(1.0f), text_button(false), opaque(true), image(nullptr),
+      image_width(1), image_height(1), pressed(false)
 {
     setFrameSize(0);
 }
 
 ButtonModern::ButtonModern(Texture2 *img, int width, int height)
     : scale(1.0f), text_button(false), opaque(false), image(img), image_width(width),
-      image_height(height), hovering(false), pressed(false)
+      image_height(height), pressed(false)
 {
     setFrameSize(0);
 }
@@ -91,17 +91,5 @@ void ButtonModern::mouseReleased(MouseEvent &event)
 {
     Button::mouseReleased(event);
     pressed = false;
-}
-
-void ButtonModern::mouseEntered(MouseEvent &event)
-{
-    Button::mouseEntered(event);
-    hovering = true;
-}
-
-void ButtonModern::mouseExited(MouseEvent &event)
-{
-    Button::mouseExited(event);
-    hovering = false;
 }
 } // namespace gcn

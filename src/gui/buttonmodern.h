@@ -8,13 +8,14 @@
 
 #include <guichan/widgets/button.hpp>
 
+#include "gui/hoverable.h"
 #include "gui/truetypefont.h"
 
 class Texture2;
 
 namespace gcn
 {
-class ButtonModern : public Button
+class ButtonModern : public Hoverable<Button>
 {
   public:
     explicit ButtonModern(const std::string &caption);
@@ -24,8 +25,6 @@ class ButtonModern : public Button
     void draw(Graphics *graphics) override;
     void mousePressed(MouseEvent &event) override;
     void mouseReleased(MouseEvent &event) override;
-    void mouseEntered(MouseEvent &event) override;
-    void mouseExited(MouseEvent &event) override;
 
     void setHoverColor(Color c) { setBackgroundColor(c); }
     void setPressedColor(Color c) { setSelectionColor(c); }
@@ -43,7 +42,6 @@ class ButtonModern : public Button
     bool opaque;
     Texture2 *image;
     int image_width, image_height;
-    bool hovering;
     bool pressed;
 };
 } // namespace gcn

@@ -4,7 +4,7 @@
 
 namespace gcn
 {
-CheckboxModern::CheckboxModern() : border(1), border_color(0, 0, 0, 255), hovering(false) {}
+CheckboxModern::CheckboxModern() : border(1), border_color(0, 0, 0, 255) {}
 
 CheckboxModern::~CheckboxModern() {}
 
@@ -24,17 +24,5 @@ void CheckboxModern::draw(Graphics *graphics)
         graphics->drawLine(6, h - 5, h - 3, 4);
         graphics->drawLine(7, h - 5, h - 4, 4);
     }
-}
-
-void CheckboxModern::mouseEntered(MouseEvent &event)
-{
-    CheckBox::mouseEntered(event);
-    hovering = true;
-}
-
-void CheckboxModern::mouseExited(MouseEvent &event)
-{
-    CheckBox::mouseExited(event);
-    hovering = false;
 }
 } // namespace gcn

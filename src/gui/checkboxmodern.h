@@ -5,17 +5,17 @@
 #include <guichan/color.hpp>
 #include <guichan/widgets/checkbox.hpp>
 
+#include "gui/hoverable.h"
+
 namespace gcn
 {
-class CheckboxModern : public CheckBox
+class CheckboxModern : public Hoverable<CheckBox>
 {
   public:
     CheckboxModern();
     ~CheckboxModern() override;
 
     void draw(Graphics *graphics) override;
-    virtual void mouseEntered(MouseEvent &event) override;
-    virtual void mouseExited(MouseEvent &event) override;
 
     void setHoverColor(Color c) { setBackgroundColor(c); }
     void setBorderColor(Color c) { border_color = c; }
@@ -23,6 +23,5 @@ class CheckboxModern : public CheckBox
   private:
     int border;
     Color border_color;
-    bool hovering;
 };
 } // namespace gcn

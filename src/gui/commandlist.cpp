@@ -145,20 +145,16 @@ void CommandList::takeSelection()
 
 void CommandList::action(const gcn::ActionEvent &event)
 {
-    const std::string &id = event.getId();
-    if (id == "Execute") {
-        execute();
-    } else if (id == "Reset") {
-        reset();
-    } else if (id == "Close") {
-        close_menu_and_play(37);
-    } else if (id == "commandList") {
-        takeSelection();
-        if (list->getSelected() != last_selection) {
-            param->setText(PLACEHOLDER);
-            last_selection = list->getSelected();
-        }
-    }
+    run_action(event.getId(), {{"Execute", [this] { execute(); }},
+                               {"Reset", [this] { reset(); }},
+                               {"Close", [] { close_menu_and_play(37); }},
+                               {"commandList", [this] {
+                                    takeSelection();
+                                    if (list->getSelected() != last_selection) {
+                                        param->setText(PLACEHOLDER);
+                                        last_selection = list->getSelected();
+                                    }
+                                }}});
 }
 
 void CommandList::keyReleased(gcn::KeyEvent &event)

@@ -105,7 +105,7 @@ static gcn::TextboxModern *make_box(TrueTypeFont *font, gcn::Color color, int he
 }
 
 ConfirmationBox::ConfirmationBox(gcn::Container *parent_)
-    : KVDialog(parent_), action_code(0), lua_network(false)
+    : KVDialog(parent_, nullptr), action_code(0), lua_network(false)
 {
     font = new TrueTypeFont(gui_font_id(MEDIUM));
     font->setColor(gcn::Color(255, 255, 255, 255));

@@ -11,8 +11,6 @@
 #include "kv_custom.h"
 #include "kv_displays_gui.h"
 
-FlameBrowserFocusListener flameBrowserFocusListener;
-
 enum { MINUS_ID = 16 };
 
 static int scaled(int v)
@@ -56,7 +54,7 @@ FlameBrowser::FlameBrowser(gcn::Container *parent_) : KVWindow(parent_)
         id_fields[i].setText("0");
         id_fields[i].setWidth(scaled(40));
         id_fields[i].setBaseColor(gui_color_grey);
-        id_fields[i].addFocusListener(&flameBrowserFocusListener);
+        id_fields[i].addFocusListener(&modalFocusListener);
     }
 
     window = new gcn::Window("Flames(Ctrl+J)");
@@ -136,14 +134,9 @@ int FlameBrowser::loadFlame()
 void FlameBrowser::action(const gcn::ActionEvent &event)
 {
     const std::string &id = event.getId();
-    if (id == "close") {
-        disp_flame_browser_close();
+    if (run_action(
+            id, {{"close", [] { disp_flame_browser_close(); }}, {"load", [this] { loadFlame(); }}}))
         return;
-    }
-    if (id == "load") {
-        loadFlame();
-        return;
-    }
     char *end = nullptr;
     const long v = strtol(id.c_str(), &end, 10);
     if (id.empty() || *end)

@@ -15,10 +15,6 @@ class TrueTypeFont;
 
 enum { FLAME_SLOTS = 5 };
 
-// While an id field has the keyboard focus the game's keys stand aside.
-using FlameBrowserFocusListener = ModalFocusListener;
-extern FlameBrowserFocusListener flameBrowserFocusListener;
-
 class FlameBrowser : public KVWindow
 {
   public:

@@ -11,8 +11,6 @@
 #include "struct.h"
 #include "urlencode.h"
 
-FlameFocusListener flameFocusListener;
-
 enum { EMIT_AMOUNT = 20, PLUS_ID = 128, MINUS_ID = 256 };
 
 static custom_flame_t *edited_flame()
@@ -56,7 +54,7 @@ FlameForge::FlameForge(gcn::Container *parent_) : KVWindow(parent_)
     name_field = new gcn::TypedTextField("my zawesome flame");
     name_field->setWidth(scaled(180));
     name_field->setBaseColor(gui_color_grey);
-    name_field->addFocusListener(&flameFocusListener);
+    name_field->addFocusListener(&modalFocusListener);
 
     window = new gcn::Window("Flame Forge (Ctrl + L)");
     window->setTitleBarHeight(scaled(24));
@@ -167,14 +165,9 @@ std::string FlameForge::pageAddress()
 void FlameForge::action(const gcn::ActionEvent &event)
 {
     const std::string &id = event.getId();
-    if (id == "cancel") {
-        disp_menu_toggle();
+    if (run_action(id, {{"cancel", [] { disp_menu_toggle(); }},
+                        {"create", [this] { item_page_open("flame", pageAddress()); }}}))
         return;
-    }
-    if (id == "create") {
-        item_page_open("flame", pageAddress());
-        return;
-    }
     custom_flame_t *flame = edited_flame();
     char *end = nullptr;
     const long v = strtol(id.c_str(), &end, 10);

@@ -17,10 +17,6 @@
 
 enum { FLAME_TABS = 6 };
 
-// While the name field has the keyboard focus the game's keys stand aside.
-using FlameFocusListener = ModalFocusListener;
-extern FlameFocusListener flameFocusListener;
-
 class FlameForge : public KVWindow
 {
   public:

@@ -16,7 +16,7 @@
 
 static const gcn::Color base_colour(255, 255, 255, 250);
 
-GameRules::GameRules(gcn::Container *top_) : KVDialog(top_)
+GameRules::GameRules(gcn::Container *top_) : KVDialog(top_, disp_rules_close)
 {
     const float s = dpiScale;
     font = new TrueTypeFont(KV_FONTS ? KV_FONTS->slot[MEDIUM] : (int)MEDIUM);
@@ -166,7 +166,3 @@ void GameRules::commit()
     disp_rules_close();
 }
 
-void GameRules::closeDisplay()
-{
-    disp_rules_close();
-}

@@ -30,7 +30,6 @@ class GameRules : public KVDialog
     gcn::CheckBox *getNewGame() { return newgame; }
 
   private:
-    void closeDisplay() override;
     void layout(int columns);
     gcn::Label *labels[NUM_SETTINGS_LOOKUP];
     gcn::TextField *fields[NUM_SETTINGS_LOOKUP];

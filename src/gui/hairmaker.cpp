@@ -160,14 +160,9 @@ std::string HairMaker::pageAddress()
 void HairMaker::action(const gcn::ActionEvent &event)
 {
     const std::string &id = event.getId();
-    if (id == "close") {
-        disp_hairmaker_close();
+    if (run_action(id, {{"close", [] { disp_hairmaker_close(); }},
+                        {"create", [this] { item_page_open("hair", pageAddress()); }}}))
         return;
-    }
-    if (id == "create") {
-        item_page_open("hair", pageAddress());
-        return;
-    }
     if (id == "default") {
         for (int i = 0; i < HAIR_SLOTS; i++)
             for (int s = 0; s < HAIR_SETTINGS; s++)

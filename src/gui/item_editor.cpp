@@ -74,6 +74,8 @@ void param_row_show(const ParamRow &row, const char *name, int value)
     row.slider->setValue(value);
 }
 
+ModalFocusListener modalFocusListener;
+
 void ModalFocusListener::focusGained(const gcn::Event &)
 {
     set_modal(1);

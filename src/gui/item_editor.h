@@ -49,6 +49,8 @@ class ModalFocusListener : public gcn::FocusListener
     void focusGained(const gcn::Event &event) override;
     void focusLost(const gcn::Event &event) override;
 };
+// The one listener the editors' fields share (it keeps no state).
+extern ModalFocusListener modalFocusListener;
 
 // Opens url (from pageAddress) in the browser; with no web site set the
 // player is told that the page named `page` needs the setting.

@@ -2,6 +2,16 @@
 
 #include "kv_displays_gui.h"
 
+bool run_action(const std::string &id, std::initializer_list<ActionRow> rows)
+{
+    for (const ActionRow &row : rows)
+        if (id == row.id) {
+            row.run();
+            return true;
+        }
+    return false;
+}
+
 void KVWindow::attachModal(gcn::Widget *panel, int x, int y)
 {
     attach(panel, x, y);

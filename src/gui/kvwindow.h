@@ -4,6 +4,8 @@
 // root addresses its windows through this face.
 #pragma once
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 #include <guichan/actionlistener.hpp>
@@ -11,6 +13,17 @@
 #include <guichan/widgets/button.hpp>
 #include <guichan/widgets/container.hpp>
 #include <guichan/widgets/window.hpp>
+
+// The display switchboard's close of a window's display.
+using CloseDisplay = void (*)();
+
+// One entry of a window's table of actions: the event id and its work.
+struct ActionRow {
+    const char *id;
+    std::function<void()> run;
+};
+// Runs the work of the first row whose id is id; false when none is.
+bool run_action(const std::string &id, std::initializer_list<ActionRow> rows);
 
 class KVWindow : public gcn::Window, public gcn::ActionListener, public gcn::KeyListener
 {
@@ -69,12 +82,15 @@ class KVDialog : public KVWindow
     void action(const gcn::ActionEvent &event) override;
 
   protected:
-    explicit KVDialog(gcn::Container *top_, const char *ok_id_ = "ok")
-        : KVWindow(top_), ok_id(ok_id_)
+    // Cancel backs out through close_display_ (a window that backs out
+    // otherwise gives none and overrides closeDisplay).
+    KVDialog(gcn::Container *top_, CloseDisplay close_display_, const char *ok_id_ = "ok")
+        : KVWindow(top_), close_display(close_display_), ok_id(ok_id_)
     {
     }
-    virtual void closeDisplay() = 0;
+    virtual void closeDisplay() { close_display(); }
 
   private:
+    CloseDisplay close_display;
     const char *ok_id;
 };

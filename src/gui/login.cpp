@@ -70,10 +70,8 @@ Login *Login::instance()
 
 void Login::localizeText()
 {
-    localize_common(login, back, "Login", "");
+    localize_common(login, back, "Login", "", "Login");
     remember_label->setCaption(text_of("RememberMe"));
-    login->setCaption(text_of("Login"));
-    back->setCaption(text_of("Cancel"));
     lost_password->setCaption(text_of("ForgotYourPassword?"));
     register_link->setCaption(text_of("Don'tHaveAnAccount?"));
 }
@@ -135,19 +133,16 @@ void Login::storedLoginAccepted()
 
 void Login::action(const gcn::ActionEvent &event)
 {
-    const std::string &id = event.getId();
-    if (id == "cancel") {
-        disp_login_close();
-    } else if (id == "login") {
-        commit();
-    } else if (id == "remindme") {
-        if (*web_host())
-            LaunchWebPage(va("%s/login.php?do=lostpw", web_host()), nullptr);
-    } else if (id == "register") {
-        open_display(29);
-    } else if (id == "show") {
-        password->setHidden(!password->getHidden());
-    }
+    run_action(event.getId(), {{"cancel", [] { disp_login_close(); }},
+                               {"login", [this] { commit(); }},
+                               {"remindme",
+                                [] {
+                                    if (*web_host())
+                                        LaunchWebPage(va("%s/login.php?do=lostpw", web_host()),
+                                                      nullptr);
+                                }},
+                               {"register", [] { open_display(29); }},
+                               {"show", [this] { toggle_password(); }}});
 }
 
 void Login::commit()

@@ -78,7 +78,7 @@ void bare_name(const char *typed, char *out, int size)
 } // namespace
 
 ModMaker::ModMaker(gcn::Container *top, Explorer *explorer_)
-    : topContainer(top), explorer(explorer_), visible(false), savedDisplay(0), currentObject(0),
+    : KVWindow(top), explorer(explorer_), savedDisplay(0), currentObject(0),
       currentObjectJoint(0), currentBody(0), currentJoint(0), page(0), wheelStep(0.5f),
       savedCamera(), explorerTarget(nullptr), explorerListenersPending(false),
       explorerAttached(false), testing(false), modelWarned(false), connectedObjectA(0),
@@ -114,39 +114,41 @@ ModMaker::ModMaker(gcn::Container *top, Explorer *explorer_)
         tabs[pg] = t;
         tabbedAreas[area]->addTab(t, pages[pg]);
     };
-    createEnvObjMenu();
-    add_tab(0, MM_PAGE_OBJECTS);
-    createJointEnvObjMenu();
-    add_tab(0, MM_PAGE_JOINT_OBJECTS);
-    createGameruleMenu();
-    add_tab(0, MM_PAGE_RULES);
-    createAdvanceMenu();
-    add_tab(0, MM_PAGE_ADV);
-    tabbedAreas[0]->setFocusable(false);
-    window->add(tabbedAreas[0], 0, 0);
-    tabbedAreas[1]->setSize(tabbedAreas[0]->getWidth(), tabbedAreas[0]->getHeight());
-    tabbedAreas[1]->setVisible(false);
-    createBodyModMenu();
-    add_tab(1, MM_PAGE_BODY);
-    createBodyAdvMenu();
-    add_tab(1, MM_PAGE_BODY2);
-    createJointModMenu();
-    add_tab(1, MM_PAGE_JOINT);
-    createMiscMenu();
-    add_tab(1, MM_PAGE_MISC);
-    createConsoleTab();
-    add_tab(1, MM_PAGE_CONSOLE);
-    tabbedAreas[1]->setFocusable(false);
-    window->add(tabbedAreas[1], 0, 0);
-    tabbedAreas[2]->setSize(tabbedAreas[0]->getWidth(), tabbedAreas[0]->getHeight());
-    tabbedAreas[2]->setVisible(false);
-    placeFigureWidgets();
-    createPointBodiesMenu();
-    add_tab(2, MM_PAGE_BODY_SCORE);
-    createPointJointsMenu();
-    add_tab(2, MM_PAGE_JOINT_SCORE);
-    tabbedAreas[2]->setFocusable(false);
-    window->add(tabbedAreas[2], 0, 0);
+    // Each page made by its maker and put on its tab area, in order.
+    static const struct {
+        int area;
+        void (ModMaker::*create)();
+        int page;
+    } PAGES[] = {
+        {0, &ModMaker::createEnvObjMenu, MM_PAGE_OBJECTS},
+        {0, &ModMaker::createJointEnvObjMenu, MM_PAGE_JOINT_OBJECTS},
+        {0, &ModMaker::createGameruleMenu, MM_PAGE_RULES},
+        {0, &ModMaker::createAdvanceMenu, MM_PAGE_ADV},
+        {1, &ModMaker::createBodyModMenu, MM_PAGE_BODY},
+        {1, &ModMaker::createBodyAdvMenu, MM_PAGE_BODY2},
+        {1, &ModMaker::createJointModMenu, MM_PAGE_JOINT},
+        {1, &ModMaker::createMiscMenu, MM_PAGE_MISC},
+        {1, &ModMaker::createConsoleTab, MM_PAGE_CONSOLE},
+        {2, &ModMaker::createPointBodiesMenu, MM_PAGE_BODY_SCORE},
+        {2, &ModMaker::createPointJointsMenu, MM_PAGE_JOINT_SCORE},
+    };
+    for (int area = 0; area < 3; area++) {
+        // The later areas take the first one's size and start hidden.
+        if (area > 0) {
+            tabbedAreas[area]->setSize(tabbedAreas[0]->getWidth(), tabbedAreas[0]->getHeight());
+            tabbedAreas[area]->setVisible(false);
+        }
+        // The figure pages are laid out before the score pages are made.
+        if (area == 2)
+            placeFigureWidgets();
+        for (const auto &p : PAGES)
+            if (p.area == area) {
+                (this->*p.create)();
+                add_tab(area, p.page);
+            }
+        tabbedAreas[area]->setFocusable(false);
+        window->add(tabbedAreas[area], 0, 0);
+    }
     fitPages();
 
     const float D = dpiScale;
@@ -186,9 +188,9 @@ ModMaker::~ModMaker()
     if (explorerAttached)
         explorer->detach(this, this, this);
     if (window->getParent())
-        topContainer->remove(window);
+        top->remove(window);
     if (viewField->getParent())
-        topContainer->remove(viewField);
+        top->remove(viewField);
     for (gcn::TabbedArea *a : tabbedAreas)
         delete a;
     for (gcn::Tab *t : tabs)
@@ -257,11 +259,6 @@ gcn::TextField *ModMaker::newField(const std::string &text, const char *id,
     return f;
 }
 
-bool ModMaker::isVisible()
-{
-    return visible;
-}
-
 gcn::Button *ModMaker::getButton(const char *caption)
 {
     for (gcn::Button *b : {importButton, exportButton, testButton, editButton, nextPageButton})
@@ -298,6 +295,34 @@ int ModMaker::selectedTab(int area)
     return tabbedAreas[area]->getSelectedTabIndex();
 }
 
+// The handlers of the fields of the first tab area's pages: Objects,
+// Joint Objects and Adv (the Rules page has its own).
+struct ModMaker::FieldPage {
+    int tab;
+    void (ModMaker::*focusGained)(const gcn::Event &);
+    void (ModMaker::*focusLost)(const gcn::Event &);
+    void (ModMaker::*keyReleased)(const gcn::KeyEvent &);
+    void (ModMaker::*wheel)(gcn::MouseEvent &, int);
+};
+
+const ModMaker::FieldPage *ModMaker::fieldPage()
+{
+    // The first tab area holds its pages in their numbers' order.
+    static const FieldPage rows[] = {
+        {MM_PAGE_OBJECTS, &ModMaker::objFocusGained, &ModMaker::objFocusLost,
+         &ModMaker::objKeyReleased, &ModMaker::objWheel},
+        {MM_PAGE_JOINT_OBJECTS, &ModMaker::jntObjFocusGained, &ModMaker::jntObjFocusLost,
+         &ModMaker::jntObjKeyReleased, &ModMaker::jntobjWheel},
+        {MM_PAGE_ADV, &ModMaker::advFocusGained, &ModMaker::advFocusLost, &ModMaker::advKeyReleased,
+         &ModMaker::advWheel},
+    };
+    const int tab = selectedTab(0);
+    for (const FieldPage &p : rows)
+        if (p.tab == tab)
+            return &p;
+    return nullptr;
+}
+
 // ---- Life cycle
 
 void ModMaker::open()
@@ -311,8 +336,8 @@ void ModMaker::open()
         gs->selected_object = gs->selected_env_joint = -1;
 
         viewField->setSize(options[OPT_WIDTH].value, options[OPT_HEIGHT].value);
-        topContainer->add(viewField, 0, 0);
-        topContainer->add(window, 0, 0);
+        top->add(viewField, 0, 0);
+        top->add(window, 0, 0);
         visible = true;
 
         initDefaultEnvironment();
@@ -403,9 +428,9 @@ void ModMaker::close()
     enable_camera_angle();
     gamestate_t *gs = get_gamestate();
     gs->selected_object = gs->selected_env_joint = -1;
-    topContainer->remove(viewField);
+    top->remove(viewField);
     game_display = savedDisplay;
-    topContainer->remove(window);
+    top->remove(window);
     // A replay keeps playing: no world is reloaded, but the editor is
     // closed all the same so that it can be opened again.
     if (gs->replay_mode == 0) {
@@ -949,12 +974,8 @@ void ModMaker::keyReleased(gcn::KeyEvent &event)
         }
         // The value is taken: a later focus loss takes the same text again.
         n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
-    } else if (selectedTab(0) == 0) {
-        objKeyReleased(event);
-    } else if (selectedTab(0) == 1) {
-        jntObjKeyReleased(event);
-    } else if (selectedTab(0) == 3) {
-        advKeyReleased(event);
+    } else if (const FieldPage *p = fieldPage()) {
+        (this->*p->keyReleased)(event);
     }
 }
 
@@ -976,24 +997,18 @@ void ModMaker::focusGained(const gcn::Event &event)
     } else if (tabbedAreas[2]->isVisible()) {
         if (isScoreField(src)) {
             gcn::TextField *f = static_cast<gcn::TextField *>(src);
-            n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
-            f->setText("");
+            holdFieldText(f);
         }
     } else if (tabbedAreas[1]->isVisible()) {
         int kind = 0, i = 0;
         gcn::TextField *f = focusedField(&kind, &i, event);
         if (!f)
             return;
-        n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
-        f->setText("");
+        holdFieldText(f);
         if (kind == 1 && i >= 4)
             toggle_grip(chosenPlayer(), currentBody);
-    } else if (selectedTab(0) == 0) {
-        objFocusGained(event);
-    } else if (selectedTab(0) == 1) {
-        jntObjFocusGained(event);
-    } else if (selectedTab(0) == 3) {
-        advFocusGained(event);
+    } else if (const FieldPage *p = fieldPage()) {
+        (this->*p->focusGained)(event);
     }
 }
 
@@ -1030,12 +1045,8 @@ void ModMaker::focusLost(const gcn::Event &event)
         if (kind == 1 && i >= 4)
             toggle_grip(chosenPlayer(), currentBody);
         figureCommit(f, kind);
-    } else if (selectedTab(0) == 0) {
-        objFocusLost(event);
-    } else if (selectedTab(0) == 1) {
-        jntObjFocusLost(event);
-    } else if (selectedTab(0) == 3) {
-        advFocusLost(event);
+    } else if (const FieldPage *p = fieldPage()) {
+        (this->*p->focusLost)(event);
     }
 }
 
@@ -1054,12 +1065,8 @@ void ModMaker::wheel(gcn::MouseEvent &event, int d)
             badvWheel(event, d);
         else
             jointWheel(event, d);
-    } else if (selectedTab(0) == 0) {
-        objWheel(event, d);
-    } else if (selectedTab(0) == 1) {
-        jntobjWheel(event, d);
-    } else if (selectedTab(0) == 3) {
-        advWheel(event, d);
+    } else if (const FieldPage *p = fieldPage()) {
+        (this->*p->wheel)(event, d);
     }
 }
 

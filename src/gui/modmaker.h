@@ -27,6 +27,7 @@
 
 #include "gui/gcnx/textfield.hpp"
 #include "gui/gcnx/textinput.hpp"
+#include "gui/kvwindow.h"
 #include "struct.h"
 
 class Explorer;
@@ -60,22 +61,16 @@ enum {
 // The highest object (0-based) that may move; later ones are static.
 const int MM_LAST_DYNAMIC_OBJECT = 16;
 
-class ModMaker : public gcn::ActionListener,
-                 public gcn::KeyListener,
-                 public gcn::FocusListener,
-                 public gcn::MouseListener,
-                 public gcn::TextListener
+// The editor's own panel is its member window; it hears the mouse over
+// the view through the listener face of its window base.
+class ModMaker : public KVWindow, public gcn::FocusListener, public gcn::TextListener
 {
   public:
     ModMaker(gcn::Container *top, Explorer *explorer);
     ~ModMaker() override;
-    ModMaker(const ModMaker &) = delete;
-    ModMaker &operator=(const ModMaker &) = delete;
 
-    void open();
-    void close();
-    bool isVisible();
-    void localizeText() {}
+    void open() override;
+    void close() override;
     void update();
     bool isTesting() { return testing; }
 
@@ -289,6 +284,18 @@ class ModMaker : public gcn::ActionListener,
     void selectObject(int index);
     bool modelExists(const char *model_name);
     int selectedTab(int area);
+    struct FieldPage;
+    // The field handlers of the selected page of the first tab area; null
+    // for a page without.
+    const FieldPage *fieldPage();
+    // Enter in a field of page's: committed as a focus loss would be, its
+    // text the one a later focus loss starts from.
+    // A field that takes the focus is emptied for typing; its text is
+    // kept for a focus loss with nothing typed.
+    void holdFieldText(gcn::TextField *f);
+    // Nothing typed: the field shows the held text again; true when so.
+    bool restoreFieldText(gcn::TextField *f);
+    void commitOnEnter(void (ModMaker::*lost)(const gcn::Event &), const gcn::KeyEvent &event);
     gcn::Label *newLabel(const char *text);
     gcn::TextField *newField(const std::string &text, const char *id, const std::string &action,
                              bool wheel);
@@ -298,7 +305,6 @@ class ModMaker : public gcn::ActionListener,
         return w;
     }
 
-    gcn::Container *topContainer;
     Explorer *explorer;
     gcn::Window *window;
     gcn::TabbedArea *tabbedAreas[3];
@@ -309,7 +315,6 @@ class ModMaker : public gcn::ActionListener,
     ViewPad *viewField;
     std::vector<gcn::Widget *> owned;
 
-    bool visible;
     char modName[256];
     int savedDisplay;
     int currentObject, currentObjectJoint, currentBody, currentJoint;

@@ -19,10 +19,7 @@
 #include "world.h"
 #include "damage.h"
 
-using mmtext::dark;
-using mmtext::fmt;
-using mmtext::fmti;
-using mmtext::GROUP_VALUES;
+using namespace mmtext;
 
 void ModMaker::createAdvanceMenu()
 {
@@ -204,16 +201,14 @@ void ModMaker::advFocusGained(const gcn::Event &event)
     if (!f)
         return;
     if (f == advObjectField) {
-        n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
-        f->setText("");
+        holdFieldText(f);
         return;
     }
     if (f->getId() != "Advance Text")
         return;
     const int i = atoi(f->getActionEventId().c_str());
     if (get_kv_world()->env_objects[currentObject].defined || i >= 10) {
-        n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
-        f->setText("");
+        holdFieldText(f);
     }
 }
 
@@ -223,10 +218,8 @@ void ModMaker::advFocusLost(const gcn::Event &event)
     if (!f)
         return;
     if (f == advObjectField) {
-        if (f->getText().empty()) {
-            f->setText(focusText);
+        if (restoreFieldText(f))
             return;
-        }
         const int n = atoi(f->getText().c_str());
         selectObject(n <= 0 ? 127 : n > MAX_ENV_OBJECTS ? 0 : n - 1);
         return;
@@ -236,10 +229,8 @@ void ModMaker::advFocusLost(const gcn::Event &event)
     const int i = atoi(f->getActionEventId().c_str());
     if (i < 0 || i > 18 || (!get_kv_world()->env_objects[currentObject].defined && i <= 9))
         return;
-    if (f->getText().empty()) {
-        f->setText(focusText);
+    if (restoreFieldText(f))
         return;
-    }
     const std::string text = f->getText();
     if (i <= 9)
         setAdvParam(i, (float)atof(text.c_str()), atoi(text.c_str()));
@@ -249,9 +240,7 @@ void ModMaker::advFocusLost(const gcn::Event &event)
 
 void ModMaker::advKeyReleased(const gcn::KeyEvent &event)
 {
-    advFocusLost(event);
-    if (gcn::TextField *f = dynamic_cast<gcn::TextField *>(event.getSource()))
-        n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
+    commitOnEnter(&ModMaker::advFocusLost, event);
 }
 
 void ModMaker::advWheel(gcn::MouseEvent &event, int direction)
@@ -260,8 +249,7 @@ void ModMaker::advWheel(gcn::MouseEvent &event, int direction)
     if (!f)
         return;
     if (f == advObjectField) {
-        if (f->getText().empty())
-            f->setText(focusText);
+        restoreFieldText(f);
         const int m = (int)(direction * ceilf(wheelStep) + (atoi(f->getText().c_str()) - 1));
         selectObject(m < 0 ? MAX_ENV_OBJECTS - 1 : m >= MAX_ENV_OBJECTS ? 0 : m);
         return;
@@ -271,8 +259,7 @@ void ModMaker::advWheel(gcn::MouseEvent &event, int direction)
     const int i = atoi(f->getActionEventId().c_str());
     if (i < 0 || i > 9 || !get_kv_world()->env_objects[currentObject].defined)
         return;
-    if (f->getText().empty())
-        f->setText(focusText);
+    restoreFieldText(f);
     const std::string text = f->getText();
     const float v = (float)(atof(text.c_str()) + direction * wheelStep);
     setAdvParam(i, v, atoi(text.c_str()) + direction);

@@ -16,12 +16,7 @@
 #include "load_mod.h"
 #include "string_util.h"
 
-using mmtext::dark;
-using mmtext::DEG2RAD;
-using mmtext::fmt;
-using mmtext::fmti;
-using mmtext::GROUP_VALUES;
-using mmtext::RAD2DEG;
+using namespace mmtext;
 
 namespace
 {
@@ -675,10 +670,8 @@ bool ModMaker::setFigureParam(int kind, int param, float value, int ivalue)
 // Apply-or-restore of one figure field; false when it was only restored.
 bool ModMaker::figureCommit(gcn::TextField *f, int kind)
 {
-    if (f->getText().empty()) {
-        f->setText(focusText);
+    if (restoreFieldText(f))
         return false;
-    }
     const std::string text = f->getText();
     const int param = atoi(f->getActionEventId().c_str());
     const float value = (float)atof(text.c_str());
@@ -700,8 +693,7 @@ void ModMaker::figureWheel(gcn::MouseEvent &event, int direction, int kind)
     gcn::TextField *f = dynamic_cast<gcn::TextField *>(event.getSource());
     if (!f)
         return;
-    if (f->getText().empty())
-        f->setText(focusText);
+    restoreFieldText(f);
     const std::string text = f->getText();
     const int param = atoi(f->getActionEventId().c_str());
     const float value = (float)(atof(text.c_str()) + (float)(direction * wheelStep));

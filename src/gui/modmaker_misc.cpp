@@ -26,10 +26,7 @@
 #include "world_shader.h"
 #include "ZudiColor.h"
 
-using mmtext::dark;
-using mmtext::fmt;
-using mmtext::fmti;
-using mmtext::GROUP_VALUES;
+using namespace mmtext;
 
 namespace
 {
@@ -256,10 +253,8 @@ void ModMaker::scoreAction(const gcn::ActionEvent &event)
 // Apply-or-restore of a score field: the value goes into both players.
 void ModMaker::scoreCommit(gcn::TextField *f)
 {
-    if (f->getText().empty()) {
-        f->setText(focusText);
+    if (restoreFieldText(f))
         return;
-    }
     const int v = atoi(f->getText().c_str());
     const std::string &id = f->getId();
     const bool joint = selectedTab(2) == 1;

@@ -15,12 +15,7 @@
 #include "load_mod.h"
 #include "string_util.h"
 
-using mmtext::dark;
-using mmtext::DEG2RAD;
-using mmtext::fmt;
-using mmtext::fmti;
-using mmtext::GROUP_VALUES;
-using mmtext::RAD2DEG;
+using namespace mmtext;
 
 namespace
 {
@@ -383,8 +378,7 @@ void ModMaker::objFocusGained(const gcn::Event &event)
         return;
     if (f->getId() == "Param" && !get_kv_world()->env_objects[currentObject].defined)
         return;
-    n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
-    f->setText("");
+    holdFieldText(f);
 }
 
 void ModMaker::objFocusLost(const gcn::Event &event)
@@ -393,18 +387,14 @@ void ModMaker::objFocusLost(const gcn::Event &event)
     if (!f)
         return;
     if (f->getId() == "Object") {
-        if (f->getText().empty()) {
-            f->setText(focusText);
+        if (restoreFieldText(f))
             return;
-        }
         const int n = atoi(f->getText().c_str());
         const int index = n <= 0 ? 127 : n >= 129 ? 0 : n - 1;
         selectObject(index);
     } else if (f->getId() == "Param" && get_kv_world()->env_objects[currentObject].defined) {
-        if (f->getText().empty()) {
-            f->setText(focusText);
+        if (restoreFieldText(f))
             return;
-        }
         const std::string text = f->getText();
         setObjectParam(atoi(f->getActionEventId().c_str()), (float)atof(text.c_str()),
                        atoi(text.c_str()));
@@ -413,12 +403,31 @@ void ModMaker::objFocusLost(const gcn::Event &event)
     }
 }
 
-void ModMaker::objKeyReleased(const gcn::KeyEvent &event)
+void ModMaker::holdFieldText(gcn::TextField *f)
 {
-    objFocusLost(event);
+    n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
+    f->setText("");
+}
+
+bool ModMaker::restoreFieldText(gcn::TextField *f)
+{
+    if (!f->getText().empty())
+        return false;
+    f->setText(focusText);
+    return true;
+}
+
+void ModMaker::commitOnEnter(void (ModMaker::*lost)(const gcn::Event &), const gcn::KeyEvent &event)
+{
+    (this->*lost)(event);
     // The value is taken: a later focus loss takes the same text again.
     if (gcn::TextField *f = dynamic_cast<gcn::TextField *>(event.getSource()))
         n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
+}
+
+void ModMaker::objKeyReleased(const gcn::KeyEvent &event)
+{
+    commitOnEnter(&ModMaker::objFocusLost, event);
 }
 
 void ModMaker::objWheel(gcn::MouseEvent &event, int direction)
@@ -427,8 +436,7 @@ void ModMaker::objWheel(gcn::MouseEvent &event, int direction)
     if (!f)
         return;
     if (f->getId() == "Object") {
-        if (f->getText().empty())
-            f->setText(focusText);
+        restoreFieldText(f);
         int index = (int)(direction * ceilf(wheelStep) + atoi(f->getText().c_str()) - 1);
         if (index > 127)
             index = 0;
@@ -436,8 +444,7 @@ void ModMaker::objWheel(gcn::MouseEvent &event, int direction)
             index = 127;
         selectObject(index);
     } else if (f->getId() == "Param" && get_kv_world()->env_objects[currentObject].defined) {
-        if (f->getText().empty())
-            f->setText(focusText);
+        restoreFieldText(f);
         const std::string text = f->getText();
         setObjectParam(atoi(f->getActionEventId().c_str()),
                        (float)(direction * wheelStep + atof(text.c_str())),
@@ -679,8 +686,7 @@ void ModMaker::jntObjFocusGained(const gcn::Event &event)
     gcn::TextField *f = dynamic_cast<gcn::TextField *>(event.getSource());
     if (!f || !get_kv_world()->env_joints[currentObjectJoint].defined)
         return;
-    n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
-    f->setText("");
+    holdFieldText(f);
 }
 
 static void joint_commit(ModMaker *mm, gcn::TextField *f, const char *focus_text, bool full,

@@ -209,8 +209,7 @@ void ModMaker::rulesFocusGained(const gcn::Event &event)
     gcn::TextField *f = dynamic_cast<gcn::TextField *>(event.getSource());
     if (!f)
         return;
-    n_strncpyz(focusText, f->getText().c_str(), sizeof focusText);
-    f->setText("");
+    holdFieldText(f);
 }
 
 void ModMaker::rulesCommit(const gcn::Event &event, bool full)
@@ -219,10 +218,8 @@ void ModMaker::rulesCommit(const gcn::Event &event, bool full)
     gcn::TextField *f = dynamic_cast<gcn::TextField *>(event.getSource());
     if (!f)
         return;
-    if (f->getText().empty()) {
-        f->setText(focusText);
+    if (restoreFieldText(f))
         return;
-    }
     if (f->getText() == focusText && full == false)
         return;
     refreshWorld();

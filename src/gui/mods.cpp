@@ -24,7 +24,7 @@ static const int PREVIEW_SIDE = 240;
 static const int LAST_PAGE = 999;
 
 Mods::Mods(gcn::Container *parent_, Explorer *explorer_)
-    : PickerWindow(parent_, explorer_), previewPage(0), attached(false)
+    : PickerWindow(parent_, explorer_, disp_mods_close), previewPage(0), attached(false)
 {
     setCaption(getString(139));
     newGameBox = new gcn::CheckBox(getString(142), true);
@@ -171,11 +171,6 @@ void Mods::removeListener()
         explorer->window->resizeToContent();
     }
     detachPending = false;
-}
-
-void Mods::closeDisplay()
-{
-    disp_mods_close();
 }
 
 void Mods::hidePreviewButtons()

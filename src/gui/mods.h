@@ -44,7 +44,6 @@ class Mods : public PickerWindow
     int getPreviewPage() const { return previewPage; }
 
   private:
-    void closeDisplay() override;
     void updateTexture();
     void changePreview();
     void pagePath(int page, char *buf, int size);

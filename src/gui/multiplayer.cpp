@@ -549,19 +549,20 @@ void Multiplayer::action(const gcn::ActionEvent &event)
         }
         return;
     }
-    if (id == "Connect") {
-        joinServer();
-        disp_multi_close();
-    } else if (id == "Close") {
-        disp_multi_close();
-    } else if (id == "Create") {
-        open_display(30);
-    } else if (id == "Refresh") {
-        refresh();
-    } else if (id == "settings") {
-        for (int i = 0; i < 4; i++)
-            getToggle(i)->setVisible(!getToggle(i)->isVisible());
-    } else if (b) {
+    if (run_action(id, {{"Connect",
+                         [this] {
+                             joinServer();
+                             disp_multi_close();
+                         }},
+                        {"Close", [] { disp_multi_close(); }},
+                        {"Create", [] { open_display(30); }},
+                        {"Refresh", [this] { refresh(); }},
+                        {"settings", [this] {
+                             for (int i = 0; i < 4; i++)
+                                 getToggle(i)->setVisible(!getToggle(i)->isVisible());
+                         }}}))
+        return;
+    if (b) {
         for (int k = 0; k < 7; k++) {
             if (id == sort_buttons[k].caption) {
                 b->toggle_server_sort(header_sort[k]);

@@ -6,8 +6,9 @@
 
 #include "gui/explorer.h"
 
-PickerWindow::PickerWindow(gcn::Container *top_, Explorer *explorer_)
-    : KVWindow(top_), explorer(explorer_)
+PickerWindow::PickerWindow(gcn::Container *top_, Explorer *explorer_,
+                           CloseDisplay close_display_)
+    : KVWindow(top_), explorer(explorer_), close_display(close_display_)
 {
 }
 

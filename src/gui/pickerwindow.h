@@ -25,7 +25,7 @@ class PickerWindow : public KVWindow, public gcn::TextListener
     void textPressed(gcn::TextEvent &event) override;
 
   protected:
-    PickerWindow(gcn::Container *top, Explorer *explorer);
+    PickerWindow(gcn::Container *top, Explorer *explorer, CloseDisplay close_display);
 
     // Enter loads the selected row; another key goes to the picker (with
     // `trickle`, a letter on the list selects the next row starting with
@@ -39,9 +39,10 @@ class PickerWindow : public KVWindow, public gcn::TextListener
     bool clearForClose();
     // What a window lets go of beside its listeners, as they come off.
     virtual void released() {}
-    // The switchboard's close of the window's display.
-    virtual void closeDisplay() = 0;
+    void closeDisplay() { close_display(); }
 
     Explorer *explorer;
+    // The switchboard's close of the window's display.
+    CloseDisplay close_display;
     bool detachPending = false;
 };

@@ -49,12 +49,10 @@ Register::~Register()
 
 void Register::localizeText()
 {
-    localize_common(create, cancel, "Register", "* ");
+    localize_common(create, cancel, "Register", "* ", "Create");
     email->setLegend(text_of("Email(optional)"));
     invited_label->setCaption(text_of("RegisterWasInvited"));
     referrer->setLegend(text_of("ReferralUsername"));
-    create->setCaption(text_of("Create"));
-    cancel->setCaption(text_of("Cancel"));
 }
 
 void Register::opened()
@@ -69,18 +67,15 @@ void Register::setErrorMessage(const char *msg)
 
 void Register::action(const gcn::ActionEvent &event)
 {
-    const std::string &id = event.getId();
-    if (id == "cancel") {
-        disp_register_close();
-    } else if (id == "create") {
-        commit();
-    } else if (id == "showref") {
-        bool on = invited->isSelected();
-        referrer->setVisible(on);
-        referrer->setEnabled(on);
-    } else if (id == "show") {
-        password->setHidden(!password->getHidden());
-    }
+    run_action(event.getId(), {{"cancel", [] { disp_register_close(); }},
+                               {"create", [this] { commit(); }},
+                               {"showref",
+                                [this] {
+                                    bool on = invited->isSelected();
+                                    referrer->setVisible(on);
+                                    referrer->setEnabled(on);
+                                }},
+                               {"show", [this] { toggle_password(); }}});
 }
 
 void Register::commit()

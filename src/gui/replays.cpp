@@ -33,7 +33,7 @@
 static const int REPLAY_LIST = 0;
 
 Replays::Replays(gcn::Container *container_, Explorer *explorer_)
-    : PickerWindow(container_, explorer_)
+    : PickerWindow(container_, explorer_, disp_replay_close)
 {
     gcn::Font *font = explorer->font;
     const gcn::Color white(255, 255, 255, 255);
@@ -169,11 +169,6 @@ void Replays::close()
     explorer->close();
 }
 
-void Replays::closeDisplay()
-{
-    disp_replay_close();
-}
-
 void Replays::released()
 {
     explorer->listBox->removeMouseListener(this);
@@ -230,12 +225,7 @@ void Replays::loadReplay()
         for (int n = 0; n < limit; n++) {
             const int before = ws->match_frame;
             step_game(0);
-            fade_out_limb_damage(ws);
-            if (hairs)
-                for (int i = 0; i < MAX_FIGHTERS; i++)
-                    hairs[i].step(false);
-            if (render)
-                dsClearStainVertex();
+            presim_frame_effects(ws);
             if (ws->match_frame == 0 || ws->match_frame == before)
                 break;
         }

@@ -44,7 +44,6 @@ class Replays : public PickerWindow
     bool selectedIsReplay();
     void relist();
     void released() override;
-    void closeDisplay() override;
 
     gcn::Button *quick_load;
     gcn::Button *delete_button;

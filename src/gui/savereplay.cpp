@@ -13,7 +13,7 @@
 #include "string_util.h"
 #include "util.h"
 
-SaveReplay::SaveReplay(gcn::Container *container_) : KVDialog(container_, "save")
+SaveReplay::SaveReplay(gcn::Container *container_) : KVDialog(container_, disp_save_close, "save")
 {
     const gcn::Color white(255, 255, 255, 255), red(172, 0, 0, 255);
     small_font = new TrueTypeFont(gui_font_id(SMALL));
@@ -95,10 +95,6 @@ void SaveReplay::commit()
         return;
     }
     api_save_replay(name);
-    disp_save_close();
-}
-void SaveReplay::closeDisplay()
-{
     disp_save_close();
 }
 

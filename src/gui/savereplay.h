@@ -24,7 +24,6 @@ class SaveReplay : public KVDialog
     gcn::TextField *getNameField() { return name_field; }
 
   private:
-    void closeDisplay() override;
 
     gcn::Window *panel;
     TrueTypeFont *small_font;

@@ -13,7 +13,7 @@
 static const int SCRIPT_LIST = 1;
 
 Scripts::Scripts(gcn::Container *container_, Explorer *explorer_)
-    : PickerWindow(container_, explorer_)
+    : PickerWindow(container_, explorer_, disp_scripts_close)
 {
 }
 
@@ -52,7 +52,3 @@ void Scripts::close()
     close_menu();
 }
 
-void Scripts::closeDisplay()
-{
-    disp_scripts_close();
-}

@@ -15,5 +15,4 @@ class Scripts : public PickerWindow
     void loadMod();
 
   private:
-    void closeDisplay() override;
 };

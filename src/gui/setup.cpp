@@ -702,20 +702,17 @@ void Setup::apply_language(const std::string &name)
 void Setup::action(const gcn::ActionEvent &event)
 {
     const std::string &id = event.getId();
-    if (id == "ok") {
-        commit();
+    if (run_action(id, {{"ok", [this] { commit(); }}, {"cancel", [this] {
+                                                           if (!applied_locale[0]) {
+                                                               defaultLanguage();
+                                                               options[OPT_LANGUAGE].value = 0;
+                                                           } else {
+                                                               set_language_option(
+                                                                   changeLanguage(applied_locale));
+                                                           }
+                                                           disp_setup_close();
+                                                       }}}))
         return;
-    }
-    if (id == "cancel") {
-        if (!applied_locale[0]) {
-            defaultLanguage();
-            options[OPT_LANGUAGE].value = 0;
-        } else {
-            set_language_option(changeLanguage(applied_locale));
-        }
-        disp_setup_close();
-        return;
-    }
     if (id == "advanced") {
         switch_view();
     } else if (id == "3" || id == "4") {

@@ -14,7 +14,7 @@
 static const int SHADER_LIST = 3;
 
 Shaders::Shaders(gcn::Container *top, Explorer *explorer_)
-    : PickerWindow(top, explorer_), autoLoad(new gcn::CheckBox("Auto load", true))
+    : PickerWindow(top, explorer_, disp_shaders_close), autoLoad(new gcn::CheckBox("Auto load", true))
 {
     autoLoad->setBackgroundColor(gcn::Color(24, 24, 24, 255));
     autoLoad->setForegroundColor(gcn::Color(255, 255, 255, 255));
@@ -98,11 +98,6 @@ void Shaders::loadShaders()
         strstr(path, ".inc") && strcmp(path, world_shader_in_use) != 0)
         api_load_world_shader(path);
     explorer->updateLoadButton();
-}
-
-void Shaders::closeDisplay()
-{
-    disp_shaders_close();
 }
 
 void Shaders::valueChanged(const gcn::SelectionEvent &)

@@ -27,5 +27,4 @@ class Shaders : public PickerWindow, public gcn::SelectionListener
 
   private:
     void released() override;
-    void closeDisplay() override;
 };

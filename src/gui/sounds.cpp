@@ -18,7 +18,7 @@ static gcn::CheckBox *make_box()
     return b;
 }
 
-Sounds::Sounds(gcn::Container *top_) : KVDialog(top_)
+Sounds::Sounds(gcn::Container *top_) : KVDialog(top_, disp_sounds_close)
 {
     const float s = dpiScale;
     font = new TrueTypeFont(KV_FONTS ? KV_FONTS->slot[MEDIUM] : (int)MEDIUM);
@@ -116,11 +116,6 @@ void Sounds::commit()
         sound_cats[k].enabled = enableBoxes[k]->isSelected() ? 1 : 0;
         sound_cats[k].keep_default = defaultBoxes[k]->isSelected() ? 1 : 0;
     }
-    disp_sounds_close();
-}
-
-void Sounds::closeDisplay()
-{
     disp_sounds_close();
 }
 

@@ -31,7 +31,6 @@ class Sounds : public KVDialog
     gcn::Label *getDefaultLabel() { return defaultLabel; }
 
   private:
-    void closeDisplay() override;
     void place_columns(float scale);
 
     gcn::Label *enableLabel;

@@ -13,8 +13,8 @@
 #include "kv_localize.h"
 #include "options.h"
 
-UploadDialog::UploadDialog(gcn::Container *top)
-    : KVDialog(top), has_data{false, false, false, false}, upload_state(-1), error_code(0)
+UploadDialog::UploadDialog(gcn::Container *top, CloseDisplay close_display)
+    : KVDialog(top, close_display), has_data{false, false, false, false}, upload_state(-1), error_code(0)
 {
     const gcn::Color white(255, 255, 255, 255), red(172, 0, 0, 255);
     small_font = new TrueTypeFont(KV_FONTS ? KV_FONTS->slot[SMALL] : SMALL);

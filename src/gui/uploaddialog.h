@@ -16,7 +16,7 @@ class TrueTypeFont;
 class UploadDialog : public KVDialog
 {
   public:
-    explicit UploadDialog(gcn::Container *top);
+    UploadDialog(gcn::Container *top, CloseDisplay close_display);
     ~UploadDialog() override;
 
     void open() override;

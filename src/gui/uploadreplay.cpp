@@ -4,6 +4,8 @@
 #include "kv_displays_gui.h"
 #include "lua_network.h"
 
+UploadReplay::UploadReplay(gcn::Container *top) : UploadDialog(top, disp_uploadreplay_close) {}
+
 void UploadReplay::openEvent(bool event)
 {
     if (isVisible())
@@ -18,7 +20,3 @@ bool UploadReplay::post()
                               data[2].c_str(), has_data[3] ? data[3].c_str() : nullptr, "steamid");
 }
 
-void UploadReplay::closeDisplay()
-{
-    disp_uploadreplay_close();
-}

@@ -7,12 +7,11 @@
 class UploadReplay : public UploadDialog
 {
   public:
-    explicit UploadReplay(gcn::Container *top) : UploadDialog(top) {}
+    explicit UploadReplay(gcn::Container *top);
     void openEvent(bool event);
 
   protected:
     bool post() override;
-    void closeDisplay() override;
     const char *noClientMessage() const override { return "dialog box error\n"; }
 
   private:

@@ -4,6 +4,8 @@
 #include "kv_displays_gui.h"
 #include "lua_network.h"
 
+UploadReport::UploadReport(gcn::Container *top) : UploadDialog(top, disp_uploadreport_close) {}
+
 bool UploadReport::post()
 {
     post_player_report(curl, data[0].c_str(), data[1].c_str(), data[2].c_str(),
@@ -11,7 +13,3 @@ bool UploadReport::post()
     return true;
 }
 
-void UploadReport::closeDisplay()
-{
-    disp_uploadreport_close();
-}

@@ -7,10 +7,9 @@
 class UploadReport : public UploadDialog
 {
   public:
-    explicit UploadReport(gcn::Container *top) : UploadDialog(top) {}
+    explicit UploadReport(gcn::Container *top);
 
   protected:
     bool post() override;
-    void closeDisplay() override;
     const char *noClientMessage() const override { return "report box error\n"; }
 };

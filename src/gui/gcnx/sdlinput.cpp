@@ -125,184 +125,91 @@ int SDLInput::convertMouseButton(int button)
     }
 }
 
+namespace
+{
+struct KeyRow {
+    SDL_Keycode sym;
+    int value;
+};
+
+const KeyRow KEYS[] = {
+    {SDLK_BACKSPACE, Key::BACKSPACE},
+    {SDLK_TAB, Key::TAB},
+    {SDLK_RETURN, Key::ENTER},
+    {SDLK_KP_ENTER, Key::ENTER},
+    {SDLK_ESCAPE, Key::ESCAPE},
+    {SDLK_SPACE, Key::SPACE},
+    {SDLK_DELETE, Key::DELETE},
+    {SDLK_CAPSLOCK, Key::CAPS_LOCK},
+    {SDLK_F1, Key::F1},
+    {SDLK_F2, Key::F2},
+    {SDLK_F3, Key::F3},
+    {SDLK_F4, Key::F4},
+    {SDLK_F5, Key::F5},
+    {SDLK_F6, Key::F6},
+    {SDLK_F7, Key::F7},
+    {SDLK_F8, Key::F8},
+    {SDLK_F9, Key::F9},
+    {SDLK_F10, Key::F10},
+    {SDLK_F11, Key::F11},
+    {SDLK_F12, Key::F12},
+    {SDLK_F13, Key::F13},
+    {SDLK_F14, Key::F14},
+    {SDLK_F15, Key::F15},
+    {SDLK_PRINTSCREEN, Key::PRINT_SCREEN},
+    {SDLK_SCROLLLOCK, Key::SCROLL_LOCK},
+    {SDLK_PAUSE, Key::PAUSE},
+    {SDLK_INSERT, Key::INSERT},
+    {SDLK_HOME, Key::HOME},
+    {SDLK_PAGEUP, Key::PAGE_UP},
+    {SDLK_END, Key::END},
+    {SDLK_PAGEDOWN, Key::PAGE_DOWN},
+    {SDLK_RIGHT, Key::RIGHT},
+    {SDLK_LEFT, Key::LEFT},
+    {SDLK_DOWN, Key::DOWN},
+    {SDLK_UP, Key::UP},
+    {SDLK_NUMLOCKCLEAR, Key::NUM_LOCK},
+    {SDLK_LCTRL, Key::LEFT_CONTROL},
+    {SDLK_LSHIFT, Key::LEFT_SHIFT},
+    {SDLK_LALT, Key::LEFT_ALT},
+    {SDLK_LGUI, Key::LEFT_SUPER},
+    {SDLK_RCTRL, Key::RIGHT_CONTROL},
+    {SDLK_RSHIFT, Key::RIGHT_SHIFT},
+    {SDLK_RALT, Key::RIGHT_ALT},
+    {SDLK_RGUI, Key::RIGHT_SUPER},
+    {SDLK_MODE, Key::ALT_GR},
+};
+
+// With Num Lock on the keypad digits are navigation keys.
+const KeyRow NUM_LOCK_KEYS[] = {
+    {SDLK_KP_1, Key::END},
+    {SDLK_KP_2, Key::DOWN},
+    {SDLK_KP_3, Key::PAGE_DOWN},
+    {SDLK_KP_4, Key::LEFT},
+    {SDLK_KP_5, 0},
+    {SDLK_KP_6, Key::RIGHT},
+    {SDLK_KP_7, Key::HOME},
+    {SDLK_KP_8, Key::UP},
+    {SDLK_KP_9, Key::PAGE_UP},
+    {SDLK_KP_0, Key::INSERT},
+};
+
+// The value of sym's row, fallback where no row has sym.
+template <size_t N> int key_value(const KeyRow (&rows)[N], SDL_Keycode sym, int fallback)
+{
+    for (const KeyRow &row : rows)
+        if (row.sym == sym)
+            return row.value;
+    return fallback;
+}
+} // namespace
+
 int SDLInput::convertSDLEventToGuichanKeyValue(SDL_Event event)
 {
     const SDL_Keycode sym = event.key.keysym.sym;
-    int value = -1;
-    switch (sym) {
-    case SDLK_BACKSPACE:
-        value = Key::BACKSPACE;
-        break;
-    case SDLK_TAB:
-        value = Key::TAB;
-        break;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        value = Key::ENTER;
-        break;
-    case SDLK_ESCAPE:
-        value = Key::ESCAPE;
-        break;
-    case SDLK_SPACE:
-        value = Key::SPACE;
-        break;
-    case SDLK_DELETE:
-        value = Key::DELETE;
-        break;
-    case SDLK_CAPSLOCK:
-        value = Key::CAPS_LOCK;
-        break;
-    case SDLK_F1:
-        value = Key::F1;
-        break;
-    case SDLK_F2:
-        value = Key::F2;
-        break;
-    case SDLK_F3:
-        value = Key::F3;
-        break;
-    case SDLK_F4:
-        value = Key::F4;
-        break;
-    case SDLK_F5:
-        value = Key::F5;
-        break;
-    case SDLK_F6:
-        value = Key::F6;
-        break;
-    case SDLK_F7:
-        value = Key::F7;
-        break;
-    case SDLK_F8:
-        value = Key::F8;
-        break;
-    case SDLK_F9:
-        value = Key::F9;
-        break;
-    case SDLK_F10:
-        value = Key::F10;
-        break;
-    case SDLK_F11:
-        value = Key::F11;
-        break;
-    case SDLK_F12:
-        value = Key::F12;
-        break;
-    case SDLK_F13:
-        value = Key::F13;
-        break;
-    case SDLK_F14:
-        value = Key::F14;
-        break;
-    case SDLK_F15:
-        value = Key::F15;
-        break;
-    case SDLK_PRINTSCREEN:
-        value = Key::PRINT_SCREEN;
-        break;
-    case SDLK_SCROLLLOCK:
-        value = Key::SCROLL_LOCK;
-        break;
-    case SDLK_PAUSE:
-        value = Key::PAUSE;
-        break;
-    case SDLK_INSERT:
-        value = Key::INSERT;
-        break;
-    case SDLK_HOME:
-        value = Key::HOME;
-        break;
-    case SDLK_PAGEUP:
-        value = Key::PAGE_UP;
-        break;
-    case SDLK_END:
-        value = Key::END;
-        break;
-    case SDLK_PAGEDOWN:
-        value = Key::PAGE_DOWN;
-        break;
-    case SDLK_RIGHT:
-        value = Key::RIGHT;
-        break;
-    case SDLK_LEFT:
-        value = Key::LEFT;
-        break;
-    case SDLK_DOWN:
-        value = Key::DOWN;
-        break;
-    case SDLK_UP:
-        value = Key::UP;
-        break;
-    case SDLK_NUMLOCKCLEAR:
-        value = Key::NUM_LOCK;
-        break;
-    case SDLK_LCTRL:
-        value = Key::LEFT_CONTROL;
-        break;
-    case SDLK_LSHIFT:
-        value = Key::LEFT_SHIFT;
-        break;
-    case SDLK_LALT:
-        value = Key::LEFT_ALT;
-        break;
-    case SDLK_LGUI:
-        value = Key::LEFT_SUPER;
-        break;
-    case SDLK_RCTRL:
-        value = Key::RIGHT_CONTROL;
-        break;
-    case SDLK_RSHIFT:
-        value = Key::RIGHT_SHIFT;
-        break;
-    case SDLK_RALT:
-        value = Key::RIGHT_ALT;
-        break;
-    case SDLK_RGUI:
-        value = Key::RIGHT_SUPER;
-        break;
-    case SDLK_MODE:
-        value = Key::ALT_GR;
-        break;
-    default:
-        break;
-    }
-    // With Num Lock on the keypad digits are navigation keys.
-    if (SDL_GetModState() & KMOD_NUM) {
-        switch (sym) {
-        case SDLK_KP_1:
-            value = Key::END;
-            break;
-        case SDLK_KP_2:
-            value = Key::DOWN;
-            break;
-        case SDLK_KP_3:
-            value = Key::PAGE_DOWN;
-            break;
-        case SDLK_KP_4:
-            value = Key::LEFT;
-            break;
-        case SDLK_KP_5:
-            value = 0;
-            break;
-        case SDLK_KP_6:
-            value = Key::RIGHT;
-            break;
-        case SDLK_KP_7:
-            value = Key::HOME;
-            break;
-        case SDLK_KP_8:
-            value = Key::UP;
-            break;
-        case SDLK_KP_9:
-            value = Key::PAGE_UP;
-            break;
-        case SDLK_KP_0:
-            value = Key::INSERT;
-            break;
-        default:
-            break;
-        }
-    }
+    int value = key_value(KEYS, sym, -1);
+    if (SDL_GetModState() & KMOD_NUM)
+        value = key_value(NUM_LOCK_KEYS, sym, value);
     return value;
 }
 } // namespace gcn
