@@ -89,20 +89,6 @@ static int get_obj_pos(lua_State *L)
     return 3;
 }
 
-static int set_obj_pos(lua_State *L)
-{
-    double v[3];
-    GeomObj *o = obj_vector(L, v);
-    if (!o)
-        return 0;
-    memcpy(env_def(L)->pos, v, sizeof v);
-    for_obj_and_ghost(L, o, [&](GeomObj *g) {
-        memcpy(g->data.pos, v, sizeof v);
-        dGeomSetPosition(g->geom, v[0], v[1], v[2]);
-    });
-    return 0;
-}
-
 static int get_obj_sides(lua_State *L)
 {
     GeomObj *o = env_obj(L);
@@ -126,6 +112,25 @@ static int get_obj_sides(lua_State *L)
     return 3;
 }
 
+static int get_obj_rot(lua_State *L)
+{
+    GeomObj *o = env_obj(L);
+    if (!o)
+        return 0;
+    const dReal *R = dGeomGetRotation(o->geom);
+    lua_createtable(L, 16, 0);
+    for (int k = 0; k < 16; k++) {
+        lua_pushnumber(L, k < 12 ? R[k] : (k == 15 ? 1 : 0));
+        lua_rawseti(L, -2, k + 1);
+    }
+    return 1;
+}
+
+static void move_geom(dGeomID g, const double *p)
+{
+    dGeomSetPosition(g, p[0], p[1], p[2]);
+}
+
 static void resize_geom(dGeomID g, const double *s)
 {
     switch (dGeomGetClass(g)) {
@@ -143,54 +148,52 @@ static void resize_geom(dGeomID g, const double *s)
     }
 }
 
-static int set_obj_sides(lua_State *L)
+static void turn_geom(dGeomID g, const double *a)
 {
-    double s[3];
-    GeomObj *o = obj_vector(L, s);
+    dMatrix3 R;
+    dRFromEulerAngles(R, a[0], a[1], a[2]);
+    dGeomSetRotation(g, R);
+}
+
+static void no_check(lua_State *, const double *) {}
+
+static void check_sides(lua_State *L, const double *s)
+{
     if (s[0] == 0 || s[1] == 0 || s[2] == 0)
         print_debug(L, "This function cannot take in 0 values");
     // The physics engine takes no negative sizes (a debug build aborts).
     if (s[0] < 0 || s[1] < 0 || s[2] < 0)
         print_debug(L, "This function cannot take in negative values");
+}
+
+// The setters of the object's position, sides and rotation: three numbers
+// after the object, which check may refuse; then, for an object that is
+// there, its definition in the world, the object and its ghost keep them,
+// and apply hands them to each one's geom.
+template <double (envObj_data_t::*def)[3], double (GeomObj_data_t::*field)[3],
+          void (*apply)(dGeomID, const double *),
+          void (*check)(lua_State *, const double *) = no_check>
+static int set_obj_vector(lua_State *L)
+{
+    double v[3];
+    GeomObj *o = obj_vector(L, v);
+    check(L, v);
     if (!o)
         return 0;
-    memcpy(env_def(L)->sides, s, sizeof s);
+    memcpy(env_def(L)->*def, v, sizeof v);
     for_obj_and_ghost(L, o, [&](GeomObj *g) {
-        memcpy(g->data.sides, s, sizeof s);
-        resize_geom(g->geom, s);
+        memcpy(g->data.*field, v, sizeof v);
+        apply(g->geom, v);
     });
     return 0;
 }
 
-static int get_obj_rot(lua_State *L)
-{
-    GeomObj *o = env_obj(L);
-    if (!o)
-        return 0;
-    const dReal *R = dGeomGetRotation(o->geom);
-    lua_createtable(L, 16, 0);
-    for (int k = 0; k < 16; k++) {
-        lua_pushnumber(L, k < 12 ? R[k] : (k == 15 ? 1 : 0));
-        lua_rawseti(L, -2, k + 1);
-    }
-    return 1;
-}
-
-static int set_obj_rot(lua_State *L)
-{
-    double a[3];
-    GeomObj *o = obj_vector(L, a);
-    if (!o)
-        return 0;
-    memcpy(env_def(L)->rot, a, sizeof a);
-    dMatrix3 R;
-    dRFromEulerAngles(R, a[0], a[1], a[2]);
-    for_obj_and_ghost(L, o, [&](GeomObj *g) {
-        memcpy(g->data.rot, a, sizeof a);
-        dGeomSetRotation(g->geom, R);
-    });
-    return 0;
-}
+constexpr lua_CFunction set_obj_pos =
+    set_obj_vector<&envObj_data_t::pos, &GeomObj_data_t::pos, move_geom>;
+constexpr lua_CFunction set_obj_sides =
+    set_obj_vector<&envObj_data_t::sides, &GeomObj_data_t::sides, resize_geom, check_sides>;
+constexpr lua_CFunction set_obj_rot =
+    set_obj_vector<&envObj_data_t::rot, &GeomObj_data_t::rot, turn_geom>;
 
 static int set_obj_force(lua_State *L)
 {
