@@ -198,8 +198,8 @@ constexpr lua_CFunction set_obj_rot =
 static int set_obj_force(lua_State *L)
 {
     GeomObj *o = env_obj(L);
-    const float f[3] = {(float)luaL_checknumber(L, 2), (float)luaL_checknumber(L, 3),
-                        (float)luaL_checknumber(L, 4)};
+    float f[3];
+    api_numbers(L, 2, f, 3);
     if (!o)
         return 0;
     memcpy(env_def(L)->force, f, sizeof f);
@@ -216,8 +216,7 @@ static int set_obj_color(lua_State *L)
 {
     GeomObj *o = env_obj(L);
     float c[4];
-    for (int k = 0; k < 4; k++)
-        c[k] = (float)luaL_checknumber(L, 2 + k);
+    api_numbers(L, 2, c, 4);
     if (!o)
         return 0;
     memcpy(env_def(L)->color, c, sizeof c);

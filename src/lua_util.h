@@ -96,6 +96,13 @@ template <> inline const char *api_arg<const char *>(lua_State *L, int i)
     return luaL_checkstring(L, i);
 }
 
+// The numbers at arguments first to first + n - 1 as T, checked in order.
+template <class T> void api_numbers(lua_State *L, int first, T *out, int n)
+{
+    for (int k = 0; k < n; k++)
+        out[k] = (T)luaL_checknumber(L, first + k);
+}
+
 // Integer arguments 1 to N, all read (the first bad one reported) before
 // the caller checks any of them.
 template <int N> std::array<int, N> api_ints(lua_State *L)
