@@ -3,6 +3,9 @@
 // the replay playback speed.
 
 #include <cstring>
+#include <iterator>
+#include <type_traits>
+#include <utility>
 
 #include <lua.hpp>
 
@@ -55,21 +58,6 @@ static int push_zero3(lua_State *L)
     for (int k = 0; k < 3; k++)
         lua_pushnumber(L, 0);
     return 3;
-}
-
-static void read_doubles(lua_State *L, int first, double *out, int n)
-{
-    for (int k = 0; k < n; k++)
-        out[k] = (float)luaL_checknumber(L, first + k);
-}
-
-// The object of argument 1 and the three numbers after it, read in that
-// order; null when the slot is empty (nothing to do).
-static GeomObj *obj_vector(lua_State *L, double *v)
-{
-    GeomObj *o = env_obj(L);
-    read_doubles(L, 2, v, 3);
-    return o;
 }
 
 // A change made to the object and to its ghost's copy, when there is one.
@@ -126,11 +114,6 @@ static int get_obj_rot(lua_State *L)
     return 1;
 }
 
-static void move_geom(dGeomID g, const double *p)
-{
-    dGeomSetPosition(g, p[0], p[1], p[2]);
-}
-
 static void resize_geom(dGeomID g, const double *s)
 {
     switch (dGeomGetClass(g)) {
@@ -148,14 +131,40 @@ static void resize_geom(dGeomID g, const double *s)
     }
 }
 
-static void turn_geom(dGeomID g, const double *a)
+// How the object and its ghost take each list of numbers.
+static void take_pos(GeomObj *g, const double *p)
 {
-    dMatrix3 R;
-    dRFromEulerAngles(R, a[0], a[1], a[2]);
-    dGeomSetRotation(g, R);
+    memcpy(g->data.pos, p, sizeof g->data.pos);
+    dGeomSetPosition(g->geom, p[0], p[1], p[2]);
 }
 
-static void no_check(lua_State *, const double *) {}
+static void take_sides(GeomObj *g, const double *s)
+{
+    memcpy(g->data.sides, s, sizeof g->data.sides);
+    resize_geom(g->geom, s);
+}
+
+static void take_rot(GeomObj *g, const double *a)
+{
+    memcpy(g->data.rot, a, sizeof g->data.rot);
+    dMatrix3 R;
+    dRFromEulerAngles(R, a[0], a[1], a[2]);
+    dGeomSetRotation(g->geom, R);
+}
+
+// A static object has no body to push, and keeps its force.
+static void take_force(GeomObj *g, const float *f)
+{
+    if (g->data.flag & ENV_FLAG_STATIC)
+        return;
+    memcpy(g->data.force, f, sizeof g->data.force);
+    g->setForce();
+}
+
+static void take_color(GeomObj *g, const float *c)
+{
+    memcpy(g->data.color, c, sizeof g->data.color);
+}
 
 static void check_sides(lua_State *L, const double *s)
 {
@@ -166,63 +175,31 @@ static void check_sides(lua_State *L, const double *s)
         print_debug(L, "This function cannot take in negative values");
 }
 
-// The setters of the object's position, sides and rotation: three numbers
-// after the object, which check may refuse; then, for an object that is
-// there, its definition in the world, the object and its ghost keep them,
-// and apply hands them to each one's geom.
-template <double (envObj_data_t::*def)[3], double (GeomObj_data_t::*field)[3],
-          void (*apply)(dGeomID, const double *),
-          void (*check)(lua_State *, const double *) = no_check>
-static int set_obj_vector(lua_State *L)
+// The setters of the object's lists of numbers (position, sides, rotation,
+// force, colour): the numbers after the object, read as floats, which
+// check may refuse; then, for an object that is there, its definition in
+// the world keeps them, and the object and its ghost take them.
+template <auto def, auto take, auto check = nullptr> static int set_obj_list(lua_State *L)
 {
-    double v[3];
-    GeomObj *o = obj_vector(L, v);
-    check(L, v);
+    GeomObj *o = env_obj(L);
+    std::remove_reference_t<decltype(std::declval<envObj_data_t &>().*def)> v;
+    for (size_t k = 0; k < std::size(v); k++)
+        v[k] = (float)luaL_checknumber(L, 2 + (int)k);
+    if constexpr (!std::is_null_pointer_v<decltype(check)>)
+        check(L, v);
     if (!o)
         return 0;
     memcpy(env_def(L)->*def, v, sizeof v);
-    for_obj_and_ghost(L, o, [&](GeomObj *g) {
-        memcpy(g->data.*field, v, sizeof v);
-        apply(g->geom, v);
-    });
+    for_obj_and_ghost(L, o, [&](GeomObj *g) { take(g, v); });
     return 0;
 }
 
-constexpr lua_CFunction set_obj_pos =
-    set_obj_vector<&envObj_data_t::pos, &GeomObj_data_t::pos, move_geom>;
+constexpr lua_CFunction set_obj_pos = set_obj_list<&envObj_data_t::pos, take_pos>;
 constexpr lua_CFunction set_obj_sides =
-    set_obj_vector<&envObj_data_t::sides, &GeomObj_data_t::sides, resize_geom, check_sides>;
-constexpr lua_CFunction set_obj_rot =
-    set_obj_vector<&envObj_data_t::rot, &GeomObj_data_t::rot, turn_geom>;
-
-static int set_obj_force(lua_State *L)
-{
-    GeomObj *o = env_obj(L);
-    float f[3];
-    api_numbers(L, 2, f, 3);
-    if (!o)
-        return 0;
-    memcpy(env_def(L)->force, f, sizeof f);
-    for_obj_and_ghost(L, o, [&](GeomObj *g) {
-        if (!(g->data.flag & ENV_FLAG_STATIC)) {
-            memcpy(g->data.force, f, sizeof f);
-            g->setForce();
-        }
-    });
-    return 0;
-}
-
-static int set_obj_color(lua_State *L)
-{
-    GeomObj *o = env_obj(L);
-    float c[4];
-    api_numbers(L, 2, c, 4);
-    if (!o)
-        return 0;
-    memcpy(env_def(L)->color, c, sizeof c);
-    for_obj_and_ghost(L, o, [&](GeomObj *g) { memcpy(g->data.color, c, sizeof c); });
-    return 0;
-}
+    set_obj_list<&envObj_data_t::sides, take_sides, check_sides>;
+constexpr lua_CFunction set_obj_rot = set_obj_list<&envObj_data_t::rot, take_rot>;
+constexpr lua_CFunction set_obj_force = set_obj_list<&envObj_data_t::force, take_force>;
+constexpr lua_CFunction set_obj_color = set_obj_list<&envObj_data_t::color, take_color>;
 
 // The linear or angular velocity; 0, 0, 0 for an object without a body.
 template <const dReal *(*get)(dBodyID)> static int get_obj_velocity(lua_State *L)
