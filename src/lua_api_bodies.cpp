@@ -71,12 +71,6 @@ static Part joint_part(lua_State *L)
     return {pi, joint_arg(L, 2)};
 }
 
-static void read_floats(lua_State *L, int first, float *out, int n)
-{
-    for (int k = 0; k < n; k++)
-        out[k] = (float)luaL_checknumber(L, first + k);
-}
-
 static void push3(lua_State *L, const dReal *v)
 {
     for (int k = 0; k < 3; k++)
@@ -109,7 +103,7 @@ static int set_body_pos(lua_State *L)
 {
     const auto [pi, bi] = body_part(L);
     float v[3];
-    read_floats(L, 3, v, 3);
+    api_numbers(L, 3, v, 3);
     if (body_t *table = get_kv_world()->body_tables[pi])
         memcpy(table[bi].pos, v, sizeof v);
     if (dBodyID b = get_player(pi)->body_ids[bi])
@@ -121,7 +115,7 @@ static int set_body_sides_api(lua_State *L)
 {
     const auto [pi, bi] = body_part(L);
     float v[3];
-    read_floats(L, 3, v, 3);
+    api_numbers(L, 3, v, 3);
     if (v[0] < 0 || v[1] < 0 || v[2] < 0)
         return 0;
     body_t *table = get_kv_world()->body_tables[pi];
@@ -251,7 +245,7 @@ static int set_joint_pos(lua_State *L)
 {
     const auto [pi, ji] = joint_part(L);
     float v[3];
-    read_floats(L, 3, v, 3);
+    api_numbers(L, 3, v, 3);
     player_t *p = get_player(pi);
     if (joint_t *table = get_kv_world()->joint_tables[pi])
         memcpy(table[ji].pos, v, sizeof v);

@@ -3,6 +3,9 @@
 // the replay playback speed.
 
 #include <cstring>
+#include <iterator>
+#include <type_traits>
+#include <utility>
 
 #include <lua.hpp>
 
@@ -57,21 +60,6 @@ static int push_zero3(lua_State *L)
     return 3;
 }
 
-static void read_doubles(lua_State *L, int first, double *out, int n)
-{
-    for (int k = 0; k < n; k++)
-        out[k] = (float)luaL_checknumber(L, first + k);
-}
-
-// The object of argument 1 and the three numbers after it, read in that
-// order; null when the slot is empty (nothing to do).
-static GeomObj *obj_vector(lua_State *L, double *v)
-{
-    GeomObj *o = env_obj(L);
-    read_doubles(L, 2, v, 3);
-    return o;
-}
-
 // A change made to the object and to its ghost's copy, when there is one.
 template <class F> static void for_obj_and_ghost(lua_State *L, GeomObj *o, F change)
 {
@@ -87,20 +75,6 @@ static int get_obj_pos(lua_State *L)
         return 0;
     push3(L, dGeomGetPosition(o->geom));
     return 3;
-}
-
-static int set_obj_pos(lua_State *L)
-{
-    double v[3];
-    GeomObj *o = obj_vector(L, v);
-    if (!o)
-        return 0;
-    memcpy(env_def(L)->pos, v, sizeof v);
-    for_obj_and_ghost(L, o, [&](GeomObj *g) {
-        memcpy(g->data.pos, v, sizeof v);
-        dGeomSetPosition(g->geom, v[0], v[1], v[2]);
-    });
-    return 0;
 }
 
 static int get_obj_sides(lua_State *L)
@@ -126,6 +100,20 @@ static int get_obj_sides(lua_State *L)
     return 3;
 }
 
+static int get_obj_rot(lua_State *L)
+{
+    GeomObj *o = env_obj(L);
+    if (!o)
+        return 0;
+    const dReal *R = dGeomGetRotation(o->geom);
+    lua_createtable(L, 16, 0);
+    for (int k = 0; k < 16; k++) {
+        lua_pushnumber(L, k < 12 ? R[k] : (k == 15 ? 1 : 0));
+        lua_rawseti(L, -2, k + 1);
+    }
+    return 1;
+}
+
 static void resize_geom(dGeomID g, const double *s)
 {
     switch (dGeomGetClass(g)) {
@@ -143,84 +131,75 @@ static void resize_geom(dGeomID g, const double *s)
     }
 }
 
-static int set_obj_sides(lua_State *L)
+// How the object and its ghost take each list of numbers.
+static void take_pos(GeomObj *g, const double *p)
 {
-    double s[3];
-    GeomObj *o = obj_vector(L, s);
+    memcpy(g->data.pos, p, sizeof g->data.pos);
+    dGeomSetPosition(g->geom, p[0], p[1], p[2]);
+}
+
+static void take_sides(GeomObj *g, const double *s)
+{
+    memcpy(g->data.sides, s, sizeof g->data.sides);
+    resize_geom(g->geom, s);
+}
+
+static void take_rot(GeomObj *g, const double *a)
+{
+    memcpy(g->data.rot, a, sizeof g->data.rot);
+    dMatrix3 R;
+    dRFromEulerAngles(R, a[0], a[1], a[2]);
+    dGeomSetRotation(g->geom, R);
+}
+
+// A static object has no body to push, and keeps its force.
+static void take_force(GeomObj *g, const float *f)
+{
+    if (g->data.flag & ENV_FLAG_STATIC)
+        return;
+    memcpy(g->data.force, f, sizeof g->data.force);
+    g->setForce();
+}
+
+static void take_color(GeomObj *g, const float *c)
+{
+    memcpy(g->data.color, c, sizeof g->data.color);
+}
+
+static void check_sides(lua_State *L, const double *s)
+{
     if (s[0] == 0 || s[1] == 0 || s[2] == 0)
         print_debug(L, "This function cannot take in 0 values");
     // The physics engine takes no negative sizes (a debug build aborts).
     if (s[0] < 0 || s[1] < 0 || s[2] < 0)
         print_debug(L, "This function cannot take in negative values");
-    if (!o)
-        return 0;
-    memcpy(env_def(L)->sides, s, sizeof s);
-    for_obj_and_ghost(L, o, [&](GeomObj *g) {
-        memcpy(g->data.sides, s, sizeof s);
-        resize_geom(g->geom, s);
-    });
-    return 0;
 }
 
-static int get_obj_rot(lua_State *L)
+// The setters of the object's lists of numbers (position, sides, rotation,
+// force, colour): the numbers after the object, read as floats, which
+// check may refuse; then, for an object that is there, its definition in
+// the world keeps them, and the object and its ghost take them.
+template <auto def, auto take, auto check = nullptr> static int set_obj_list(lua_State *L)
 {
     GeomObj *o = env_obj(L);
+    std::remove_reference_t<decltype(std::declval<envObj_data_t &>().*def)> v;
+    for (size_t k = 0; k < std::size(v); k++)
+        v[k] = (float)luaL_checknumber(L, 2 + (int)k);
+    if constexpr (!std::is_null_pointer_v<decltype(check)>)
+        check(L, v);
     if (!o)
         return 0;
-    const dReal *R = dGeomGetRotation(o->geom);
-    lua_createtable(L, 16, 0);
-    for (int k = 0; k < 16; k++) {
-        lua_pushnumber(L, k < 12 ? R[k] : (k == 15 ? 1 : 0));
-        lua_rawseti(L, -2, k + 1);
-    }
-    return 1;
-}
-
-static int set_obj_rot(lua_State *L)
-{
-    double a[3];
-    GeomObj *o = obj_vector(L, a);
-    if (!o)
-        return 0;
-    memcpy(env_def(L)->rot, a, sizeof a);
-    dMatrix3 R;
-    dRFromEulerAngles(R, a[0], a[1], a[2]);
-    for_obj_and_ghost(L, o, [&](GeomObj *g) {
-        memcpy(g->data.rot, a, sizeof a);
-        dGeomSetRotation(g->geom, R);
-    });
+    memcpy(env_def(L)->*def, v, sizeof v);
+    for_obj_and_ghost(L, o, [&](GeomObj *g) { take(g, v); });
     return 0;
 }
 
-static int set_obj_force(lua_State *L)
-{
-    GeomObj *o = env_obj(L);
-    const float f[3] = {(float)luaL_checknumber(L, 2), (float)luaL_checknumber(L, 3),
-                        (float)luaL_checknumber(L, 4)};
-    if (!o)
-        return 0;
-    memcpy(env_def(L)->force, f, sizeof f);
-    for_obj_and_ghost(L, o, [&](GeomObj *g) {
-        if (!(g->data.flag & ENV_FLAG_STATIC)) {
-            memcpy(g->data.force, f, sizeof f);
-            g->setForce();
-        }
-    });
-    return 0;
-}
-
-static int set_obj_color(lua_State *L)
-{
-    GeomObj *o = env_obj(L);
-    float c[4];
-    for (int k = 0; k < 4; k++)
-        c[k] = (float)luaL_checknumber(L, 2 + k);
-    if (!o)
-        return 0;
-    memcpy(env_def(L)->color, c, sizeof c);
-    for_obj_and_ghost(L, o, [&](GeomObj *g) { memcpy(g->data.color, c, sizeof c); });
-    return 0;
-}
+constexpr lua_CFunction set_obj_pos = set_obj_list<&envObj_data_t::pos, take_pos>;
+constexpr lua_CFunction set_obj_sides =
+    set_obj_list<&envObj_data_t::sides, take_sides, check_sides>;
+constexpr lua_CFunction set_obj_rot = set_obj_list<&envObj_data_t::rot, take_rot>;
+constexpr lua_CFunction set_obj_force = set_obj_list<&envObj_data_t::force, take_force>;
+constexpr lua_CFunction set_obj_color = set_obj_list<&envObj_data_t::color, take_color>;
 
 // The linear or angular velocity; 0, 0, 0 for an object without a body.
 template <const dReal *(*get)(dBodyID)> static int get_obj_velocity(lua_State *L)

@@ -72,6 +72,33 @@ static bool folder_exists(const char *path)
     return d != nullptr;
 }
 
+// The paths in replay/ of a name and its new name.
+struct ReplayPaths {
+    char from[256];
+    char to[256];
+};
+
+static ReplayPaths replay_paths(const char *name, const char *new_name)
+{
+    ReplayPaths p;
+    snprintf(p.from, sizeof p.from, "replay/%s", name);
+    snprintf(p.to, sizeof p.to, "replay/%s", new_name);
+    return p;
+}
+
+// Renames from to to and reads the lists again; "invalid name" when the
+// system refuses (its reason after what on standard error).
+static int rename_in_replays(lua_State *L, const char *from, const char *to, const char *what)
+{
+    if (rename(from, to) != 0) {
+        perror(what);
+        lua_pushstring(L, "invalid name");
+        return 1;
+    }
+    reload_lists(0);
+    return 0;
+}
+
 // ---- Script files
 
 static int read_file(lua_State *L)
@@ -125,16 +152,8 @@ static int rename_replay(lua_State *L)
         return refuse(L, "invalid access", "Error renaming file: invalid name");
     if (!has_ext(new_name, ".rpl"))
         return refuse(L, "invalid name", "Error renaming file: invalid newname");
-    char from[256], to[256];
-    snprintf(from, sizeof from, "replay/%s", name);
-    snprintf(to, sizeof to, "replay/%s", new_name);
-    if (rename(from, to) != 0) {
-        perror("Error renaming file");
-        lua_pushstring(L, "invalid name");
-        return 1;
-    }
-    reload_lists(0);
-    return 0;
+    const ReplayPaths p = replay_paths(name, new_name);
+    return rename_in_replays(L, p.from, p.to, "Error renaming file");
 }
 
 // A folder of files of one type, and the slot of its directory lists.
@@ -192,18 +211,13 @@ static int move_replay(lua_State *L)
         return refuse(L, "invalid access", "Error moving file: invalid new_filepath");
     if (!has_ext(new_name, ".rpl"))
         return refuse(L, "invalid name", "Error moving file: invalid new_filepath");
-    char from[256], to[256];
-    snprintf(from, sizeof from, "replay/%s", name);
-    snprintf(to, sizeof to, "replay/%s", new_name);
+    const ReplayPaths p = replay_paths(name, new_name);
     // The old file stays where it was unless its copy is whole.
-    {
-        bool copied = copy_file(from, to);
-        if (!copied) {
-            lua_pushstring(L, "invalid name");
-            return 1;
-        }
+    if (!copy_file(p.from, p.to)) {
+        lua_pushstring(L, "invalid name");
+        return 1;
     }
-    if (remove(from) != 0) {
+    if (remove(p.from) != 0) {
         fputs("Warning unable to remove after moving", stderr);
         lua_pushstring(L, "removing failed after moving");
         return 1;
@@ -214,37 +228,49 @@ static int move_replay(lua_State *L)
 
 // ---- Replay folders
 
-static int add_replay_subfolder(lua_State *L)
+static int make_folder(lua_State *, char *full)
 {
-    const char *path = luaL_checkstring(L, 1);
-    if (strstr(path, ".."))
-        return refuse(L, "invalid access", "Error creating folder: invalid path");
-    char full[256];
-    snprintf(full, sizeof full, "replay/%s/", path);
-    if (!is_valid_path(full))
-        return refuse(L, "invalid access", "Error creating folder: invalid access");
     mkdir_ifneeded(full);
     reload_lists(0);
     return 0;
 }
 
-static int remove_replay_subfolder(lua_State *L)
+// A folder that is not empty (or missing) is not removed: say so.
+static int remove_folder(lua_State *L, char *full)
 {
-    const char *path = luaL_checkstring(L, 1);
-    if (strstr(path, ".."))
-        return refuse(L, "invalid access", "Error removing folder: invalid path");
-    char full[256];
-    snprintf(full, sizeof full, "replay/%s", path);
-    if (!is_valid_path(full) || !path_is_safe(path, false))
-        return refuse(L, "invalid access", "Error removing folder: invalid access");
     removePath(full);
     reload_lists(0);
-    // A folder that is not empty (or missing) is not removed: say so.
     if (folder_exists(full)) {
         lua_pushstring(L, "invalid name");
         return 1;
     }
     return 0;
+}
+
+// A call on one folder below replay/, and what it does with the folder's
+// path there. A folder to make is named "replay/<name>/" and need not
+// pass the shared check for names from outside.
+struct FolderCall {
+    bool make;
+    const char *why_path;   // the refusal of a name that climbs out with ".."
+    const char *why_access; // of a path the program may not touch
+    int (*run)(lua_State *L, char *full);
+};
+static const FolderCall add_subfolder = {true, "Error creating folder: invalid path",
+                                         "Error creating folder: invalid access", make_folder};
+static const FolderCall remove_subfolder = {false, "Error removing folder: invalid path",
+                                            "Error removing folder: invalid access", remove_folder};
+
+template <const FolderCall *call> static int folder_call(lua_State *L)
+{
+    const char *path = luaL_checkstring(L, 1);
+    if (strstr(path, ".."))
+        return refuse(L, "invalid access", call->why_path);
+    char full[256];
+    snprintf(full, sizeof full, call->make ? "replay/%s/" : "replay/%s", path);
+    if (!is_valid_path(full) || (!call->make && !path_is_safe(path, false)))
+        return refuse(L, "invalid access", call->why_access);
+    return call->run(L, full);
 }
 
 static int rename_replay_subfolder(lua_State *L)
@@ -255,21 +281,13 @@ static int rename_replay_subfolder(lua_State *L)
         return refuse(L, "invalid access", "Error renaming folder: invalid path");
     if (strstr(new_path, ".."))
         return refuse(L, "invalid access", "Error renaming folder: invalid new_path");
-    char from[256], to[256];
-    snprintf(from, sizeof from, "replay/%s", path);
-    snprintf(to, sizeof to, "replay/%s", new_path);
-    if (!is_valid_path(from) || !path_is_safe(path, false))
+    const ReplayPaths p = replay_paths(path, new_path);
+    if (!is_valid_path(p.from) || !path_is_safe(path, false))
         return refuse(L, "invalid access", "Error renaming folder: invalid access");
     // Both names are checked before anything is renamed.
-    if (!is_valid_path(to) || !path_is_safe(new_path, false))
+    if (!is_valid_path(p.to) || !path_is_safe(new_path, false))
         return refuse(L, "error renaming folder", "Error renaming folder: invalid path access");
-    if (rename(from, to) != 0) {
-        perror("Error renaming folder");
-        lua_pushstring(L, "invalid name");
-        return 1;
-    }
-    reload_lists(0);
-    return 0;
+    return rename_in_replays(L, p.from, p.to, "Error renaming folder");
 }
 
 // ---- Playing replays
@@ -309,8 +327,8 @@ const ApiRow api_file_functions[] = {
     {"rename_replay", rename_replay, at_least(2), "Usage: rename_replay(string filename, string new_filename)"},
     {"delete_replay", delete_typed<&replays>, at_least(1), "Usage: delete_replay(string filename)"},
     {"move_replay", move_replay, at_least(2), "Usage: move_replay(string filepath, string new_filepath)"},
-    {"add_replay_subfolder", add_replay_subfolder, at_least(1), "Usage: add_replay_subfolder(string path)"},
-    {"remove_replay_subfolder", remove_replay_subfolder, at_least(1), "Usage: remove_replay_subfolder(string path)"},
+    {"add_replay_subfolder", folder_call<&add_subfolder>, at_least(1), "Usage: add_replay_subfolder(string path)"},
+    {"remove_replay_subfolder", folder_call<&remove_subfolder>, at_least(1), "Usage: remove_replay_subfolder(string path)"},
     {"rename_replay_subfolder", rename_replay_subfolder, at_least(2), "Usage: rename_replay_subfolder(string path, string new_path)"},
     {"sopen_replay", sopen_replay, at_least(1), "Usage: sopen_replay(string filename)"},
     {"open_replay", open_replay, at_least(1), "Usage: open_replay(string filename, [int cache])"},

@@ -356,8 +356,8 @@ int set_separate_trail_color_2(lua_State *L)
 {
     player_t *p = fighter_arg(L, 1);
     const int limb = index_arg(L, 2, 4, "trails part out of range");
-    const float rgb[3] = {(float)luaL_checknumber(L, 3), (float)luaL_checknumber(L, 4),
-                          (float)luaL_checknumber(L, 5)};
+    float rgb[3];
+    api_numbers(L, 3, rgb, 3);
     luaL_checknumber(L, 6);
     recolour_trail(trail_of(p, limb), rgb, true);
     return 0;

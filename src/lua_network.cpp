@@ -83,12 +83,11 @@ static bool busy()
     return !lua_network_curl || lua_network_task != 0 || lua_network_curl->IsRunning();
 }
 
+// A value for a query string, encoded whole (the request is cut to its
+// limit later); nothing for none.
 static std::string enc(const char *value)
 {
-    char buf[1024] = "";
-    if (value)
-        url_encode(buf, value, sizeof buf);
-    return buf;
+    return value ? url_encoded(value) : std::string();
 }
 
 // Script text meant as query parameters ("a=1&b=2"): every key and value
@@ -107,9 +106,9 @@ static std::string query_pairs(const char *text)
         first = false;
         size_t eq = piece.find('=');
         if (eq == std::string::npos) {
-            out += enc(piece.c_str());
+            out += url_encoded(piece);
         } else {
-            out += enc(piece.substr(0, eq).c_str()) + "=" + enc(piece.substr(eq + 1).c_str());
+            out += url_encoded(piece.substr(0, eq)) + "=" + url_encoded(piece.substr(eq + 1));
         }
         p += len;
         if (!*p)

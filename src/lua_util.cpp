@@ -136,8 +136,7 @@ static int get_body_info(lua_State *L)
 {
     if (lua_gettop(L) < 2)
         query_error(L, "Usage: body = get_body_info(integer player_index, integer body_index)\n");
-    const int pi = luaL_checkinteger(L, 1);
-    const int bi = luaL_checkinteger(L, 2);
+    const auto [pi, bi] = api_ints<2>(L);
     player_t *p = fighter(L, pi, "Player index out of range");
     check_index(L, bi, NUM_BODIES, "Body index out of range");
     lua_createtable(L, 0, 5);
@@ -197,8 +196,7 @@ static int get_body_info(lua_State *L)
 
 static int get_joint_info(lua_State *L)
 {
-    const int pi = luaL_checkinteger(L, 1);
-    const int ji = luaL_checkinteger(L, 2);
+    const auto [pi, ji] = api_ints<2>(L);
     fighter(L, pi, "Player index out of range");
     check_index(L, ji, NUM_JOINTS, "Joint index out of range");
     const int state = get_motor_state(pi, ji);
@@ -213,8 +211,7 @@ static int get_joint_info(lua_State *L)
 
 static int get_grip_info(lua_State *L)
 {
-    const int pi = luaL_checkinteger(L, 1);
-    const int hand = luaL_checkinteger(L, 2);
+    const auto [pi, hand] = api_ints<2>(L);
     fighter(L, pi, "player index out of range");
     if (hand == BODY_R_HAND)
         lua_pushinteger(L, get_right_hand_grip(pi));
@@ -243,9 +240,7 @@ static player_cache_frame *cache_frame_checked(lua_State *L, int frame)
 
 static int get_body_on_frame_info(lua_State *L)
 {
-    const int pi = luaL_checkinteger(L, 1);
-    const int bi = luaL_checkinteger(L, 2);
-    const int frame = luaL_checkinteger(L, 3);
+    const auto [pi, bi, frame] = api_ints<3>(L);
     fighter(L, pi, "Player index out of range");
     check_index(L, bi, NUM_BODIES, "Body index out of range");
     player_cache_frame *f = cache_frame_checked(L, frame);
@@ -261,9 +256,7 @@ static float length3(const double *v)
 
 static int get_joint_on_frame_info(lua_State *L)
 {
-    const int pi = luaL_checkinteger(L, 1);
-    const int ji = luaL_checkinteger(L, 2);
-    const int frame = luaL_checkinteger(L, 3);
+    const auto [pi, ji, frame] = api_ints<3>(L);
     player_t *p = fighter(L, pi, "Player index out of range");
     check_index(L, ji, NUM_JOINTS, "Joint index out of range");
     player_cache_frame *f = cache_frame_checked(L, frame);
@@ -299,9 +292,7 @@ static int get_turn_frame(lua_State *L)
 
 static int indicate_joint(lua_State *L)
 {
-    const int pi = luaL_checkinteger(L, 1);
-    const int ji = luaL_checkinteger(L, 2);
-    const int indicate = luaL_checkinteger(L, 3);
+    const auto [pi, ji, indicate] = api_ints<3>(L);
     fighter(L, pi, "player index out of range");
     // The player record holds 20 joint colours.
     check_index(L, ji, NUM_JOINTS, "joint index out of range");
@@ -313,8 +304,7 @@ static int indicate_joint(lua_State *L)
 
 static int get_grip_lock(lua_State *L)
 {
-    const int pi = luaL_checkinteger(L, 1);
-    const int hand = luaL_checkinteger(L, 2);
+    const auto [pi, hand] = api_ints<2>(L);
     if (pi < 0 || pi >= get_worldstate()->num_players || pi >= MAX_FIGHTERS)
         print_debug(L, "player index out of range");
     if (hand != BODY_R_HAND && hand != BODY_L_HAND)
@@ -362,8 +352,7 @@ static player_t *score_record(lua_State *L, int index)
 
 static int set_score(lua_State *L)
 {
-    const int index = luaL_checkinteger(L, 1);
-    const int score = luaL_checkinteger(L, 2);
+    const auto [index, score] = api_ints<2>(L);
     player_t *p = score_record(L, index);
     p->injury = (float)score;
     p->score = (float)-score;

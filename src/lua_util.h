@@ -3,6 +3,7 @@
 // the draw effect that the drawing functions hand to the renderer.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <tuple>
 #include <utility>
@@ -93,6 +94,23 @@ template <> inline int api_arg<int>(lua_State *L, int i)
 template <> inline const char *api_arg<const char *>(lua_State *L, int i)
 {
     return luaL_checkstring(L, i);
+}
+
+// The numbers at arguments first to first + n - 1 as T, checked in order.
+template <class T> void api_numbers(lua_State *L, int first, T *out, int n)
+{
+    for (int k = 0; k < n; k++)
+        out[k] = (T)luaL_checknumber(L, first + k);
+}
+
+// Integer arguments 1 to N, all read (the first bad one reported) before
+// the caller checks any of them.
+template <int N> std::array<int, N> api_ints(lua_State *L)
+{
+    std::array<int, N> v;
+    for (int k = 0; k < N; k++)
+        v[k] = api_arg<int>(L, k + 1);
+    return v;
 }
 
 template <class R, class... A, size_t... I>

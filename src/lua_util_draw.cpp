@@ -295,12 +295,6 @@ static bool in_viewport()
     return host && host->get_in_viewport();
 }
 
-static void read_point(lua_State *L, int first, double *p)
-{
-    for (int k = 0; k < 3; k++)
-        p[k] = luaL_checknumber(L, first + k);
-}
-
 // The rotation of a shape call at first: a rotation table for the _m
 // forms, else three Euler angles when the call has them, else none.
 static void shape_rotation(lua_State *L, int first, bool table, dMatrix3 R)
@@ -328,9 +322,8 @@ struct ShapeArgs {
 // false when a texture id names no texture: then nothing is drawn.
 static bool read_shape(lua_State *L, int nsize, bool table, ShapeArgs *a)
 {
-    read_point(L, 1, a->pos);
-    for (int k = 0; k < nsize; k++)
-        a->size[k] = luaL_checknumber(L, 4 + k);
+    api_numbers(L, 1, a->pos, 3);
+    api_numbers(L, 4, a->size, nsize);
     const int rot = 4 + nsize;
     shape_rotation(L, rot, table, a->R);
     return shape_texture(L, table ? rot + 1 : rot + 3, &a->tex, &a->mode);
@@ -407,8 +400,8 @@ template <bool table> static int obj_call(lua_State *L)
 {
     const int id = luaL_checkinteger(L, 1);
     double pos[3], scale[3];
-    read_point(L, 2, pos);
-    read_point(L, 5, scale);
+    api_numbers(L, 2, pos, 3);
+    api_numbers(L, 5, scale, 3);
     dMatrix3 R;
     shape_rotation(L, 8, table, R);
     if (model_slot(id))
