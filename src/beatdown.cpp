@@ -507,18 +507,27 @@ void mussle_toggle_hold()
     request_from_current([](int s) { return s == 3 ? 4 : 3; });
 }
 
+// The number of joints for which test(joint) holds; every joint is tested,
+// in order.
+template <class F> static int count_joints(F test)
+{
+    int n = 0;
+    for (int j = 0; j < NUM_JOINTS; j++)
+        if (test(j))
+            n++;
+    return n;
+}
+
 void mussle_undo()
 {
     if (!players_accept_input(true, true))
         return;
     int player = selected_player();
-    bool changed = false;
     // Fractured joints refuse the request themselves.
-    for (int j = 0; j < NUM_JOINTS; j++) {
-        if (set_mussle_state(player, j, get_prev_motor_param(player, j)) == 0)
-            changed = true;
-    }
-    if (changed)
+    int changed = count_joints([player](int j) {
+        return set_mussle_state(player, j, get_prev_motor_param(player, j)) == 0;
+    });
+    if (changed > 0)
         command_effects(false);
 }
 
@@ -527,11 +536,9 @@ void mussle_toggle_hold_all()
     if (!players_accept_input(true, true))
         return;
     int player = selected_player();
-    bool any_hold = false;
-    for (int j = 0; j < NUM_JOINTS; j++) {
-        if (get_motor_state(player, j) == JOINT_STATE_HOLD)
-            any_hold = true;
-    }
+    bool any_hold = count_joints([player](int j) {
+                        return get_motor_state(player, j) == JOINT_STATE_HOLD;
+                    }) > 0;
     set_all_mussle_state(player, any_hold ? JOINT_STATE_RELAX : JOINT_STATE_HOLD);
     command_effects(true);
 }
@@ -716,6 +723,22 @@ void world_damping()
     }
 }
 
+// A value above the frame's record holds it, and above the match's best
+// the best too (NaN beats neither).
+static void beat_record(ruler_t &r, int body, int player, double value)
+{
+    if (!(value > r.value))
+        return;
+    r.body = body;
+    r.player = player;
+    r.value = value;
+    if (value > r.best_value) {
+        r.best_body = body;
+        r.best_player = player;
+        r.best_value = value;
+    }
+}
+
 void save_record(int frame)
 {
     ruler.value = 0;
@@ -726,27 +749,9 @@ void save_record(int frame)
             continue;
         for (int b = 0; b < NUM_BODIES; b++) {
             double z = dBodyGetPosition(p->body_ids[b])[2];
-            if (z > ruler.value) {
-                ruler.body = b;
-                ruler.player = i;
-                ruler.value = z;
-                if (z > ruler.best_value) {
-                    ruler.best_body = b;
-                    ruler.best_player = i;
-                    ruler.best_value = z;
-                }
-            }
+            beat_record(ruler, b, i, z);
             double speed = get_vec_mag(dBodyGetLinearVel(p->body_ids[b]));
-            if (speed > speedrec.value) {
-                speedrec.body = b;
-                speedrec.player = i;
-                speedrec.value = speed;
-                if (speed > speedrec.best_value) {
-                    speedrec.best_body = b;
-                    speedrec.best_player = i;
-                    speedrec.best_value = speed;
-                }
-            }
+            beat_record(speedrec, b, i, speed);
         }
     }
     save_record_cache(frame);

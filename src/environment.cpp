@@ -194,6 +194,16 @@ void GeomJoint::resetPosition()
     dJointSetHingeAnchor(hinge, data.anchor[0], data.anchor[1], data.anchor[2]);
 }
 
+// A zeroed record of an object or a joint in the match's space and world.
+template <class D> static D match_record()
+{
+    D d;
+    memset(&d, 0, sizeof(d));
+    d.space = get_space();
+    d.world = get_world();
+    return d;
+}
+
 void create_environment()
 {
     delete_environment();
@@ -251,10 +261,7 @@ void create_environment()
             continue;
         ent *e = env_entity(ENT_ENVJOINT, j, 0.0, 0.0, 1.0);
 
-        GeomObj_data_t m;
-        memset(&m, 0, sizeof(m));
-        m.space = get_space();
-        m.world = get_world();
+        GeomObj_data_t m = match_record<GeomObj_data_t>();
         for (int k = 0; k < 3; k++) {
             m.pos[k] = def->pos[k];
             m.sides[k] = 0.1;
@@ -267,10 +274,7 @@ void create_environment()
         m.visible = def->visible;
         envJointObj[j] = new GeomObj(m);
 
-        GeomJoint_data_t jd;
-        memset(&jd, 0, sizeof(jd));
-        jd.space = get_space();
-        jd.world = get_world();
+        GeomJoint_data_t jd = match_record<GeomJoint_data_t>();
         for (int k = 0; k < 3; k++) {
             jd.anchor[k] = def->pos[k];
             jd.axis[k] = def->axis[k];

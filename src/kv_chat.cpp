@@ -12,6 +12,7 @@
 #include "menu.h"
 #include "options.h"
 #include "sdl.h"
+#include "string_util.h"
 #include "unicode.h"
 
 chat_tab_t chat_tabs[CHAT_TABS];
@@ -320,25 +321,6 @@ int chat_color_for_type(int type)
     }
 }
 
-static bool is_alnum(unsigned short u)
-{
-    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
-}
-
-// First occurrence of the ASCII `prefix` in `line`, or -1.
-static int find_ascii(const unsigned short *line, int n, const char *prefix)
-{
-    int len = (int)strlen(prefix);
-    for (int i = 0; i + len <= n; i++) {
-        int k = 0;
-        while (k < len && line[i + k] == (unsigned char)prefix[k])
-            k++;
-        if (k == len)
-            return i;
-    }
-    return -1;
-}
-
 bool chat_line_has_link(const unsigned short *line)
 {
     int n = 0;
@@ -346,11 +328,11 @@ bool chat_line_has_link(const unsigned short *line)
         n++;
     static const char *const prefixes[] = {"http://", "www.", "https://"};
     for (const char *p : prefixes) {
-        int at = find_ascii(line, n, p);
+        int at = find_ascii(line, p, CHAT_LINE_UNITS);
         if (at < 0)
             continue;
         int c = at + (int)strlen(p);
-        if (c >= n || !is_alnum(line[c]))
+        if (c >= n || !checkAlphanumeric(line[c]))
             continue;
         for (int i = c + 1; i < n; i++)
             if (line[i] == '.')

@@ -741,18 +741,6 @@ void disp_close_tab(int tab)
     }
 }
 
-static bool has_ascii(const unsigned short *text, const char *pattern)
-{
-    for (int i = 0; text[i]; i++) {
-        int j = 0;
-        while (pattern[j] && text[i + j] == (unsigned char)pattern[j])
-            j++;
-        if (!pattern[j])
-            return true;
-    }
-    return false;
-}
-
 bool disp_chat_link(const unsigned short *text, char *url, int size)
 {
     int start = -1, end = -1;
@@ -761,7 +749,7 @@ bool disp_chat_link(const unsigned short *text, char *url, int size)
         return false;
     unsigned short buf[256];
     int n = 0;
-    if (!has_ascii(text, "https://") && !has_ascii(text, "http://"))
+    if (find_ascii(text, "https://") < 0 && find_ascii(text, "http://") < 0)
         for (const char *p = "http://"; *p; p++)
             buf[n++] = (unsigned char)*p;
     for (int i = start; i <= end && n < 255; i++)

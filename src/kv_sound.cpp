@@ -55,6 +55,31 @@ static int find_row(const sound_event_t *table, float value)
     return -1;
 }
 
+// A check that keeps the row it played last: at match frame 1 it forgets
+// it (reset), else it samples every `every` frames.
+static bool sample_frame(int frame, int every, int *last_row, int reset)
+{
+    if (frame == 1) {
+        *last_row = reset;
+        return false;
+    }
+    return frame % every == 0;
+}
+
+// Plays the row value reaches unless it is the one played last; the row
+// played, or null.
+static const sound_event_t *play_new_row(const sound_event_t *table, float value, int *last_row,
+                                         const player_t *p, int channel)
+{
+    int row = find_row(table, value);
+    if (row < 0 || row == *last_row)
+        return nullptr;
+    const sound_event_t &e = table[row];
+    dsPlayVolume(p->index, channel, e.sound, e.flag, e.volume, 1);
+    *last_row = row;
+    return &e;
+}
+
 static player_t *fighter(int player)
 {
     return player >= 0 && player < MAX_FIGHTERS ? get_player(player) : nullptr;
@@ -117,21 +142,11 @@ int play_swoosh_sounds(int player, int channel, int frame)
 void play_pain_sounds(int player, int channel, int frame)
 {
     player_t *p = fighter(player);
-    if (!p)
-        return;
-    if (frame == 1) {
-        last_pain_row = -1;
-        return;
-    }
-    if (frame % 20 != 0)
+    if (!p || !sample_frame(frame, 20, &last_pain_row, -1))
         return;
     float value = p->injury - p->pain_injury;
-    int row = find_row(snd_pain, value);
-    if (row >= 0 && row != last_pain_row) {
-        const sound_event_t &e = snd_pain[row];
-        dsPlayVolume(p->index, channel, e.sound, e.flag, e.volume, 1);
-        last_pain_row = row;
-        add_comicfx_event_pain(e.sound, p->index, frame, value);
+    if (const sound_event_t *e = play_new_row(snd_pain, value, &last_pain_row, p, channel)) {
+        add_comicfx_event_pain(e->sound, p->index, frame, value);
         clear_player_pain();
     }
     p->pain_injury = p->injury;
@@ -160,21 +175,11 @@ void play_impact_sounds(worldstate_t *ws, int player, int channel, int frame)
 {
     (void)ws;
     player_t *p = fighter(player);
-    if (!p)
-        return;
-    if (frame == 1) {
-        last_impact_row = 0;
-        return;
-    }
-    if (frame % 2 != 0)
+    if (!p || !sample_frame(frame, 2, &last_impact_row, 0))
         return;
     float value = (p->ground_impact - p->ground_impact_prev) * 0.5f;
-    int row = find_row(snd_impact, value);
-    if (row >= 0 && row != last_impact_row) {
-        const sound_event_t &e = snd_impact[row];
-        dsPlayVolume(p->index, channel, e.sound, e.flag, e.volume, 1);
-        last_impact_row = row;
-        add_comicfx_event_impact(e.sound, p->index, frame, value);
+    if (const sound_event_t *e = play_new_row(snd_impact, value, &last_impact_row, p, channel)) {
+        add_comicfx_event_impact(e->sound, p->index, frame, value);
         clear_player_impact();
     }
     p->ground_impact_prev = p->ground_impact;
@@ -276,39 +281,68 @@ void play_kiai_sounds()
         dsPlay(1, 3, 52, 1, 0);
 }
 
+// The fixed cues of the shared set, each on its own channel.
+enum shared_cue_t {
+    CUE_FIGHT_ALERT,
+    CUE_READY,
+    CUE_SHOUT,
+    CUE_FREEZE_ENTER,
+    CUE_FREEZE_EXIT,
+    CUE_JOINT_CHANGE,
+    CUE_JOINT_HOLD,
+};
+
+static const struct {
+    int channel;
+    int effect;
+} shared_cues[] = {
+    {7, 36}, // fight alert
+    {7, 51}, // ready
+    {7, 53}, // shout
+    {7, 54}, // freeze enter
+    {7, 55}, // freeze exit
+    {6, 35}, // joint change
+    {7, 33}, // joint hold
+};
+
+static void play_cue(shared_cue_t cue)
+{
+    dsPlay(SOUND_SET_SHARED, shared_cues[cue].channel, shared_cues[cue].effect, 1, 0);
+}
+
 void play_fight_alert()
 {
-    dsPlay(SOUND_SET_SHARED, 7, 36, 1, 0);
+    play_cue(CUE_FIGHT_ALERT);
 }
 
 void play_ready()
 {
-    dsPlay(SOUND_SET_SHARED, 7, 51, 1, 0);
+    play_cue(CUE_READY);
 }
 
 void play_shout()
 {
-    dsPlay(SOUND_SET_SHARED, 7, 53, 1, 0);
+    play_cue(CUE_SHOUT);
 }
 
 void play_freeze_enter()
 {
-    dsPlay(SOUND_SET_SHARED, 7, 54, 1, 0);
+    play_cue(CUE_FREEZE_ENTER);
 }
 
 void play_freeze_exit()
 {
-    dsPlay(SOUND_SET_SHARED, 7, 55, 1, 0);
+    play_cue(CUE_FREEZE_EXIT);
 }
 
 void play_joint_change()
 {
-    dsPlay(SOUND_SET_SHARED, 6, 35, 1, 0);
+    play_cue(CUE_JOINT_CHANGE);
 }
 
 void play_joint_hold()
 {
-    dsPlay(SOUND_SET_SHARED, 7, 33, 1, 0);
+    play_cue(CUE_JOINT_HOLD);
 }
 
 void play_trigger_action(unsigned int n)

@@ -23,6 +23,11 @@ namespace
 
 const double RAD2DEG = 57.29577951308232;
 
+// The colour line of a body part or joint in the plain style and in the
+// editor's.
+const char *const PLAIN_COLOR = "      color %f %f %f";
+const char *const EDITOR_COLOR = "      color %.8f %.8f %.8f";
+
 // One world file being written: every line through the one save routine,
 // so a failed write or close keeps the old file and reports 1.
 class KvmWriter
@@ -125,6 +130,36 @@ bool differs3(const float *a, const float *b)
     return a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
 }
 
+// The lines a body part and a joint share, in the file's order: flag,
+// material, colour (its line's format color_line), trigger (c4 its colour
+// form) and points per hit, each where the writer writes every value (all)
+// or it differs from the default d.
+template <class R>
+void write_part_tail(KvmWriter &w, const R &r, const R &d, const char *color_line, const char *c4,
+                     bool all)
+{
+    if (all || r.flag != d.flag)
+        w.line("      flag %d", r.flag);
+    if ((all || r.material != d.material) && material_word(r.material))
+        w.line("      material %s", material_word(r.material));
+    if (all || differs3(r.color, d.color))
+        w.line(color_line, r.color[0], r.color[1], r.color[2]);
+    write_trigger(w, "      ", r.trigger, c4, true, all);
+    if (all || r.point_hit != d.point_hit)
+        w.line("      point_hit %d", r.point_hit);
+}
+
+// The hinge of a figure's joint or of an object joint in the plain style,
+// each line indented by ind.
+template <class R> void write_hinge(KvmWriter &w, const char *ind, const R &r)
+{
+    w.line("%spos %f %f %f", ind, r.pos[0], r.pos[1], r.pos[2]);
+    w.line("%saxis %f %f %f", ind, r.axis[0], r.axis[1], r.axis[2]);
+    w.line("%srange %f %f", ind, r.range[0], r.range[1]);
+    w.line("%sstrength %f", ind, r.strength);
+    w.line("%svelocity %f", ind, r.velocity);
+}
+
 // The world's figure colour: a file sets the first 20 entries of the colour
 // scheme to one colour, so only that form can be written; another scheme
 // is said once, not dropped silently.
@@ -200,30 +235,16 @@ int export_world(world_t *world, const char *path)
             if (r.thrust_frames)
                 w.line("      thrust %i %f %f %f", r.thrust_frames, r.thrust[0], r.thrust[1],
                        r.thrust[2]);
-            w.line("      flag %d", r.flag);
-            if (material_word(r.material))
-                w.line("      material %s", material_word(r.material));
-            w.line("      color %f %f %f", r.color[0], r.color[1], r.color[2]);
-            write_trigger(w, "      ", r.trigger, "%.8f", true, true);
-            w.line("      point_hit %d", r.point_hit);
+            write_part_tail(w, r, r, PLAIN_COLOR, "%.8f", true);
             w.line("      hardness %f", r.hardness);
         }
         for (int j = 0; jt && j < NUM_JOINTS; j++) {
             const joint_t &r = jt[j];
             w.line("   joint %s", joints[j].name);
             w.line("      radius %f", r.radius);
-            w.line("      pos %f %f %f", r.pos[0], r.pos[1], r.pos[2]);
-            w.line("      axis %f %f %f", r.axis[0], r.axis[1], r.axis[2]);
-            w.line("      range %f %f", r.range[0], r.range[1]);
-            w.line("      strength %f", r.strength);
-            w.line("      velocity %f", r.velocity);
+            write_hinge(w, "      ", r);
             w.line("      dm_threshold %i", r.dm_threshold);
-            w.line("      flag %d", r.flag);
-            if (material_word(r.material))
-                w.line("      material %s", material_word(r.material));
-            w.line("      color %f %f %f", r.color[0], r.color[1], r.color[2]);
-            write_trigger(w, "      ", r.trigger, "%.8f", true, true);
-            w.line("      point_hit %d", r.point_hit);
+            write_part_tail(w, r, r, PLAIN_COLOR, "%.8f", true);
             w.line("      point_dm %d", r.point_dm);
             w.line("      hardness %f", r.hardness);
         }
@@ -264,11 +285,7 @@ int export_world(world_t *world, const char *path)
         if (!oj.defined)
             continue;
         w.line("env_obj_joint %i %i %i", j + 1, oj.object1 + 1, oj.object2 + 1);
-        w.line("   pos %f %f %f", oj.pos[0], oj.pos[1], oj.pos[2]);
-        w.line("   axis %f %f %f", oj.axis[0], oj.axis[1], oj.axis[2]);
-        w.line("   range %f %f", oj.range[0], oj.range[1]);
-        w.line("   strength %f", oj.strength);
-        w.line("   velocity %f", oj.velocity);
+        write_hinge(w, "   ", oj);
         w.line("   visible %i", oj.visible);
     }
     return w.finish();
@@ -304,22 +321,6 @@ joint_t reset_joint(int j)
     joint_t d = default_joints[j];
     d.dm_threshold = -1;
     return d;
-}
-
-// The lines a body part and a joint share, in the file's order: flag,
-// material, colour, trigger and points per hit, each where the working copy
-// writes every value (all) or it differs from the default d.
-template <class R> void write_part_tail(KvmWriter &w, const R &r, const R &d, const char *c4, bool all)
-{
-    if (all || r.flag != d.flag)
-        w.line("      flag %d", r.flag);
-    if ((all || r.material != d.material) && material_word(r.material))
-        w.line("      material %s", material_word(r.material));
-    if (all || differs3(r.color, d.color))
-        w.line("      color %.8f %.8f %.8f", r.color[0], r.color[1], r.color[2]);
-    write_trigger(w, "      ", r.trigger, c4, true, all);
-    if (all || r.point_hit != d.point_hit)
-        w.line("      point_hit %d", r.point_hit);
 }
 
 // The editor's two writers: `all` is the working copy (every value),
@@ -474,7 +475,7 @@ int export_editor(world_t *world, const char *name, bool all)
             if (r.thrust_frames)
                 w.line(all ? "      thrust %i %.2f %.2f %.2f" : "      thrust %i %f %f %f",
                        r.thrust_frames, r.thrust[0], r.thrust[1], r.thrust[2]);
-            write_part_tail(w, r, d, c4, all);
+            write_part_tail(w, r, d, EDITOR_COLOR, c4, all);
             if (all || r.hardness != d.hardness)
                 w.line("      hardness %f", r.hardness);
         }
@@ -497,7 +498,7 @@ int export_editor(world_t *world, const char *name, bool all)
                 w.line("      velocity %.2f", r.velocity);
             if (all || r.dm_threshold != d.dm_threshold)
                 w.line("      dm_threshold %i", r.dm_threshold);
-            write_part_tail(w, r, d, c4, all);
+            write_part_tail(w, r, d, EDITOR_COLOR, c4, all);
             if (all || r.point_dm != d.point_dm)
                 w.line("      point_dm %d", r.point_dm);
             if (all || r.hardness != d.hardness)

@@ -198,33 +198,23 @@ template <class F> int set_trigger(trigger_t *(*pick)(), const char *refusal, F 
 // fields.
 enum { AT_BODY, AT_JOINT, AT_OBJ, AT_OBJJOINT, AT_ROWS };
 
-// A field of the selected row: its offset and what it holds; F_NONE where
-// that section's rows have no such field.
-enum field_kind { F_NONE, F_FLOAT, F_DOUBLE, F_INT32, F_UINT8 };
+// A field of the selected row: its offset and the writer for its type;
+// no writer where that section's rows have no such field.
 struct field_t {
     size_t off;
-    field_kind kind;
+    void (*write)(void *field, const double *v, int n, double scale);
 };
 
-template <class T> struct kind_of;
-template <> struct kind_of<float> {
-    static constexpr field_kind value = F_FLOAT;
-};
-template <> struct kind_of<double> {
-    static constexpr field_kind value = F_DOUBLE;
-};
-template <> struct kind_of<int32_t> {
-    static constexpr field_kind value = F_INT32;
-};
-template <> struct kind_of<uint8_t> {
-    static constexpr field_kind value = F_UINT8;
-};
+template <class T> void write_as(void *field, const double *v, int n, double scale)
+{
+    put((T *)field, v, n, scale);
+}
 template <class T> constexpr field_t field_at(size_t off)
 {
-    return {off, kind_of<std::remove_all_extents_t<T>>::value};
+    return {off, write_as<std::remove_all_extents_t<T>>};
 }
 #define AT(row, member) field_at<decltype(row::member)>(offsetof(row, member))
-constexpr field_t NO{0, F_NONE};
+constexpr field_t NO{0, nullptr};
 
 // A value row marks the figure as changed by the file when it sets a body
 // or joint field (the replay version then follows the figure's).
@@ -274,23 +264,8 @@ void *selected_row(int *at)
 
 void store(const field_t &f, void *row, const double *v, int n, double scale = 1)
 {
-    char *p = (char *)row + f.off;
-    switch (f.kind) {
-    case F_FLOAT:
-        put((float *)p, v, n, scale);
-        break;
-    case F_DOUBLE:
-        put((double *)p, v, n, scale);
-        break;
-    case F_INT32:
-        put((int32_t *)p, v, n, scale);
-        break;
-    case F_UINT8:
-        put((uint8_t *)p, v, n, scale);
-        break;
-    case F_NONE:
-        break;
-    }
+    if (f.write)
+        f.write((char *)row + f.off, v, n, scale);
 }
 
 // The argument of a value row, read into v; 0 when accepted.
@@ -432,7 +407,7 @@ int set_values(const mod_cmd_t &row, const char *param)
         return 0;
     int at;
     void *selected = selected_row(&at);
-    if (!selected || row.at[at].kind == F_NONE) {
+    if (!selected || !row.at[at].write) {
         log_print("%s", row.refusal);
         return 1;
     }
@@ -654,7 +629,7 @@ int mod_cmd_sides(const mod_cmd_t &row, const char *param)
         return 0;
     int at;
     void *selected = selected_row(&at);
-    if (selected && row.at[at].kind != F_NONE) {
+    if (selected && row.at[at].write) {
         int shape = at == AT_BODY ? cur_body()->shape : cur_obj()->shape;
         if (check_sides(v, shape, (row.flags & SOLID) != 0))
             return 1;

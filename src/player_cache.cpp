@@ -132,11 +132,9 @@ void init_player_cache()
 
 void delete_player_cache()
 {
-    kv_unmap(player_cache, MEM_PLAYER_CACHE);
-    player_cache = nullptr;
+    unmap_frames(player_cache, MEM_PLAYER_CACHE, cache_dirty);
     cache_frames = 0;
     cache_reached = 0;
-    cache_dirty = 0;
 }
 
 void clear_player_cache()
@@ -159,16 +157,12 @@ void init_world_cache()
 
 void clear_world_cache()
 {
-    if (world_cache && world_touched > 0)
-        memset(world_cache, 0, sizeof(world_cache_frame) * (size_t)world_touched);
-    world_touched = 0;
+    clear_written_frames(world_cache, 1, world_touched);
 }
 
 void delete_world_cache()
 {
-    kv_unmap(world_cache, MEM_WORLD_CACHE);
-    world_cache = nullptr;
-    world_touched = 0;
+    unmap_frames(world_cache, MEM_WORLD_CACHE, world_touched);
 }
 
 int have_player_cache()

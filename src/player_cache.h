@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "beatdown.h"
 #include "blood.h"
+#include "kv_malloc.h"
 #include "struct.h"
 
 struct worldstate_t;
@@ -16,6 +18,24 @@ struct HairPoint;
 
 // Non-zero while a replay is shown from the replay cache.
 extern int player_cache_state;
+
+// ---- Storage of the replay caches (player, world and sound): frames in
+// memory from kv_map_zeroed, which comes zeroed, so a clear zeroes only the
+// frames written since the last one (`written`, of `records` records each).
+
+template <class T> void clear_written_frames(T *frames, size_t records, int &written)
+{
+    if (frames && written > 0)
+        memset(frames, 0, (size_t)written * records * sizeof(T));
+    written = 0;
+}
+
+template <class T> void unmap_frames(T *&frames, int category, int &written)
+{
+    kv_unmap(frames, category);
+    frames = nullptr;
+    written = 0;
+}
 
 #define CACHE_PLAYERS 4
 #define CACHE_BLOOD 512

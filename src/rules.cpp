@@ -385,13 +385,20 @@ static const struct {
     {RULE_REALTIMEGHOST, &game_rules_t::realtimeghost},
 };
 
+// The row of a rule table for the rule, or null.
+template <class Row, size_t N> static const Row *rule_row(const Row (&rows)[N], int id)
+{
+    for (const Row &row : rows)
+        if (row.id == id)
+            return &row;
+    return nullptr;
+}
+
 // The record's number of the rule, or null when it is not a plain number.
 static int32_t game_rules_t::*number_field(int id)
 {
-    for (const auto &row : number_rules)
-        if (row.id == id)
-            return row.field;
-    return nullptr;
+    const auto *row = rule_row(number_rules, id);
+    return row ? row->field : nullptr;
 }
 
 static void set_flag_bit(game_rules_t *rules, int bit, bool on)
@@ -416,25 +423,73 @@ static const flag_rule_t flag_rules[] = {
     {RULE_DISQUALIFICATION, RULE_FLAG_DQ, false},
 };
 
-static const flag_rule_t &flag_rule(int id)
+// Appends to rule_buf, cut at its size.
+static void rule_append(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+static void rule_append(const char *fmt, ...)
 {
-    for (const flag_rule_t &f : flag_rules)
-        if (f.id == id)
-            return f;
-    return flag_rules[0];
+    size_t len = strlen(rule_buf);
+    if (len + 1 >= sizeof rule_buf)
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(rule_buf + len, sizeof rule_buf - len, fmt, ap);
+    va_end(ap);
 }
 
-static void set_flag_rule(game_rules_t *rules, int id, bool on)
+static void write_mod(const game_rules_t *rules)
 {
-    const flag_rule_t &f = flag_rule(id);
-    set_flag_bit(rules, f.bit, on != f.set_when_off);
+    n_strncpyz(rule_buf, rules->mod, sizeof rule_buf);
 }
 
-static bool flag_rule_on(const game_rules_t *rules, int id)
+static void write_turn_frames(const game_rules_t *rules)
 {
-    const flag_rule_t &f = flag_rule(id);
-    return ((rules->flags & f.bit) != 0) != f.set_when_off;
+    int n = clamp_int(rules->numturnframes, 1, MAX_TURNFRAMES);
+    rule_append("%i", rules->turnframes[0]);
+    for (int i = 1; i < n; i++)
+        rule_append(",%i", rules->turnframes[i]);
 }
+
+static void write_engage_pos(const game_rules_t *rules)
+{
+    if (rules->engageplayerset != 1)
+        return;
+    int n = rule_players(rules);
+    for (int i = 0; i < n; i++)
+        rule_append(i ? ",%.2f,%.2f,%.2f" : "%.2f,%.2f,%.2f", rules->engageplayerpos[i][0],
+                    rules->engageplayerpos[i][1], rules->engageplayerpos[i][2]);
+}
+
+static void write_engage_rot(const game_rules_t *rules)
+{
+    int n = rule_players(rules);
+    for (int i = 0; i < n; i++)
+        rule_append(i ? ",%i,%i,%i" : "%i,%i,%i", rules->engageplayerrot[i][0],
+                    rules->engageplayerrot[i][1], rules->engageplayerrot[i][2]);
+}
+
+static void read_gravity(const char *value, game_rules_t *rules)
+{
+    parse_gravity(value, rules->gravity);
+}
+
+static void write_gravity(const game_rules_t *rules)
+{
+    rule_append("%.2f %.2f %.2f", rules->gravity[0], rules->gravity[1], rules->gravity[2]);
+}
+
+// The rules with a text form of their own: its reader and its writer (into
+// rule_buf).
+static const struct text_rule_t {
+    int id;
+    void (*read)(const char *value, game_rules_t *rules);
+    void (*write)(const game_rules_t *rules);
+} text_rules[] = {
+    {RULE_MOD, set_mod, write_mod},
+    {RULE_TURNFRAMES, parse_turn_frames, write_turn_frames},
+    {RULE_ENGAGEPLAYERPOS, parse_engage_pos, write_engage_pos},
+    {RULE_ENGAGEPLAYERROT, parse_engage_rot, write_engage_rot},
+    {RULE_GRAVITY, read_gravity, write_gravity},
+};
 
 static void reapply_ghost_type()
 {
@@ -451,42 +506,28 @@ int set_gamerule_value(const char *keyword, const char *value, game_rules_t *rul
     if (row < 0)
         return 1;
     int n = leading_int(value);
-    switch (settings[row].id) {
-    case RULE_MOD:
-        set_mod(value, rules);
-        break;
-    case RULE_TURNFRAMES:
-        parse_turn_frames(value, rules);
-        break;
-    case RULE_GRIP:
-    case RULE_DISMEMBERMENT:
-    case RULE_FRACTURE:
-    case RULE_DISQUALIFICATION:
-        set_flag_rule(rules, settings[row].id, n == 1);
-        break;
-    case RULE_ENGAGEPLAYERPOS:
-        parse_engage_pos(value, rules);
-        break;
-    case RULE_ENGAGEPLAYERROT:
-        parse_engage_rot(value, rules);
-        break;
-    case RULE_GRAVITY:
-        parse_gravity(value, rules->gravity);
-        break;
-    case RULE_GHOSTLENGTH:
-    case RULE_GHOSTSPEED:
-        // A length or speed of its own makes the ghost a custom one.
-        rules->ghostcustom = 1;
-        [[fallthrough]];
-    case RULE_GHOSTCUSTOM:
-        rules->*number_field(settings[row].id) = n;
-        reapply_ghost_type();
-        break;
-    default:
-        // The plain numbers, within their bounds (sumo, contacts, players).
-        if (int32_t game_rules_t::*field = number_field(settings[row].id))
-            rules->*field = clamp_rule_value(settings[row].id, n);
-        break;
+    const int id = settings[row].id;
+    if (const text_rule_t *t = rule_row(text_rules, id)) {
+        t->read(value, rules);
+    } else if (const flag_rule_t *f = rule_row(flag_rules, id)) {
+        set_flag_bit(rules, f->bit, (n == 1) != f->set_when_off);
+    } else {
+        switch (id) {
+        case RULE_GHOSTLENGTH:
+        case RULE_GHOSTSPEED:
+            // A length or speed of its own makes the ghost a custom one.
+            rules->ghostcustom = 1;
+            [[fallthrough]];
+        case RULE_GHOSTCUSTOM:
+            rules->*number_field(id) = n;
+            reapply_ghost_type();
+            break;
+        default:
+            // The plain numbers, within their bounds (sumo, contacts, players).
+            if (int32_t game_rules_t::*field = number_field(id))
+                rules->*field = clamp_rule_value(id, n);
+            break;
+        }
     }
     bound_physics_rules(rules);
     return 0;
@@ -515,63 +556,16 @@ int set_game_rule(const char *keyword, const char *value, game_rules_t *rules)
     return result;
 }
 
-// Appends to rule_buf, cut at its size.
-static void rule_append(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-static void rule_append(const char *fmt, ...)
-{
-    size_t len = strlen(rule_buf);
-    if (len + 1 >= sizeof rule_buf)
-        return;
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(rule_buf + len, sizeof rule_buf - len, fmt, ap);
-    va_end(ap);
-}
-
 const char *get_game_rule_id(int form, int id, const game_rules_t *rules)
 {
     (void)form;
     rule_buf[0] = 0;
-    switch (id) {
-    case RULE_MOD:
-        n_strncpyz(rule_buf, rules->mod, sizeof rule_buf);
-        break;
-    case RULE_TURNFRAMES: {
-        int n = clamp_int(rules->numturnframes, 1, MAX_TURNFRAMES);
-        rule_append("%i", rules->turnframes[0]);
-        for (int i = 1; i < n; i++)
-            rule_append(",%i", rules->turnframes[i]);
-        break;
-    }
-    case RULE_GRIP:
-    case RULE_DISMEMBERMENT:
-    case RULE_FRACTURE:
-    case RULE_DISQUALIFICATION:
-        rule_append("%i", flag_rule_on(rules, id) ? 1 : 0);
-        break;
-    case RULE_ENGAGEPLAYERPOS:
-        if (rules->engageplayerset == 1) {
-            int n = rule_players(rules);
-            for (int i = 0; i < n; i++)
-                rule_append(i ? ",%.2f,%.2f,%.2f" : "%.2f,%.2f,%.2f", rules->engageplayerpos[i][0],
-                            rules->engageplayerpos[i][1], rules->engageplayerpos[i][2]);
-        }
-        break;
-    case RULE_ENGAGEPLAYERROT: {
-        int n = rule_players(rules);
-        for (int i = 0; i < n; i++)
-            rule_append(i ? ",%i,%i,%i" : "%i,%i,%i", rules->engageplayerrot[i][0],
-                        rules->engageplayerrot[i][1], rules->engageplayerrot[i][2]);
-        break;
-    }
-    case RULE_GRAVITY:
-        rule_append("%.2f %.2f %.2f", rules->gravity[0], rules->gravity[1], rules->gravity[2]);
-        break;
-    default:
-        if (int32_t game_rules_t::*field = number_field(id))
-            rule_append("%i", rules->*field);
-        break;
-    }
+    if (const text_rule_t *t = rule_row(text_rules, id))
+        t->write(rules);
+    else if (const flag_rule_t *f = rule_row(flag_rules, id))
+        rule_append("%i", ((rules->flags & f->bit) != 0) != f->set_when_off ? 1 : 0);
+    else if (int32_t game_rules_t::*field = number_field(id))
+        rule_append("%i", rules->*field);
     return rule_buf;
 }
 

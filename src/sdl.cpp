@@ -534,14 +534,7 @@ int mainx(int argc, char **argv)
 
     parse_command_line(argc, argv);
 
-    memset(&callbacks, 0, sizeof callbacks);
-    callbacks.start = start;
-    callbacks.step = simLoop;
-    callbacks.command = command;
-    callbacks.mouse = mouse;
-    callbacks.mousewheel = mousewheel;
-    callbacks.pick = pick;
-    callbacks.stop = nullptr;
+    callbacks = {start, simLoop, command, mouse, mousewheel, pick, nullptr};
 
     InitKVFonts();
     textinput = new TextInput(32);

@@ -18,6 +18,7 @@
 #include "kv_game.h"
 #include "kv_malloc.h"
 #include "options.h"
+#include "player_cache.h"
 #include "string_util.h"
 #include "struct.h"
 #include "util.h"
@@ -534,18 +535,13 @@ void init_sound_cache()
 
 void clear_sound_cache()
 {
-    if (sound_cache && sound_cache_touched > 0)
-        memset(sound_cache, 0,
-               (size_t)sound_cache_touched * SOUND_FRAME_RECORDS * sizeof(sound_frame_t));
-    sound_cache_touched = 0;
+    clear_written_frames(sound_cache, SOUND_FRAME_RECORDS, sound_cache_touched);
 }
 
 void delete_sound_cache()
 {
-    kv_unmap(sound_cache, SOUND_CACHE_CATEGORY);
-    sound_cache = nullptr;
+    unmap_frames(sound_cache, SOUND_CACHE_CATEGORY, sound_cache_touched);
     sound_cache_frames = 0;
-    sound_cache_touched = 0;
 }
 
 static sound_frame_t *cache_frame(int frame)

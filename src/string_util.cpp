@@ -475,12 +475,11 @@ bool checkAlphanumeric(unsigned short unit)
            (unit >= 'a' && unit <= 'z');
 }
 
-// Index of the first occurrence of the ASCII needle in text, or -1.
-static int find_ascii(const unsigned short *text, const char *needle)
+int find_ascii(const unsigned short *text, const char *needle, int limit)
 {
-    for (int i = 0; text[i]; i++) {
+    for (int i = 0; i < limit && text[i]; i++) {
         int k = 0;
-        while (needle[k] && text[i + k] == (unsigned char)needle[k])
+        while (needle[k] && i + k < limit && text[i + k] == (unsigned char)needle[k])
             k++;
         if (!needle[k])
             return i;

@@ -5,6 +5,7 @@
 // buffers the caller supplies, except where a static buffer is named.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 
 struct SDL_RWops;
@@ -124,6 +125,9 @@ char *charsToUpper(char *str);
 char *charsToLower(char *str);
 // True for the units 0-9, A-Z, a-z.
 bool checkAlphanumeric(unsigned short unit);
+// Index of the first whole occurrence of the ASCII needle in text, or -1;
+// the text ends at its terminator or after limit units.
+int find_ascii(const unsigned short *text, const char *needle, int limit = INT_MAX);
 // Finds the first "http://" (else "https://", else "www.") in text: start
 // is its index, end the index before the next blank (or the last unit).
 // start is -1 and end untouched when there is none.

@@ -49,61 +49,42 @@ const world_shader_t world_shaders[NUM_WORLD_SHADERS + 1] = {
     {NUM_WORLD_SHADERS, nullptr, 0},
 };
 
-// A preset: per scene setting a flag (non-zero: the preset sets it, else
-// bg_default's value applies) and the values; then the text colours.
+// Settings 0..15 describe the scene; the text colours follow them.
+const int NUM_SCENE_SETTINGS = 16;
+
+// A preset's value of one scene setting, as internal_set_world_shader takes
+// it: the preset sets it when the flag is non-zero (NaN counts as set), else
+// bg_default's value applies.
+struct preset_value_t {
+    float flag;
+    float v[4];
+};
+
+// A preset: its scene settings by setting number, then the text colours.
 struct background_t {
-    float background_flag, background_color[3];
-    float mirror_flag, mirror_color[3];
-    float floor_flag, floor_color[4];
-    float sunshine_flag, sunshine_color[3];
-    float ambient_flag, ambient_color[3];
-    float fog_flag, fog_distance;
-    int sharp_shadow_flag, sharp_shadow;
-    int sky_on_flag, sky_on;
-    float ambient_light_flag, ambient_light_dir[3];
-    float sun_light_flag, sun_light_dir[3];
-    float sunbeam_flag, sunbeam_color[3];
-    float sun_flag, sun_color[3];
-    float sky_flag, sky_color[3];
-    float polar_light_color_flag, polar_light_color[3];
-    float polar_light_dir_flag, polar_light_dir[3];
-    float sky_blend_flag, sky_blend_power;
+    preset_value_t scene[NUM_SCENE_SETTINGS];
     float text_colors[NUM_GAMECOLORS][3];
 };
 
 static const background_t bg_default = {
-    1,
-    {0.85f, 0.85f, 0.8f},
-    1,
-    {0.2f, 0.2f, 0.2f},
-    1,
-    {0.8f, 0.75f, 0.7f, 0.0f},
-    1,
-    {0.75f, 0.45f, 0.0f},
-    1,
-    {0.4f, 0.6f, 0.8f},
-    1,
-    46.0f,
-    1,
-    1,
-    1,
-    1,
-    1,
-    {0.0f, 0.0f, 1.0f},
-    1,
-    {0.0f, 1.0f, 0.26f},
-    1,
-    {0.0f, 0.5f, 1.0f},
-    1,
-    {2.0f, 2.0f, 2.0f},
-    1,
-    {0.6f, 0.3f, 0.1f},
-    0,
-    {0.0f, 0.0f, 0.0f},
-    0,
-    {0.0f, 0.0f, 0.0f},
-    0,
-    0.0f,
+    {
+        {1, {0.85f, 0.85f, 0.8f}},      // background_color
+        {1, {0.2f, 0.2f, 0.2f}},        // mirror_color
+        {1, {0.8f, 0.75f, 0.7f, 0.0f}}, // floor_color
+        {1, {0.75f, 0.45f, 0.0f}},      // sunshine_color
+        {1, {0.4f, 0.6f, 0.8f}},        // ambient_color
+        {1, {46.0f}},                   // fog_distance
+        {1, {1}},                       // sharp_shadow
+        {1, {1}},                       // sky_on
+        {1, {0.0f, 0.0f, 1.0f}},        // ambient_light_dir
+        {1, {0.0f, 1.0f, 0.26f}},       // sun_light_dir
+        {1, {0.0f, 0.5f, 1.0f}},        // sunbeam_color
+        {1, {2.0f, 2.0f, 2.0f}},        // sun_color
+        {1, {0.6f, 0.3f, 0.1f}},        // sky_color
+        {0, {0.0f, 0.0f, 0.0f}},        // polar_light_color
+        {0, {0.0f, 0.0f, 0.0f}},        // polar_light_dir
+        {0, {0.0f}},                    // sky_blend_power
+    },
     {
         {0.01f, 0.01f, 0.01f},
         {1.0f, 1.0f, 1.0f},
@@ -129,22 +110,18 @@ static const background_t bg_default = {
 // Entry 0 is the one the game applies; its text colours are never read.
 static const background_t backgrounds[] = {
     {
-        1,  {1.0f, 1.0f, 1.0f},
-        1,  {0.2f, 0.2f, 0.2f},
-        1,  {0.75f, 0.8f, 0.85f, 0.0f},
-        1,  {0.0f, 0.0f, 0.0f},
-        1,  {1.0f, 1.0f, 1.0f},
-        1,  46.0f,
-        1,  0,
-        1,  1,
-        1,  {0.0f, 1.0f, 1.0f},
-        1,  {0.0f, 1.0f, 0.26f},
-        0,  {0.0f, 0.0f, 0.0f},
-        0,  {0.0f, 0.0f, 0.0f},
-        0,  {0.0f, 0.0f, 0.0f},
-        0,  {0.0f, 0.0f, 0.0f},
-        0,  {0.0f, 0.0f, 0.0f},
-        0,  0.0f,
+        {
+            {1, {1.0f, 1.0f, 1.0f}},
+            {1, {0.2f, 0.2f, 0.2f}},
+            {1, {0.75f, 0.8f, 0.85f, 0.0f}},
+            {1, {0.0f, 0.0f, 0.0f}},
+            {1, {1.0f, 1.0f, 1.0f}},
+            {1, {46.0f}},
+            {1, {0}},
+            {1, {1}},
+            {1, {0.0f, 1.0f, 1.0f}},
+            {1, {0.0f, 1.0f, 0.26f}},
+        },
         {},
     },
 };
@@ -174,43 +151,33 @@ static void set_direction(float *dst, float x, float y, float z)
     set_rgb(dst, x / len, y / len, z / len);
 }
 
-// Colours 0..4 of the record by setting number.
-static float *rgba_setting(int id)
-{
-    switch (id) {
-    case 0:
-        return zudiColor.background_color;
-    case 1:
-        return zudiColor.mirror_color;
-    case 2:
-        return zudiColor.floor_color;
-    case 3:
-        return zudiColor.sunshine_color;
-    default:
-        return zudiColor.ambient_color;
-    }
-}
+// How a scene setting is stored: a colour with alpha 1 (read back with
+// it), the floor colour with its own alpha, three values, a unit vector, a
+// number, a flag.
+enum setting_form_t { FORM_OPAQUE, FORM_RGBA, FORM_RGB, FORM_DIRECTION, FORM_NUMBER, FORM_FLAG };
 
-// Three-value settings 8..14 of the record by setting number.
-static float *vec3_setting(int id)
-{
-    switch (id) {
-    case 8:
-        return zudiColor.ambient_light_dir;
-    case 9:
-        return zudiColor.sun_light_dir;
-    case 10:
-        return zudiColor.sunbeam_color;
-    case 11:
-        return zudiColor.sun_color;
-    case 12:
-        return zudiColor.sky_color;
-    case 13:
-        return zudiColor.polar_light_color;
-    default:
-        return zudiColor.polar_light_dir;
-    }
-}
+static const struct {
+    setting_form_t form;
+    float *values;
+    bool *flag;
+} scene_settings[NUM_SCENE_SETTINGS] = {
+    {FORM_OPAQUE, zudiColor.background_color, nullptr},
+    {FORM_OPAQUE, zudiColor.mirror_color, nullptr},
+    {FORM_RGBA, zudiColor.floor_color, nullptr},
+    {FORM_OPAQUE, zudiColor.sunshine_color, nullptr},
+    {FORM_OPAQUE, zudiColor.ambient_color, nullptr},
+    {FORM_NUMBER, &zudiColor.fog_distance, nullptr},
+    {FORM_FLAG, nullptr, &zudiColor.sharp_shadow},
+    {FORM_FLAG, nullptr, &zudiColor.sky_on},
+    {FORM_DIRECTION, zudiColor.ambient_light_dir, nullptr},
+    {FORM_DIRECTION, zudiColor.sun_light_dir, nullptr},
+    {FORM_RGB, zudiColor.sunbeam_color, nullptr},
+    {FORM_RGB, zudiColor.sun_color, nullptr},
+    {FORM_RGB, zudiColor.sky_color, nullptr},
+    {FORM_RGB, zudiColor.polar_light_color, nullptr},
+    {FORM_DIRECTION, zudiColor.polar_light_dir, nullptr},
+    {FORM_NUMBER, &zudiColor.sky_blend_power, nullptr},
+};
 
 int internal_set_world_shader(int id, float x, float y, float z, float w)
 {
@@ -218,45 +185,31 @@ int internal_set_world_shader(int id, float x, float y, float z, float w)
         fprintf(stderr, "set_background : no such id %i\n", id);
         return 1;
     }
-    switch (id) {
-    case 0:
-    case 1:
-    case 3:
-    case 4: {
-        float *c = rgba_setting(id);
-        set_rgb(c, x, y, z);
-        c[3] = 1.0f;
-        break;
+    if (id >= NUM_SCENE_SETTINGS) {
+        set_rgb(gamecolors[id - NUM_SCENE_SETTINGS].rgba, x, y, z);
+        return 0;
     }
-    case 2:
-        set_rgb(zudiColor.floor_color, x, y, z);
-        zudiColor.floor_color[3] = w;
+    float *v = scene_settings[id].values;
+    switch (scene_settings[id].form) {
+    case FORM_OPAQUE:
+        set_rgb(v, x, y, z);
+        v[3] = 1.0f;
         break;
-    case 5:
-        zudiColor.fog_distance = x;
+    case FORM_RGBA:
+        set_rgb(v, x, y, z);
+        v[3] = w;
         break;
-    case 6:
-        zudiColor.sharp_shadow = x != 0.0f;
+    case FORM_RGB:
+        set_rgb(v, x, y, z);
         break;
-    case 7:
-        zudiColor.sky_on = x != 0.0f;
+    case FORM_DIRECTION:
+        set_direction(v, x, y, z);
         break;
-    case 8:
-    case 9:
-    case 14:
-        set_direction(vec3_setting(id), x, y, z);
+    case FORM_NUMBER:
+        *v = x;
         break;
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-        set_rgb(vec3_setting(id), x, y, z);
-        break;
-    case 15:
-        zudiColor.sky_blend_power = x;
-        break;
-    default:
-        set_rgb(gamecolors[id - 16].rgba, x, y, z);
+    case FORM_FLAG:
+        *scene_settings[id].flag = x != 0.0f;
         break;
     }
     return 0;
@@ -280,65 +233,38 @@ int get_world_shader(int id, float out[4])
         fprintf(stderr, "get_shader : no such id %i\n", id);
         return 1;
     }
-    if (id <= 4) {
-        memcpy(out, rgba_setting(id), 4 * sizeof(float));
-    } else if (id == 5) {
-        out[0] = zudiColor.fog_distance;
-    } else if (id == 6) {
-        out[0] = zudiColor.sharp_shadow ? 1.0f : 0.0f;
-    } else if (id == 7) {
-        out[0] = zudiColor.sky_on ? 1.0f : 0.0f;
-    } else if (id <= 14) {
-        memcpy(out, vec3_setting(id), 3 * sizeof(float));
+    if (id >= NUM_SCENE_SETTINGS) {
+        memcpy(out, gamecolors[id - NUM_SCENE_SETTINGS].rgba, 3 * sizeof(float));
+        return 0;
+    }
+    const float *v = scene_settings[id].values;
+    switch (scene_settings[id].form) {
+    case FORM_OPAQUE:
+    case FORM_RGBA:
+        memcpy(out, v, 4 * sizeof(float));
+        break;
+    case FORM_RGB:
+    case FORM_DIRECTION:
+        memcpy(out, v, 3 * sizeof(float));
         out[3] = 1.0f;
-    } else if (id == 15) {
-        out[0] = zudiColor.sky_blend_power;
-    } else {
-        memcpy(out, gamecolors[id - 16].rgba, 3 * sizeof(float));
+        break;
+    case FORM_NUMBER:
+        out[0] = *v;
+        break;
+    case FORM_FLAG:
+        out[0] = *scene_settings[id].flag ? 1.0f : 0.0f;
+        break;
     }
     return 0;
-}
-
-// The preset's values when its flag is set (NaN counts as set), else
-// bg_default's.
-static const float *pick(float flag, const float *preset, const float *fallback)
-{
-    return flag != 0.0f ? preset : fallback;
-}
-
-static void apply_rgb1(float *dst, const float *src)
-{
-    set_rgb(dst, src[0], src[1], src[2]);
-    dst[3] = 1.0f;
 }
 
 static void apply_background(const background_t &p)
 {
     const background_t &d = bg_default;
-    apply_rgb1(zudiColor.background_color,
-               pick(p.background_flag, p.background_color, d.background_color));
-    apply_rgb1(zudiColor.mirror_color, pick(p.mirror_flag, p.mirror_color, d.mirror_color));
-    memcpy(zudiColor.floor_color, pick(p.floor_flag, p.floor_color, d.floor_color),
-           4 * sizeof(float));
-    apply_rgb1(zudiColor.sunshine_color, pick(p.sunshine_flag, p.sunshine_color, d.sunshine_color));
-    apply_rgb1(zudiColor.ambient_color, pick(p.ambient_flag, p.ambient_color, d.ambient_color));
-    zudiColor.fog_distance = *pick(p.fog_flag, &p.fog_distance, &d.fog_distance);
-    zudiColor.sharp_shadow = (p.sharp_shadow_flag ? p.sharp_shadow : d.sharp_shadow) != 0;
-    zudiColor.sky_on = (p.sky_on_flag ? p.sky_on : d.sky_on) != 0;
-    const float *v = pick(p.ambient_light_flag, p.ambient_light_dir, d.ambient_light_dir);
-    set_direction(zudiColor.ambient_light_dir, v[0], v[1], v[2]);
-    v = pick(p.sun_light_flag, p.sun_light_dir, d.sun_light_dir);
-    set_direction(zudiColor.sun_light_dir, v[0], v[1], v[2]);
-    memcpy(zudiColor.sunbeam_color, pick(p.sunbeam_flag, p.sunbeam_color, d.sunbeam_color),
-           3 * sizeof(float));
-    memcpy(zudiColor.sun_color, pick(p.sun_flag, p.sun_color, d.sun_color), 3 * sizeof(float));
-    memcpy(zudiColor.sky_color, pick(p.sky_flag, p.sky_color, d.sky_color), 3 * sizeof(float));
-    memcpy(zudiColor.polar_light_color,
-           pick(p.polar_light_color_flag, p.polar_light_color, d.polar_light_color),
-           3 * sizeof(float));
-    v = pick(p.polar_light_dir_flag, p.polar_light_dir, d.polar_light_dir);
-    set_direction(zudiColor.polar_light_dir, v[0], v[1], v[2]);
-    zudiColor.sky_blend_power = *pick(p.sky_blend_flag, &p.sky_blend_power, &d.sky_blend_power);
+    for (int id = 0; id < NUM_SCENE_SETTINGS; id++) {
+        const preset_value_t &s = p.scene[id].flag != 0.0f ? p.scene[id] : d.scene[id];
+        internal_set_world_shader(id, s.v[0], s.v[1], s.v[2], s.v[3]);
+    }
     for (int i = 0; i < NUM_GAMECOLORS; i++)
         memcpy(gamecolors[i].rgba, d.text_colors[i], 3 * sizeof(float));
 }
