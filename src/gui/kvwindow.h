@@ -12,12 +12,15 @@
 #include <guichan/widgets/container.hpp>
 #include <guichan/widgets/window.hpp>
 
-class KVWindow : public gcn::Window, public gcn::ActionListener, public gcn::KeyListener
+#include "noncopyable.h"
+
+class KVWindow : public gcn::Window,
+                 public gcn::ActionListener,
+                 public gcn::KeyListener,
+                 private NonCopyable
 {
   public:
     ~KVWindow() override = default;
-    KVWindow(const KVWindow &) = delete;
-    KVWindow &operator=(const KVWindow &) = delete;
 
     virtual void open() = 0;
     virtual void close() = 0;

@@ -28,6 +28,7 @@
 #include "gui/gcnx/textfield.hpp"
 #include "gui/gcnx/textinput.hpp"
 #include "struct.h"
+#include "noncopyable.h"
 
 class Explorer;
 struct game_rules_t;
@@ -64,13 +65,12 @@ class ModMaker : public gcn::ActionListener,
                  public gcn::KeyListener,
                  public gcn::FocusListener,
                  public gcn::MouseListener,
-                 public gcn::TextListener
+                 public gcn::TextListener,
+                 private NonCopyable
 {
   public:
     ModMaker(gcn::Container *top, Explorer *explorer);
     ~ModMaker() override;
-    ModMaker(const ModMaker &) = delete;
-    ModMaker &operator=(const ModMaker &) = delete;
 
     void open();
     void close();
