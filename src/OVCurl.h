@@ -17,18 +17,18 @@
 
 #include <curl/curl.h>
 
+#include "noncopyable.h"
+
 class SaveFile;
 class Inflater;
 
 #define OVCURL_REPLY_SIZE 16384
 
-class OVCurl
+class OVCurl : private NonCopyable
 {
   public:
     OVCurl();
     ~OVCurl();
-    OVCurl(const OVCurl &) = delete;
-    OVCurl &operator=(const OVCurl &) = delete;
 
     // Forgets the reply, the error, the paths and the form being built.
     void Clear();

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "noncopyable.h"
+
 // The input of every mesh builder.
 struct VERTEX {
     float position[3];
@@ -38,13 +40,11 @@ static_assert(sizeof(BUMPVERTEX) == 44, "BUMPVERTEX layout");
 static_assert(sizeof(SHADOWVERTEX) == 24, "SHADOWVERTEX layout");
 static_assert(sizeof(ENVVERT) == 28, "ENVVERT layout");
 
-class RENDEROBJECT
+class RENDEROBJECT : private NonCopyable
 {
   public:
     RENDEROBJECT();
     ~RENDEROBJECT();
-    RENDEROBJECT(const RENDEROBJECT &) = delete;
-    RENDEROBJECT &operator=(const RENDEROBJECT &) = delete;
 
     // Uploads vertex_count records of stride bytes and index_count indices
     // into this object's buffers (made on the first upload, reused after).

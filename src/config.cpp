@@ -236,36 +236,41 @@ static const int setup_option[NUM_SETUPS] = {
     OPT_USAGESTATS, OPT_NEWSHOPITEM, -1, OPT_JOINTOBJOPACITY, OPT_SYSTEMCURSOR,
 };
 
+// A game rule's row: its key is its label, with no kind and no texts.
+#define RULE_ROW(id, key) {id, key, key, 0, "", ""}
+
 const setup_t gamerules[NUM_GAMERULE_ROWS + 1] = {
-    {0, "mod", "mod", 0, "", ""},
-    {1, "matchframes", "matchframes", 0, "", ""},
-    {2, "turnframes", "turnframes", 0, "", ""},
-    {3, "flags", "flags", 0, "", ""},
-    {4, "grip", "grip", 0, "", ""},
-    {5, "dismemberment", "dismemberment", 0, "", ""},
-    {6, "fracture", "fracture", 0, "", ""},
-    {7, "disqualification", "disqualification", 0, "", ""},
-    {8, "dqtimeout", "dqtimeout", 0, "", ""},
-    {9, "dqflag", "dqflag", 0, "", ""},
-    {10, "dismemberthreshold", "dismemberthreshold", 0, "", ""},
-    {11, "fracturethreshold", "fracturethreshold", 0, "", ""},
-    {12, "pointthreshold", "pointthreshold", 0, "", ""},
-    {13, "winpoint", "winpoint", 0, "", ""},
-    {14, "dojotype", "dojotype", 0, "", ""},
-    {15, "dojosize", "dojosize", 0, "", ""},
-    {16, "engagedistance", "engagedistance", 0, "", ""},
-    {17, "engageheight", "engageheight", 0, "", ""},
-    {18, "engagerotation", "engagerotation", 0, "", ""},
-    {19, "engagespace", "engagespace", 0, "", ""},
-    {20, "engageplayerpos", "engageplayerpos", 0, "", ""},
-    {21, "engageplayerrot", "engageplayerrot", 0, "", ""},
-    {22, "damage", "damage", 0, "", ""},
-    {23, "gravity", "gravity", 0, "", ""},
-    {24, "sumo", "sumo", 0, "", ""},
-    {25, "rpg", "rpg", 0, "", ""},
-    {26, "maxcontacts", "maxcontacts", 0, "", ""},
+    RULE_ROW(0, "mod"),
+    RULE_ROW(1, "matchframes"),
+    RULE_ROW(2, "turnframes"),
+    RULE_ROW(3, "flags"),
+    RULE_ROW(4, "grip"),
+    RULE_ROW(5, "dismemberment"),
+    RULE_ROW(6, "fracture"),
+    RULE_ROW(7, "disqualification"),
+    RULE_ROW(8, "dqtimeout"),
+    RULE_ROW(9, "dqflag"),
+    RULE_ROW(10, "dismemberthreshold"),
+    RULE_ROW(11, "fracturethreshold"),
+    RULE_ROW(12, "pointthreshold"),
+    RULE_ROW(13, "winpoint"),
+    RULE_ROW(14, "dojotype"),
+    RULE_ROW(15, "dojosize"),
+    RULE_ROW(16, "engagedistance"),
+    RULE_ROW(17, "engageheight"),
+    RULE_ROW(18, "engagerotation"),
+    RULE_ROW(19, "engagespace"),
+    RULE_ROW(20, "engageplayerpos"),
+    RULE_ROW(21, "engageplayerrot"),
+    RULE_ROW(22, "damage"),
+    RULE_ROW(23, "gravity"),
+    RULE_ROW(24, "sumo"),
+    RULE_ROW(25, "rpg"),
+    RULE_ROW(26, "maxcontacts"),
     {27, nullptr, nullptr, 0, nullptr, nullptr},
 };
+
+#undef RULE_ROW
 
 const setup_t rorazuzu_setups[2] = {
     {0, "newshopitem", "Rorazuzu has new item", 2, "", ""},
@@ -381,6 +386,8 @@ void set_setup_value(int id, const char *text, bool from_file)
         return;
     case 28:
     case 30:
+    case 47:
+    case 53:
         options[opt].value = clamp(n, 0, 2);
         return;
     case 7:
@@ -458,10 +465,6 @@ void set_setup_value(int id, const char *text, bool from_file)
         return;
     case 41:
         set_custom_world_shader_filename(text);
-        return;
-    case 47:
-    case 53:
-        options[opt].value = clamp(n, 0, 2);
         return;
     case 29:
     case 56:

@@ -6,16 +6,16 @@
 // the option it stands for, with the conversion in both directions.
 #pragma once
 
+#include "noncopyable.h"
+
 #define CONFIG_FIELD 128 // key and value keep at most 127 characters
 #define CONFIG_PATH 256
 
-class Config
+class Config : private NonCopyable
 {
   public:
     Config();
     ~Config();
-    Config(const Config &) = delete;
-    Config &operator=(const Config &) = delete;
 
     // Remembers path (even when it cannot be opened) and sets every key the
     // file holds; keys already stored and absent from the file stay.

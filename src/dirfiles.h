@@ -10,9 +10,11 @@
 
 #include <dirent.h>
 
+#include "noncopyable.h"
+
 // A growable array of plain values: it starts with room for `capacity`
 // entries and grows by `step` entries when full.
-template <typename T> class kv_vector
+template <typename T> class kv_vector : private NonCopyable
 {
     static_assert(std::is_trivially_copyable<T>::value, "kv_vector copies its entries bytewise");
 
@@ -27,8 +29,6 @@ template <typename T> class kv_vector
         }
     }
     ~kv_vector() { free(items); }
-    kv_vector(const kv_vector &) = delete;
-    kv_vector &operator=(const kv_vector &) = delete;
 
     // False when no storage could be obtained; the array is unchanged then.
     bool push_back(const T &value)
@@ -90,13 +90,11 @@ bool kvdata_Isdir(const struct dirent *entry, const char *folder);
 
 // The listing of one folder: names matching a pattern, with a folder flag
 // per name, optionally one level of sub-folder entries.
-class DirFiles
+class DirFiles : private NonCopyable
 {
   public:
     DirFiles();
     ~DirFiles();
-    DirFiles(const DirFiles &) = delete;
-    DirFiles &operator=(const DirFiles &) = delete;
 
     // Replaces the listing with base/sub (base alone for an empty sub);
     // sort 2 newest first, 3 oldest first, negative unsorted, else by name.

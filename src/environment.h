@@ -8,6 +8,7 @@
 #include <ode/ode.h>
 
 #include "struct.h"
+#include "noncopyable.h"
 
 // What one object is built from.
 struct GeomObj_data_t {
@@ -32,13 +33,11 @@ struct GeomObj_data_t {
 };
 
 // One environment object: its geom and, unless static, its body.
-class GeomObj
+class GeomObj : private NonCopyable
 {
   public:
     explicit GeomObj(const GeomObj_data_t &d);
     ~GeomObj();
-    GeomObj(const GeomObj &) = delete;
-    GeomObj &operator=(const GeomObj &) = delete;
 
     // The body takes the new mass at the next resetPosition.
     void setMass(double mass);
@@ -70,13 +69,11 @@ struct GeomJoint_data_t {
 
 // One hinge between two objects; a static object's side hinges to the
 // world.
-class GeomJoint
+class GeomJoint : private NonCopyable
 {
   public:
     GeomJoint(const GeomJoint_data_t &d, GeomObj *obj1, GeomObj *obj2);
     ~GeomJoint();
-    GeomJoint(const GeomJoint &) = delete;
-    GeomJoint &operator=(const GeomJoint &) = delete;
 
     void resetPosition();
 

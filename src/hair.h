@@ -3,6 +3,8 @@
 // slide off the head, or stand rigid, rebuilt from the head pose each step.
 #pragma once
 
+#include "noncopyable.h"
+
 // One point of a strand: its state, and the copy of it that the shader
 // renderer took when it last built the strand's tube.
 struct HairPoint {
@@ -16,15 +18,13 @@ struct VECTOR;
 struct MATRIX;
 struct custom_hair_t;
 
-class Hair
+class Hair : private NonCopyable
 {
   public:
     enum { POINTS = 512, RES_X = 10, RES_Y = 16 };
 
     Hair();
     ~Hair();
-    Hair(const Hair &) = delete;
-    Hair &operator=(const Hair &) = delete;
 
     // Mode 0 changes nothing; otherwise places every strand on the
     // player's head, loads the hair texture and settles the strands.

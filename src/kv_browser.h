@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "rules.h"
+#include "noncopyable.h"
 
 #define BROWSER_SLOTS 2048
 
@@ -65,13 +66,11 @@ struct server_sort_pref {
     int direction; // 0 ascending, 1 descending
 };
 
-class Browser
+class Browser : private NonCopyable
 {
   public:
     Browser();
     ~Browser();
-    Browser(const Browser &) = delete;
-    Browser &operator=(const Browser &) = delete;
 
     // Starts fetching the list: 0 when the directory connection is under
     // way, 1 when it could not be started ("failed to connect %s").

@@ -4,6 +4,8 @@
 // the combiners as a texture coordinate of a normalisation cube map.
 #pragma once
 
+#include "noncopyable.h"
+
 class TinyOBJ;
 
 // One vertex, 17 floats (68 bytes), in this order.
@@ -16,13 +18,11 @@ struct BUMPY_VERTEX {
     float light[3]; // light vector in the vertex's tangent frame, per draw
 };
 
-class BUMPY_GEOM
+class BUMPY_GEOM : private NonCopyable
 {
   public:
     explicit BUMPY_GEOM(int count);
     ~BUMPY_GEOM();
-    BUMPY_GEOM(const BUMPY_GEOM &) = delete;
-    BUMPY_GEOM &operator=(const BUMPY_GEOM &) = delete;
 
     // The multitexture, cube-map, combine and dot3 extensions are there.
     static bool BumpmappingSupported();

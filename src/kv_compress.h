@@ -7,18 +7,18 @@
 
 #include <zlib.h>
 
+#include "noncopyable.h"
+
 // Inflated output beyond this is refused: a small download must not be
 // able to fill the disk.
 constexpr uint64_t KV_INFLATE_LIMIT = 64ull << 20;
 
 // One zlib stream (with header) inflated chunk by chunk into a file.
-class Inflater
+class Inflater : private NonCopyable
 {
   public:
     Inflater();
     ~Inflater();
-    Inflater(const Inflater &) = delete;
-    Inflater &operator=(const Inflater &) = delete;
 
     // Inflates len bytes into out. 0 while the stream goes on or after its
     // end (bytes past the end are ignored); otherwise the result code of

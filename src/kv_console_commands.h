@@ -3,6 +3,8 @@
 // only the console's own files include this one.
 #pragma once
 
+#include "options.h"
+
 namespace console
 {
 
@@ -46,12 +48,19 @@ void api_obj_floor(const char *arg);
 
 // kv_console_view.cpp: view, sound, language and options.
 void api_resolution(const char *arg);
-void api_altimeter(const char *arg);
-void api_speedometer(const char *arg);
-void api_damagemeter(const char *arg);
-void api_scoringmeter(const char *arg);
-void api_benchmark(const char *arg);
-void api_smoothcam(const char *arg);
+// The display switches: one command per option row, all alike; the state
+// text names the row ("altimeter is on").
+void display_switch(const char *arg, int option);
+template <int option> void display_switch(const char *arg)
+{
+    display_switch(arg, option);
+}
+inline constexpr auto &api_altimeter = display_switch<OPT_ALTIMETER>;
+inline constexpr auto &api_speedometer = display_switch<OPT_SPEEDOMETER>;
+inline constexpr auto &api_damagemeter = display_switch<OPT_DAMAGEMETER>;
+inline constexpr auto &api_scoringmeter = display_switch<OPT_SCORINGMETER>;
+inline constexpr auto &api_benchmark = display_switch<OPT_BENCHMARK>;
+inline constexpr auto &api_smoothcam = display_switch<OPT_SMOOTHCAM>;
 void api_smartcam(const char *arg);
 void api_zoomplayer(const char *arg);
 void api_set_dof(const char *arg);

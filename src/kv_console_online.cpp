@@ -1,4 +1,5 @@
 #include "kv_console_online.h"
+#include "kv_console_commands.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,14 +40,12 @@
 namespace
 {
 
+using console::online;
+using console::read_words;
+
 void chat(const char *text, int type = 4)
 {
     console_print(text, type);
-}
-
-bool online()
-{
-    return get_gamestate()->game_type == 1;
 }
 
 // "<format with one %s>" with the argument made one line.
@@ -57,27 +56,6 @@ void send_arg(const char *format, const char *text)
     char line[600];
     snprintf(line, sizeof line, format, a);
     net_send_line(line);
-}
-
-int words_of(const char *text, char (*words)[256], int max)
-{
-    int n = 0;
-    const char *p = text ? text : "";
-    while (n < max) {
-        while (*p == ' ' || *p == '\t')
-            p++;
-        if (!*p)
-            break;
-        int len = (int)strcspn(p, " \t");
-        int keep = len < 255 ? len : 255;
-        memcpy(words[n], p, (size_t)keep);
-        words[n][keep] = 0;
-        n++;
-        p += len;
-    }
-    for (int i = n; i < max; i++)
-        words[i][0] = 0;
-    return n;
 }
 
 void print_rooms(Browser *b)
@@ -186,7 +164,7 @@ void api_search(const char *arg)
 void api_matchmake(const char *arg)
 {
     char w[8][256];
-    int n = words_of(arg, w, 8);
+    int n = read_words(arg, w, 8);
     matchmake_t *m = get_matchmake();
     if (n == 0) {
         chat("Usage: /matchmake help - show commands");
@@ -247,7 +225,7 @@ namespace
 void service_command(const char *arg, const char *command, const char *what, bool lobby)
 {
     char w[8][256];
-    int n = words_of(arg, w, 8);
+    int n = read_words(arg, w, 8);
     if (n == 0) {
         chat(va("Usage: /%s help - show commands", command));
         return;
@@ -416,7 +394,7 @@ void api_list_buddy(const char *)
 void api_ignore(const char *arg)
 {
     char w[8][256];
-    int n = words_of(arg, w, 8);
+    int n = read_words(arg, w, 8);
     if (n >= 1 && !strcmp(w[0], "help")) {
         chat("/ignore add <name>");
         chat("/ignore remove <name>");

@@ -27,8 +27,5 @@ void api_refresh_shop(const char *arg);
 void api_inventory(const char *arg);
 void api_buy_item(const char *arg);
 void api_multi_buy_item(const char *arg);
-// Applies the flame choice of the last /loadflame once the flame cache is
-// there (the download's completion calls it).
-void api_load_flame_deferred();
 // Per frame: the login check that waits to be tried again.
 void console_online_poll();

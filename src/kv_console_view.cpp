@@ -41,38 +41,13 @@ void api_resolution(const char *arg)
     update_deferred = 1;
 }
 
-void display_switch(const char *arg, int option, const char *name)
+void display_switch(const char *arg, int option)
 {
     if (!arg) {
-        chat(va("%s is %s", name, options[option].value ? "on" : "off"));
+        chat(va("%s is %s", options[option].name, options[option].value ? "on" : "off"));
         return;
     }
     options[option].value = atoi(arg);
-}
-
-void api_altimeter(const char *arg)
-{
-    display_switch(arg, OPT_ALTIMETER, "altimeter");
-}
-void api_speedometer(const char *arg)
-{
-    display_switch(arg, OPT_SPEEDOMETER, "speedometer");
-}
-void api_damagemeter(const char *arg)
-{
-    display_switch(arg, OPT_DAMAGEMETER, "damagemeter");
-}
-void api_scoringmeter(const char *arg)
-{
-    display_switch(arg, OPT_SCORINGMETER, "scoringmeter");
-}
-void api_benchmark(const char *arg)
-{
-    display_switch(arg, OPT_BENCHMARK, "benchmark");
-}
-void api_smoothcam(const char *arg)
-{
-    display_switch(arg, OPT_SMOOTHCAM, "smoothcam");
 }
 
 void api_smartcam(const char *arg)

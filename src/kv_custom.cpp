@@ -337,13 +337,11 @@ static const char *write_hair(int k, int player, const custom_hair_t *h)
     {                                                                                              \
         return write_##name(k, player, &c->field[k]);                                              \
     }
-#define FLAME_ROW(k) SLOT_ROW(flame, flame_items, k)
-#define HAIR_ROW(k) SLOT_ROW(hair, hair_slots, k)
+#define FLAME_ROW(pass, KEY, name, k) SLOT_ROW(name, flame_items, k)
+#define HAIR_ROW(pass, KEY, name, k) SLOT_ROW(name, hair_slots, k)
 
-FLAME_ROW(0) FLAME_ROW(1) FLAME_ROW(2) FLAME_ROW(3) FLAME_ROW(4)
-HAIR_ROW(0) HAIR_ROW(1) HAIR_ROW(2) HAIR_ROW(3) HAIR_ROW(4) HAIR_ROW(5) HAIR_ROW(6) HAIR_ROW(7)
-HAIR_ROW(8) HAIR_ROW(9) HAIR_ROW(10) HAIR_ROW(11) HAIR_ROW(12) HAIR_ROW(13) HAIR_ROW(14)
-HAIR_ROW(15)
+KV_FLAME_SLOTS(FLAME_ROW, )
+KV_HAIR_SLOTS(HAIR_ROW, )
 
 // ---- Objects
 
@@ -405,18 +403,15 @@ static char obj_buf[1024], objjoint_buf[1024], objfloor_buf[1024];
         snprintf(key, sizeof key, KEY " %i", player);                                              \
         return write_obj(buf, key, &c->field, form);                                               \
     }
-#define OBJ_BODY(k) OBJ_ROW(obj##k, "OBJ" #k, objs[k], obj_buf, OBJ_PLAIN)
-#define OBJ_JOINT(k) OBJ_ROW(objjoint##k, "OBJJOINT" #k, obj_joints[k], objjoint_buf, OBJ_PLAIN)
-#define OBJ_FLOORS(k) OBJ_ROW(objfloor##k, "OBJFLOOR" #k, obj_floors[k], objfloor_buf, OBJ_FLOOR)
+#define OBJ_BODY(pass, KEY, name, k) OBJ_ROW(name##k, KEY #k, objs[k], obj_buf, OBJ_PLAIN)
+#define OBJ_JOINT(pass, KEY, name, k)                                                              \
+    OBJ_ROW(name##k, KEY #k, obj_joints[k], objjoint_buf, OBJ_PLAIN)
+#define OBJ_FLOORS(pass, KEY, name, k)                                                             \
+    OBJ_ROW(name##k, KEY #k, obj_floors[k], objfloor_buf, OBJ_FLOOR)
 
-OBJ_BODY(0) OBJ_BODY(1) OBJ_BODY(2) OBJ_BODY(3) OBJ_BODY(4) OBJ_BODY(5) OBJ_BODY(6) OBJ_BODY(7)
-OBJ_BODY(8) OBJ_BODY(9) OBJ_BODY(10) OBJ_BODY(11) OBJ_BODY(12) OBJ_BODY(13) OBJ_BODY(14)
-OBJ_BODY(15) OBJ_BODY(16) OBJ_BODY(17) OBJ_BODY(18) OBJ_BODY(19) OBJ_BODY(20) OBJ_BODY(21)
-OBJ_BODY(22)
-OBJ_FLOORS(0) OBJ_FLOORS(1) OBJ_FLOORS(2) OBJ_FLOORS(3)
-OBJ_JOINT(0) OBJ_JOINT(1) OBJ_JOINT(2) OBJ_JOINT(3) OBJ_JOINT(4) OBJ_JOINT(5) OBJ_JOINT(6)
-OBJ_JOINT(7) OBJ_JOINT(8) OBJ_JOINT(9) OBJ_JOINT(10) OBJ_JOINT(11) OBJ_JOINT(12) OBJ_JOINT(13)
-OBJ_JOINT(14) OBJ_JOINT(15) OBJ_JOINT(16) OBJ_JOINT(17) OBJ_JOINT(18) OBJ_JOINT(19)
+KV_OBJ_SLOTS(OBJ_BODY, )
+KV_OBJFLOOR_SLOTS(OBJ_FLOORS, )
+KV_OBJJOINT_SLOTS(OBJ_JOINT, )
 
 static char objbelt_buf[1024], objflag_buf[1024], objusergroup_buf[1024];
 OBJ_ROW(objbelt, "OBJBELT", obj_belt, objbelt_buf, OBJ_BELT)
@@ -517,7 +512,7 @@ static void parse_effect(const char *payload, custom_effect_t *e, custom_t *c)
     c->changed = 1;
 }
 
-#define EFFECT_ROW(k)                                                                              \
+#define EFFECT_ROW(pass, KEY, name, k)                                                             \
     void parse_effect##k##_str(const char *payload, custom_t *c)                                   \
     {                                                                                              \
         parse_effect(payload, &c->effects[k], c);                                                  \
@@ -525,17 +520,18 @@ static void parse_effect(const char *payload, custom_effect_t *e, custom_t *c)
     const char *get_effect##k##_str(int player, const custom_t *c)                                 \
     {                                                                                              \
         const custom_effect_t &e = c->effects[k];                                                  \
-        snprintf(effect_buf, sizeof effect_buf, "EFFECT%i %i; %i %i %i %i %i\n", k, player,      \
+        snprintf(effect_buf, sizeof effect_buf, "EFFECT%i %i; %i %i %i %i %i\n", k, player,        \
                  e.active, e.type, e.glow_color, e.glow_intensity, e.dither_pixel_size);           \
         return effect_buf;                                                                         \
     }
-EFFECT_ROW(0) EFFECT_ROW(1) EFFECT_ROW(2) EFFECT_ROW(3)
+KV_EFFECT_SLOTS(EFFECT_ROW, )
 
 // ---- The table, in the order item files are written
 
 #define ROW(KEY, name) {KEY, get_##name##_str, parse_##name##_str}
-#define ROWN(KEY, name, k) {KEY #k, get_##name##k##_str, parse_##name##k##_str}
+#define ROWN(pass, KEY, name, k) {KEY #k, get_##name##k##_str, parse_##name##k##_str},
 
+// clang-format off
 const custom_cmd_t custom_cmds[] = {
     ROW("TEXT", text),           ROW("ITEM", item),           ROW("BODCOL", bodcol),
     ROW("GRADCOL1", gradcol1),   ROW("GRADCOL2", gradcol2),   ROW("FORCOL", forcol),
@@ -543,39 +539,19 @@ const custom_cmd_t custom_cmds[] = {
     ROW("TRAILCOL", trailcol),   ROW("TEXBODY", texbody),     ROW("BMAPBODY", bmapbody),
     ROW("TEXJOINT", texjoint),   ROW("BMAPJOINT", bmapjoint), ROW("TEXTRAIL", textrail),
     ROW("TEXGROUND", texground),
-    ROWN("FLAME", flame, 0), ROWN("FLAME", flame, 1), ROWN("FLAME", flame, 2),
-    ROWN("FLAME", flame, 3), ROWN("FLAME", flame, 4),
-    ROWN("HAIR", hair, 0), ROWN("HAIR", hair, 1), ROWN("HAIR", hair, 2), ROWN("HAIR", hair, 3),
-    ROWN("HAIR", hair, 4), ROWN("HAIR", hair, 5), ROWN("HAIR", hair, 6), ROWN("HAIR", hair, 7),
-    ROWN("HAIR", hair, 8), ROWN("HAIR", hair, 9), ROWN("HAIR", hair, 10),
-    ROWN("HAIR", hair, 11), ROWN("HAIR", hair, 12), ROWN("HAIR", hair, 13),
-    ROWN("HAIR", hair, 14), ROWN("HAIR", hair, 15),
-    ROWN("OBJ", obj, 0), ROWN("OBJ", obj, 1), ROWN("OBJ", obj, 2), ROWN("OBJ", obj, 3),
-    ROWN("OBJ", obj, 4), ROWN("OBJ", obj, 5), ROWN("OBJ", obj, 6), ROWN("OBJ", obj, 7),
-    ROWN("OBJ", obj, 8), ROWN("OBJ", obj, 9), ROWN("OBJ", obj, 10), ROWN("OBJ", obj, 11),
-    ROWN("OBJ", obj, 12), ROWN("OBJ", obj, 13), ROWN("OBJ", obj, 14), ROWN("OBJ", obj, 15),
-    ROWN("OBJ", obj, 16), ROWN("OBJ", obj, 17), ROWN("OBJ", obj, 18), ROWN("OBJ", obj, 19),
-    ROWN("OBJ", obj, 20), ROWN("OBJ", obj, 21), ROWN("OBJ", obj, 22),
-    ROWN("OBJFLOOR", objfloor, 0), ROWN("OBJFLOOR", objfloor, 1),
-    ROWN("OBJFLOOR", objfloor, 2), ROWN("OBJFLOOR", objfloor, 3),
-    ROWN("OBJJOINT", objjoint, 0), ROWN("OBJJOINT", objjoint, 1),
-    ROWN("OBJJOINT", objjoint, 2), ROWN("OBJJOINT", objjoint, 3),
-    ROWN("OBJJOINT", objjoint, 4), ROWN("OBJJOINT", objjoint, 5),
-    ROWN("OBJJOINT", objjoint, 6), ROWN("OBJJOINT", objjoint, 7),
-    ROWN("OBJJOINT", objjoint, 8), ROWN("OBJJOINT", objjoint, 9),
-    ROWN("OBJJOINT", objjoint, 10), ROWN("OBJJOINT", objjoint, 11),
-    ROWN("OBJJOINT", objjoint, 12), ROWN("OBJJOINT", objjoint, 13),
-    ROWN("OBJJOINT", objjoint, 14), ROWN("OBJJOINT", objjoint, 15),
-    ROWN("OBJJOINT", objjoint, 16), ROWN("OBJJOINT", objjoint, 17),
-    ROWN("OBJJOINT", objjoint, 18), ROWN("OBJJOINT", objjoint, 19),
+    KV_FLAME_SLOTS(ROWN, )
+    KV_HAIR_SLOTS(ROWN, )
+    KV_OBJ_SLOTS(ROWN, )
+    KV_OBJFLOOR_SLOTS(ROWN, )
+    KV_OBJJOINT_SLOTS(ROWN, )
     ROW("OBJBELT", objbelt),     ROW("OBJFLAG", objflag),     ROW("OBJUSERGROUP", objusergroup),
     ROW("BELT", belt),           ROW("GENDER", gender),       ROW("KC", kc),
     ROW("CLAN", clan),           ROW("TEXFLAME", texflame),   ROW("TEXDQ", texdq),
     ROW("COMICFX", comicfx),
-    ROWN("EFFECT", effect, 0), ROWN("EFFECT", effect, 1), ROWN("EFFECT", effect, 2),
-    ROWN("EFFECT", effect, 3),
+    KV_EFFECT_SLOTS(ROWN, )
     {nullptr, nullptr, nullptr},
 };
+// clang-format on
 
 // The first blank-separated word of line into word; false when there is
 // none or it is longer than 255 bytes (no key is that long).

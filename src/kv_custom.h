@@ -125,34 +125,51 @@ extern const custom_cmd_t custom_cmds[];
 // line has no first word or an unknown one).
 int parse_custom(const char *line, custom_t *record);
 
+// The numbered slots of the item rows ("OBJ5" is slot 5 of the body
+// objects). KV_<KIND>_SLOTS(F, pass) gives F(pass, "KEY", name, k) for
+// each slot k in order; pass is handed through for F's own use.
+// clang-format off
+#define KV_SLOTS_4(F, P, KEY, name)                                                                \
+    F(P, KEY, name, 0) F(P, KEY, name, 1) F(P, KEY, name, 2) F(P, KEY, name, 3)
+#define KV_SLOTS_5(F, P, KEY, name) KV_SLOTS_4(F, P, KEY, name) F(P, KEY, name, 4)
+#define KV_SLOTS_16(F, P, KEY, name)                                                               \
+    KV_SLOTS_5(F, P, KEY, name) F(P, KEY, name, 5) F(P, KEY, name, 6) F(P, KEY, name, 7)          \
+    F(P, KEY, name, 8) F(P, KEY, name, 9) F(P, KEY, name, 10) F(P, KEY, name, 11)               \
+    F(P, KEY, name, 12) F(P, KEY, name, 13) F(P, KEY, name, 14) F(P, KEY, name, 15)
+#define KV_SLOTS_20(F, P, KEY, name)                                                               \
+    KV_SLOTS_16(F, P, KEY, name) F(P, KEY, name, 16) F(P, KEY, name, 17) F(P, KEY, name, 18)     \
+    F(P, KEY, name, 19)
+#define KV_SLOTS_23(F, P, KEY, name)                                                               \
+    KV_SLOTS_20(F, P, KEY, name) F(P, KEY, name, 20) F(P, KEY, name, 21) F(P, KEY, name, 22)
+
+#define KV_FLAME_SLOTS(F, P) KV_SLOTS_5(F, P, "FLAME", flame)
+#define KV_HAIR_SLOTS(F, P) KV_SLOTS_16(F, P, "HAIR", hair)
+#define KV_OBJ_SLOTS(F, P) KV_SLOTS_23(F, P, "OBJ", obj)
+#define KV_OBJFLOOR_SLOTS(F, P) KV_SLOTS_4(F, P, "OBJFLOOR", objfloor)
+#define KV_OBJJOINT_SLOTS(F, P) KV_SLOTS_20(F, P, "OBJJOINT", objjoint)
+#define KV_EFFECT_SLOTS(F, P) KV_SLOTS_4(F, P, "EFFECT", effect)
+// clang-format on
 
 // The readers and writers of the rows, by keyword.
 #define KV_ITEM_ROW(name)                                                                          \
     const char *get_##name##_str(int player, const custom_t *record);                              \
     void parse_##name##_str(const char *payload, custom_t *record);
+// clang-format off
 KV_ITEM_ROW(text) KV_ITEM_ROW(item) KV_ITEM_ROW(bodcol) KV_ITEM_ROW(gradcol1) KV_ITEM_ROW(gradcol2)
 KV_ITEM_ROW(forcol) KV_ITEM_ROW(relcol) KV_ITEM_ROW(repcol) KV_ITEM_ROW(beltname)
 KV_ITEM_ROW(trailcol) KV_ITEM_ROW(texbody) KV_ITEM_ROW(bmapbody) KV_ITEM_ROW(texjoint)
-KV_ITEM_ROW(bmapjoint) KV_ITEM_ROW(textrail) KV_ITEM_ROW(texground) KV_ITEM_ROW(flame0)
-KV_ITEM_ROW(flame1) KV_ITEM_ROW(flame2) KV_ITEM_ROW(flame3) KV_ITEM_ROW(flame4) KV_ITEM_ROW(hair0)
-KV_ITEM_ROW(hair1) KV_ITEM_ROW(hair2) KV_ITEM_ROW(hair3) KV_ITEM_ROW(hair4) KV_ITEM_ROW(hair5)
-KV_ITEM_ROW(hair6) KV_ITEM_ROW(hair7) KV_ITEM_ROW(hair8) KV_ITEM_ROW(hair9) KV_ITEM_ROW(hair10)
-KV_ITEM_ROW(hair11) KV_ITEM_ROW(hair12) KV_ITEM_ROW(hair13) KV_ITEM_ROW(hair14) KV_ITEM_ROW(hair15)
-KV_ITEM_ROW(obj0) KV_ITEM_ROW(obj1) KV_ITEM_ROW(obj2) KV_ITEM_ROW(obj3) KV_ITEM_ROW(obj4)
-KV_ITEM_ROW(obj5) KV_ITEM_ROW(obj6) KV_ITEM_ROW(obj7) KV_ITEM_ROW(obj8) KV_ITEM_ROW(obj9)
-KV_ITEM_ROW(obj10) KV_ITEM_ROW(obj11) KV_ITEM_ROW(obj12) KV_ITEM_ROW(obj13) KV_ITEM_ROW(obj14)
-KV_ITEM_ROW(obj15) KV_ITEM_ROW(obj16) KV_ITEM_ROW(obj17) KV_ITEM_ROW(obj18) KV_ITEM_ROW(obj19)
-KV_ITEM_ROW(obj20) KV_ITEM_ROW(obj21) KV_ITEM_ROW(obj22) KV_ITEM_ROW(objfloor0)
-KV_ITEM_ROW(objfloor1) KV_ITEM_ROW(objfloor2) KV_ITEM_ROW(objfloor3) KV_ITEM_ROW(objjoint0)
-KV_ITEM_ROW(objjoint1) KV_ITEM_ROW(objjoint2) KV_ITEM_ROW(objjoint3) KV_ITEM_ROW(objjoint4)
-KV_ITEM_ROW(objjoint5) KV_ITEM_ROW(objjoint6) KV_ITEM_ROW(objjoint7) KV_ITEM_ROW(objjoint8)
-KV_ITEM_ROW(objjoint9) KV_ITEM_ROW(objjoint10) KV_ITEM_ROW(objjoint11) KV_ITEM_ROW(objjoint12)
-KV_ITEM_ROW(objjoint13) KV_ITEM_ROW(objjoint14) KV_ITEM_ROW(objjoint15) KV_ITEM_ROW(objjoint16)
-KV_ITEM_ROW(objjoint17) KV_ITEM_ROW(objjoint18) KV_ITEM_ROW(objjoint19) KV_ITEM_ROW(objbelt)
-KV_ITEM_ROW(objflag) KV_ITEM_ROW(objusergroup) KV_ITEM_ROW(belt) KV_ITEM_ROW(gender)
-KV_ITEM_ROW(kc) KV_ITEM_ROW(clan) KV_ITEM_ROW(texflame) KV_ITEM_ROW(texdq) KV_ITEM_ROW(comicfx)
-KV_ITEM_ROW(effect0) KV_ITEM_ROW(effect1) KV_ITEM_ROW(effect2) KV_ITEM_ROW(effect3)
+KV_ITEM_ROW(bmapjoint) KV_ITEM_ROW(textrail) KV_ITEM_ROW(texground)
+#define KV_ITEM_SLOT_ROW(pass, KEY, name, k) KV_ITEM_ROW(name##k)
+KV_FLAME_SLOTS(KV_ITEM_SLOT_ROW, ) KV_HAIR_SLOTS(KV_ITEM_SLOT_ROW, )
+KV_OBJ_SLOTS(KV_ITEM_SLOT_ROW, ) KV_OBJFLOOR_SLOTS(KV_ITEM_SLOT_ROW, )
+KV_OBJJOINT_SLOTS(KV_ITEM_SLOT_ROW, )
+KV_ITEM_ROW(objbelt) KV_ITEM_ROW(objflag) KV_ITEM_ROW(objusergroup) KV_ITEM_ROW(belt)
+KV_ITEM_ROW(gender) KV_ITEM_ROW(kc) KV_ITEM_ROW(clan) KV_ITEM_ROW(texflame) KV_ITEM_ROW(texdq)
+KV_ITEM_ROW(comicfx)
+KV_EFFECT_SLOTS(KV_ITEM_SLOT_ROW, )
+#undef KV_ITEM_SLOT_ROW
 #undef KV_ITEM_ROW
+// clang-format on
 // SIG and DECAL travel from servers and replays only; JFORCE, JRELAX and
 // JREPLAY use the FORCOL, RELCOL and REPCOL readers.
 void parse_sig_str(const char *payload, custom_t *record);

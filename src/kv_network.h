@@ -8,6 +8,8 @@
 
 #include <netinet/in.h>
 
+#include "noncopyable.h"
+
 // Size of the buffer fetch_buf fills; a message needing more is malformed.
 constexpr size_t NET_BUF_SIZE = 4096;
 
@@ -20,13 +22,11 @@ constexpr size_t NET_BUF_SIZE = 4096;
 // line, a count below 1, or longer than the buffer holds).
 int net_frame_message(const char *data, size_t len, char *buf, int *offset, size_t *used);
 
-class Network
+class Network : private NonCopyable
 {
   public:
     Network();
     ~Network();
-    Network(const Network &) = delete;
-    Network &operator=(const Network &) = delete;
 
     // Connects to "host:port" (bare host: port 20184), waiting at most
     // timeout seconds (0: no limit). 0 connected, -1 failure, -2 when the

@@ -44,6 +44,12 @@ const char *shader_refused_program = nullptr;
 #define COUNT_ROW(name, count, fragment)                                                           \
     {"const int ocount = " #count ";\n", #name, &name[count], fraytrace, fragment, vdiff,          \
      SHF_RAYTRACE, 0, 0, 0, 0}
+// One program per object count, from 1 up to the size of the shape's list.
+#define COUNT_ROWS_2(name, fragment) COUNT_ROW(name, 1, fragment), COUNT_ROW(name, 2, fragment)
+#define COUNT_ROWS_4(name, fragment)                                                               \
+    COUNT_ROWS_2(name, fragment), COUNT_ROW(name, 3, fragment), COUNT_ROW(name, 4, fragment)
+#define COUNT_ROWS_6(name, fragment)                                                               \
+    COUNT_ROWS_4(name, fragment), COUNT_ROW(name, 5, fragment), COUNT_ROW(name, 6, fragment)
 
 shader_entry_t shaders[] = {
     ROW(sh_diff, vdiff, fdiff, 0x1, 1),
@@ -102,18 +108,9 @@ shader_entry_t shaders[] = {
     TRACE_ROW(sh_diff_ao12_shiny, vdiff, fdiff_ao12_reflective, 0x2000, 1),
     TRACE_ROW(sh_difftex_ao12_shiny, vdifftex, fdifftex_ao12_reflective, 0x2000, 1),
     TRACE_ROW(sh_difftexbump_ao12_shiny, vdifftex_bump, fdifftexbump_ao12_reflective, 0x2000, 1),
-    COUNT_ROW(sh_raytracespheres, 1, fraytracespheres),
-    COUNT_ROW(sh_raytracespheres, 2, fraytracespheres),
-    COUNT_ROW(sh_raytracespheres, 3, fraytracespheres),
-    COUNT_ROW(sh_raytracespheres, 4, fraytracespheres),
-    COUNT_ROW(sh_raytracespheres, 5, fraytracespheres),
-    COUNT_ROW(sh_raytracespheres, 6, fraytracespheres),
-    COUNT_ROW(sh_raytracecylinders, 1, fraytracecylinders),
-    COUNT_ROW(sh_raytracecylinders, 2, fraytracecylinders),
-    COUNT_ROW(sh_raytracecylinders, 3, fraytracecylinders),
-    COUNT_ROW(sh_raytracecylinders, 4, fraytracecylinders),
-    COUNT_ROW(sh_raytraceboxes, 1, fraytraceboxes),
-    COUNT_ROW(sh_raytraceboxes, 2, fraytraceboxes),
+    COUNT_ROWS_6(sh_raytracespheres, fraytracespheres),
+    COUNT_ROWS_4(sh_raytracecylinders, fraytracecylinders),
+    COUNT_ROWS_2(sh_raytraceboxes, fraytraceboxes),
     ROW(sh_blur, vdifftex, fblur, 0x1, 0),
     ROW(sh_texture3d, vtexture, ftexture, 0x1, 0),
     ROW(sh_texture3dcolor, vtexture, ftexturecolor, 0x1, 0),
@@ -126,6 +123,9 @@ shader_entry_t shaders[] = {
 #undef ROW
 #undef TRACE_ROW
 #undef COUNT_ROW
+#undef COUNT_ROWS_2
+#undef COUNT_ROWS_4
+#undef COUNT_ROWS_6
 
 // A driver's compile or link log, with the program it belongs to, goes to
 // standard error so that stderr.txt says why a program was refused.

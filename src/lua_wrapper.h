@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "noncopyable.h"
+
 struct lua_State;
 class Config;
 
@@ -71,15 +73,13 @@ extern std::string luaStackTrace;
 extern std::vector<std::string> errorsList;
 extern std::string luaReportBuildVersion;
 
-class DIRodAvoruvo
+class DIRodAvoruvo : private NonCopyable
 {
   public:
     // Points lw at itself, then builds the interpreter and runs
     // "startup.lua".
     DIRodAvoruvo();
     ~DIRodAvoruvo();
-    DIRodAvoruvo(const DIRodAvoruvo &) = delete;
-    DIRodAvoruvo &operator=(const DIRodAvoruvo &) = delete;
 
     void setup();
     // Puts the sandbox back over whatever a script changed; run after every
@@ -208,15 +208,13 @@ void script_budget_reset();
 // Watches SIGTERM and SIGINT ahead of the handlers installed so far (the
 // window library's, which turn them into a quit event); call after those.
 void lua_watch_quit_signal();
-struct ScriptRun {
+struct ScriptRun : private NonCopyable {
     ScriptRun()
     {
         if (scripts_running++ == 0)
             script_budget_reset();
     }
     ~ScriptRun() { scripts_running--; }
-    ScriptRun(const ScriptRun &) = delete;
-    ScriptRun &operator=(const ScriptRun &) = delete;
 };
 int trace_stack(lua_State *L);
 // Reports an error of the game's own scripts, once per message per run.

@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <string>
 
-class SaveFile {
+#include "noncopyable.h"
+
+class SaveFile : private NonCopyable {
 public:
     SaveFile() = default;
     ~SaveFile(); // an uncommitted save is abandoned
-    SaveFile(const SaveFile &) = delete;
-    SaveFile &operator=(const SaveFile &) = delete;
 
     // Opens "<path>.tmp" for writing (mode "w" or "wb"). False, with a
     // message, when it cannot be created.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kv_queue.h"
+#include "noncopyable.h"
 
 // Typed-line history, newest last; empty at program start.
 extern kv_queue history_queue;
@@ -37,13 +38,11 @@ bool texteditevent_get_edit();
 #define TEXTINPUT_LINE_UNITS 257
 
 // Fixed UTF-16 line buffers made at start-up. Nothing activates them.
-class TextInput
+class TextInput : private NonCopyable
 {
   public:
     explicit TextInput(int count);
     ~TextInput();
-    TextInput(const TextInput &) = delete;
-    TextInput &operator=(const TextInput &) = delete;
 
     void clear();
     bool isActive() const { return active; }

@@ -1,6 +1,8 @@
 // Limb trails: a fading ribbon behind each limb of each figure.
 #pragma once
 
+#include "noncopyable.h"
+
 class Texture2;
 struct custom_t;
 
@@ -22,13 +24,11 @@ struct trail_segment_t {
 
 // One limb's ribbon trail. A fixed pool of segment slots with a stack of
 // free ones, so emitting and expiring never allocate.
-class TrailEmitter
+class TrailEmitter : private NonCopyable
 {
   public:
     TrailEmitter(int max_segments, int lifetime);
     ~TrailEmitter();
-    TrailEmitter(const TrailEmitter &) = delete;
-    TrailEmitter &operator=(const TrailEmitter &) = delete;
 
     void init(int max_segments, int lifetime);
     void reset();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gui/kvclicklistbox.h"
+#include "noncopyable.h"
 
 class KVUiImage;
 class TrueTypeFont;
@@ -24,13 +25,11 @@ struct BoutRowLook {
 // Row i of the room's list; false past its end.
 bool bout_row_look(int i, BoutRowLook *out);
 
-class BoutClickListBox : public KVFontListBox
+class BoutClickListBox : public KVFontListBox, private NonCopyable
 {
   public:
     BoutClickListBox();
     ~BoutClickListBox() override;
-    BoutClickListBox(const BoutClickListBox &) = delete;
-    BoutClickListBox &operator=(const BoutClickListBox &) = delete;
 
     void draw(gcn::Graphics *graphics) override;
     void mousePressed(gcn::MouseEvent &event) override;

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include "noncopyable.h"
+
 namespace gcn
 {
 class Container;
@@ -50,13 +52,11 @@ class UploadReport;
 // The GUI scale: 2 when option highdpi was on as the GUI root was built.
 extern float dpiScale;
 
-class CoreGui
+class CoreGui : private NonCopyable
 {
   public:
     CoreGui();
     ~CoreGui();
-    CoreGui(const CoreGui &) = delete;
-    CoreGui &operator=(const CoreGui &) = delete;
 
     // One GUI frame: the current display's updates, widget logic, drawing.
     void run();

@@ -19,6 +19,7 @@
 #include "gui/gcnx/textinput.hpp"
 #include "gui/kvclicklistbox.h"
 #include "gui/kvscrollarea.h"
+#include "noncopyable.h"
 
 class TrueTypeFont;
 
@@ -33,13 +34,11 @@ class KVDirListBox : public KVClickListBox
     void drawRowText(gcn::Graphics *graphics, int i, int y) override;
 };
 
-class Explorer : public gcn::Window
+class Explorer : public gcn::Window, private NonCopyable
 {
   public:
     explicit Explorer(gcn::Container *parent);
     ~Explorer() override;
-    Explorer(const Explorer &) = delete;
-    Explorer &operator=(const Explorer &) = delete;
 
     void open(std::string caption);
     void close();

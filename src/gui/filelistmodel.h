@@ -7,14 +7,13 @@
 #include <guichan/listmodel.hpp>
 
 #include "dirfiles.h"
+#include "noncopyable.h"
 
-class FileListModel : public gcn::ListModel
+class FileListModel : public gcn::ListModel, private NonCopyable
 {
   public:
     explicit FileListModel(int kind);
     ~FileListModel() override;
-    FileListModel(const FileListModel &) = delete;
-    FileListModel &operator=(const FileListModel &) = delete;
 
     int getNumberOfElements() override;
     std::string getElementAt(int row) override;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gui/kvclicklistbox.h"
+#include "noncopyable.h"
 
 class MultiplayerListModel;
 class TrueTypeFont;
@@ -22,13 +23,11 @@ bool room_restricts_belt(const server_data_t *room, int level);
 std::string room_min_belt_text(const server_data_t *room);
 std::string room_max_belt_text(const server_data_t *room);
 
-class KVMultiListBox : public KVClickListBox
+class KVMultiListBox : public KVClickListBox, private NonCopyable
 {
   public:
     KVMultiListBox();
     ~KVMultiListBox() override;
-    KVMultiListBox(const KVMultiListBox &) = delete;
-    KVMultiListBox &operator=(const KVMultiListBox &) = delete;
 
     void draw(gcn::Graphics *graphics) override;
     unsigned int getRowHeight() const override;

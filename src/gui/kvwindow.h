@@ -14,6 +14,8 @@
 #include <guichan/widgets/container.hpp>
 #include <guichan/widgets/window.hpp>
 
+#include "noncopyable.h"
+
 // The display switchboard's close of a window's display.
 using CloseDisplay = void (*)();
 
@@ -25,12 +27,13 @@ struct ActionRow {
 // Runs the work of the first row whose id is id; false when none is.
 bool run_action(const std::string &id, std::initializer_list<ActionRow> rows);
 
-class KVWindow : public gcn::Window, public gcn::ActionListener, public gcn::KeyListener
+class KVWindow : public gcn::Window,
+                 public gcn::ActionListener,
+                 public gcn::KeyListener,
+                 private NonCopyable
 {
   public:
     ~KVWindow() override = default;
-    KVWindow(const KVWindow &) = delete;
-    KVWindow &operator=(const KVWindow &) = delete;
 
     virtual void open() = 0;
     virtual void close() = 0;

@@ -7,16 +7,15 @@
 #include <guichan/listmodel.hpp>
 
 #include "kv_browser.h"
+#include "noncopyable.h"
 
 class KVMultiListBox;
 
-class MultiplayerListModel : public gcn::ListModel
+class MultiplayerListModel : public gcn::ListModel, private NonCopyable
 {
   public:
     MultiplayerListModel();
     ~MultiplayerListModel() override;
-    MultiplayerListModel(const MultiplayerListModel &) = delete;
-    MultiplayerListModel &operator=(const MultiplayerListModel &) = delete;
 
     // New copies of the visible rooms, then the search.
     void refreshServerData();

@@ -42,6 +42,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "noncopyable.h"
+
 namespace PAPI
 {
 
@@ -131,12 +133,10 @@ struct ParticleGroup {
     float carry = 0.0f; // the fraction of a particle Source left over
 };
 
-class ParticleContext_t
+class ParticleContext_t : private NonCopyable
 {
   public:
     ParticleContext_t();
-    ParticleContext_t(const ParticleContext_t &) = delete;
-    ParticleContext_t &operator=(const ParticleContext_t &) = delete;
 
     // ---- groups
     // Makes count groups of at most max_particles each; the first's id.
