@@ -23,33 +23,6 @@ void to_floats(const double *in, float *out, int n)
         out[i] = (float)in[i];
 }
 
-// The model's scale from the body part's geometry when the item follows it.
-void geom_scale(dGeomID geom, float *scale)
-{
-    switch (dGeomGetClass(geom)) {
-    case dSphereClass: {
-        float r = (float)dGeomSphereGetRadius(geom);
-        scale[0] = scale[1] = scale[2] = r;
-        break;
-    }
-    case dBoxClass: {
-        dVector3 sides;
-        dGeomBoxGetLengths(geom, sides);
-        to_floats(sides, scale, 3);
-        break;
-    }
-    case dCapsuleClass: {
-        dReal r, length;
-        dGeomCapsuleGetParams(geom, &r, &length);
-        scale[0] = scale[1] = (float)r;
-        scale[2] = (float)(2 * r + length);
-        break;
-    }
-    default:
-        break;
-    }
-}
-
 bool gripping(const player_t *p, int hand)
 {
     // grips: pending left, pending right, applied left, applied right.
@@ -64,16 +37,6 @@ void bruise_colour(const custom_t &c, float *out)
     } else {
         get_color(c.bleed_color, out);
     }
-}
-
-float joint_radius(dGeomID geom)
-{
-    if (!geom)
-        return 0.0f;
-    double pos[3], R[12];
-    dGeomID inner = dGeomGetClass(geom) == dGeomTransformClass ? dGeomTransGet(geom, pos, R) : geom;
-    return inner && dGeomGetClass(inner) == dSphereClass ? (float)dGeomSphereGetRadius(inner)
-                                                         : 0.0f;
 }
 
 // The world file's colour for a body part or joint of this player, while a
@@ -194,7 +157,7 @@ bool joint_item_look(int player, int joint, float alpha, bool replay, ItemLook &
     gamestate_t *gs = get_gamestate();
     const custom_t &c = p->custom;
     out.slot = joint;
-    float r = joint_radius(p->joint_geoms[joint]);
+    float r = joint_sphere_radius(p->joint_geoms[joint]);
     // The realtime ghost flashes a joint whose state just changed.
     int changed = p->realtime_state_time[joint];
     if (ws->rt_ghost && ws->last_tick - changed <= 999)
@@ -241,7 +204,7 @@ void BoolFuncEnable::DrawBodyObj(int player, float alpha, bool shadow)
         to_floats(dGeomGetRotation(p->body_geoms[i]), R, 12);
         float scale[3] = {1, 1, 1};
         if (p->custom.objs[s].dynamic)
-            geom_scale(p->body_geoms[i], scale);
+            geom_object_scale(p->body_geoms[i], nullptr, scale);
         dsSetColorAlpha(look.colour[0], look.colour[1], look.colour[2], look.alpha);
         dsDrawBodyObj(player, s, pos, R, scale, body_obj_texture[player][s],
                       body_obj_bumpmap_texture[player][s], false, shadow);

@@ -127,17 +127,8 @@ bool OVCurl::VerifyFileChecksum(const char *path, const char *checksum)
 {
     if (!checksum || !*checksum || !strcmp(checksum, "0") || !strcmp(checksum, "1"))
         return false;
-    FILE *f = fopen(path, "rb");
-    if (!f)
-        return false;
-    unsigned char digest[16];
-    int failed = mdfile(f, digest);
-    fclose(f);
-    if (failed)
-        return false;
     char hex[33];
-    store_digest(digest, hex);
-    return strcmp(hex, checksum) == 0;
+    return file_digest(path, hex) && strcmp(hex, checksum) == 0;
 }
 
 bool OVCurl::HasHost(const char *address)

@@ -670,12 +670,7 @@ void RenderBasic::Disk3d(const float *pos, float inner, float outer, int slices,
 
 void RenderBasic::Blob(const double *pos, const double *, float radius, int)
 {
-    const float p[3] = {(float)pos[0], (float)pos[1], (float)pos[2]};
-    SetTransform(p, blob_matrix);
-    glColor4fv(drawing_color);
-    glScalef(radius, radius, radius);
-    glCallList(display_lists[DL_SQUARE]);
-    glPopMatrix();
+    draw_blob(pos, radius, display_lists[DL_SQUARE]);
 }
 
 void RenderBasic::draw3d(const Texture2 &texture, float x, float y, float z, float scale,
@@ -790,25 +785,18 @@ void compile(unsigned int &list, const TinyOBJ *model, const UvMap &uv = UvMap()
     list = glGenLists(1);
     glNewList(list, GL_COMPILE);
     glBegin(GL_TRIANGLES);
-    if (model) {
-        for (const shape_t &shape : model->shapes) {
-            const mesh_t &m = shape.mesh;
-            size_t count = m.indices.size() / 3 * 3;
-            for (size_t k = 0; k < count; k++) {
-                size_t i = m.indices[k];
-                if (m.positions.size() < 3 * i + 3)
-                    continue;
-                if (m.normals.size() > 3 * i)
-                    glNormal3f(m.normals[3 * i], m.normals[3 * i + 1], m.normals[3 * i + 2]);
-                if (m.texcoords.size() > 2 * i + 1) {
-                    float u = m.texcoords[2 * i], v = m.texcoords[2 * i + 1];
-                    uv.apply(u, v);
-                    glTexCoord2f(u, v);
-                }
-                glVertex3f(m.positions[3 * i], m.positions[3 * i + 1], m.positions[3 * i + 2]);
-            }
+    for_each_corner(model, [&](const mesh_t &m, size_t i) {
+        if (m.positions.size() < 3 * i + 3)
+            return;
+        if (m.normals.size() > 3 * i)
+            glNormal3f(m.normals[3 * i], m.normals[3 * i + 1], m.normals[3 * i + 2]);
+        if (m.texcoords.size() > 2 * i + 1) {
+            float u = m.texcoords[2 * i], v = m.texcoords[2 * i + 1];
+            uv.apply(u, v);
+            glTexCoord2f(u, v);
         }
-    }
+        glVertex3f(m.positions[3 * i], m.positions[3 * i + 1], m.positions[3 * i + 2]);
+    });
     glEnd();
     glEndList();
 }

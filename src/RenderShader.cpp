@@ -57,16 +57,12 @@ RenderShader::RenderShader()
     eye_position[0] = eye_position[1] = eye_position[2] = 0.0f;
     sky_texture = sky_texture_small = 0;
     memset(occluders, 0, sizeof occluders);
-    occluders_end = occluders;
     empty_texture = new Texture2();
     empty_texture->unloadTexture();
     model_offset[0] = model_offset[1] = model_offset[2] = 0.0f;
     init_stored(stored_characters);
     init_stored(stored_objects);
     init_stored(stored_translucent);
-    stored_characters_end = stored_characters;
-    stored_objects_end = stored_objects;
-    stored_translucent_end = stored_translucent;
     lighting_model = nullptr;
     render_target_count = 0;
     memset(render_targets, 0, sizeof render_targets);
@@ -79,15 +75,13 @@ RenderShader::RenderShader()
     // allocation.
     prestain_vertices.reserve(8192);
     memset(blood_blobs, 0, sizeof blood_blobs);
-    blood_blobs_end = blood_blobs;
     memset(blob_slots, 0, sizeof blob_slots);
     memset(blood_particles, 0, sizeof blood_particles);
-    blood_particles_end = blood_particles;
     current_render_target = -9999;
     dof_texture = depth_texture = 0;
     upload_failed = false;
     buffer_name_failed = false;
-    overflow_told = false;
+    empty_frame_lists();
     programs_loaded = false;
 
     unsigned char white[2 * 2 * 4];
@@ -318,10 +312,7 @@ bool RenderShader::e_CreateOneShadowBuffer(int width, int height)
     glBindTexture(texture_target, t.texture);
     glTexImage2D(texture_target, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  nullptr);
-    glTexParameteri(texture_target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(texture_target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(texture_target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(texture_target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    texture_sampling(texture_target, GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE);
     if (index != render_shader_faults.incomplete_target)
         glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, texture_target,
                                   t.texture, 0);

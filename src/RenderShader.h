@@ -439,7 +439,11 @@ class RenderShader : public Render
     // The new record, or null when its list is full.
     STOREDOBJECT *record(const Shape &shape, Kind kind, bool flag, int type, Texture2 *texture,
                 Texture2 *bumpmap, RENDEREFFECTS *effects);
+    // The frame's recorded lists and drops emptied, as at its start.
+    void empty_frame_lists();
     void add_occluder(float x, float y, float z, float radius);
+    bool box_recorded(int type, const float *pos, float hx, float hy, float hz);
+    bool sphere_recorded(int type, const float *pos, float radius);
     // SphereHalf and SphereHalfEnv: the half sphere of a joint_param row
     // (0..3), recorded as kind.
     void record_half_sphere(const float *pos, const float *R, float radius, int type, int joint,

@@ -316,12 +316,7 @@ void RenderShader::ClearStainVertex()
 
 void RenderShader::Blob(const double *pos, const double *, float radius, int)
 {
-    const float p[3] = {(float)pos[0], (float)pos[1], (float)pos[2]};
-    SetTransform(p, blob_matrix);
-    glColor4fv(drawing_color);
-    glScalef(radius, radius, radius);
-    glCallList(display_lists[DL_DISK8]);
-    glPopMatrix();
+    draw_blob(pos, radius, display_lists[DL_DISK8]);
 }
 
 void RenderShader::BlobD(const double *pos, const double *vel, float radius, int flag)

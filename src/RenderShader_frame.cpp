@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "RenderShader.h"
 
@@ -24,7 +25,32 @@ void uniform3(unsigned p, const char *name, const float *v)
     glUniform3f(glGetUniformLocation(p, name), v[0], v[1], v[2]);
 }
 
+// A program the start did not load (the bump-mapped ones with bump mapping
+// off) gets nothing; set runs on each other one, that program in use.
+template <class Set> void each_loaded(std::initializer_list<unsigned> programs, Set set)
+{
+    for (unsigned p : programs) {
+        if (!p)
+            continue;
+        glUseProgram(p);
+        set(p);
+    }
+}
+
 } // namespace
+
+void RenderShader::empty_frame_lists()
+{
+    occluders_end = occluders;
+    stored_characters_end = stored_characters;
+    stored_objects_end = stored_objects;
+    stored_translucent_end = stored_translucent;
+    blood_blobs_end = blood_blobs;
+    blood_particles_end = blood_particles;
+    for (BLOBSLOT &slot : blob_slots)
+        slot.newest = slot.second = nullptr;
+    overflow_told = false;
+}
 
 void RenderShader::BeginAll()
 {
@@ -41,76 +67,38 @@ void RenderShader::BeginAll()
 
     // 4 - 9. The frame's lights.
     const ZudiColor &z = zudiColor;
-    const unsigned objects[] = {vir_diff,
-                                vir_difftex,
-                                vir_difftex_tcgen,
-                                sh_diff_ao12_shiny,
-                                vir_objdiff,
-                                vir_objdifftex,
-                                vir_objdifftex_bump,
-                                vir_difftex_bump,
-                                vir_difftex_tcgen_bump,
-                                sh_difftex_ao12_shiny};
-    // A program the start did not load (the bump-mapped ones with bump
-    // mapping off) gets nothing.
-    for (unsigned p : objects) {
-        if (!p)
-            continue;
-        glUseProgram(p);
-        uniform3(p, "lightdir", z.ambient_light_dir);
-        glUniform3f(glGetUniformLocation(p, "highlightcolor"), 1, 1, 1);
-        glUniform2f(glGetUniformLocation(p, "screenSize"), (float)options[OPT_WIDTH].value,
-                    (float)options[OPT_HEIGHT].value);
-        glUniform1f(glGetUniformLocation(p, "floorAlpha"), z.floor_color[3]);
-    }
-    for (unsigned p : {vir_simp, vir_simptex}) {
-        if (!p)
-            continue;
-        glUseProgram(p);
+    each_loaded({vir_diff, vir_difftex, vir_difftex_tcgen, sh_diff_ao12_shiny, vir_objdiff,
+                 vir_objdifftex, vir_objdifftex_bump, vir_difftex_bump, vir_difftex_tcgen_bump,
+                 sh_difftex_ao12_shiny},
+                [&](unsigned p) {
+                    uniform3(p, "lightdir", z.ambient_light_dir);
+                    glUniform3f(glGetUniformLocation(p, "highlightcolor"), 1, 1, 1);
+                    glUniform2f(glGetUniformLocation(p, "screenSize"),
+                                (float)options[OPT_WIDTH].value, (float)options[OPT_HEIGHT].value);
+                    glUniform1f(glGetUniformLocation(p, "floorAlpha"), z.floor_color[3]);
+                });
+    each_loaded({vir_simp, vir_simptex}, [&](unsigned p) {
         glUniform2f(glGetUniformLocation(p, "lightfov"), 1, 0);
         uniform3(p, "lightdir", z.sun_light_dir);
-    }
-    for (unsigned p : {vir_simpd, vir_simpdtex}) {
-        if (!p)
-            continue;
-        glUseProgram(p);
+    });
+    each_loaded({vir_simpd, vir_simpdtex}, [&](unsigned p) {
         uniform3(p, "lightdir", z.ambient_light_dir);
         uniform3(p, "lightdir_sun", z.sun_light_dir);
-        glUniform4f(glGetUniformLocation(p, "sun_color"), z.sunshine_color[0],
-                    z.sunshine_color[1], z.sunshine_color[2], 0);
+        glUniform4f(glGetUniformLocation(p, "sun_color"), z.sunshine_color[0], z.sunshine_color[1],
+                    z.sunshine_color[2], 0);
         glUniform4f(glGetUniformLocation(p, "ambient_color"), z.ambient_color[0],
                     z.ambient_color[1], z.ambient_color[2], 0);
-    }
-    for (unsigned p : {vir_shadow, vir_shadow_floor}) {
-        if (!p)
-            continue;
-        glUseProgram(p);
-        uniform3(p, "vlightdir", z.sun_light_dir);
-    }
-    for (unsigned p : {sh_reflection, sh_capsulereflection}) {
-        if (!p)
-            continue;
-        glUseProgram(p);
+    });
+    each_loaded({vir_shadow, vir_shadow_floor},
+                [&](unsigned p) { uniform3(p, "vlightdir", z.sun_light_dir); });
+    each_loaded({sh_reflection, sh_capsulereflection}, [&](unsigned p) {
         uniform3(p, "lightdir", z.sun_light_dir);
         glUniform2f(glGetUniformLocation(p, "lightfov"), 0.25f, 0.75f);
-    }
-    for (unsigned p : {sh_texture3dvertcolor, sh_vertcolor3d}) {
-        if (!p)
-            continue;
-        glUseProgram(p);
-        setMatrices(p);
-    }
+    });
+    each_loaded({sh_texture3dvertcolor, sh_vertcolor3d}, [&](unsigned p) { setMatrices(p); });
 
     // 10.
-    occluders_end = occluders;
-    stored_characters_end = stored_characters;
-    stored_objects_end = stored_objects;
-    stored_translucent_end = stored_translucent;
-    blood_blobs_end = blood_blobs;
-    blood_particles_end = blood_particles;
-    for (BLOBSLOT &slot : blob_slots)
-        slot.newest = slot.second = nullptr;
-    overflow_told = false;
+    empty_frame_lists();
 
     // 11. Without a sky the mirror shows the background colour.
     if (options[OPT_REFLECTION].value && !z.sky_on) {

@@ -65,10 +65,9 @@ void RenderShader::DrawSingleHair(HairPoint *points, custom_hair_t *hair, int co
         return;
 
     // 2.
-    const int id = colour ? colour : hair->colorid ? hair->colorid : 1;
-    if (id < 0 || id >= NUM_COLORS)
+    const float *rgb = strand_colour(colour, *hair);
+    if (!rgb)
         return;
-    const float *rgb = get_color3f(id);
     SetColorAlpha(rgb[0], rgb[1], rgb[2], alpha);
 
     // 3. An unmoved strand keeps its mesh.

@@ -488,6 +488,22 @@ void RenderShader::createelementbuffer(RENDEROBJECT *mesh, const void *vertices,
            mesh->unique_vertex_count, mesh->indices, n, true);
 }
 
+// Keeps buf while it is there and its capacity (in the caller's unit) is at
+// least need; else replaces it with count elements (one at least). False
+// when the new array could not be made: buf is then left as it was.
+template <class T> static bool hold(T *&buf, int &capacity, int need, int count)
+{
+    if (capacity >= need && buf)
+        return true;
+    T *fresh = new (std::nothrow) T[count > 0 ? count : 1];
+    if (!fresh)
+        return false;
+    delete[] buf;
+    buf = fresh;
+    capacity = need;
+    return true;
+}
+
 bool RenderShader::createelementbufferobj(RENDEROBJECT *mesh, const VERTEX *vertices,
                                           int triangles, int type)
 {
@@ -505,30 +521,10 @@ bool RenderShader::createelementbufferobj(RENDEROBJECT *mesh, const VERTEX *vert
     const int n = triangles * 3;
     const int vbytes = n * (int)sizeof(VERTEX);
     const int tbytes = n * (int)sizeof(BUMPVERTEX);
-    if (mesh->vertex_capacity < vbytes || !mesh->vertices) {
-        unsigned char *v = new (std::nothrow) unsigned char[(size_t)(vbytes > 0 ? vbytes : 1)];
-        if (!v)
-            return false;
-        delete[] mesh->vertices;
-        mesh->vertices = v;
-        mesh->vertex_capacity = vbytes;
-    }
-    if (mesh->index_capacity < n || !mesh->indices) {
-        unsigned *i = new (std::nothrow) unsigned[n > 0 ? n : 1];
-        if (!i)
-            return false;
-        delete[] mesh->indices;
-        mesh->indices = i;
-        mesh->index_capacity = n;
-    }
-    if (mesh->tangent_capacity < tbytes || !mesh->tangent_vertices) {
-        BUMPVERTEX *t = new (std::nothrow) BUMPVERTEX[n > 0 ? n : 1];
-        if (!t)
-            return false;
-        delete[] mesh->tangent_vertices;
-        mesh->tangent_vertices = t;
-        mesh->tangent_capacity = tbytes;
-    }
+    if (!hold(mesh->vertices, mesh->vertex_capacity, vbytes, vbytes) ||
+        !hold(mesh->indices, mesh->index_capacity, n, n) ||
+        !hold(mesh->tangent_vertices, mesh->tangent_capacity, tbytes, n))
+        return false;
     memset(mesh->vertices, 0, (size_t)mesh->vertex_capacity);
     if (n > 0)
         memcpy(mesh->vertices, vertices, (size_t)vbytes);

@@ -177,10 +177,26 @@ void RenderShader::CappedCylinder(const float *pos, const float *, const float *
     trace_part(*this, 0, b, s.matrix, 0.0f);
 }
 
-static float box_occluder_radius(float hx, float hy, float hz)
+// A shape of type 1 only occludes; types other than 0 and 2 are not drawn.
+// True when the shape is to be recorded. The box's occluder is sized by
+// hx, hy, hz, the sphere's by its radius.
+bool RenderShader::box_recorded(int type, const float *pos, float hx, float hy, float hz)
 {
-    float r = (sqrtf(hx) + sqrtf(hy) + sqrtf(hz)) / 3.0f;
-    return r * r;
+    if (type == 1) {
+        float r = (sqrtf(hx) + sqrtf(hy) + sqrtf(hz)) / 3.0f;
+        add_occluder(pos[0], pos[1], pos[2], r * r);
+        return false;
+    }
+    return type == 0 || type == 2;
+}
+
+bool RenderShader::sphere_recorded(int type, const float *pos, float radius)
+{
+    if (type == 1) {
+        add_occluder(pos[0], pos[1], pos[2], radius);
+        return false;
+    }
+    return type == 0 || type == 2;
 }
 
 void RenderShader::Box(const float *pos, const float *, const float *, const float *R,
@@ -188,11 +204,7 @@ void RenderShader::Box(const float *pos, const float *, const float *, const flo
                        RENDEREFFECTS *effects, bool gradient)
 {
     const float hx = sides[0] / 2, hy = sides[1] / 2, hz = sides[2] / 2;
-    if (type == 1) {
-        add_occluder(pos[0], pos[1], pos[2], box_occluder_radius(hx, hy, hz));
-        return;
-    }
-    if (type != 0 && type != 2)
+    if (!box_recorded(type, pos, hx, hy, hz))
         return;
     BOX_SHAPE(s, gradient);
     if (!record(s, FIGURE, false, type, texture, bumpmap, effects))
@@ -204,11 +216,7 @@ void RenderShader::Sphere(const float *pos, const float *, const float *, const 
                           float radius, int type, Texture2 *texture, Texture2 *bumpmap,
                           RENDEREFFECTS *effects)
 {
-    if (type == 1) {
-        add_occluder(pos[0], pos[1], pos[2], radius);
-        return;
-    }
-    if (type != 0 && type != 2)
+    if (!sphere_recorded(type, pos, radius))
         return;
     SPHERE_SHAPE(s);
     if (!record(s, FIGURE, false, type, texture, bumpmap, effects))
@@ -276,11 +284,7 @@ void RenderShader::BoxEnv(const float *pos, const float *, const float *, const 
                           bool flag, RENDEREFFECTS *effects)
 {
     const float hx = sides[0] / 2, hy = sides[1] / 2, hz = sides[2] / 2;
-    if (type == 1) {
-        add_occluder(pos[0], pos[1], pos[2], box_occluder_radius(hx, hy, hz));
-        return;
-    }
-    if (type != 0 && type != 2)
+    if (!box_recorded(type, pos, hx, hy, hz))
         return;
     BOX_SHAPE(s, false);
     record(s, ENVIRONMENT, flag, type, texture, bumpmap, effects);
@@ -290,11 +294,7 @@ void RenderShader::SphereEnv(const float *pos, const float *, const float *, con
                              float radius, int type, Texture2 *texture, Texture2 *bumpmap,
                              bool flag, RENDEREFFECTS *effects)
 {
-    if (type == 1) {
-        add_occluder(pos[0], pos[1], pos[2], radius);
-        return;
-    }
-    if (type != 0 && type != 2)
+    if (!sphere_recorded(type, pos, radius))
         return;
     SPHERE_SHAPE(s);
     record(s, ENVIRONMENT, flag, type, texture, bumpmap, effects);
@@ -629,29 +629,24 @@ bool RenderShader::load_model(MESHPAIR &pair, TinyOBJ *model, int row, float row
     std::vector<VERTEX> v(n);
     memset(v.data(), 0, n * sizeof(VERTEX));
     size_t at = 0;
-    for (const shape_t &shape : model->shapes) {
-        const mesh_t &m = shape.mesh;
-        const size_t complete = m.indices.size() / 3 * 3;
-        for (size_t k = 0; k < complete; k++) {
-            const size_t i = m.indices[k];
-            VERTEX &o = v[at++];
-            if (3 * i + 2 < m.positions.size())
-                memcpy(o.position, &m.positions[3 * i], sizeof o.position);
-            if (3 * i + 2 < m.normals.size())
-                memcpy(o.normal, &m.normals[3 * i], sizeof o.normal);
-            if (2 * i + 1 < m.texcoords.size()) {
-                float tu = m.texcoords[2 * i], tv = m.texcoords[2 * i + 1];
-                if (row != -1)
-                    tv = (tv + (float)row) * row_height;
-                if (cell != -1) {
-                    tu = tu / 16.0f + (float)(cell % 16) / 16.0f;
-                    tv = tv / 16.0f + 1.0f - 1.0f / 16.0f - (float)(cell / 16) / 16.0f;
-                }
-                o.texcoord[0] = tu;
-                o.texcoord[1] = tv;
+    for_each_corner(model, [&](const mesh_t &m, size_t i) {
+        VERTEX &o = v[at++];
+        if (3 * i + 2 < m.positions.size())
+            memcpy(o.position, &m.positions[3 * i], sizeof o.position);
+        if (3 * i + 2 < m.normals.size())
+            memcpy(o.normal, &m.normals[3 * i], sizeof o.normal);
+        if (2 * i + 1 < m.texcoords.size()) {
+            float tu = m.texcoords[2 * i], tv = m.texcoords[2 * i + 1];
+            if (row != -1)
+                tv = (tv + (float)row) * row_height;
+            if (cell != -1) {
+                tu = tu / 16.0f + (float)(cell % 16) / 16.0f;
+                tv = tv / 16.0f + 1.0f - 1.0f / 16.0f - (float)(cell / 16) / 16.0f;
             }
+            o.texcoord[0] = tu;
+            o.texcoord[1] = tv;
         }
-    }
+    });
     const int triangles = (int)(n / 3);
     if (!createelementbufferobj(&pair.mesh, v.data(), triangles, 3))
         return false;
@@ -701,11 +696,7 @@ void RenderShader::record_box_model(RENDEROBJECT *mesh, bool env, const float *p
                                     Texture2 *texture, Texture2 *bumpmap, bool flag,
                                     RENDEREFFECTS *effects)
 {
-    if (type == 1) {
-        add_occluder(pos[0], pos[1], pos[2], box_occluder_radius(sides[0], sides[1], sides[2]));
-        return;
-    }
-    if (type != 0 && type != 2)
+    if (!box_recorded(type, pos, sides[0], sides[1], sides[2]))
         return;
     Shape s = {pos,
                {},

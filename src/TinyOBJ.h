@@ -33,6 +33,20 @@ class TinyOBJ
     char checksum[33];
 };
 
+// Calls corner(mesh, i) with the vertex index i of every corner of each
+// whole triangle, shape by shape, in order; nothing for no model.
+template <class Corner> void for_each_corner(const TinyOBJ *model, Corner corner)
+{
+    if (!model)
+        return;
+    for (const shape_t &shape : model->shapes) {
+        const mesh_t &m = shape.mesh;
+        const size_t count = m.indices.size() / 3 * 3;
+        for (size_t k = 0; k < count; k++)
+            corner(m, (size_t)m.indices[k]);
+    }
+}
+
 // What a model may hold; real models stay far below. A file past one of
 // them is refused, with the reason on standard error, before it is parsed.
 constexpr long OBJ_FILE_LIMIT = 32L * 1024 * 1024; // bytes

@@ -221,54 +221,45 @@ void dsInitSky()
 
 // The match steps without a window too (tests, headless runs): its blood
 // and stain calls then have no renderer to reach and do nothing.
+template <class... Params, class... Args>
+static void if_render(void (Render::*slot)(Params...), Args... args)
+{
+    if (render)
+        (render->*slot)(args...);
+}
+
 void dsClearBloodStains()
 {
-    if (!render)
-        return;
-    render->ClearBloodStains();
+    if_render(&Render::ClearBloodStains);
 }
 void dsClearStainVertex()
 {
-    if (!render)
-        return;
-    render->ClearStainVertex();
+    if_render(&Render::ClearStainVertex);
 }
 void dsBloodImpactD(const float *position, const float *velocity, float size, float *colour,
                     float *rands)
 {
-    if (!render)
-        return;
-    render->BloodImpact(position, velocity, size, colour, rands);
+    if_render(&Render::BloodImpact, position, velocity, size, colour, rands);
 }
 void dsGetBloodRands(float *out)
 {
-    if (!render)
-        return;
-    render->GetBloodRand(out);
+    if_render(&Render::GetBloodRand, out);
 }
 void dsPrepareBloodDrawing()
 {
-    if (!render)
-        return;
-    render->PrepareBloodDrawing();
+    if_render(&Render::PrepareBloodDrawing);
 }
 void dsUnPrepareBloodDrawing()
 {
-    if (!render)
-        return;
-    render->UnprepareBloodDrawing();
+    if_render(&Render::UnprepareBloodDrawing);
 }
 void dsEnterBlob()
 {
-    if (!render)
-        return;
-    render->EnterBlob();
+    if_render(&Render::EnterBlob);
 }
 void dsDrawBlobD(const double *pos, const double *vel, float radius, int flag)
 {
-    if (!render)
-        return;
-    render->BlobD(pos, vel, radius, flag);
+    if_render(&Render::BlobD, pos, vel, radius, flag);
 }
 void dsDrawQuad(float x, float y, float z, float size)
 {

@@ -64,6 +64,20 @@ int load_slot(Texture2 *t, const char *dir, const char *file, int player, int ro
     return t && t->loadTexture(dir, file, 0, player, row) ? 0 : 1;
 }
 
+// A body or joint texture: the file is format over the part's name, the
+// row first_row + index.
+template <size_t N, class Part>
+int load_part_slot(Texture2 *(&table)[4][N], int player, int index, const char *dir,
+                   const char *format, const Part *parts, int first_row)
+{
+    Texture2 *t = player_slot(table, player, index);
+    if (!t)
+        return 1;
+    char file[64];
+    snprintf(file, sizeof file, format, parts[index].name);
+    return load_slot(t, dir, file, player, first_row + index);
+}
+
 int unload_slot(Texture2 *t)
 {
     if (!t)
@@ -80,16 +94,6 @@ bool safe_name(const char *what, const char *name, bool single)
         return true;
     fprintf(stderr, "Refused %s name \"%s\"\n", what, name ? name : "");
     return false;
-}
-
-custom_obj_t *body_entry(int player, int slot)
-{
-    return &get_player(player)->custom.objs[slot];
-}
-
-custom_obj_t *joint_entry(int player, int joint)
-{
-    return &get_player(player)->custom.obj_joints[joint];
 }
 
 // "obj", "objjoint" and "objfloor" take ids typed by the user: only palette
@@ -127,18 +131,16 @@ std::string obj_base(const char *path, const char *suffix)
     return s + suffix;
 }
 
-bool file_digest(const char *path, char out[33])
+// A world or script model slot emptied: its shapes, its checksum (so that
+// the same file loads again) and both textures.
+void forget_model(TinyOBJ *model, Texture2 *texture, Texture2 *bump)
 {
-    FILE *f = fopen(path, "rb");
-    if (!f)
-        return false;
-    unsigned char digest[16];
-    int rc = mdfile(f, digest);
-    fclose(f);
-    if (rc != 0)
-        return false;
-    store_digest(digest, out);
-    return true;
+    if (model) {
+        model->Clear();
+        model->ClearChecksum();
+    }
+    unload(texture);
+    unload(bump);
 }
 
 bool has_checksum(const TinyOBJ *m)
@@ -176,12 +178,7 @@ int dsUnloadBodyTexture(int player, int body)
 
 int dsLoadBodyBumpmapTexture(int player, int body, const char *dir)
 {
-    Texture2 *t = player_slot(body_bumpmap_textures, player, body);
-    if (!t)
-        return 1;
-    char file[64];
-    snprintf(file, sizeof file, "%s_bump", bodies[body].name);
-    return load_slot(t, dir, file, player, 41 + body);
+    return load_part_slot(body_bumpmap_textures, player, body, dir, "%s_bump", bodies, 41);
 }
 
 int dsUnloadBodyBumpmapTexture(int player, int body)
@@ -191,12 +188,7 @@ int dsUnloadBodyBumpmapTexture(int player, int body)
 
 int dsLoadJointTexture(int player, int joint, const char *dir)
 {
-    Texture2 *t = player_slot(joint_textures, player, joint);
-    if (!t)
-        return 1;
-    char file[64];
-    snprintf(file, sizeof file, "j_%s", joints[joint].name);
-    return load_slot(t, dir, file, player, 21 + joint);
+    return load_part_slot(joint_textures, player, joint, dir, "j_%s", joints, 21);
 }
 
 int dsUnloadJointTexture(int player, int joint)
@@ -206,12 +198,7 @@ int dsUnloadJointTexture(int player, int joint)
 
 int dsLoadJointBumpmapTexture(int player, int joint, const char *dir)
 {
-    Texture2 *t = player_slot(joint_bumpmap_textures, player, joint);
-    if (!t)
-        return 1;
-    char file[64];
-    snprintf(file, sizeof file, "j_%s_bump", joints[joint].name);
-    return load_slot(t, dir, file, player, 62 + joint);
+    return load_part_slot(joint_bumpmap_textures, player, joint, dir, "j_%s_bump", joints, 62);
 }
 
 int dsUnloadJointBumpmapTexture(int player, int joint)
@@ -409,6 +396,64 @@ void empty_slot(TinyOBJ *model, Texture2 *texture, Texture2 *bump)
     unload(bump);
 }
 
+// The slot objects and the item record of a player's item.
+struct ItemSlot {
+    TinyOBJ *model;
+    Texture2 *texture;
+    Texture2 *bump;
+    custom_obj_t *item;
+};
+
+// A slot of the item kinds with one slot a part; false out of range.
+template <size_t N>
+bool part_slot(TinyOBJ *(&models)[4][N], Texture2 *(&textures)[4][N], Texture2 *(&bumps)[4][N],
+               custom_obj_t (&items)[N], int p, int part, ItemSlot &out)
+{
+    if (!in_range(part, (int)N))
+        return false;
+    out = {models[p][part], textures[p][part], bumps[p][part], &items[part]};
+    return true;
+}
+
+// The slot of this kind and part (the belt and the flag have one part);
+// false for a kind or part that has none. The player is not checked.
+bool item_slot(int kind, int p, int part, ItemSlot &out)
+{
+    custom_t &c = get_player(p)->custom;
+    switch (kind) {
+    case OBJ_KIND_BODY:
+        return part_slot(body_obj, body_obj_texture, body_obj_bumpmap_texture, c.objs, p, part,
+                         out);
+    case OBJ_KIND_JOINT:
+        return part_slot(joint_obj, joint_obj_texture, joint_obj_bumpmap_texture, c.obj_joints, p,
+                         part, out);
+    case OBJ_KIND_FLOOR:
+        return part_slot(floor_obj, floor_obj_texture, floor_obj_bumpmap_texture, c.obj_floors, p,
+                         part, out);
+    case OBJ_KIND_BELT:
+        out = {belt_obj[p], belt_obj_texture[p], belt_obj_bumpmap_texture[p], &c.obj_belt};
+        return true;
+    case OBJ_KIND_FLAG:
+        out = {flag_obj[p], flag_obj_texture[p], flag_obj_bumpmap_texture[p], &c.obj_flag};
+        return true;
+    }
+    return false;
+}
+
+// Empties the slot and reads the model typed at the console into shapes;
+// false, told on standard error, when it cannot be read. The player and
+// the part were checked.
+bool read_typed(int kind, int player, int part, const char *path, ItemSlot &slot,
+                std::vector<shape_t> &shapes)
+{
+    item_slot(kind, player, part, slot);
+    empty_slot(slot.model, slot.texture, slot.bump);
+    if (obj_load(shapes, path, "."))
+        return true;
+    fprintf(stderr, "failed to load %s\n", path);
+    return false;
+}
+
 // A model read at the console goes to the renderer through the slot's
 // model, under the lock. A model job still queued for that slot is older:
 // handed over later, it would replace the typed model with the slot's
@@ -436,27 +481,22 @@ int dsLoadBodyObjFile(int player, int body_slot, const char *path, int colorid, 
     if (!valid_player(player) || !in_range(body_slot, 23) || !colour_ok(colorid) || !render ||
         !safe_name("model", path, false))
         return 1;
-    TinyOBJ *model = body_obj[player][body_slot];
-    Texture2 *texture = body_obj_texture[player][body_slot];
-    Texture2 *bump = body_obj_bumpmap_texture[player][body_slot];
-    empty_slot(model, texture, bump);
+    ItemSlot slot;
     std::vector<shape_t> shapes;
-    if (!obj_load(shapes, path, ".")) {
-        fprintf(stderr, "failed to load %s\n", path);
+    if (!read_typed(OBJ_KIND_BODY, player, body_slot, path, slot, shapes))
         return 1;
-    }
     std::string base = obj_base(path, "");
     if (options[OPT_BUMPMAPPING].value)
-        bump->loadTexture(".", (base + "_bumpmap_obj").c_str(), 0, -1, -1);
-    hand_over_typed(model, shapes,
-                    [&] { render->LoadBodyObj(player, body_slot, model, loaded(bump)); });
+        slot.bump->loadTexture(".", (base + "_bumpmap_obj").c_str(), 0, -1, -1);
+    hand_over_typed(slot.model, shapes,
+                    [&] { render->LoadBodyObj(player, body_slot, slot.model, loaded(slot.bump)); });
     if (textured < 1) {
-        texture->unloadTexture();
-    } else if (!texture->loadTexture(".", (base + "_obj").c_str(), 0, -1, -1)) {
+        slot.texture->unloadTexture();
+    } else if (!slot.texture->loadTexture(".", (base + "_obj").c_str(), 0, -1, -1)) {
         fprintf(stderr, "failed to load %s_obj.tga\n", base.c_str());
     }
-    update_entry(body_entry(player, body_slot), colorid, alpha / 255.0f, alpha != -1, textured,
-                 dynamic, partless, shading);
+    update_entry(slot.item, colorid, alpha / 255.0f, alpha != -1, textured, dynamic, partless,
+                 shading);
     return 0;
 }
 
@@ -466,32 +506,26 @@ int dsLoadJointObjFile(int player, int joint, const char *path, int colorid, flo
     if (!valid_player(player) || !in_range(joint, 20) || !colour_ok(colorid) || !render ||
         !safe_name("model", path, false))
         return 1;
-    TinyOBJ *model = joint_obj[player][joint];
-    Texture2 *texture = joint_obj_texture[player][joint];
-    Texture2 *bump = joint_obj_bumpmap_texture[player][joint];
-    empty_slot(model, texture, bump);
+    ItemSlot slot;
     std::vector<shape_t> shapes;
-    if (!obj_load(shapes, path, ".")) {
-        fprintf(stderr, "failed to load %s\n", path);
+    if (!read_typed(OBJ_KIND_JOINT, player, joint, path, slot, shapes))
         return 1;
-    }
     int result = 0;
     if (textured < 1) {
-        texture->unloadTexture();
-        bump->unloadTexture();
+        slot.texture->unloadTexture();
+        slot.bump->unloadTexture();
     } else if (strstr(path, ".obj")) {
         std::string name = obj_base(path, "_obj");
-        if (!texture->loadTexture(".", name.c_str(), 0, -1, -1)) {
+        if (!slot.texture->loadTexture(".", name.c_str(), 0, -1, -1)) {
             fprintf(stderr, "failed to load %s\n", name.c_str());
             result = 2;
         }
         if (options[OPT_BUMPMAPPING].value)
-            bump->loadTexture(".", obj_base(path, "_bumpmap_obj").c_str(), 0, -1, -1);
+            slot.bump->loadTexture(".", obj_base(path, "_bumpmap_obj").c_str(), 0, -1, -1);
     }
-    hand_over_typed(model, shapes,
-                    [&] { render->LoadJointObj(player, joint, model, loaded(bump)); });
-    update_entry(joint_entry(player, joint), colorid, alpha, alpha != -1, textured, dynamic,
-                 partless, shading);
+    hand_over_typed(slot.model, shapes,
+                    [&] { render->LoadJointObj(player, joint, slot.model, loaded(slot.bump)); });
+    update_entry(slot.item, colorid, alpha, alpha != -1, textured, dynamic, partless, shading);
     return result;
 }
 
@@ -499,23 +533,19 @@ int dsLoadFloorObjFile(int player, int floor, const char *path)
 {
     if (!valid_player(player) || !in_range(floor, 4) || !render || !safe_name("model", path, false))
         return 1;
-    TinyOBJ *model = floor_obj[player][floor];
-    Texture2 *texture = floor_obj_texture[player][floor];
-    Texture2 *bump = floor_obj_bumpmap_texture[player][floor];
-    custom_obj_t *entry = &get_player(player)->custom.obj_floors[floor];
-    empty_slot(model, texture, bump);
+    ItemSlot slot;
     std::vector<shape_t> shapes;
-    if (!obj_load(shapes, path, ".")) {
-        fprintf(stderr, "failed to load %s\n", path);
-        entry->enabled = 0;
+    if (!read_typed(OBJ_KIND_FLOOR, player, floor, path, slot, shapes)) {
+        slot.item->enabled = 0;
         return 1;
     }
+    custom_obj_t *entry = slot.item;
     std::string base = obj_base(path, "");
     if (options[OPT_BUMPMAPPING].value)
-        bump->loadTexture(".", (base + "_bumpmap_obj").c_str(), 0, -1, -1);
-    hand_over_typed(model, shapes,
-                    [&] { render->LoadFloorObj(player, floor, model, loaded(bump)); });
-    if (texture->loadTexture(".", (base + "_obj").c_str(), 0, -1, -1))
+        slot.bump->loadTexture(".", (base + "_bumpmap_obj").c_str(), 0, -1, -1);
+    hand_over_typed(slot.model, shapes,
+                    [&] { render->LoadFloorObj(player, floor, slot.model, loaded(slot.bump)); });
+    if (slot.texture->loadTexture(".", (base + "_obj").c_str(), 0, -1, -1))
         entry->textured = 1;
     else
         fprintf(stderr, "failed to load %s_obj.tga\n", base.c_str());
@@ -524,47 +554,48 @@ int dsLoadFloorObjFile(int player, int floor, const char *path)
     return 0;
 }
 
+namespace
+{
+
+// Empties the slot; a body's or joint's record is cleared whole, another
+// item's only switched off.
+void unload_item(int kind, int player, int part)
+{
+    ItemSlot slot;
+    if (!valid_player(player) || !item_slot(kind, player, part, slot))
+        return;
+    empty_slot(slot.model, slot.texture, slot.bump);
+    if (kind == OBJ_KIND_BODY || kind == OBJ_KIND_JOINT)
+        memset(slot.item, 0, sizeof(custom_obj_t));
+    else
+        slot.item->enabled = 0;
+}
+
+} // namespace
+
 void dsUnloadBodyObj(int player, int slot)
 {
-    if (!valid_player(player) || !in_range(slot, 23))
-        return;
-    empty_slot(body_obj[player][slot], body_obj_texture[player][slot],
-               body_obj_bumpmap_texture[player][slot]);
-    memset(body_entry(player, slot), 0, sizeof(custom_obj_t));
+    unload_item(OBJ_KIND_BODY, player, slot);
 }
 
 void dsUnloadJointObj(int player, int slot)
 {
-    if (!valid_player(player) || !in_range(slot, 20))
-        return;
-    empty_slot(joint_obj[player][slot], joint_obj_texture[player][slot],
-               joint_obj_bumpmap_texture[player][slot]);
-    memset(joint_entry(player, slot), 0, sizeof(custom_obj_t));
+    unload_item(OBJ_KIND_JOINT, player, slot);
 }
 
 void dsUnloadFloorObj(int player, int floor)
 {
-    if (!valid_player(player) || !in_range(floor, 4))
-        return;
-    empty_slot(floor_obj[player][floor], floor_obj_texture[player][floor],
-               floor_obj_bumpmap_texture[player][floor]);
-    get_player(player)->custom.obj_floors[floor].enabled = 0;
+    unload_item(OBJ_KIND_FLOOR, player, floor);
 }
 
 void dsUnloadBeltObj(int player)
 {
-    if (!valid_player(player))
-        return;
-    empty_slot(belt_obj[player], belt_obj_texture[player], belt_obj_bumpmap_texture[player]);
-    get_player(player)->custom.obj_belt.enabled = 0;
+    unload_item(OBJ_KIND_BELT, player, 0);
 }
 
 void dsUnloadFlagObj(int player)
 {
-    if (!valid_player(player))
-        return;
-    empty_slot(flag_obj[player], flag_obj_texture[player], flag_obj_bumpmap_texture[player]);
-    get_player(player)->custom.obj_flag.enabled = 0;
+    unload_item(OBJ_KIND_FLAG, player, 0);
 }
 
 void dsUnloadUsergroupObj(int player)
@@ -592,56 +623,36 @@ std::vector<GradientData *> gradientLoader_queue;
 // that has no slot.
 bool fill_job(ObjData *job)
 {
-    const int p = job->player, part = job->part;
-    custom_t &c = get_player(p)->custom;
+    const int part = job->part;
+    ItemSlot slot;
+    if (!item_slot(job->kind, job->player, part, slot))
+        return false;
+    job->model = slot.model;
+    job->texture = slot.texture;
+    job->bump = slot.bump;
+    job->item = slot.item;
     switch (job->kind) {
     case OBJ_KIND_BODY:
-        if (!in_range(part, 23))
-            return false;
-        job->model = body_obj[p][part];
-        job->texture = body_obj_texture[p][part];
-        job->bump = body_obj_bumpmap_texture[p][part];
-        job->item = &c.objs[part];
         n_strncpyz(job->name,
                    part == 21   ? "l_grab"
                    : part == 22 ? "r_grab"
                                 : get_body_name_lower(part),
                    sizeof job->name);
-        return true;
+        break;
     case OBJ_KIND_JOINT:
-        if (!in_range(part, 20))
-            return false;
-        job->model = joint_obj[p][part];
-        job->texture = joint_obj_texture[p][part];
-        job->bump = joint_obj_bumpmap_texture[p][part];
-        job->item = &c.obj_joints[part];
         snprintf(job->name, sizeof job->name, "j_%s", get_joint_name_lower(part));
-        return true;
+        break;
     case OBJ_KIND_FLOOR:
-        if (!in_range(part, 4))
-            return false;
-        job->model = floor_obj[p][part];
-        job->texture = floor_obj_texture[p][part];
-        job->bump = floor_obj_bumpmap_texture[p][part];
-        job->item = &c.obj_floors[part];
         snprintf(job->name, sizeof job->name, "floor%i", part);
-        return true;
+        break;
     case OBJ_KIND_BELT:
-        job->model = belt_obj[p];
-        job->texture = belt_obj_texture[p];
-        job->bump = belt_obj_bumpmap_texture[p];
-        job->item = &c.obj_belt;
         n_strncpyz(job->name, "belt", sizeof job->name);
-        return true;
+        break;
     case OBJ_KIND_FLAG:
-        job->model = flag_obj[p];
-        job->texture = flag_obj_texture[p];
-        job->bump = flag_obj_bumpmap_texture[p];
-        job->item = &c.obj_flag;
         n_strncpyz(job->name, "flag", sizeof job->name);
-        return true;
+        break;
     }
-    return false;
+    return true;
 }
 
 // Hands one job's model to the renderer (main thread, lock held).
@@ -935,10 +946,7 @@ int dsLoadEnvobjModel(int i)
         texture->loadTexture(folder, o.model_name, 0, -1, -1);
         return 0;
     }
-    model->Clear();
-    model->ClearChecksum();
-    unload(texture);
-    unload(bump);
+    forget_model(model, texture, bump);
     o.use_model = 0;
     fprintf(stderr, "%s: Error loading model (%s)\n", mod.c_str(), o.model_name);
     return 1;
@@ -948,12 +956,7 @@ void dsUnloadEnvobjModel(int i)
 {
     if (!in_range(i, 128))
         return;
-    if (envobj_model[i]) {
-        envobj_model[i]->Clear();
-        envobj_model[i]->ClearChecksum();
-    }
-    unload(envobj_model_texture[i]);
-    unload(envobj_model_bumpmap_texture[i]);
+    forget_model(envobj_model[i], envobj_model_texture[i], envobj_model_bumpmap_texture[i]);
     kv_world.env_objects[i].use_model = 0;
 }
 
@@ -1002,10 +1005,7 @@ int dsLoadWorldModel()
         world_model_texture->loadTexture(folder, mod.c_str(), 0, -1, -1);
         return 0;
     }
-    world_model->Clear();
-    world_model->ClearChecksum();
-    unload(world_model_texture);
-    unload(world_model_bumpmap_texture);
+    forget_model(world_model, world_model_texture, world_model_bumpmap_texture);
     w.use_model = 0;
     return 1;
 }
@@ -1056,10 +1056,7 @@ int dsLoadLuaobjModel(int slot, const char *name)
         luaobj_name[slot] = name;
         return 0;
     }
-    model->Clear();
-    model->ClearChecksum();
-    unload(texture);
-    unload(bump);
+    forget_model(model, texture, bump);
     fprintf(stderr, "Lua: Error loading model (%s)\n", path);
     return 1;
 }
@@ -1068,11 +1065,7 @@ void dsUnloadLuaobjModel(int slot)
 {
     if (!in_range(slot, 128))
         return;
-    if (luaobj_model[slot]) {
-        luaobj_model[slot]->Clear();
-        luaobj_model[slot]->ClearChecksum();
-    }
-    unload(luaobj_model_texture[slot]);
-    unload(luaobj_model_bumpmap_texture[slot]);
+    forget_model(luaobj_model[slot], luaobj_model_texture[slot],
+                 luaobj_model_bumpmap_texture[slot]);
     luaobj_name[slot].clear();
 }

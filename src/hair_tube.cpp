@@ -166,13 +166,15 @@ bool normal_sphere_texgen_v(TexState &s, const double *, int, int, double uv[2])
     sphere_uv(s, s.normal[0], s.normal[1], s.normal[2], uv);
     return true;
 }
-bool vertex_flat_model_v(TexState &s, const double *, int k, int side, double uv[2])
+// The vertex modes on a model: the texgen mode at the contour's point k,
+// the vertex's own z.
+template <VertexFn texgen>
+bool vertex_model_v(TexState &s, const double p[3], int k, int side, double uv[2])
 {
     if (!s.contour)
         return false;
-    uv[0] = s.contour[k][0];
-    uv[1] = path_length(s, side);
-    return true;
+    const double q[3] = {s.contour[k][0], s.contour[k][1], p[2]};
+    return texgen(s, q, k, side, uv);
 }
 bool normal_flat_model_v(TexState &s, const double *, int k, int side, double uv[2])
 {
@@ -182,29 +184,11 @@ bool normal_flat_model_v(TexState &s, const double *, int k, int side, double uv
     uv[1] = path_length(s, side);
     return true;
 }
-bool vertex_cylinder_model_v(TexState &s, const double *, int k, int side, double uv[2])
-{
-    if (!s.contour)
-        return false;
-    double x = s.contour[k][0], y = s.contour[k][1];
-    norm2(x, y);
-    cylinder_uv(s, x, y, side, uv);
-    return true;
-}
 bool normal_cylinder_model_v(TexState &s, const double *, int k, int side, double uv[2])
 {
     if (!s.cont_normal)
         return false;
     cylinder_uv(s, s.cont_normal[k][0], s.cont_normal[k][1], side, uv);
-    return true;
-}
-bool vertex_sphere_model_v(TexState &s, const double p[3], int k, int, double uv[2])
-{
-    if (!s.contour)
-        return false;
-    double q[3] = {s.contour[k][0], s.contour[k][1], p[2]};
-    norm3(q);
-    sphere_uv(s, q[0], q[1], q[2], uv);
     return true;
 }
 bool normal_sphere_model_v(TexState &s, const double *, int k, int, double uv[2])
@@ -223,11 +207,11 @@ TexMode texcoordFunc[13] = {
     {bgn_z_texgen, normal_cylinder_texgen_v, save_normal, {}},
     {bgn_sphere_texgen, vertex_sphere_texgen_v, n3d_null, {}},
     {bgn_sphere_texgen, normal_sphere_texgen_v, save_normal, {}},
-    {bgn_z_texgen, vertex_flat_model_v, n3d_null, {}},
+    {bgn_z_texgen, vertex_model_v<vertex_flat_texgen_v>, n3d_null, {}},
     {bgn_z_texgen, normal_flat_model_v, n3d_null, {}},
-    {bgn_z_texgen, vertex_cylinder_model_v, n3d_null, {}},
+    {bgn_z_texgen, vertex_model_v<vertex_cylinder_texgen_v>, n3d_null, {}},
     {bgn_z_texgen, normal_cylinder_model_v, n3d_null, {}},
-    {bgn_sphere_texgen, vertex_sphere_model_v, n3d_null, {}},
+    {bgn_sphere_texgen, vertex_model_v<vertex_sphere_texgen_v>, n3d_null, {}},
     {bgn_sphere_texgen, normal_sphere_model_v, n3d_null, {}},
 };
 

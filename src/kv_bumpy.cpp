@@ -123,10 +123,7 @@ void BUMPY_GEOM::CreateNormalisationCubeMapTexture()
         glGenTextures(1, &normalisationCubeMap);
     glBindTexture(GL_TEXTURE_CUBE_MAP, normalisationCubeMap);
     GenerateNormalisationCubeMap();
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    texture_sampling(GL_TEXTURE_CUBE_MAP, GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 }
@@ -453,27 +450,20 @@ bool BUMPY_OBJ::InitBumpyObj(TinyOBJ *model)
         return false;
     }
     int n = 0;
-    if (model) {
-        for (const shape_t &shape : model->shapes) {
-            const mesh_t &m = shape.mesh;
-            size_t count = m.indices.size() / 3 * 3;
-            for (size_t k = 0; k < count; k++) {
-                size_t i = m.indices[k];
-                BUMPY_VERTEX &v = vertices[n++];
-                if (m.positions.size() >= 3 * i + 3) {
-                    v.x = m.positions[3 * i];
-                    v.y = m.positions[3 * i + 1];
-                    v.z = m.positions[3 * i + 2];
-                }
-                if (m.normals.size() >= 3 * i + 3)
-                    memcpy(v.normal, &m.normals[3 * i], sizeof v.normal);
-                if (m.texcoords.size() >= 2 * i + 2) {
-                    v.s = m.texcoords[2 * i];
-                    v.t = m.texcoords[2 * i + 1];
-                }
-            }
+    for_each_corner(model, [&](const mesh_t &m, size_t i) {
+        BUMPY_VERTEX &v = vertices[n++];
+        if (m.positions.size() >= 3 * i + 3) {
+            v.x = m.positions[3 * i];
+            v.y = m.positions[3 * i + 1];
+            v.z = m.positions[3 * i + 2];
         }
-    }
+        if (m.normals.size() >= 3 * i + 3)
+            memcpy(v.normal, &m.normals[3 * i], sizeof v.normal);
+        if (m.texcoords.size() >= 2 * i + 2) {
+            v.s = m.texcoords[2 * i];
+            v.t = m.texcoords[2 * i + 1];
+        }
+    });
     vertex_count = n;
     ComputeTangentSpace();
     return true;

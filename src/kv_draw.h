@@ -108,6 +108,9 @@ void draw_usergroup_obj(int player, float alpha, bool coloured);
 // sphere's radius, a capsule's radius and whole length, a box's sides
 // (box_sides when given, else the geometry's own). Other shapes keep scale.
 void geom_object_scale(dxGeom *geom, const float *box_sides, float scale[3]);
+// The radius of a joint's sphere (inside its transform, if any); 0 for
+// no geometry or another shape.
+float joint_sphere_radius(dxGeom *geom);
 void draw_hud(worldstate_t *ws, game_rules_t *rules, net_gameinfo_t *gameinfo);
 void draw_head_avatar();
 void draw_booster();

@@ -30,16 +30,6 @@ void to_floats(const dReal *in, float *out, int n)
         out[i] = (float)in[i];
 }
 
-float joint_sphere_radius(dGeomID g)
-{
-    if (!g)
-        return 0.0f;
-    double pos[3], R[12];
-    dGeomID inner = dGeomGetClass(g) == dGeomTransformClass ? dGeomTransGet(g, pos, R) : g;
-    return inner && dGeomGetClass(inner) == dSphereClass ? (float)dGeomSphereGetRadius(inner)
-                                                         : 0.0f;
-}
-
 // Where a belt, flag or badge sits: attach point 0..20 a body part, 21..40
 // joint 0..19. False for any other point (the value comes from item lines).
 bool attach_transform(player_t *p, const custom_obj_t &item, float pos[3], float R[12],
@@ -155,6 +145,16 @@ int drawn_figures(Figure *out)
 }
 
 } // namespace
+
+float joint_sphere_radius(dGeomID g)
+{
+    if (!g)
+        return 0.0f;
+    double pos[3], R[12];
+    dGeomID inner = dGeomGetClass(g) == dGeomTransformClass ? dGeomTransGet(g, pos, R) : g;
+    return inner && dGeomGetClass(inner) == dSphereClass ? (float)dGeomSphereGetRadius(inner)
+                                                         : 0.0f;
+}
 
 void geom_object_scale(dxGeom *g, const float *box_sides, float scale[3])
 {

@@ -40,3 +40,17 @@ int mdfile(FILE *file, unsigned char *digest)
     MD5Final(digest, &ctx);
     return ferror(file) ? -1 : 0;
 }
+
+bool file_digest(const char *path, char out[33])
+{
+    FILE *f = fopen(path, "rb");
+    if (!f)
+        return false;
+    unsigned char digest[16];
+    int rc = mdfile(f, digest);
+    fclose(f);
+    if (rc != 0)
+        return false;
+    store_digest(digest, out);
+    return true;
+}

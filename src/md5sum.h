@@ -11,3 +11,6 @@ void mdbuf(const char *text, char *out, int size);
 int mdfile(FILE *file, unsigned char *digest);
 // A 16-byte digest as 32 lower-case hexadecimal digits and a NUL (33 bytes).
 void store_digest(const unsigned char *digest, char *out);
+// The digest of the whole file at path as 32 digits and a NUL; false when
+// it cannot be opened or read to its end.
+bool file_digest(const char *path, char out[33]);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "render.h"
 
@@ -222,10 +223,7 @@ unsigned int Render::createtexture(unsigned char *rgba, int width, int height)
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    texture_sampling(GL_TEXTURE_2D, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT);
     gluBuild2DMipmaps(GL_TEXTURE_2D, 4, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     return id;
 }
@@ -291,11 +289,53 @@ static void sphere_point(double phi, double theta, float s, float t)
     glVertex3f(x, y, z);
 }
 
+// Opens a triangle fan at its centre (x, y, z), with normal (nx, ny, nz)
+// and texture coordinate (s, t).
+static void begin_fan(float nx, float ny, float nz, float s, float t, float x, float y, float z)
+{
+    glBegin(GL_TRIANGLE_FAN);
+    glNormal3f(nx, ny, nz);
+    glTexCoord2f(s, t);
+    glVertex3f(x, y, z);
+}
+
+// Band `band` of a UV sphere of n bands, each step degrees of the polar
+// angle, 2 n segments round: a quad strip between the polar angles
+// (band + 1) step and band step.
+static void sphere_band(int band, int n, double step)
+{
+    glBegin(GL_QUAD_STRIP);
+    for (int j = 0; j <= n; j++) {
+        sphere_point(step * (band + 1) * DEG, 2 * step * j * DEG, 1.0f - j / (float)n,
+                     1.0f - (band + 1) / (float)n);
+        sphere_point(step * band * DEG, 2 * step * j * DEG, 1.0f - j / (float)n,
+                     1.0f - band / (float)n);
+    }
+    glEnd();
+}
+
 static void capsule_vertex(float x, float y, float z, float s, float t)
 {
     glNormal3f(x, y, z);
     glTexCoord2f(s, t);
     glVertex3f(x, y, z);
+}
+
+// One end of the capsule: three quad strips of 13 vertex pairs, each pair
+// from the normal tables a then b (y, z, x tables; x turned by sign), at
+// the strip's two s coordinates.
+static void capsule_end(const float *const a[3], const float *const b[3], float sign,
+                        const float (*s)[2], float segs)
+{
+    for (int k = 0; k < 3; k++) {
+        glBegin(GL_QUAD_STRIP);
+        for (int p = 0; p < 13; p++) {
+            int i = 13 * k + p;
+            capsule_vertex(a[0][i], a[1][i], sign * a[2][i], s[k][0], p / segs);
+            capsule_vertex(b[0][i], b[1][i], sign * b[2][i], s[k][1], p / segs);
+        }
+        glEnd();
+    }
 }
 
 void Render::generateDisplayLists()
@@ -323,26 +363,13 @@ void Render::generateDisplayLists()
 
     // UV sphere 12 x 12.
     glNewList(display_lists[DL_SPHERE12], GL_COMPILE);
-    glBegin(GL_TRIANGLE_FAN);
-    glNormal3f(0, 0, 1);
-    glTexCoord2f(0.5f, 1.0f);
-    glVertex3f(0, 0, 1);
+    begin_fan(0, 0, 1, 0.5f, 1.0f, 0, 0, 1);
     for (int j = 12; j >= 0; j--)
         sphere_point(15 * DEG, 30 * j * DEG, 1.0f - j / 12.0f, 0.9166667f);
     glEnd();
-    for (int i = 1; i <= 10; i++) {
-        glBegin(GL_QUAD_STRIP);
-        for (int j = 0; j <= 12; j++) {
-            sphere_point(15 * (i + 1) * DEG, 30 * j * DEG, 1.0f - j / 12.0f,
-                         1.0f - (i + 1) / 12.0f);
-            sphere_point(15 * i * DEG, 30 * j * DEG, 1.0f - j / 12.0f, 1.0f - i / 12.0f);
-        }
-        glEnd();
-    }
-    glBegin(GL_TRIANGLE_FAN);
-    glNormal3f(0, 0, -1);
-    glTexCoord2f(0.5f, 0.0f);
-    glVertex3f(0, 0, -1);
+    for (int i = 1; i <= 10; i++)
+        sphere_band(i, 12, 15);
+    begin_fan(0, 0, -1, 0.5f, 0.0f, 0, 0, -1);
     for (int j = 0; j <= 12; j++)
         sphere_point(165 * DEG, 30 * j * DEG, 1.0f - j / 12.0f, 0.08333331f);
     glEnd();
@@ -350,23 +377,13 @@ void Render::generateDisplayLists()
 
     // UV sphere 24 x 24.
     glNewList(display_lists[DL_SPHERE24], GL_COMPILE);
-    for (int k = 0; k < 24; k++) {
-        glBegin(GL_QUAD_STRIP);
-        for (int j = 0; j <= 24; j++) {
-            sphere_point(7.5 * (k + 1) * DEG, 15 * j * DEG, 1.0f - j / 24.0f,
-                         1.0f - (k + 1) / 24.0f);
-            sphere_point(7.5 * k * DEG, 15 * j * DEG, 1.0f - j / 24.0f, 1.0f - k / 24.0f);
-        }
-        glEnd();
-    }
+    for (int k = 0; k < 24; k++)
+        sphere_band(k, 24, 7.5);
     glEndList();
 
     // Disk of 8 segments, counter-clockwise from (0, 1).
     glNewList(display_lists[DL_DISK8], GL_COMPILE);
-    glBegin(GL_TRIANGLE_FAN);
-    glNormal3f(0, 0, 1);
-    glTexCoord2f(0.5f, 0.5f);
-    glVertex3f(0, 0, 0);
+    begin_fan(0, 0, 1, 0.5f, 0.5f, 0, 0, 0);
     for (int n = 0; n <= 8; n++) {
         double a = (90 + 45 * n) * DEG;
         float x = (float)cos(a), y = (float)sin(a);
@@ -378,10 +395,7 @@ void Render::generateDisplayLists()
 
     // Disk in the xz plane, 24 segments.
     glNewList(display_lists[DL_DISK_XZ24], GL_COMPILE);
-    glBegin(GL_TRIANGLE_FAN);
-    glNormal3f(0, -1, 0);
-    glTexCoord2f(0.5f, 0.5f);
-    glVertex3f(0, 0, 0);
+    begin_fan(0, -1, 0, 0.5f, 0.5f, 0, 0, 0);
     for (int n = 24; n >= 0; n--) {
         double t = 15 * n * DEG;
         float s = (float)sin(t), c = (float)cos(t);
@@ -395,18 +409,8 @@ void Render::generateDisplayLists()
     glNewList(display_lists[DL_SQUARE], GL_COMPILE);
     glBegin(GL_TRIANGLES);
     glNormal3f(0, 0, 1);
-    glTexCoord2f(0, 0);
-    glVertex3f(-1, -1, 0);
-    glTexCoord2f(1, 0);
-    glVertex3f(1, -1, 0);
-    glTexCoord2f(1, 1);
-    glVertex3f(1, 1, 0);
-    glTexCoord2f(1, 1);
-    glVertex3f(1, 1, 0);
-    glTexCoord2f(0, 1);
-    glVertex3f(-1, 1, 0);
-    glTexCoord2f(0, 0);
-    glVertex3f(-1, -1, 0);
+    for (int c : {0, 1, 2, 2, 3, 0})
+        square_corner(c, 1.0f);
     glEnd();
     glEndList();
 
@@ -472,30 +476,16 @@ void Render::generateDisplayLists()
 
     static const float top_s[3][2] = {
         {0.13333333f, 0.2f}, {0.066666655f, 0.13333333f}, {0.0f, 0.066666655f}};
+    const float *const first[3] = {nyCapsule, nzCapsule, nxCapsule};
+    const float *const second[3] = {ny2Capsule, nz2Capsule, nx2Capsule};
     glNewList(display_lists[DL_CAPSULE_TOP], GL_COMPILE);
-    for (int k = 0; k < 3; k++) {
-        glBegin(GL_QUAD_STRIP);
-        for (int p = 0; p < 13; p++) {
-            int i = 13 * k + p;
-            capsule_vertex(ny2Capsule[i], nz2Capsule[i], nx2Capsule[i], top_s[k][0], p / segs);
-            capsule_vertex(nyCapsule[i], nzCapsule[i], nxCapsule[i], top_s[k][1], p / segs);
-        }
-        glEnd();
-    }
+    capsule_end(second, first, 1.0f, top_s, segs);
     glEndList();
 
     static const float bottom_s[3][2] = {
         {0.8f, 0.8666667f}, {0.8666667f, 0.93333334f}, {0.93333334f, 1.0f}};
     glNewList(display_lists[DL_CAPSULE_BOTTOM], GL_COMPILE);
-    for (int k = 0; k < 3; k++) {
-        glBegin(GL_QUAD_STRIP);
-        for (int p = 0; p < 13; p++) {
-            int i = 13 * k + p;
-            capsule_vertex(nyCapsule[i], nzCapsule[i], -nxCapsule[i], bottom_s[k][0], p / segs);
-            capsule_vertex(ny2Capsule[i], nz2Capsule[i], -nx2Capsule[i], bottom_s[k][1], p / segs);
-        }
-        glEnd();
-    }
+    capsule_end(first, second, -1.0f, bottom_s, segs);
     glEndList();
 }
 
@@ -1173,6 +1163,22 @@ void Render::JointAxisIndicator(const double *pos, const double *R, const float 
     glPopMatrix();
 }
 
+const float *Render::strand_colour(int colour, const custom_hair_t &hair)
+{
+    const int id = colour ? colour : hair.colorid ? hair.colorid : 1;
+    return id >= 0 && id < NUM_COLORS ? get_color3f(id) : nullptr;
+}
+
+void Render::draw_blob(const double *pos, float radius, unsigned int list)
+{
+    const float p[3] = {(float)pos[0], (float)pos[1], (float)pos[2]};
+    SetTransform(p, blob_matrix);
+    glColor4fv(drawing_color);
+    glScalef(radius, radius, radius);
+    glCallList(list);
+    glPopMatrix();
+}
+
 void Render::DrawSingleHair(HairPoint *points, custom_hair_t *hair, int colour, float alpha,
                             int player, VECTOR root, MATRIX, int, bool shadow)
 {
@@ -1185,10 +1191,9 @@ void Render::DrawSingleHair(HairPoint *points, custom_hair_t *hair, int colour, 
     const int sides = hair->slices;
     if (n > 10 || sides < 3 || sides > 10 || hair->texture_mode < 0 || hair->texture_mode > 12)
         return;
-    const int id = colour ? colour : hair->colorid ? hair->colorid : 1;
-    if (id < 0 || id >= NUM_COLORS)
+    const float *rgb = strand_colour(colour, *hair);
+    if (!rgb)
         return;
-    const float *rgb = get_color3f(id);
     SetMaterialColor(rgb[0], rgb[1], rgb[2], alpha);
 
     const int npoints = n + 2;
@@ -1276,6 +1281,22 @@ void Render::Hair(HairPoint *points, custom_hair_t *hair, int colour, float alph
 }
 
 // One textured quad in the scene, drawn at once by either renderer.
+void texture_sampling(unsigned int target, int min_filter, int mag_filter, int wrap)
+{
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, min_filter);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, mag_filter);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
+}
+
+void square_corner(int c, float half)
+{
+    static const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    static const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    glTexCoord2f(uv[c][0], uv[c][1]);
+    glVertex3f(half * corners[c][0], half * corners[c][1], 0);
+}
+
 void push_identity_matrices()
 {
     glMatrixMode(GL_PROJECTION);

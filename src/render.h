@@ -73,6 +73,13 @@ void draw_line_segment(const float *from, const float *to, float width);
 // clip space.
 void push_identity_matrices();
 
+// The filters and the wrap (s and t alike) of the texture bound to target.
+void texture_sampling(unsigned int target, int min_filter, int mag_filter, int wrap);
+// Corner c (0..3, counter-clockwise from the lower left) of the square of
+// half side `half` about the origin in the plane z = 0, with its texture
+// coordinate (the lower left 0, 0).
+void square_corner(int c, float half);
+
 // Every slot object of the renderer: (type, name, array dimensions; none
 // for the single world-model slots). Creation, deletion, the members and
 // the facade's mirrors walk this one list, in this order.
@@ -321,6 +328,13 @@ class Render
     struct NoResources {
     };
     explicit Render(NoResources);
+
+    // The colour of a hair strand: the one given, else the hair's, else
+    // palette row 1; null for an id outside the palette.
+    static const float *strand_colour(int colour, const custom_hair_t &hair);
+    // One fluid drop: the drawing colour, the list scaled by radius at pos
+    // under the blob matrix.
+    void draw_blob(const double *pos, float radius, unsigned int list);
 
   private:
     void set_defaults();

@@ -51,20 +51,27 @@ Texture2::~Texture2()
     id = 0;
 }
 
-bool Texture2::loadTexture(const char *dir, const char *file, int alpha_to_white, int player_key,
-                           int part_key)
+bool Texture2::loaded_as(const char *dir, const char *file, char (&path)[264])
 {
-    // Worker threads load into records the main thread draws with: every
-    // field is written under the queue's lock.
-    std::lock_guard<std::mutex> lock(tga_loader_mutex());
     char key[256];
     snprintf(key, sizeof key, "%s/%s", dir, file);
     if (loaded && strcmp(key, name) == 0)
         return true;
     n_strncpyz(name, key, sizeof name);
     loaded = false;
-    char path[264];
     snprintf(path, sizeof path, "%s.tga", name);
+    return false;
+}
+
+bool Texture2::loadTexture(const char *dir, const char *file, int alpha_to_white, int player_key,
+                           int part_key)
+{
+    // Worker threads load into records the main thread draws with: every
+    // field is written under the queue's lock.
+    std::lock_guard<std::mutex> lock(tga_loader_mutex());
+    char path[264];
+    if (loaded_as(dir, file, path))
+        return true;
     charsToLower(path);
     remove_clan(path);
     unsigned w = width, h = height, depth = bpp;
@@ -82,14 +89,9 @@ bool Texture2::loadTexture(const char *dir, const char *file, int alpha_to_white
 
 bool Texture2::loadTextureCleanName(const char *dir, const char *file, int alpha_to_white)
 {
-    char key[256];
-    snprintf(key, sizeof key, "%s/%s", dir, file);
-    if (loaded && strcmp(key, name) == 0)
-        return true;
-    n_strncpyz(name, key, sizeof name);
-    loaded = false;
     char path[264];
-    snprintf(path, sizeof path, "%s.tga", name);
+    if (loaded_as(dir, file, path))
+        return true;
     if (loadTGATexture(&id, path, width, height, bpp, alpha_to_white != 0) != 0) {
         name[0] = 0;
         return false;
@@ -295,6 +297,19 @@ void flat_2d_state()
     glDisable(GL_LIGHTING);
 }
 
+// The flat 2D state with texture id bound, alpha blended, and a model-view
+// matrix pushed that puts the origin at (x, y); end_2d_state pops it.
+void begin_2d_at(unsigned int id, float x, float y)
+{
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    flat_2d_state();
+    glBindTexture(GL_TEXTURE_2D, id);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glTranslatef(x, y, 0.0f);
+}
+
 void end_2d_state()
 {
     glMatrixMode(GL_MODELVIEW);
@@ -340,13 +355,7 @@ void quad(float x0, float y0, float x1, float y1, const float (*uv)[2])
 
 void Texture2::draw2d(float x, float y, float sx, float sy)
 {
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    flat_2d_state();
-    glBindTexture(GL_TEXTURE_2D, id);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glTranslatef(x, y, 0.0f);
+    begin_2d_at(id, x, y);
     glScalef(sx, sy, 1.0f);
     glColor3f(r, g, b);
     upright_quad((float)width, (float)height, 0, 0, 1);
@@ -359,13 +368,7 @@ static void draw2d_tinted(unsigned int id, float x, float y, float w, float h, c
                           const float rgba[4])
 {
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    flat_2d_state();
-    glBindTexture(GL_TEXTURE_2D, id);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glTranslatef(x, y, 0.0f);
+    begin_2d_at(id, x, y);
     glColor4f(rgba[0], rgba[1], rgba[2], rgba[3]);
     quad(0, 0, w, h, uv);
     end_2d_state();
@@ -409,14 +412,8 @@ void Texture2::draw3d_scale(float x, float y, float z, float size)
     glScalef(size, size, 1.0f);
     glBegin(GL_QUADS);
     glNormal3f(0, 0, 1);
-    glTexCoord2f(0, 0);
-    glVertex3f(-0.5f, -0.5f, 0);
-    glTexCoord2f(1, 0);
-    glVertex3f(0.5f, -0.5f, 0);
-    glTexCoord2f(1, 1);
-    glVertex3f(0.5f, 0.5f, 0);
-    glTexCoord2f(0, 1);
-    glVertex3f(-0.5f, 0.5f, 0);
+    for (int c = 0; c < 4; c++)
+        square_corner(c, 0.5f);
     glEnd();
     glPopMatrix();
     glPopMatrix();

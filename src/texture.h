@@ -58,4 +58,9 @@ class Texture2
     std::atomic<bool> loaded;
     bool shared;
     unsigned int own_id;
+
+  private:
+    // True when "<dir>/<file>" is the record's name and loaded. Else the
+    // record takes that name, unloaded, and path is "<name>.tga".
+    bool loaded_as(const char *dir, const char *file, char (&path)[264]);
 };
