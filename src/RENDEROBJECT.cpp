@@ -127,7 +127,7 @@ static GLint tangent_location()
 
 // The mesh's buffers bound, positions and normals (the first 24 bytes of
 // each record) pointed at.
-void RENDEROBJECT::bind_positions(int stride)
+static inline void bind_positions(unsigned vertex_buffer, unsigned index_buffer, GLsizei stride)
 {
     glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer);
@@ -142,7 +142,7 @@ void RENDEROBJECT::set()
     if (!program)
         return;
     const GLsizei stride = sizeof(BUMPVERTEX);
-    bind_positions(stride);
+    bind_positions(vertex_buffer, index_buffer, stride);
     glTexCoordPointer(2, GL_FLOAT, stride, (const void *)24);
     GLint tangent = glGetAttribLocation((GLuint)program, "tangent");
     if (tangent >= 0) {
@@ -158,7 +158,7 @@ void RENDEROBJECT::set()
 void RENDEROBJECT::setshadow()
 {
     const GLsizei stride = sizeof(SHADOWVERTEX);
-    bind_positions(stride);
+    bind_positions(vertex_buffer, index_buffer, stride);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -168,7 +168,7 @@ void RENDEROBJECT::setshadow()
 void RENDEROBJECT::setenvvert()
 {
     const GLsizei stride = sizeof(ENVVERT);
-    bind_positions(stride);
+    bind_positions(vertex_buffer, index_buffer, stride);
     glColorPointer(4, GL_UNSIGNED_BYTE, stride, (const void *)24);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
