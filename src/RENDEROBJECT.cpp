@@ -125,24 +125,17 @@ static GLint tangent_location()
     return glGetAttribLocation((GLuint)program, "tangent");
 }
 
-// The mesh's buffers bound, positions and normals (the first 24 bytes of
-// each record) pointed at.
-void RENDEROBJECT::bind_positions(int stride)
-{
-    glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer);
-    glVertexPointer(3, GL_FLOAT, stride, (const void *)0);
-    glNormalPointer(GL_FLOAT, stride, (const void *)12);
-}
-
 void RENDEROBJECT::set()
 {
     GLint program = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     if (!program)
         return;
+    glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer);
     const GLsizei stride = sizeof(BUMPVERTEX);
-    bind_positions(stride);
+    glVertexPointer(3, GL_FLOAT, stride, (const void *)0);
+    glNormalPointer(GL_FLOAT, stride, (const void *)12);
     glTexCoordPointer(2, GL_FLOAT, stride, (const void *)24);
     GLint tangent = glGetAttribLocation((GLuint)program, "tangent");
     if (tangent >= 0) {
@@ -157,8 +150,11 @@ void RENDEROBJECT::set()
 
 void RENDEROBJECT::setshadow()
 {
+    glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer);
     const GLsizei stride = sizeof(SHADOWVERTEX);
-    bind_positions(stride);
+    glVertexPointer(3, GL_FLOAT, stride, (const void *)0);
+    glNormalPointer(GL_FLOAT, stride, (const void *)12);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -167,8 +163,11 @@ void RENDEROBJECT::setshadow()
 
 void RENDEROBJECT::setenvvert()
 {
+    glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer);
     const GLsizei stride = sizeof(ENVVERT);
-    bind_positions(stride);
+    glVertexPointer(3, GL_FLOAT, stride, (const void *)0);
+    glNormalPointer(GL_FLOAT, stride, (const void *)12);
     glColorPointer(4, GL_UNSIGNED_BYTE, stride, (const void *)24);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);

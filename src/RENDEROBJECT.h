@@ -80,7 +80,4 @@ class RENDEROBJECT : private NonCopyable
     // Set when a buffer name could not be made (the driver gave 0), so that
     // the renderer's start can fail instead of drawing from no buffer.
     bool no_buffer_name;
-
-  private:
-    void bind_positions(int stride);
 };

@@ -442,8 +442,8 @@ class RenderShader : public Render
     // The frame's recorded lists and drops emptied, as at its start.
     void empty_frame_lists();
     void add_occluder(float x, float y, float z, float radius);
-    bool box_recorded(int type, const float *pos, float hx, float hy, float hz);
-    bool sphere_recorded(int type, const float *pos, float radius);
+    inline bool box_recorded(int type, const float *pos, float hx, float hy, float hz);
+    inline bool sphere_recorded(int type, const float *pos, float radius);
     // SphereHalf and SphereHalfEnv: the half sphere of a joint_param row
     // (0..3), recorded as kind.
     void record_half_sphere(const float *pos, const float *R, float radius, int type, int joint,

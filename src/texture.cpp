@@ -299,7 +299,7 @@ void flat_2d_state()
 
 // The flat 2D state with texture id bound, alpha blended, and a model-view
 // matrix pushed that puts the origin at (x, y); end_2d_state pops it.
-void begin_2d_at(unsigned int id, float x, float y)
+inline void begin_2d_at(unsigned int id, float x, float y)
 {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     flat_2d_state();
