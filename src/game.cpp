@@ -733,9 +733,12 @@ int client_command(worldstate_t *ws, int key, int scancode, int modifiers, int d
         disp_menu_toggle();
     }
 
-    // Alt + M closes the world editor from any of its fields.
+    // Alt + M closes the world editor from any of its fields, back to the
+    // match. Opening display 35 again would close the window too, but leave
+    // display 35 current (the editor returns to the display it was opened
+    // in, 35 itself): every match key would then be ignored until Escape.
     if (game_display == 35 && key == SDLK_m && (modifiers & KMOD_ALT)) {
-        open_display(35);
+        disp_mod_maker_close();
         return 0;
     }
     if (game_display != 0 && game_display != 10 && !keyboard_on && !editor_play)

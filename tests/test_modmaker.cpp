@@ -27,6 +27,7 @@
 #include "camera.h"
 #include "dirfiles.h"
 #include "events.h"
+#include "game.h"
 #include "gui/coregui.h"
 #include "gui/explorer.h"
 #include "gui/kvbuttonimage.h"
@@ -551,6 +552,23 @@ TEST_F(EditorTest, TestPlaysTheEditedWorldAndEditReturnsToIt)
     EXPECT_EQ(mm->getTabbedArea(0)->getSelectedTabIndex(), 1) << "the same tab";
     EXPECT_EQ(mm->getWindow()->getCaption(), "Mod Maker (Alt + M)");
     EXPECT_FLOAT_EQ(get_kv_world()->env_joints[0].strength, 42);
+}
+
+// Alt + M toggles the editor: closing it returns to the match display, so
+// the match's keys work again at once (they were ignored until Escape).
+TEST_F(EditorTest, AltMClosesTheEditorBackToTheMatch)
+{
+    openOn("hinge.kvm");
+    auto alt_m = [] {
+        client_command(get_worldstate(), SDLK_m, SDL_SCANCODE_M, KMOD_LALT, 1);
+        client_command(get_worldstate(), SDLK_m, SDL_SCANCODE_M, KMOD_LALT, 0);
+    };
+    alt_m();
+    EXPECT_FALSE(mm->isVisible());
+    EXPECT_EQ(get_game_display(), 0);
+    alt_m();
+    EXPECT_TRUE(mm->isVisible()) << "Alt + M in the match opens it again";
+    EXPECT_EQ(get_game_display(), 35);
 }
 
 TEST_F(EditorTest, ClosingDuringAReplayLetsItOpenAgain)
