@@ -139,6 +139,24 @@ static const drop_figures_t &drop_figures()
     return figures;
 }
 
+// A drop as a pool just built holds it: off, unturned, still, and with no
+// force of an earlier match (put_away_fresh drops what a held drop had
+// gathered, where settle_drop would hand it on).
+static void put_away_fresh(int i)
+{
+    dBodyID body = blood[i].body;
+    held[i] = false;
+    const dQuaternion unturned = {1, 0, 0, 0};
+    dBodySetPosition(body, 0, 10, i + 1);
+    dBodySetQuaternion(body, unturned);
+    dBodySetLinearVel(body, 0, 0, 0);
+    dBodySetAngularVel(body, 0, 0, 0);
+    dBodySetForce(body, 0, 0, 0);
+    dBodySetTorque(body, 0, 0, 0);
+    dBodyDisable(body);
+    dGeomDisable(blood[i].geom);
+}
+
 void create_blood()
 {
     dWorldID world = get_world();
@@ -150,7 +168,6 @@ void create_blood()
         b->body = dBodyCreate(world);
         dBodySetMass(b->body, &figures.mass);
         drop_mass[i] = figures.mass.mass;
-        dBodySetPosition(b->body, 0, 10, i + 1);
         b->geom = dCreateSphere(space, 0.1);
         ent *e = new_entity();
         e->player_ptr = nullptr;
@@ -168,11 +185,25 @@ void create_blood()
         dGeomSetCategoryBits(b->geom, categories_bits[CAT_ROW_BLOOD]);
         dGeomSetCollideBits(b->geom, collision_bits[CAT_ROW_BLOOD]);
         dGeomSetBody(b->geom, b->body);
-        dBodyDisable(b->body);
-        held[i] = false;
+        put_away_fresh(i);
         b->base_size = figures.base_size[i];
     }
     get_color(20, default_blood_color);
+}
+
+void reset_blood_pool()
+{
+    blood_contacts = 0;
+    if (have_drops()) {
+        for (int k = 0; k < MAX_BLOOD; k++)
+            put_away_fresh(k);
+    }
+    for (int k = 0; k < MAX_BLOOD; k++) {
+        blood[k].age = 0;
+        blood[k].color_index = 0;
+        blood[k].index = 0;
+    }
+    blood_index = 0;
 }
 
 // Palette colour of the drop's owner, in normalised form for the shader

@@ -707,7 +707,12 @@ static void new_rules_and_world(int game_type, int from_replay, game_rules_t *ru
     newgame_game_rules = *rules;
 
     if (builtin_world(rules->mod)) {
-        destroy_ode_world();
+        // A replay of the built-in world keeps the world standing when it
+        // would be built the same: reading replay after replay (a folder,
+        // the attract mode) then costs what the file holds.
+        const bool keep = from_replay && rules->rpg == 0 && world_built_from(&default_world);
+        if (!keep)
+            destroy_ode_world();
         if (gs->replay_mode == 0)
             gs->replay_version = 13;
         if (strcmp(rules->mod, cur_mod) != 0) {
@@ -720,7 +725,9 @@ static void new_rules_and_world(int game_type, int from_replay, game_rules_t *ru
                 game_rules.engageplayerset = 0;
             }
         }
-        if (rules->rpg == 0)
+        if (keep)
+            paint_rows(w->num_players);
+        else if (rules->rpg == 0)
             load_world(&default_world);
         else
             load_rpg_world(saved, n);
@@ -958,7 +965,7 @@ void new_game(int game_type, int from_replay, game_rules_t *rules, int from_line
 
     // 5: grips, contacts and blood of the last match.
     release_grips_and_contacts();
-    wipe_blood();
+    reset_blood_pool();
 
     // 6: the match itself.
     w->num_players = rules->numplayers;

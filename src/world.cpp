@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "blood.h"
 #include "collide.h"
@@ -68,6 +69,44 @@ orb_t orbs[NUM_ORBS];
 
 // Friction of the ground plane in the built-in world.
 const float GROUND_FRICTION = 10000.0f;
+
+// What the physics world standing now was built from: the definition and
+// a copy of it, the figure tables of every built row as they were, how
+// many fighters and which start layout. A world built again from the same
+// inputs would be this one.
+struct build_record_t {
+    const world_t *definition = nullptr;
+    world_t world;
+    std::vector<body_t> bodies;
+    std::vector<joint_t> joints;
+    int fighters = -1;
+    bool old_layout = false;
+};
+build_record_t built;
+
+bool old_start_layout()
+{
+    return gamestate.replay_version < 12;
+}
+
+// The figure tables of rows 0 .. rows-1, one after the other.
+void table_contents(const world_t &w, int rows, std::vector<body_t> *bodies,
+                    std::vector<joint_t> *joints)
+{
+    bodies->clear();
+    joints->clear();
+    for (int row = 0; row < rows; row++) {
+        if (const body_t *b = w.body_tables[row])
+            bodies->insert(bodies->end(), b, b + NUM_BODIES);
+        if (const joint_t *j = w.joint_tables[row])
+            joints->insert(joints->end(), j, j + NUM_JOINTS);
+    }
+}
+
+template <typename T> bool same_bytes(const std::vector<T> &a, const std::vector<T> &b)
+{
+    return a.size() == b.size() && memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
 
 // The joint that moves each body part.
 const int body_joint[NUM_BODIES] = {0,  0,  3,  1,  2,  4,  5,  6,  7,  8, 9,
@@ -273,8 +312,6 @@ int load_world(world_t *definition)
         create_player(kv_world.body_tables[i], kv_world.joint_tables[i], i, players_names[i], space,
                       p[0], p[1], p[2], categories_bits[CAT_ROW_PLAYER + i],
                       collision_bits[CAT_ROW_PLAYER + i]);
-        players[i].color = players_colors[i];
-        players[i].default_color = players_colors[i];
     }
     for (int j = 0; j < n; j++) {
         const int row = n + j;
@@ -282,12 +319,11 @@ int load_world(world_t *definition)
         create_player(kv_world.body_tables[row], kv_world.joint_tables[row], row, players_names[j],
                       ghost_space, p[0], p[1], p[2], categories_bits[CAT_ROW_GHOST + j],
                       collision_bits[CAT_ROW_GHOST + j]);
-        players[row].color = players_colors[j];
-        players[row].default_color = players_colors[j];
         players[row].ghost_row = 1;
         disable_player(row);
     }
 
+    paint_rows(n);
     clear_stances();
     create_environment();
     create_blood();
@@ -307,7 +343,41 @@ int load_world(world_t *definition)
             players[i].stance = i;
         }
     }
+
+    built.definition = definition == &kv_world ? nullptr : definition;
+    memcpy(&built.world, &kv_world, sizeof(world_t));
+    table_contents(kv_world, 2 * n, &built.bodies, &built.joints);
+    built.fighters = ws->num_players;
+    built.old_layout = old_start_layout();
     return 0;
+}
+
+void paint_rows(int fighters)
+{
+    const int n = std::clamp(fighters, 0, MAX_FIGHTERS);
+    for (int i = 0; i < n; i++) {
+        for (int row : {i, n + i}) {
+            players[row].color = players_colors[i];
+            players[row].default_color = players_colors[i];
+        }
+    }
+}
+
+bool world_built_from(const world_t *definition)
+{
+    if (!world || !definition || built.definition != definition)
+        return false;
+    if (ws->num_players != built.fighters || old_start_layout() != built.old_layout)
+        return false;
+    // A script may have changed the copy in use or the tables the
+    // definition shares with it; either is another build.
+    if (memcmp(&kv_world, definition, sizeof(world_t)) != 0 ||
+        memcmp(&built.world, definition, sizeof(world_t)) != 0)
+        return false;
+    std::vector<body_t> bodies;
+    std::vector<joint_t> joints;
+    table_contents(*definition, 2 * std::clamp(built.fighters, 0, MAX_FIGHTERS), &bodies, &joints);
+    return same_bytes(bodies, built.bodies) && same_bytes(joints, built.joints);
 }
 
 void destroy_ode_world()
@@ -330,6 +400,7 @@ void destroy_ode_world()
         dCloseODE();
     }
     world = nullptr;
+    built.definition = nullptr;
     space = nullptr;
     ghost_space = nullptr;
     contactgroup = nullptr;

@@ -61,6 +61,12 @@ void init_world();
 int load_world(world_t *world);
 // Destroys everything load_world built and closes the physics library.
 void destroy_ode_world();
+// Whether the physics world standing now is what load_world(definition)
+// would build: built from it, as many fighters and the same start layout,
+// and neither the copy in use nor the figure tables changed since.
+bool world_built_from(const world_t *definition);
+// The build's colours of the fighter rows and their ghost rows.
+void paint_rows(int fighters);
 
 // Builds player row `row`; returns 0, or 1 for a row outside 0..7.
 int create_player(body_t *bodies, joint_t *joints, int row, const char *name, dSpaceID space,

@@ -321,6 +321,52 @@ TEST_F(NewGame, SameRulesKeepTheWorldButPlaceAgain)
     EXPECT_EQ(dBodyGetLinearVel(head)[0], 0.0);
 }
 
+// A replay of the built-in world keeps the world standing, whatever its
+// rules, while a build would make the same world; whatever the build
+// reads that changed builds it again. Either way the fighters wear the
+// build's colours again after a team match.
+TEST_F(NewGame, AReplayKeepsTheBuiltWorldWhileItsBuildIsTheSame)
+{
+    const struct {
+        const char *change;
+        void (*apply)(game_rules_t *);
+        int from_replay;
+        bool kept;
+    } cases[] = {
+        {"other match frames, no teams", [](game_rules_t *r) { r->matchframes = 900; }, 1, true},
+        {"a local match", [](game_rules_t *r) { r->matchframes = 900; }, 0, false},
+        {"three fighters", [](game_rules_t *r) { r->numplayers = 3; }, 1, false},
+        {"an old replay's start layout", [](game_rules_t *) { gamestate.replay_version = 11; }, 1,
+         false},
+        {"a figure table a script changed",
+         [](game_rules_t *) { default_bodies[3].sides[0] += 0.25f; }, 1, false},
+        {"the world in use changed", [](game_rules_t *) { kv_world.ground_friction = 5; }, 1,
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        destroy_ode_world();
+        init_world();
+        kvtest::fresh_local_rules(&rules);
+        rules.numplayers = 2;
+        rules.teams = 2;
+        rules.team[0] = 1;
+        rules.team[1] = 0;
+        new_game(0, 1, &rules, 1);
+        ASSERT_EQ(get_player(0)->color, players_colors[1]);
+        get_player(0)->bet[0] = 7; // a build zero-fills the row
+        game_rules_t next = rules;
+        next.teams = 0;
+        next.team[0] = next.team[1] = 0;
+        c.apply(&next);
+        new_game(0, c.from_replay, &next, 1);
+        EXPECT_EQ(get_player(0)->bet[0] == 7, c.kept);
+        for (int i = 0; i < ws->num_players; i++)
+            EXPECT_EQ(get_player(i)->color, players_colors[i]) << i;
+        gamestate.replay_version = 13;
+    }
+}
+
 TEST_F(NewGame, BackToTheBuiltInWorldResetsTheRules)
 {
     start(2);

@@ -78,13 +78,13 @@ class Playback : public ::testing::Test
         camera_keyframe_clear();
     }
 
-    void start_match()
+    void start_match(int frames = 60)
     {
         game_rules_t rules;
         memset(&rules, 0, sizeof rules);
         init_game_rules(0, &rules);
         rules.numplayers = 2;
-        rules.matchframes = 60;
+        rules.matchframes = frames;
         parse_turn_frames("20", &rules);
         // As after an earlier match in the built-in world, which keeps
         // the rules given.
@@ -252,6 +252,72 @@ TEST_F(Playback, APresimulationLeavesThePlayedMatchsStains)
     for (int k = 0; k < MAX_BLOOD; k++)
         spent += presimulated[frames - 1].ages[k] < 0;
     EXPECT_GT(spent, 0);
+    options[OPT_BLOOD].value = saved_blood;
+}
+
+// What the cache holds of the frames' motion: every fighter part's place
+// and every drop's place, speed and age.
+static std::vector<float> cached_motion(int frames)
+{
+    std::vector<float> out;
+    for (int f = 0; f < frames; f++) {
+        const player_cache_frame *c = get_player_cache_frame(f);
+        for (int p = 0; p < 2; p++)
+            for (const limb_t &l : c->body[p])
+                out.insert(out.end(), l.pos, l.pos + 3);
+        for (const cache_blood_t &b : c->blood) {
+            out.insert(out.end(), b.pos, b.pos + 3);
+            out.insert(out.end(), b.vel, b.vel + 3);
+            out.push_back((float)b.age);
+        }
+    }
+    return out;
+}
+
+// A match and its replay move and bleed the same to the last bit whatever
+// the world went through before: the drops start each match as a pool
+// just built, not with what the last match left in them.
+TEST_F(Playback, WhatCameBeforeChangesNoFrameOfAMatchOrOfItsReplay)
+{
+    const int saved_blood = options[OPT_BLOOD].value;
+    options[OPT_BLOOD].value = 1;
+    play_match(false, true);
+    const int frames = ws->match_frame;
+    const std::vector<float> played = cached_motion(frames);
+    write_replay("replay/m.rpl", "blood");
+    gamestate.replay_mode = 1;
+    ASSERT_TRUE(load_replay_cache("m.rpl", 1, false, false));
+    const std::vector<float> replayed = cached_motion(frames);
+    gamestate.replay_mode = 0;
+    start_match(50);
+    play_match(false, true);
+    write_replay("replay/other.rpl", "other rules");
+
+    const char *befores[] = {"the same match", "a match of other rules",
+                             "a replay of other rules", "the same replay"};
+    for (int k = 0; k < 4; k++) {
+        SCOPED_TRACE(befores[k]);
+        auto before = [&] {
+            gamestate.replay_mode = k >= 2;
+            if (k <= 1) {
+                start_match(k == 0 ? 60 : 50);
+                play_match(false, true);
+            } else {
+                ASSERT_TRUE(load_replay_cache(k == 2 ? "other.rpl" : "m.rpl", 1, false, false));
+            }
+        };
+        before();
+        gamestate.replay_mode = 0;
+        start_match();
+        play_match(false, true);
+        ASSERT_EQ(ws->match_frame, frames);
+        EXPECT_TRUE(cached_motion(frames) == played) << "played again";
+        before();
+        gamestate.replay_mode = 1;
+        ASSERT_TRUE(load_replay_cache("m.rpl", 1, false, false));
+        EXPECT_TRUE(cached_motion(frames) == replayed) << "its replay";
+    }
+    gamestate.replay_mode = 0;
     options[OPT_BLOOD].value = saved_blood;
 }
 
