@@ -139,15 +139,17 @@ static const drop_figures_t &drop_figures()
     return figures;
 }
 
-// A drop as a pool just built holds it: off, unturned, still, and with no
-// force of an earlier match (put_away_fresh drops what a held drop had
-// gathered, where settle_drop would hand it on).
-static void put_away_fresh(int i)
+// Where a drop is put away, in the pool just built as after every wipe:
+// at its place, off (body and geom), unturned, still and without force.
+// What a held drop had gathered of damping goes too (settle_drop would
+// hand it on): each match starts every drop alike, whatever the last one
+// left in it, or a match and its replay would bleed apart.
+static void put_away(int i)
 {
     dBodyID body = blood[i].body;
     held[i] = false;
     const dQuaternion unturned = {1, 0, 0, 0};
-    dBodySetPosition(body, 0, 10, i + 1);
+    dBodySetPosition(body, 0, i + 20, i + 2);
     dBodySetQuaternion(body, unturned);
     dBodySetLinearVel(body, 0, 0, 0);
     dBodySetAngularVel(body, 0, 0, 0);
@@ -185,25 +187,10 @@ void create_blood()
         dGeomSetCategoryBits(b->geom, categories_bits[CAT_ROW_BLOOD]);
         dGeomSetCollideBits(b->geom, collision_bits[CAT_ROW_BLOOD]);
         dGeomSetBody(b->geom, b->body);
-        put_away_fresh(i);
+        put_away(i);
         b->base_size = figures.base_size[i];
     }
     get_color(20, default_blood_color);
-}
-
-void reset_blood_pool()
-{
-    blood_contacts = 0;
-    if (have_drops()) {
-        for (int k = 0; k < MAX_BLOOD; k++)
-            put_away_fresh(k);
-    }
-    for (int k = 0; k < MAX_BLOOD; k++) {
-        blood[k].age = 0;
-        blood[k].color_index = 0;
-        blood[k].index = 0;
-    }
-    blood_index = 0;
 }
 
 // Palette colour of the drop's owner, in normalised form for the shader
@@ -439,12 +426,8 @@ void wipe_blood()
 {
     blood_contacts = 0;
     if (have_drops()) {
-        for (int k = 0; k < MAX_BLOOD; k++) {
-            settle_drop(k);
-            dBodySetPosition(blood[k].body, 0, k + 20, k + 2);
-            dBodyDisable(blood[k].body);
-            dGeomDisable(blood[k].geom);
-        }
+        for (int k = 0; k < MAX_BLOOD; k++)
+            put_away(k);
     }
     for (int k = 0; k < MAX_BLOOD; k++) {
         blood[k].age = 0;

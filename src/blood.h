@@ -74,12 +74,9 @@ void set_blood_color(int index);
 // Re-enables the drops still alive, after the ghost preview.
 void enable_blood();
 void disable_blood();
-// Clears the blood amount and puts every drop away (rewind): a drop that
-// was held hands its gathered damping on, as within a match.
+// Clears the blood amount and puts every drop away as the pool is built
+// (new game, rewind), without what the last match left in its motion.
 void wipe_blood();
-// A new match: the blood amount cleared and every drop as a freshly built
-// pool holds it, so that each match bleeds the same whatever came before.
-void reset_blood_pool();
 // Once a physics frame, after the step: the spent drops (age below 1) are
 // switched off and age on. Done in the frame, not when drawing, so that a
 // played match, its replay and a silent pre-simulation do the same work

@@ -965,7 +965,7 @@ void new_game(int game_type, int from_replay, game_rules_t *rules, int from_line
 
     // 5: grips, contacts and blood of the last match.
     release_grips_and_contacts();
-    reset_blood_pool();
+    wipe_blood();
 
     // 6: the match itself.
     w->num_players = rules->numplayers;

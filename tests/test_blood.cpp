@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "blood.h"
 #include "collide.h"
@@ -162,12 +163,44 @@ TEST_F(BloodTest, StumpsBleedByTheChangeOfTheirSpeed)
     }
 }
 
-TEST_F(BloodTest, WipePutsEveryDropAway)
+// A wipe (new game, rewind) puts every drop back as the pool is built,
+// with nothing the last match left in it: not turned, not moving, no
+// force, not even the damping a spent drop gathered while off, which would
+// otherwise reach its first flight of the next match but not of that
+// match's replay.
+TEST_F(BloodTest, WipePutsEveryDropBackAsThePoolIsBuilt)
 {
+    auto state = [](int k) {
+        const blood_t *b = get_blood(k);
+        const dReal *v[6] = {dBodyGetPosition(b->body),  dBodyGetQuaternion(b->body),
+                             dBodyGetLinearVel(b->body), dBodyGetAngularVel(b->body),
+                             dBodyGetForce(b->body),     dBodyGetTorque(b->body)};
+        std::vector<double> out;
+        for (int i = 0; i < 6; i++)
+            out.insert(out.end(), v[i], v[i] + (i == 1 ? 4 : 3));
+        out.push_back(dBodyIsEnabled(b->body));
+        out.push_back(dGeomIsEnabled(b->geom));
+        return out;
+    };
+    const std::vector<double> built[2] = {state(0), state(1)};
+    // Drop 0 flies turned and spinning; drop 1 is spent and damped on
+    // while it is off.
     player_bleed2(0, 1, ORIGIN, UP, 1, 1);
     player_bleed2(0, 1, ORIGIN, UP, 1, 1);
+    const dQuaternion turned = {0.5, 0.5, 0.5, 0.5};
+    dBodySetQuaternion(get_blood(0)->body, turned);
+    dBodySetAngularVel(get_blood(0)->body, 1.5, -2.25, 0.7);
+    blood_decrease_age(1, 210);
+    ws->ghost_mode = 0;
+    ws->game_paused = 0;
+    for (int f = 0; f < 20; f++) {
+        blood_damping();
+        age_blood();
+    }
     set_blood_contacts(12.5);
     wipe_blood();
+    EXPECT_TRUE(state(0) == built[0]);
+    EXPECT_TRUE(state(1) == built[1]);
     EXPECT_EQ(blood_index, 0);
     EXPECT_EQ(get_blood_contacts(), 0);
     for (int k : {0, 1, 511}) {
@@ -218,7 +251,6 @@ TEST_F(BloodTest, ASpentDropCarriesTheDampingOfItsRestIntoWhatComesNext)
     } nexts[] = {
         {"a new flight", [] { player_bleed2(1, 3, ORIGIN, UP, 5, 1); }},
         {"a drop at rest", [] { player_bleed(1, 3, 1, 2, 3, nullptr); }},
-        {"a wipe", [] { wipe_blood(); }},
         {"a contact", [] { blood_decrease_age(0, 20); }},
         {"a cache frame", [] { blood_settle(0); }},
     };
