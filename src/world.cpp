@@ -84,6 +84,7 @@ struct build_record_t {
 };
 build_record_t built;
 
+// Replays before version 12 start player 1 elsewhere.
 bool old_start_layout()
 {
     return gamestate.replay_version < 12;
@@ -294,7 +295,7 @@ int load_world(world_t *definition)
 
     create_plane();
 
-    if (gamestate.replay_version < 12) {
+    if (old_start_layout()) {
         players_positions[1][0] = 0.0f;
         players_positions[1][1] = -1.0f;
         players_positions[1][2] = 0.0f;
