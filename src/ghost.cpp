@@ -340,6 +340,29 @@ void buf_to_ghost(int player, const char *text)
     set_realtime_mussle_frame(player, values[22]);
 }
 
+static_assert(sizeof(ghost_joints_t::states) / sizeof(int) == NUM_JOINTS, "a state per joint");
+static ghost_joints_t ghost_joints[MAX_FIGHTERS];
+
+void buf_to_ghost_joints(int player, const char *text)
+{
+    // The player index comes from the game server.
+    if (player < 0 || player >= MAX_FIGHTERS || !text)
+        return;
+    int values[23] = {0};
+    parse_int(text, 23, values);
+    ghost_joints_t &g = ghost_joints[player];
+    for (int j = 0; j < NUM_JOINTS; j++)
+        g.states[j] = values[j];
+    g.grips[0] = values[20];
+    g.grips[1] = values[21];
+    g.frame = values[22];
+}
+
+const ghost_joints_t *get_ghost_joints(int player)
+{
+    return player >= 0 && player < MAX_FIGHTERS ? &ghost_joints[player] : nullptr;
+}
+
 void net_send_rtghost(bool force)
 {
     worldstate_t *w = get_worldstate();

@@ -57,5 +57,19 @@ void step_game_ghost_cache();
 void ghost_to_buf(int player, char *buffer, int size = 256);
 // Applies a received payload as the player's realtime ghost states.
 void buf_to_ghost(int player, const char *text);
+
+// The last live ghost line of a fighter, the numbers as they came: 20 joint
+// states, left grip, right grip (1 grip, 0 not) and the match frame they
+// belong to. Kept whether or not the live ghost is shown.
+struct ghost_joints_t {
+    int states[20];
+    int grips[2];
+    int frame;
+};
+// Stores a received payload as the player's ghost joint record; missing
+// numbers are 0.
+void buf_to_ghost_joints(int player, const char *text);
+// The record of fighter `player` (0 to 3), null for any other.
+const ghost_joints_t *get_ghost_joints(int player);
 // Sends the own live ghost line: at most every 750 ms unless forced.
 void net_send_rtghost(bool force);

@@ -487,7 +487,8 @@ void net_set_greeting_wait(double seconds)
 }
 
 // The reason of a lost connection as the player reads it, from the
-// connection's own error text.
+// connection's own error text; "" when the connection gave none (as with no
+// connection at all).
 static const char *lost_reason(const char *error)
 {
     static const struct {
@@ -499,15 +500,15 @@ static const char *lost_reason(const char *error)
         {"output queue full", "time-out: the server stopped reading"},
     };
     if (!error || !error[0])
-        return "no answer from the server";
+        return "";
     for (const auto &r : reasons)
         if (!strcmp(error, r.error))
             return r.reason;
     return error;
 }
 
-// Lost contact: the chat and the disconnection text say why, the
-// connection is quit and the room's queue cleared.
+// Lost contact: the chat and the disconnection text say why when a reason
+// is known, the connection is quit and the room's queue cleared.
 static void connection_lost(const char *text)
 {
     // Callers may pass a va() text, whose buffer the lines below reuse.
@@ -516,8 +517,13 @@ static void connection_lost(const char *text)
     greeting_pending = false;
     if (!loss_told) {
         loss_told = true;
-        push_chat_message(va("Disconnected. Lost contact with server: %s", reason), 4);
-        set_disconnect_message(va("Disconnected: %s", reason));
+        if (reason[0]) {
+            push_chat_message(va("Disconnected. Lost contact with server: %s", reason), 4);
+            set_disconnect_message(va("Disconnected: %s", reason));
+        } else {
+            push_chat_message("Disconnected. Lost contact with server", 4);
+            set_disconnect_message("Disconnected");
+        }
     }
     if (network)
         network->quit();

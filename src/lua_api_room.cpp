@@ -22,6 +22,7 @@
 #include "kv_spectator.h"
 #include "lua_util.h"
 #include "lua_wrapper.h"
+#include "matchmake_client.h"
 #include "options.h"
 #include "player_cache.h"
 #include "player_customs.h"
@@ -321,12 +322,15 @@ static int load_player(lua_State *L)
 
 static int get_matchmaker(lua_State *L)
 {
-    // The matchmaking client keeps no queue counters yet: a client without
-    // the service sees every queue empty.
+    // The counts of the matchmaking service's last MATCHMAKE_COUNT line;
+    // all 0 before it said any.
     lua_createtable(L, 0, 1);
     lua_createtable(L, 0, 5);
-    for (const char *key : {"matching", "ranked", "grappling", "kicking", "striking"})
-        set_int_field(L, key, 0);
+    set_int_field(L, "matching", matchmake_client_get_matchmake_count());
+    set_int_field(L, "ranked", matchmake_client_get_matchmake_rankers());
+    set_int_field(L, "grappling", matchmake_client_get_matching_grappling());
+    set_int_field(L, "kicking", matchmake_client_get_matching_kicking());
+    set_int_field(L, "striking", matchmake_client_get_matching_striking());
     lua_setfield(L, -2, "info");
     return 1;
 }

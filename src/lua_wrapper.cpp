@@ -1020,7 +1020,9 @@ int DIRodAvoruvo::load(const char *line, bool full)
         char text[1024];
         snprintf(text, sizeof text, "Error %s", m ? m : "");
         lua_pop(L, 1);
-        if (glcontext)
+        // A window's context, whichever way it was made (the renderer's
+        // own on the usual path), means a chat to show the error in.
+        if (SDL_GL_GetCurrentContext())
             push_chat_message(text, 4, 1);
         if (!full)
             lua_report_error(text);

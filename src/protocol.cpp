@@ -79,12 +79,65 @@ void free_collecting_rules()
     protocol_game_rules = nullptr;
 }
 
-static void cmd_replay_newgame(int, int, const char *payload)
+// What the replay file read last said in its header (see protocol.h).
+static struct {
+    char score[PROTO_LINE_MAX];
+    char win[PROTO_LINE_MAX];
+    bool has_rules;
+    int game_type;
+    game_rules_t rules;
+} read_header;
+
+static void forget_read_header()
+{
+    read_header.score[0] = 0;
+    read_header.win[0] = 0;
+    read_header.has_rules = false;
+}
+
+// A header comment line of the file, kept as it came (the first of each).
+static void keep_header_comment(const char *line)
+{
+    char *into = nullptr;
+    if (strncmp(line, "#SCORE", 6) == 0)
+        into = read_header.score;
+    else if (strncmp(line, "#WIN", 4) == 0)
+        into = read_header.win;
+    if (!into || into[0])
+        return;
+    n_strncpyz(into, line, sizeof read_header.score);
+    into[strcspn(into, "\r\n")] = 0;
+}
+
+const char *replay_read_score_line()
+{
+    return read_header.score;
+}
+
+const char *replay_read_win_line()
+{
+    return read_header.win;
+}
+
+const game_rules_t *replay_read_rules(int *game_type)
+{
+    if (!read_header.has_rules)
+        return nullptr;
+    if (game_type)
+        *game_type = read_header.game_type;
+    return &read_header.rules;
+}
+
+static void cmd_replay_newgame(int, int n, const char *payload)
 {
     game_rules_t *rules = collecting_rules();
     if (!rules)
         return;
     parse_newgame_str(payload, rules);
+    // Before the new game: it changes the record to the rules it plays by.
+    read_header.rules = *rules;
+    read_header.game_type = n;
+    read_header.has_rules = true;
     // A headless reader (tests, the benchmark) has no floor to clear.
     if (render)
         dsClearBloodStains();
@@ -773,6 +826,7 @@ int parse_cmd_type_check(int type, const char *line, char *pending)
 
 void clear_history(int from)
 {
+    forget_read_header();
     int n = get_num_history();
     if (!history || n <= 0)
         return;
@@ -852,6 +906,8 @@ static int read_replay_stream(FILE *f, const char *path, bool check)
                     return -1;
                 passed++;
             } else {
+                if (line[0] == '#')
+                    keep_header_comment(line);
                 parse_cmd_type(PROTO_REPLAY, line, &pending);
             }
         }

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+struct game_rules_t;
+
 struct history_event;
 
 // A handler takes (0, the line's number, the payload); the payload is the
@@ -112,6 +114,17 @@ extern int proto_current_frame;
 int file_load_history_full(const char *path);
 // 0 when the file is a valid replay, 1 when not. Changes nothing.
 int file_load_history_check(const char *path);
+
+// The header of the replay file read last, as the file gave it, so that a
+// loaded replay saved again keeps it: the "#SCORE" and "#WIN" lines (without
+// their newline; "" when the file had none) and the NEWGAME line's game type
+// and rules (with what TEAMS and ENGAGE collected; null when none was
+// read). A match changes what is shown from the history (scores from frame
+// 0, the rules a replay plays by), not what the file said. Clearing the
+// history forgets it.
+const char *replay_read_score_line();
+const char *replay_read_win_line();
+const game_rules_t *replay_read_rules(int *game_type);
 
 // Zeroes the history records from `from` to the end and sets the count of
 // recorded frames and the play position to `from`.

@@ -314,6 +314,7 @@ void cmd_net_rtghost(int, int n, const char *payload)
     int values[23];
     if (parse_int(payload, 23, values) < 23)
         return;
+    buf_to_ghost_joints(n, payload);
     if (!options[OPT_REALTIMEGHOST].value) {
         buf_to_ghost(n, payload);
         enable_realtime_ghost();

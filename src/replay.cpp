@@ -11,6 +11,7 @@
 #include "kv_game.h"
 #include "kv_rpg.h"
 #include "options.h"
+#include "protocol.h"
 #include "rules.h"
 #include "save_file.h"
 #include "sdl.h"
@@ -92,6 +93,12 @@ void write_header(FILE *f, bool room_names)
     const int n = get_num_fighters();
     char buf[2048];
     char text[256];
+    // A replay being shown is saved with the header its file gave: the
+    // match shown starts from frame 0 (no scores, no winner yet) and plays
+    // by rules a new game derived from the file's.
+    const bool loaded = gs->replay_mode != 0;
+    int read_type = 0;
+    const game_rules_t *read_rules = loaded ? replay_read_rules(&read_type) : nullptr;
 
     fputs("#!/usr/bin/kavoslam\n", f);
     fprintf(f, "#made with kavoslam-%s\n", KV_VERSION);
@@ -101,7 +108,7 @@ void write_header(FILE *f, bool room_names)
         append(buf, sizeof buf, i == 0 ? "#SCORE %i" : " %i", (int)get_player(i)->score);
     if (n == 0)
         append(buf, sizeof buf, "#SCORE");
-    fprintf(f, "%s\n", buf);
+    fprintf(f, "%s\n", loaded && replay_read_score_line()[0] ? replay_read_score_line() : buf);
 
     buf[0] = 0;
     append(buf, sizeof buf, "#WIN %i", w->end_type);
@@ -111,7 +118,7 @@ void write_header(FILE *f, bool room_names)
         line_text(text, sizeof text, player_name(i, room_names));
         append(buf, sizeof buf, " %s", text);
     }
-    fprintf(f, "%s\n", buf);
+    fprintf(f, "%s\n", loaded && replay_read_win_line()[0] ? replay_read_win_line() : buf);
 
     fprintf(f, "VERSION %i\n", gs->replay_version);
     line_text(text, sizeof text, gs->fight_name);
@@ -123,7 +130,7 @@ void write_header(FILE *f, bool room_names)
     line_text(text, sizeof text, gs->author);
     fprintf(f, "AUTHOR 0; %s\n", text);
 
-    const game_rules_t *r = &game_rules;
+    const game_rules_t *r = read_rules ? read_rules : &game_rules;
     if (r->rpg != 0) {
         for (int i = 0; i < n; i++)
             fputs(get_rpg_str(i, &get_player(i)->rpg), f);
@@ -144,7 +151,7 @@ void write_header(FILE *f, bool room_names)
             append(buf, sizeof buf, i == 0 ? "%i" : " %i", r->team[i]);
         fprintf(f, "%s\n", buf);
     }
-    fputs(get_newgame_str(gs->game_type, r), f);
+    fputs(get_newgame_str(read_rules ? read_type : gs->game_type, r), f);
     const char *shader = get_world_shader_filename();
     if (options[OPT_WORLDSHADER].value && shader && shader[0]) {
         line_text(text, sizeof text, shader);
@@ -305,20 +312,23 @@ int save_replay(const char *path, bool room_names)
     return save.commit() ? 0 : 1;
 }
 
+// A fighter's name in an automatic file name. A fighter without a name (an
+// offline /savereplay without a login leaves player 0 so) goes by the
+// default name of the slot: the match is saved all the same.
+static const char *autosave_name(int i)
+{
+    const char *name = get_player(i)->name;
+    return name[0] ? name : players_names[i];
+}
+
 void hit_button_save_auto(bool with_time)
 {
     const int n = get_num_fighters();
-    for (int i = 0; i < n; i++) {
-        if (get_player(i)->name[0] == 0) {
-            set_feedback("Failed to save replay. players struct lack names");
-            return;
-        }
-    }
     mkdir_ifneeded(AUTOSAVE_FOLDER);
 
     char path[256] = "";
     char name[256];
-    file_name_part(name, sizeof name, get_player(0)->name);
+    file_name_part(name, sizeof name, autosave_name(0));
     if (with_time) {
         char stamp[64];
         time_t now = time(nullptr);
@@ -330,7 +340,7 @@ void hit_button_save_auto(bool with_time)
         append(path, sizeof path, "%s%s", AUTOSAVE_FOLDER, name);
     }
     for (int i = 1; i < n; i++) {
-        file_name_part(name, sizeof name, get_player(i)->name);
+        file_name_part(name, sizeof name, autosave_name(i));
         append(path, sizeof path, "_vs_%s", name);
     }
     if (n >= 3) {

@@ -396,8 +396,10 @@ int createMainWindow(int w, int h)
     // After SDL's own handlers: a quit signal also stops a running script.
     lua_watch_quit_signal();
     resizeMainWindow(w, h);
-    // Once: images past the card's texture size are refused when read.
-    if (glcontext) {
+    // Once: images past the card's texture size are refused when read. The
+    // usual window gets its context from its renderer, so the current
+    // context answers, not `glcontext` (set only for a plain window).
+    if (SDL_GL_GetCurrentContext()) {
         GLint side = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
         tga_set_max_texture_size(side);

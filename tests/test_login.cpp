@@ -621,4 +621,54 @@ TEST_F(Windows, RegisterShowsARefusalFromItsSeventhCharacter)
     EXPECT_EQ(peer->requests().size(), 1u);
 }
 
+// An account the Login or the Register window logs in asks the rewards
+// service of the "rewardhost" setting, as the start-up login does.
+TEST_F(Windows, BothWindowsAskTheRewardsServiceOfItsSetting)
+{
+    struct Case {
+        const char *window, *cues, *user;
+    } cases[] = {
+        {"login", R"({"/cp/login.php": {"body": "PASS"}})", "bob"},
+        {"register", R"({"/gen_account_new.php": {"body": "OK"}})", "bobby"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        peer.reset();
+        serve(c.cues);
+        kvtest::SidePeer svc(dir.path(), "reward");
+        ASSERT_GT(svc.port(), 0);
+        ASSERT_TRUE(set_side_host("reward", svc.address().c_str()));
+        reward_client_shutdown();
+        reward_client_init();
+        Login login(&top);
+        Register reg(&top);
+        if (std::string(c.window) == "login") {
+            login.open();
+            login.userField()->setText(c.user);
+            login.passwordField()->setText("Secret1a");
+            login.rememberBox()->setSelected(false);
+            login.commit();
+        } else {
+            // The classic menus go on to the first tutorial, which needs the
+            // whole game: the scripted menu's way.
+            options[OPT_NEWMENU].value = 1;
+            reg.open();
+            reg.userField()->setText(c.user);
+            reg.passwordField()->setText("Secret1a");
+            reg.commit();
+        }
+        ASSERT_TRUE(account_worker_drain(10000));
+        std::string got;
+        for (int i = 0; i < 1000 && got.find("quit\n") == std::string::npos; i++) {
+            usleep(10000);
+            got = svc.received();
+        }
+        EXPECT_EQ(got.rfind(std::string("mlogin ") + c.user + " ", 0), 0u)
+            << "the rewards service of the setting heard: " << got;
+        reward_client_shutdown();
+        reward_client_init();
+        set_side_host("reward", "");
+    }
+}
+
 } // namespace

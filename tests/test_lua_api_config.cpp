@@ -148,12 +148,11 @@ check_cases({
     expect_script("get_stat_i('wins')");
     EXPECT_EQ(last_chat(), "Error getting stat: wins");
     // Offline the reset's send fails: a lost connection, told once (an
-    // earlier test's loss may have been told already), with its reason.
+    // earlier test's loss may have been told already), with no reason.
     const std::string before = last_chat();
     expect_script("reset_server()");
     if (last_chat() != before) {
-        EXPECT_EQ(last_chat().rfind("Disconnected. Lost contact with server: ", 0), 0u)
-            << last_chat();
+        EXPECT_EQ(last_chat(), "Disconnected. Lost contact with server");
     }
 
     lua_network_curl = saved_curl;

@@ -12,6 +12,7 @@
 #include "kv_game_camera.h"
 #include "kv_spectator.h"
 #include "lua_match_fixture.h"
+#include "matchmake_client.h"
 #include "options.h"
 #include "player_cache.h"
 #include "rules.h"
@@ -184,8 +185,6 @@ check("rule set quietly", get_gamerule("matchframes") == "777")
 check("english while off", get_language() == "English")
 pcall(set_language, "../../etc/passwd")
 check("language switched on", get_option("language") == 1)
-local m = get_matchmaker()
-check("no matchmaking service", m.info.matching == 0 and m.info.striking == 0)
 local w, h = get_maximum_window_size()
 check("max size", type(w) == "number" and type(h) == "number")
 refusals{
@@ -201,6 +200,33 @@ refusals{
               "");
     EXPECT_EQ(get_cfg_game_rules()->matchframes, 777);
     get_cfg_game_rules()->matchframes = saved_frames;
+}
+
+// A script sees the counts of the matchmaking service's last MATCHMAKE_COUNT
+// line; a line of two counts changes only the first two.
+TEST_F(ScriptRoomTest, MatchmakerCountsAreTheServiceCounts)
+{
+    matchmake_client_shutdown();
+    matchmake_client_init();
+    auto counts = [this](const char *line) {
+        if (line) {
+            char payload[256];
+            int number;
+            get_parse_cmd(0, parse_cmds, line, &number, payload, sizeof payload);
+        }
+        EXPECT_EQ(run(R"lua(
+local i = get_matchmaker().info
+COUNTS = i.matching .. " " .. i.ranked .. " " .. i.grappling .. " " .. i.kicking .. " " ..
+         i.striking
+)lua"),
+                  0);
+        return global_string("COUNTS");
+    };
+    EXPECT_EQ(counts(nullptr), "0 0 0 0 0");
+    EXPECT_EQ(counts("MATCHMAKE_COUNT 0;5 2"), "5 0 0 0 0");
+    EXPECT_EQ(counts("MATCHMAKE_COUNT 0;6 1 7 2 4 3 9 8"), "6 7 4 3 9");
+    matchmake_client_shutdown();
+    matchmake_client_init();
 }
 
 TEST_F(ScriptRoomTest, CameraFunctionsMoveTheCamera)

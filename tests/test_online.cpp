@@ -16,6 +16,7 @@
 
 #include "config.h"
 #include "game_peer.h"
+#include "ghost.h"
 #include "kv_bout.h"
 #include "kv_chat.h"
 #include "kv_console.h"
@@ -395,6 +396,30 @@ TEST_F(ServerLines, SilentAndBrokenServersAreLeftWithTheirReason)
         network = nullptr;
     }
     net_set_greeting_wait(0);
+}
+
+// Without a connection a script's server reset is a lost contact with no
+// reason to give: the line says only that.
+TEST_F(ServerLines, AResetWithoutAConnectionSaysLostContactAlone)
+{
+    TempDir dir;
+    GamePeer peer(dir.path(), R"([{"send": "KAVOSLAM 31;\n"}, {"sleep": 20}])");
+    ASSERT_GT(peer.port(), 0);
+    Network net;
+    network = &net;
+    // A connection made and left by the player: no loss told since.
+    ASSERT_EQ(net_connect(peer.address().c_str()), 0);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!net.is_connected() && std::chrono::steady_clock::now() < end) {
+        net_poll_connect();
+        usleep(10000);
+    }
+    ASSERT_TRUE(net.is_connected()) << "no connection to the game peer within 10 s";
+    net.disconnect();
+    ASSERT_EQ(luaL_dostring(host->getLuaState(), "reset_server()"), 0);
+    EXPECT_EQ(last_chat(main_tab), "Disconnected. Lost contact with server");
+    EXPECT_EQ(last_type(main_tab), 4);
+    network = nullptr;
 }
 
 TEST_F(ServerLines, MoneyWritesTheOwnItemFileOnlyWhereItMay)
@@ -1001,6 +1026,20 @@ TEST_F(ServerLines, LiveGhostGrabsFramesAndOpeners)
     EXPECT_EQ(get_player(0)->realtime_mussle_frame, own_frame);
     line("RTGHOST 1;" + ghost);
     EXPECT_EQ(get_player(1)->realtime_mussle_frame, 42);
+
+    // Whether or not the live ghost is shown, the line is kept as it came.
+    options[OPT_REALTIMEGHOST].value = 1;
+    line("RTGHOST 1; 4 3 2 1 4 3 2 1 4 3 2 1 4 3 2 1 4 3 2 0 0 1 43\n");
+    EXPECT_EQ(get_player(1)->realtime_mussle_frame, 42) << "the shown ghost stays";
+    const ghost_joints_t *kept = get_ghost_joints(1);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->states[0], 4);
+    EXPECT_EQ(kept->states[3], 1);
+    EXPECT_EQ(kept->states[19], 0);
+    EXPECT_EQ(kept->grips[0], 0);
+    EXPECT_EQ(kept->grips[1], 1);
+    EXPECT_EQ(kept->frame, 43);
+    options[OPT_REALTIMEGHOST].value = 0;
 
     line("GRAB 1;3 4 1 5 0.5 1.5 2.5\n");
     ASSERT_NE(get_live_grab(1, 1), nullptr);

@@ -14,6 +14,7 @@
 #include "dirfiles.h"
 #include "environment.h"
 #include "history.h"
+#include "kv_console.h"
 #include "kv_game.h"
 #include "match_fixture.h"
 #include "options.h"
@@ -23,6 +24,7 @@
 #include "replay.h"
 #include "rules.h"
 #include "save_fault_util.h"
+#include "sdl.h"
 #include "struct.h"
 #include "test_util.h"
 #include "world.h"
@@ -544,6 +546,50 @@ TEST_F(ReplayWriter, APlayedMatchReadsBackReplaysAndSavesTheSame)
         EXPECT_EQ(again[i], original[i]) << "line " << i + 1;
 }
 
+// A replay of a server match that scored and has a winner: what a load and
+// a save give back is the file, line for line, although the match shown
+// stands at frame 0 and plays by the rules of a local replay.
+TEST_F(ReplayWriter, ALoadedReplaySavesAsItWasRead)
+{
+    const std::string fixture =
+        "#!/usr/bin/kavoslam\n"
+        "#made with kavoslam-5.55\n"
+        "#SCORE 1234 567\n"
+        "#WIN 1 B\n"
+        "VERSION 13\n"
+        "FIGHTNAME 0; final\n"
+        "BOUT 0; A\n"
+        "BOUT 1; B\n"
+        "AUTHOR 0; A\n"
+        "NEWGAME 1;300 20,15 20 0 0 3 100 0 0 classic 0 0 100 0 0 0 1 0 2 0 0 0 0 0 0 0.000000 "
+        "0.000000 -9.820000 0 0 0 0 8 0 0 0 0 100 100 0\n"
+        "FRAME 0; 0 0 0 0\n"
+        "JOINT 0; 3 1 4 2\n"
+        "GRIP 1; 1 0\n"
+        "FRAME 20; 15 40 40 15\n"
+        "JOINT 1; 0 4 19 3\n";
+    kvtest::write_file("replay/server.rpl", fixture);
+    // As the first replay after the start: the new game of the replay sets
+    // the rules of the built-in world afresh (a reaction time of 15).
+    reset_cur_mod();
+    gamestate.replay_mode = 1;
+    ASSERT_EQ(file_load_history_full("replay/server.rpl"), 0);
+    ASSERT_EQ(ws->history_frames, 2);
+    ASSERT_EQ(save_replay("replay/again.rpl", false), 0);
+    const std::vector<std::string> again = split_lines(kvtest::read_file("replay/again.rpl"));
+    const std::vector<std::string> original = split_lines(fixture);
+    for (size_t i = 0; i < std::max(again.size(), original.size()); i++)
+        EXPECT_EQ(i < again.size() ? again[i] : "(none)",
+                  i < original.size() ? original[i] : "(none)")
+            << "line " << i + 1;
+
+    // A match begun afresh writes its own header again.
+    kvtest::start_default_game(2);
+    const std::vector<std::string> own = save();
+    EXPECT_EQ(own[2], "#SCORE 0 0");
+    EXPECT_EQ(*find_prefix(own, "NEWGAME "), newgame_line());
+}
+
 TEST_F(ReplayWriter, AReadReplayIsThePlayedHistoryAtTheFilesPrecisionEveryTime)
 {
     const Path played = play_three_turns(kvtest::body_state);
@@ -664,12 +710,22 @@ TEST_F(ReplayWriter, AutosaveNamesAreCutTo255Characters)
     EXPECT_EQ(name.substr(name.size() - 4), ".rpl");
 }
 
-TEST_F(ReplayWriter, AutosaveNeedsEveryName)
+// An offline save without a login leaves player 0 without a name, and the
+// replay says so; the end-of-match save is still written, its file named by
+// the slot's default name.
+TEST_F(ReplayWriter, AutosaveOfAFighterWithoutANameGoesByTheDefaultName)
 {
-    get_player(1)->name[0] = 0;
+    const std::string nick = get_master_nick();
+    set_username("");
+    api_save_replay("mine");
+    std::vector<std::string> mine = split_lines(kvtest::read_file("replay/my replays/mine.rpl"));
+    EXPECT_NE(std::find(mine.begin(), mine.end(), "BOUT 0; "), mine.end());
     hit_button_save_auto(false);
-    struct stat st;
-    EXPECT_NE(stat("replay/autosave", &st), 0);
+    std::vector<std::string> saved =
+        split_lines(kvtest::read_file("replay/autosave/kavo_vs_uke-0_0.rpl"));
+    EXPECT_NE(std::find(saved.begin(), saved.end(), "BOUT 0; "), saved.end());
+    EXPECT_NE(std::find(saved.begin(), saved.end(), "BOUT 1; uke"), saved.end());
+    set_username(nick.c_str());
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "player_customs.h"
 #include "reward_client.h"
 #include "sdl.h"
+#include "side_hosts.h"
 #include "string_util.h"
 
 using namespace account_style;
@@ -177,8 +178,7 @@ void Login::commit()
             show_text(login_get_error());
             return;
         }
-        reward_client_connect(va("%s:%i", KV_GAME_HOST, KV_REWARD_PORT), user.c_str(),
-                              pass.c_str(), -1);
+        reward_client_connect(side_reward_address(), user.c_str(), pass.c_str(), -1);
         show_text("");
         finish_login(user, pass, keep);
     });

@@ -17,6 +17,7 @@
 #include "options.h"
 #include "reward_client.h"
 #include "sdl.h"
+#include "side_hosts.h"
 #include "string_util.h"
 
 using namespace account_style;
@@ -113,8 +114,7 @@ void Register::created(const std::string &user, const std::string &pass)
     store_login_info_s(user.c_str(), pass.c_str(), true);
     set_credentials();
     downloader_fetch_me(get_master_nick_clean());
-    reward_client_connect(va("%s:%i", KV_GAME_HOST, KV_REWARD_PORT), user.c_str(), pass.c_str(),
-                          -1);
+    reward_client_connect(side_reward_address(), user.c_str(), pass.c_str(), -1);
     close();
     if (options[OPT_NEWMENU].value) {
         close_menu_and_play(16);

@@ -12,11 +12,15 @@
 
 #include <dirent.h>
 
+#include "kv_chat.h"
+#include "kv_console.h"
 #include "options.h"
 #include "program_run.h"
 #include "screenshot.h"
 #include "sdl.h"
 #include "test_util.h"
+#include "tga.h"
+#include "unicode.h"
 
 namespace
 {
@@ -152,6 +156,64 @@ TEST(Lifecycle, StartsRunsAndShutsDownInItsOrder)
     EXPECT_EQ(shot_height, 400);
     SDL_FreeSurface(bmp);
     SDL_Quit();
+}
+
+// What the window's context answers for, asked in the first drawn frame:
+// the card's texture limit (Mesa's is 16384, past the 8192 assumed without
+// a context) and a chat that shows why a script failed to load.
+bool wide_tga_read = false;
+std::vector<std::string> chat_seen;
+int context_frames = 0;
+
+void ask_the_context(const char *step)
+{
+    if (std::string(step) != "fade_out_limb_damage" || context_frames++ != 0)
+        return;
+    std::string tga(18, '\0');
+    tga[2] = 2; // uncompressed true colour
+    const int w = 9000, h = 2;
+    tga[12] = (char)(w & 0xff);
+    tga[13] = (char)(w >> 8);
+    tga[14] = (char)h;
+    tga[16] = 24;
+    tga.append((size_t)w * h * 3, '\x40');
+    kvtest::write_file("wide.tga", tga);
+    unsigned tw = 0, th = 0, bpp = 0;
+    gl_texture_t *image = ReadTGAFile("wide.tga", tw, th, bpp);
+    wide_tga_read = image != nullptr && tw == (unsigned)w;
+    free_tga(image);
+
+    kvtest::write_file("data/script/broken.lua", "this is not a script (\n");
+    api_load_script("broken.lua");
+    for (int t = 0; t < CHAT_TABS; t++)
+        for (int i = 0; i < CHAT_LINES; i++)
+            if (chats[t][i].text[0]) {
+                char out[1024];
+                utf162char(out, chats[t][i].text, sizeof out);
+                chat_seen.push_back(out);
+            }
+    dsQuit();
+}
+
+bool chat_has(const std::string &prefix)
+{
+    for (const std::string &line : chat_seen)
+        if (line.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+TEST(Lifecycle, TheWindowsContextAnswersForTheCardAndTheChat)
+{
+    kvtest::ProgramRun program;
+    ASSERT_NO_FATAL_FAILURE(program.run(ask_the_context, 200, 60000));
+    ASSERT_GE(context_frames, 1) << "no frame was drawn";
+    EXPECT_TRUE(wide_tga_read) << "a 9000 pixel wide image was refused";
+    std::string seen;
+    for (const std::string &line : chat_seen)
+        seen += line + "\n";
+    EXPECT_TRUE(chat_has("Error data/script/broken.lua:1:")) << seen;
+    EXPECT_TRUE(chat_has("Error loading script: broken.lua")) << seen;
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 
 #include "RenderBasic.h"
 #include "RenderShader.h"
+#include "TinyOBJ.h"
 #include "drawstuff.h"
 #include "gl_fixture.h"
 #include "shader_fixture.h"
@@ -602,6 +603,42 @@ TEST_F(ShaderRendererTest, ObjModelMeshesKeepEveryVertex)
     for (int i = 0; i < 3; i++)
         for (int k = 0; k < 3; k++)
             EXPECT_EQ(degenerate.tangent_vertices[i].tangent[k], 0.0f);
+}
+
+// The item models the default figures ship with, loaded with their shadow
+// volumes as a sharp-shadow world asks: every one is a closed surface, so
+// the volume has its 12 indices a triangle and no "Bug:" line is written.
+TEST_F(ShaderRendererTest, ShippedItemModelsHaveClosedShadowVolumes)
+{
+    const int objshadow = options[OPT_OBJSHADOW].value;
+    options[OPT_OBJSHADOW].value = 2;
+    ASSERT_NO_FATAL_FAILURE(start(1));
+    RenderShader *r = shader_renderer();
+    ASSERT_NE(r, nullptr);
+    const char *const figures[] = {"kavo", "uke"};
+    for (int p = 0; p < 2; p++) {
+        for (const char *file : {"belt.obj", "floor0.obj"}) {
+            const std::string dir = std::string(KV_TEST_RESOURCES "/custom/") + figures[p];
+            SCOPED_TRACE(dir + "/" + file);
+            TinyOBJ model;
+            ASSERT_TRUE(obj_load(model.shapes, (dir + "/" + file).c_str(), dir.c_str()));
+            int triangles = 0;
+            for (const shape_t &shape : model.shapes)
+                triangles += (int)(shape.mesh.indices.size() / 3);
+            ASSERT_GT(triangles, 0);
+            kvtest::StderrCapture err;
+            const bool belt = std::string(file) == "belt.obj";
+            if (belt)
+                r->LoadBeltObj(p, &model, -1, 0.0f, false);
+            else
+                r->LoadFloorObj(p, 0, &model, false);
+            EXPECT_EQ(err.text().find("Bug:"), std::string::npos) << err.text();
+            const MESHPAIR &pair = belt ? r->belt_models[p] : r->floor_models[p][0];
+            EXPECT_EQ(pair.mesh.index_count, 3 * triangles);
+            EXPECT_EQ(pair.shadow.index_count, 12 * triangles);
+        }
+    }
+    options[OPT_OBJSHADOW].value = objshadow;
 }
 
 TEST_F(ShaderRendererTest, BufferObjectUploads)
