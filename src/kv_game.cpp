@@ -63,7 +63,7 @@ const char *player4_names[13] = {"kuzushi", "tsukuri", "kake",    "randori", "sh
 
 // Set when the last world file a new game tried failed: the next one
 // rebuilds the world even when its rules did not change.
-static bool load_mod_failed = false;
+bool load_mod_failed = false;
 
 static const double DEG2RAD = M_PI / 180.0;
 

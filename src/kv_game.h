@@ -8,6 +8,8 @@ struct world_t;
 // Name of the world file of the running match: "" after reset_cur_mod, a
 // single blank after a match started by a replay.
 extern char cur_mod[256];
+// Set when the last world file a new game tried failed to load.
+extern bool load_mod_failed;
 // Set when a world file was named on the command line.
 extern int mflag;
 extern int num_history;

@@ -438,6 +438,22 @@ void run_job(int kind, int player)
     results.push_back(std::move(r));
 }
 
+// A forked child (a test's client process) holds copies of the parent's
+// slots but none of their threads: a job handed to one would never run and
+// a wait on it would never end. The child leaves the copies alone (their
+// threads are not its own to join or destroy) and starts a pool of its own.
+void leave_parent_pool()
+{
+    if (!pool_owner || pool_owner == getpid())
+        return;
+    for (auto &s : slots)
+        s.release();
+    slots.clear();
+    contexts.clear();
+    num_threads = 0;
+    pool_owner = getpid();
+}
+
 void join_slot(int slot)
 {
     if (slot >= 0 && slot < (int)slots.size())
@@ -454,6 +470,7 @@ void init_customs_threads(int count)
         count = 1;
     if (count > 8)
         count = 8;
+    leave_parent_pool();
     if (!pool_owner) {
         pool_owner = getpid();
         std::atexit(join_at_exit);
@@ -475,6 +492,7 @@ void init_customs_threads()
 
 void destroy_customs_threads()
 {
+    leave_parent_pool();
     end_workers();
     slots.clear();
     contexts.clear();
@@ -496,6 +514,7 @@ void add_customs_thread(int kind, int player, void (*job)(int))
 {
     if (!fighter_slot(player) || (kind != 0 && kind != 1) || !job)
         return;
+    leave_parent_pool();
     if (num_threads == 0)
         init_customs_threads();
     const int slot = customs_slot(kind, player);
@@ -531,6 +550,7 @@ void add_customs_thread(int kind, int player, void (*job)(int))
 void join_customs_threads()
 {
     static const int order[8] = {0, 2, 4, 6, 1, 3, 5, 7};
+    leave_parent_pool();
     if (num_threads == 0)
         return;
     for (int s : order)

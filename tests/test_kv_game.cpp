@@ -316,7 +316,8 @@ TEST_F(NewGame, SameRulesKeepTheWorldButPlaceAgain)
     get_player(0)->bet[0] = 7; // a rebuild zero-fills the row
     game_rules_t again = game_rules;
     new_game(0, 0, &again, 0);
-    EXPECT_EQ(get_player(0)->bet[0], 7);
+    // The body id is only valid while the world was kept.
+    ASSERT_EQ(get_player(0)->bet[0], 7);
     EXPECT_POS(pos(0, 0), HEAD_X, 0.5 + HEAD_DY, HEAD_Z - 0.01);
     EXPECT_EQ(dBodyGetLinearVel(head)[0], 0.0);
 }

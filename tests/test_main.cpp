@@ -49,6 +49,7 @@ class RestoreGlobals : public testing::EmptyTestEventListener
         memcpy(saved_presets, preset_gamerules, sizeof saved_presets);
         memcpy(saved_replay_presets, preset_replay_gamerules, sizeof saved_replay_presets);
         memcpy(saved_mod, cur_mod, sizeof saved_mod);
+        saved_load_mod_failed = load_mod_failed;
         saved_camera_mode = camera_mode;
         saved_speeds[0] = replay_speed;
         saved_speeds[1] = prev_replay_speed;
@@ -77,6 +78,7 @@ class RestoreGlobals : public testing::EmptyTestEventListener
         memcpy(preset_gamerules, saved_presets, sizeof saved_presets);
         memcpy(preset_replay_gamerules, saved_replay_presets, sizeof saved_replay_presets);
         memcpy(cur_mod, saved_mod, sizeof saved_mod);
+        load_mod_failed = saved_load_mod_failed;
         camera_mode = saved_camera_mode;
         replay_speed = saved_speeds[0];
         prev_replay_speed = saved_speeds[1];
@@ -93,6 +95,7 @@ class RestoreGlobals : public testing::EmptyTestEventListener
     game_rules_t saved_multi_rules;
     int saved_presets[NUM_RULE_IDS], saved_replay_presets[NUM_RULE_IDS];
     char saved_mod[sizeof cur_mod];
+    bool saved_load_mod_failed = false;
     int saved_camera_mode = 0, saved_ghost_mode = 0;
     double saved_speeds[2] = {};
     int saved_cache_states[2] = {};

@@ -7,6 +7,9 @@
 #include <string>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "drawstuff.h"
 #include "kv_custom.h"
 #include "kv_game.h"
@@ -140,6 +143,31 @@ TEST_F(ItemLoading, ReloadsReuseTheSlotsWorkerUntilThePoolEnds)
     join_customs_threads();
     EXPECT_NE(job_thread, std::thread::id()) << "a job after the pool ended starts it again";
     init_customs_threads(8);
+}
+
+// A forked child (the online tests' client processes) has the parent's
+// pool records but none of its workers: its jobs still run, on workers of
+// its own, and its waits end.
+TEST_F(ItemLoading, AForkedChildRunsItsJobsOnAPoolOfItsOwn)
+{
+    init_customs_threads(4);
+    add_customs_thread(1, 0, note_thread);
+    join_customs_threads();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(20); // a job that never runs would hang the wait below
+        job_thread = std::thread::id();
+        add_customs_thread(1, 0, note_thread);
+        add_customs_thread(0, 0, note_thread);
+        join_customs_threads();
+        _exit(job_thread != std::thread::id() && job_thread != std::this_thread::get_id() ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status)
+                                   << " (14: it waited for a job that never ran)";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's job did not run on a worker";
 }
 
 TEST_F(ItemLoading, FourPlayersReloadedTwiceWhileTheMainThreadDrains)
