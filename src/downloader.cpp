@@ -384,12 +384,19 @@ void downloader_clear_queue()
     download_queue.clear();
 }
 
+// The size last seen, for a frame that finds the download thread holding
+// the lock: the HUD shows it rather than wait for the thread's step.
+static std::atomic<int> shown_queue_size{0};
+
 int downloader_get_queue_size()
 {
-    std::lock_guard<std::recursive_mutex> lock(download_mutex);
+    std::unique_lock<std::recursive_mutex> lock(download_mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return shown_queue_size.load();
     int n = (int)download_queue.size();
     if (checking || (curl && curl->IsRunning()))
         n++;
+    shown_queue_size = n;
     return n;
 }
 
@@ -745,10 +752,14 @@ void downloader_complete_callback_async()
             downloader_notice(text.c_str());
     if (!downloader_callback_ready.load())
         return;
-    downloader_callback_ready.exchange(false);
     int reload, notification, flames, shop;
     {
-        std::lock_guard<std::recursive_mutex> lock(download_mutex);
+        // While the download thread holds the lock the flags wait for a
+        // later frame: the frame does not wait for the thread.
+        std::unique_lock<std::recursive_mutex> lock(download_mutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return;
+        downloader_callback_ready.exchange(false);
         reload = needs_reload;
         notification = needs_notification;
         flames = updated_flames;
