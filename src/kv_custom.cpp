@@ -1,9 +1,12 @@
 #include "kv_custom.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "dirfiles.h"
 #include "player_customs.h"
@@ -571,10 +574,20 @@ static bool first_word(const char *line, char (&word)[256], bool *none)
 
 static const custom_cmd_t *find_cmd(const char *word)
 {
-    for (const custom_cmd_t *c = custom_cmds; c->key; c++)
-        if (strcmp(c->key, word) == 0)
-            return c;
-    return nullptr;
+    // The rows by key, sorted once: every line of every item file asks.
+    static const std::vector<const custom_cmd_t *> by_key = [] {
+        std::vector<const custom_cmd_t *> rows;
+        for (const custom_cmd_t *c = custom_cmds; c->key; c++)
+            rows.push_back(c);
+        // Stable: of two rows with one key the first stays the one found.
+        std::stable_sort(rows.begin(), rows.end(), [](const custom_cmd_t *a, const custom_cmd_t *b) {
+            return strcmp(a->key, b->key) < 0;
+        });
+        return rows;
+    }();
+    auto it = std::lower_bound(by_key.begin(), by_key.end(), word,
+                               [](const custom_cmd_t *c, const char *w) { return strcmp(c->key, w) < 0; });
+    return it != by_key.end() && strcmp((*it)->key, word) == 0 ? *it : nullptr;
 }
 
 // What a reader's lookup makes of a line's key.
@@ -667,22 +680,27 @@ static const size_t ITEM_LINE_LIMIT = 2047;
 
 static bool next_item_line(FILE *in, std::string &line, bool &readable)
 {
-    line.clear();
+    // Each file is read by one thread: its lock is not taken a byte.
+    char buf[ITEM_LINE_LIMIT + 1];
+    size_t n = 0;
+    bool any = false;
     readable = true;
     int ch;
-    while ((ch = getc(in)) != EOF) {
+    while ((ch = getc_unlocked(in)) != EOF) {
+        any = true;
         if (ch == 0)
             readable = false;
-        if (line.size() < ITEM_LINE_LIMIT + 1)
-            line += (char)ch;
+        if (n < sizeof buf)
+            buf[n++] = (char)ch;
         else
             readable = false;
         if (ch == '\n')
             break;
     }
-    if (line.size() > ITEM_LINE_LIMIT)
+    if (n > ITEM_LINE_LIMIT)
         readable = false;
-    return !line.empty();
+    line.assign(buf, n);
+    return any;
 }
 
 // The text of an unreadable line for a message: its first bytes.
