@@ -67,6 +67,15 @@ inline void burn(double seconds)
             sink = sink + (unsigned)i;
 }
 
+// Under KVBENCH_SLOWED, the deliberate extra cost of the code measured:
+// `limit` times its baseline's time, which takes any ratio to the baseline
+// past `limit` (and any share of it past a share limit).
+inline void slow_down(double baseline_seconds, double limit)
+{
+    if (slowed() && baseline_seconds > 0)
+        burn(limit * baseline_seconds);
+}
+
 // The parts a benchmark marks for instruction counts; OTHER marks work in
 // between (a snapshot put back, a hook's own book-keeping) that neither
 // count takes.
