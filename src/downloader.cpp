@@ -155,6 +155,31 @@ static bool checking = false;
 // A transfer ended since the game was last told: the batch's flags wait.
 static bool batch_pending = false;
 
+// The queue's size with the line being checked or fetched, for the HUD of
+// every frame. Each change of the queue or the transfer sets it under the
+// lock; the frame reads it without the lock, so it neither waits for the
+// download thread nor shares the lock's cache line with it.
+static std::atomic<int> shown_queue_size{0};
+
+static void publish_queue_size()
+{
+    int n = (int)download_queue.size();
+    if (checking || (curl && curl->IsRunning()))
+        n++;
+    if (shown_queue_size.load(std::memory_order_relaxed) != n)
+        shown_queue_size.store(n, std::memory_order_relaxed);
+}
+
+// Holds the queue's lock and publishes the size when it lets go.
+struct QueueLock {
+    std::unique_lock<std::recursive_mutex> lock{download_mutex};
+    ~QueueLock()
+    {
+        if (lock.owns_lock())
+            publish_queue_size();
+    }
+};
+
 // What the player is told about downloads, from any thread; the frame
 // loop shows it in the chat.
 static std::mutex notice_mutex;
@@ -367,7 +392,7 @@ static void offer_line(const char *text, bool own, LineAuth auth)
         return;
     }
     {
-        std::lock_guard<std::recursive_mutex> lock(download_mutex);
+        QueueLock queue;
         download_queue.push_back({w[0], w[1], w[2], auth_fields(auth)});
     }
     wake_thread();
@@ -380,24 +405,13 @@ void downloader_push_ugc(const char *line)
 
 void downloader_clear_queue()
 {
-    std::lock_guard<std::recursive_mutex> lock(download_mutex);
+    QueueLock queue;
     download_queue.clear();
 }
 
-// The size last seen, for a frame that finds the download thread holding
-// the lock: the HUD shows it rather than wait for the thread's step.
-static std::atomic<int> shown_queue_size{0};
-
 int downloader_get_queue_size()
 {
-    std::unique_lock<std::recursive_mutex> lock(download_mutex, std::try_to_lock);
-    if (!lock.owns_lock())
-        return shown_queue_size.load();
-    int n = (int)download_queue.size();
-    if (checking || (curl && curl->IsRunning()))
-        n++;
-    shown_queue_size = n;
-    return n;
+    return shown_queue_size.load(std::memory_order_relaxed);
 }
 
 std::string downloader_get_downloading_file()
@@ -468,7 +482,7 @@ int downloader_parse_ugcdata(const char *text)
 
 void downloader_init()
 {
-    std::lock_guard<std::recursive_mutex> lock(download_mutex);
+    QueueLock queue;
     download_queue.clear();
     delete curl;
     curl = new OVCurl();
@@ -483,7 +497,7 @@ void downloader_init()
 
 void downloader_delete()
 {
-    std::lock_guard<std::recursive_mutex> lock(download_mutex);
+    QueueLock queue;
     download_queue.clear();
     delete curl;
     curl = nullptr;
@@ -551,7 +565,8 @@ static LineFate check_line(const QueuedLine &l)
 
 void downloader_update()
 {
-    std::unique_lock<std::recursive_mutex> lock(download_mutex);
+    QueueLock queue;
+    std::unique_lock<std::recursive_mutex> &lock = queue.lock;
     if (!curl) {
         lock.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -691,7 +706,7 @@ static const struct {
 
 void downloader_complete()
 {
-    std::lock_guard<std::recursive_mutex> lock(download_mutex);
+    QueueLock queue;
     std::string path = curl->path;
     if (!path.empty()) {
         for (const auto &row : completion_steps) {
@@ -726,7 +741,7 @@ void downloader_complete()
 
 void downloader_error()
 {
-    std::lock_guard<std::recursive_mutex> lock(download_mutex);
+    QueueLock queue;
     if (curl && curl->TooLarge()) {
         const auto &cap = size_caps[size_cap_row(curl->path)];
         tell_player(std::string("Download stopped: ") + curl->path + " is larger than the " +
