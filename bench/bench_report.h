@@ -42,10 +42,14 @@ inline double thread_cpu_seconds()
     return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
+// Read once: the benchmarks ask inside the code they time.
 inline bool slowed()
 {
-    const char *v = getenv("KVBENCH_SLOWED");
-    return v && *v && *v != '0';
+    static const bool on = [] {
+        const char *v = getenv("KVBENCH_SLOWED");
+        return v && *v && *v != '0';
+    }();
+    return on;
 }
 
 // The iterations of a benchmark, `standard` unless KVBENCH_FRAMES sets
