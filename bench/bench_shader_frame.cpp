@@ -260,7 +260,7 @@ void pass_shares()
         {"blood (stains, fluid)", &options[OPT_BLOODSTAINS].value},
         {"depth of field", &options[OPT_DEPTHOFFIELD].value},
     };
-    const int pairs = 9;
+    const int pairs = kvbench::frames_or(9);
     // All on, as a player with every effect would have it.
     std::vector<int> saved;
     for (Pass &p : passes) {
@@ -282,6 +282,7 @@ void pass_shares()
                          : "");
         below_zero += share < 0;
     };
+    fflush(stdout);
     show("shadows", share_of([](bool on) { zudiColor.sharp_shadow = on; }, pairs));
     for (Pass &p : passes) {
         int *value = p.value;
