@@ -159,7 +159,7 @@ static bool batch_pending = false;
 // every frame. Each change of the queue or the transfer sets it under the
 // lock; the frame reads it without the lock, so it neither waits for the
 // download thread nor shares the lock's cache line with it.
-static std::atomic<int> shown_queue_size{0};
+alignas(64) static std::atomic<int> shown_queue_size{0};
 
 static void publish_queue_size()
 {
