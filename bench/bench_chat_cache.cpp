@@ -37,6 +37,9 @@ const int W = 1024, H = 768, LINES = 18;
 SDL_Window *window = nullptr;
 SDL_GLContext context = nullptr;
 double cached_us = 0, direct_us = 0;
+// The cache is there to spare most of the printing: its frame is held to
+// half of the direct one.
+const double SHARE_LIMIT = 0.5;
 
 using kvbench::resources_dir;
 
@@ -121,6 +124,7 @@ void BM_chat_cached(benchmark::State &state)
     cached_us = run(state, [] {
         draw_chat_to_texture();
         font_draw_chat_surface();
+        kvbench::slow_down(direct_us * 1e-6, SHARE_LIMIT);
     });
 }
 
@@ -162,9 +166,9 @@ int main(int argc, char **argv)
     {
         printf("chat area per frame: cached %.1f us, printed directly %.1f us\n", cached_us,
                direct_us);
-        kvbench::report_ratio("chat printed glyph by glyph", "the cached chat texture drawn as "
-                              "one quad (what the cache spares shows as the ratio)",
-                              direct_us / cached_us, 0);
+        kvbench::report_share("chat drawn from its cached texture",
+                              "the same lines printed glyph by glyph each frame; wall time",
+                              cached_us / direct_us, SHARE_LIMIT);
     }
     benchmark::Shutdown();
     return 0;

@@ -20,6 +20,7 @@
 
 #include <guichan/event.hpp>
 
+#include "bench_report.h"
 #include "dirfiles.h"
 #include "gui/coregui.h"
 #include "gui/modmaker.h"
@@ -37,6 +38,7 @@ namespace
 {
 const char *const WORLD = "pillars.kvm";
 double edit_us = 0, load_us = 0, edit_median = 0, load_median = 0;
+const double LIMIT = 1.5;
 CoreGui *gui = nullptr;
 
 // The two sides as functions of their own, for an instruction count of
@@ -75,6 +77,8 @@ void BM_edit_against_load(benchmark::State &state)
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         edit_mass(mm, 1 + (i++ % 5));
+        // The slowed edit carries the limit's multiple of the last load.
+        kvbench::slow_down(loads.empty() ? 0 : loads.back() * 1e-6, LIMIT);
         auto t1 = std::chrono::steady_clock::now();
         console_load(WORLD);
         auto t2 = std::chrono::steady_clock::now();
@@ -138,12 +142,15 @@ int main(int argc, char **argv)
     gui->modmaker->open();
 
     benchmark::RunSpecifiedBenchmarks();
-    if (edit_us > 0 && load_us > 0)
+    if (edit_us > 0 && load_us > 0) {
         printf("editor edit cycle (write + reload) median %.0f us (mean %.0f), baseline /loadmod "
-               "of %s median %.0f us (mean %.0f), ratio of medians %.2f, of means %.2f (target "
-               "1.5 at most)\n",
-               edit_median, edit_us, WORLD, load_median, load_us, edit_median / load_median,
-               edit_us / load_us);
+               "of %s median %.0f us (mean %.0f), ratio of means %.2f\n",
+               edit_median, edit_us, WORLD, load_median, load_us, edit_us / load_us);
+        kvbench::report_ratio("world editor edit cycle (write and reload)",
+                              "the console's /loadmod of the same world, same process; wall "
+                              "time, ratio of the medians",
+                              edit_median / load_median, LIMIT);
+    }
     benchmark::Shutdown();
     gui->modmaker->close();
     delete gui;

@@ -147,11 +147,14 @@ __attribute__((noinline)) int slowed_hook_call()
     return bench_hooked->draw2d_callback();
 }
 
-double time_block(int (*volatile fn)(), int block)
+double time_block(int (*volatile fn)(), int block, kvbench::Part part)
 {
     const double t0 = thread_seconds();
-    for (int i = 0; i < block; i++)
-        benchmark::DoNotOptimize(fn());
+    {
+        kvbench::Counted counted(part);
+        for (int i = 0; i < block; i++)
+            benchmark::DoNotOptimize(fn());
+    }
     return thread_seconds() - t0;
 }
 
@@ -160,13 +163,14 @@ void BM_HookAgainstBareCall(benchmark::State &state)
     bench_hooked = bench_host();
     bench_L = bench_hooked->getLuaState();
     bench_ref = hooks[HOOK_DRAW2D];
-    const int block = 20000;
+    const int block = kvbench::frames_or(20000);
     std::vector<double> to_bare, to_handler;
     for (auto _ : state) {
         for (int round = 0; round < 31; round++) {
-            const double bare = time_block(bare_call, block);
-            const double hook = time_block(kvbench::slowed() ? slowed_hook_call : hook_call, block);
-            const double handler = time_block(call_with_handler, block);
+            const double bare = time_block(bare_call, block, kvbench::BASELINE);
+            const double hook = time_block(kvbench::slowed() ? slowed_hook_call : hook_call, block,
+                                           kvbench::MEASURED);
+            const double handler = time_block(call_with_handler, block, kvbench::OTHER);
             to_bare.push_back(hook / bare);
             to_handler.push_back(hook / handler);
         }

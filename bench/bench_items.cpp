@@ -28,9 +28,8 @@ namespace
 // Item files of 1, 10 and 100 lines, each line one the reader takes: the
 // first lines of a player's full file, its rows repeated past its end.
 const int LINE_COUNTS[] = {1, 10, 100};
-// Limits against the read-only floor: a little above what the reader
-// costs now (1.1, 2.3 and 7.6 times), so that a slower reader shows.
-const double LOAD_LIMITS[] = {1.5, 3.0, 10.0};
+// The reader is held to twice the read-only floor at every length.
+const double LOAD_LIMITS[] = {2.0, 2.0, 2.0};
 std::string item_dir, item_paths[3];
 
 void ensure_files()

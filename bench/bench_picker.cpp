@@ -22,6 +22,7 @@ namespace
 const int FILES = 10000;
 const char *const PATTERN = "Ab";
 double search_us = 0, bare_us = 0;
+const double LIMIT = 2.0;
 std::string folder;
 
 // A scratch resources folder whose replay/ holds FILES replays with names
@@ -65,16 +66,18 @@ void BM_search_file(benchmark::State &state)
 {
     FileListModel model(0);
     kv_vector<char *> *names = get_dir_files(0);
-    double search = 0, bare = 0;
+    double search = 0, bare = 0, last_bare = 0;
     int found = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         model.searchFile(PATTERN, "");
         benchmark::DoNotOptimize(model.getNumberOfElements());
+        kvbench::slow_down(last_bare, LIMIT);
         auto t1 = std::chrono::steady_clock::now();
         found = bare_scan(names);
         benchmark::DoNotOptimize(found);
         auto t2 = std::chrono::steady_clock::now();
+        last_bare = std::chrono::duration<double>(t2 - t1).count();
         search += std::chrono::duration<double, std::micro>(t1 - t0).count();
         bare += std::chrono::duration<double, std::micro>(t2 - t1).count();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
@@ -103,7 +106,7 @@ int main(int argc, char **argv)
     {
         printf("searchFile %.1f us, bare scan %.1f us over %d names\n", search_us, bare_us, FILES);
         kvbench::report_ratio("file picker search", "a bare case-insensitive scan of the same "
-                              "names", search_us / bare_us, 2);
+                              "names", search_us / bare_us, LIMIT);
     }
     benchmark::Shutdown();
     for (DirFiles *d : dirfiles)

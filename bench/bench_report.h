@@ -42,10 +42,14 @@ inline double thread_cpu_seconds()
     return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
+// Read once: the benchmarks ask inside the code they time.
 inline bool slowed()
 {
-    const char *v = getenv("KVBENCH_SLOWED");
-    return v && *v && *v != '0';
+    static const bool on = [] {
+        const char *v = getenv("KVBENCH_SLOWED");
+        return v && *v && *v != '0';
+    }();
+    return on;
 }
 
 // The iterations of a benchmark, `standard` unless KVBENCH_FRAMES sets
@@ -65,6 +69,15 @@ inline void burn(double seconds)
     while (thread_cpu_seconds() < end)
         for (int i = 0; i < 1000; i++)
             sink = sink + (unsigned)i;
+}
+
+// Under KVBENCH_SLOWED, the deliberate extra cost of the code measured:
+// `limit` times its baseline's time, which takes any ratio to the baseline
+// past `limit` (and any share of it past a share limit).
+inline void slow_down(double baseline_seconds, double limit)
+{
+    if (slowed() && baseline_seconds > 0)
+        burn(limit * baseline_seconds);
 }
 
 // The parts a benchmark marks for instruction counts; OTHER marks work in

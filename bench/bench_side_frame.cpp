@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "bench_report.h"
 #include "beatdown.h"
 #include "bench_frames.h"
 #include "kv_browser.h"
@@ -95,8 +96,11 @@ void BM_frame_refresh_stalled(benchmark::State &state)
     close(lfd);
 }
 
-// Mean ns of frames frame steps with the given browser polled.
-double pass(Browser *b, int frames)
+const double LIMIT = 1.2;
+
+// Mean ns of frames frame steps with the given browser polled; `extra_ns`
+// is burnt after each step under KVBENCH_SLOWED.
+double pass(Browser *b, int frames, double extra_ns = 0)
 {
     set_game_browser(b);
     using clock = std::chrono::steady_clock;
@@ -107,6 +111,7 @@ double pass(Browser *b, int frames)
             restart_match();
         auto t0 = clock::now();
         simLoop(0);
+        kvbench::slow_down(extra_ns * 1e-9, LIMIT);
         total += std::chrono::duration<double, std::nano>(clock::now() - t0).count();
     }
     return total / frames;
@@ -122,11 +127,11 @@ double alternating_ratio(int passes, int frames)
     for (int i = 0; i < passes; i++) {
         double a, b;
         if (i % 2) {
-            b = pass(stalled, frames);
+            b = pass(stalled, frames, per_frame[0]);
             a = pass(idle, frames);
         } else {
             a = pass(idle, frames);
-            b = pass(stalled, frames);
+            b = pass(stalled, frames, per_frame[0]);
         }
         ratios.push_back(b / a);
     }
@@ -147,11 +152,11 @@ int main(int argc, char **argv)
     if (per_frame[0] > 0)
         printf("one run each, mean ns per frame, refresh in flight / idle: %.3f\n",
                per_frame[1] / per_frame[0]);
-    if (stalled && stalled->refreshing())
-        printf("refresh in flight against a stalled directory / idle frame (baseline: the same "
-               "frame step with no refresh, same process; median of 21 alternating passes of "
-               "300 frames): %.3f\n",
-               alternating_ratio(21, 300));
+    if (stalled && stalled->refreshing() && per_frame[0] > 0)
+        kvbench::report_ratio("frame step, room list refresh stalled in flight",
+                              "the same frame step with no refresh, same process; wall time, "
+                              "median of 21 alternating passes of 300 frames",
+                              alternating_ratio(21, 300), LIMIT);
     benchmark::Shutdown();
     return 0;
 }

@@ -33,6 +33,7 @@ namespace
 
 const int BOUT_FRAMES = 400;
 const int STACKED_FRAMES = 40;
+const double STACKED_LIMIT = 10;
 
 void ensure_world()
 {
@@ -283,6 +284,7 @@ void BM_stacked_replay(benchmark::State &state)
     }
     long frames = 0;
     int island = 0;
+    const double grapple = grappling_frames.empty() ? 0 : median(grappling_frames);
     for (auto _ : state) {
         if (frames % STACKED_FRAMES == 0) {
             get_gamestate()->replay_mode = 1;
@@ -293,6 +295,7 @@ void BM_stacked_replay(benchmark::State &state)
         check_freeze();
         double t0 = kvbench::cpu_seconds();
         step_game(0);
+        kvbench::slow_down(grapple, STACKED_LIMIT);
         double t = kvbench::cpu_seconds() - t0;
         state.SetIterationTime(t);
         stacked_frames.push_back(t);
@@ -347,7 +350,7 @@ int main(int argc, char **argv)
     if (grapple > 0 && !stacked_frames.empty())
         kvbench::report_ratio("stacked replay frame, the worst", "the median frame of a "
                               "grappling match that grips and touches; processor time",
-                              worst(stacked_frames) / grapple, 10);
+                              worst(stacked_frames) / grapple, STACKED_LIMIT);
     printf("contact joints: two fighters at most %d a frame (blood %d, the others %d, between "
            "the fighters %d), %d in one island; four fighters at most %d in one island; stacked "
            "%d in one island; limit %d an island\n",

@@ -140,7 +140,7 @@ int main(int argc, char **argv)
         kvbench::report_ratio("step_game",
                               "the bare engine step inside the same frames, after "
                               "the frame's own changes; processor time, totals over the frames",
-                              game_time / bare_time, 1.05);
+                              game_time / bare_time, 1.02);
         printf("  the game's own code is %.1f%% of the frame, the engine's step %.1f%%; the "
                "anchor before the frame's changes would give %.3f\n",
                100 * (game_time - bare_time) / game_time, 100 * bare_time / game_time,

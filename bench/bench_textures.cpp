@@ -310,7 +310,7 @@ int main(int argc, char **argv)
         kvbench::report_share("model digest",
                               "the parse of the same file; processor time, "
                               "medians of 50, each case after its own warm-up",
-                              digest_ms / parse_ms, 0.25);
+                              digest_ms / parse_ms, 0.2);
     }
     for (Image &im : images())
         if (!im.path.empty())

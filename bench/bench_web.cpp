@@ -1,11 +1,15 @@
 // The frame's share of the web code (the download hand-over, the task and
 // purchase polls, the HUD's queue size) while the download thread works
-// off a trickled download and checks 100 current files, against the same
-// frame step beside an idle download thread. The thread takes the download
-// lock only for short steps, so the two should stay within 1.2x.
+// off a download from a slow local peer (8 bytes every 50 ms) and checks
+// 100 current files, against the same frame step beside an idle download
+// thread. Wall time: a frame that waits for the lock the download thread
+// holds spends no processor time, only time. The frame never waits for
+// that lock, so the two stay within 1.2x. Run it on two cores (taskset -c
+// A,B): on one, the download thread's own work would fall on the frame.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -68,16 +72,23 @@ Setup *setup()
 }
 
 double idle_ns = 0, beside_ns = 0;
+const double LIMIT = 1.2;
 
-// Frames in processor time, the median of blocks of 100.
-template <class Step> double time_frames(benchmark::State &state, Step step)
+// Frames in wall time, the median of blocks of 100.
+template <class Step>
+double time_frames(benchmark::State &state, Step step, kvbench::Part part)
 {
+    using clock = std::chrono::steady_clock;
     std::vector<double> blocks;
     for (auto _ : state) {
-        const double t0 = kvbench::thread_cpu_seconds();
-        for (int i = 0; i < 100; i++)
-            step();
-        blocks.push_back((kvbench::thread_cpu_seconds() - t0) / 100 * 1e9);
+        const clock::time_point t0 = clock::now();
+        {
+            kvbench::Counted counted(part);
+            for (int i = 0; i < 100; i++)
+                step();
+        }
+        blocks.push_back(std::chrono::duration<double, std::nano>(clock::now() - t0).count() /
+                         100);
     }
     return kvbench::median_of(blocks);
 }
@@ -94,7 +105,7 @@ void BM_FrameIdle(benchmark::State &state)
 {
     setup();
     downloader_clear_queue();
-    idle_ns = time_frames(state, frame_step);
+    idle_ns = time_frames(state, frame_step, kvbench::BASELINE);
 }
 BENCHMARK(BM_FrameIdle);
 
@@ -102,8 +113,12 @@ void BM_FrameBesideDownloads(benchmark::State &state)
 {
     Setup *s = setup();
     static bool offered = false;
+    auto beside = [] {
+        frame_step();
+        kvbench::slow_down(idle_ns * 1e-9, LIMIT);
+    };
     if (offered) {
-        beside_ns = time_frames(state, frame_step);
+        beside_ns = time_frames(state, beside, kvbench::MEASURED);
         return;
     }
     offered = true;
@@ -120,12 +135,10 @@ void BM_FrameBesideDownloads(benchmark::State &state)
         downloader_push_ugc(
             (s->peer->base() + "/x data/textures/f" + std::to_string(i) + ".tga " + sum).c_str());
     downloader_push_ugc((s->peer->base() + "/trickle data/textures/t.tga 0").c_str());
-    beside_ns = time_frames(state, [] {
-        frame_step();
-        if (kvbench::slowed())
-            kvbench::burn(idle_ns * 1e-9);
-    });
+    beside_ns = time_frames(state, beside, kvbench::MEASURED);
     state.counters["queued"] = downloader_get_queue_size();
+    state.counters["slow_download_in_flight"] =
+        downloader_get_downloading_file() == "data/textures/t.tga";
 }
 BENCHMARK(BM_FrameBesideDownloads);
 
@@ -141,8 +154,8 @@ int main(int argc, char **argv)
         printf("web services' frame step: idle %.0f ns, beside 101 downloads %.0f ns\n", idle_ns,
                beside_ns);
         kvbench::report_ratio("frame step beside downloads", "the same step with no download "
-                              "queued; processor time, median of blocks of 100 frames",
-                              beside_ns / idle_ns, 0);
+                              "queued; wall time, median of blocks of 100 frames",
+                              beside_ns / idle_ns, LIMIT);
     }
     benchmark::Shutdown();
     return 0;

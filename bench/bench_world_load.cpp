@@ -1,6 +1,7 @@
-// Loading a 2,000-line world file against a bare read of the same file
-// (each line read with fgets, nothing parsed): what the ratio shows is the
-// parser's keyword search, number reading and section handling.
+// Loading a 2,000-line world file against a bare scan of the same file
+// (each line read with fgets, its first word skipped and every number
+// after it read with strtod): what the ratio shows is the parser's keyword
+// search, section handling and what it stores, held to twice the scan.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -62,6 +63,35 @@ std::string world_path()
 }
 
 double load_s = 0, scan_s = 0;
+const double LIMIT = 2.0;
+
+// The floor: every line read, its keyword passed over and its numbers
+// read, nothing looked up or stored.
+__attribute__((noinline)) double scan_numbers(const char *path)
+{
+    FILE *f = fopen(path, "r");
+    if (!f)
+        return 0;
+    char buf[2048];
+    double sum = 0;
+    while (fgets(buf, sizeof buf, f)) {
+        char *p = buf;
+        while (*p == ' ' || *p == '\t')
+            p++;
+        while (*p && *p != ' ' && *p != '\t' && *p != '\n')
+            p++;
+        for (;;) {
+            char *end;
+            const double v = strtod(p, &end);
+            if (end == p)
+                break;
+            sum += v;
+            p = end;
+        }
+    }
+    fclose(f);
+    return sum;
+}
 
 void BM_LoadWorld(benchmark::State &state)
 {
@@ -71,10 +101,12 @@ void BM_LoadWorld(benchmark::State &state)
     std::vector<double> each;
     for (auto _ : state) {
         const double t0 = kvbench::thread_cpu_seconds();
-        int r = file_load_mod(path.c_str(), true);
-        benchmark::DoNotOptimize(r);
-        if (kvbench::slowed())
-            kvbench::burn(scan_s);
+        {
+            kvbench::Counted part(kvbench::MEASURED);
+            int r = file_load_mod(path.c_str(), true);
+            benchmark::DoNotOptimize(r);
+            kvbench::slow_down(scan_s, LIMIT);
+        }
         each.push_back(kvbench::thread_cpu_seconds() - t0);
     }
     load_s = kvbench::median_of(each);
@@ -85,13 +117,10 @@ void BM_BareScan(benchmark::State &state)
     std::vector<double> each;
     for (auto _ : state) {
         const double t0 = kvbench::thread_cpu_seconds();
-        FILE *f = fopen(path.c_str(), "r");
-        char buf[2048];
-        size_t sum = 0;
-        while (fgets(buf, sizeof buf, f))
-            sum += strlen(buf);
-        fclose(f);
-        benchmark::DoNotOptimize(sum);
+        {
+            kvbench::Counted part(kvbench::BASELINE);
+            benchmark::DoNotOptimize(scan_numbers(path.c_str()));
+        }
         each.push_back(kvbench::thread_cpu_seconds() - t0);
     }
     scan_s = kvbench::median_of(each);
@@ -110,9 +139,10 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     if (load_s > 0 && scan_s > 0) {
-        printf("world load %.2f ms, bare line read %.2f ms\n", load_s * 1e3, scan_s * 1e3);
-        kvbench::report_ratio("world load", "the same file read line by line, nothing "
-                              "parsed; processor time, medians", load_s / scan_s, 0);
+        printf("world load %.2f ms, fgets and strtod scan %.2f ms\n", load_s * 1e3,
+               scan_s * 1e3);
+        kvbench::report_ratio("world load", "the same file read with fgets, every number read "
+                              "with strtod; processor time, medians", load_s / scan_s, LIMIT);
     }
     benchmark::Shutdown();
     return 0;

@@ -155,6 +155,31 @@ static bool checking = false;
 // A transfer ended since the game was last told: the batch's flags wait.
 static bool batch_pending = false;
 
+// The queue's size with the line being checked or fetched, for the HUD of
+// every frame. Each change of the queue or the transfer sets it under the
+// lock; the frame reads it without the lock, so it neither waits for the
+// download thread nor shares the lock's cache line with it.
+alignas(64) static std::atomic<int> shown_queue_size{0};
+
+static void publish_queue_size()
+{
+    int n = (int)download_queue.size();
+    if (checking || (curl && curl->IsRunning()))
+        n++;
+    if (shown_queue_size.load(std::memory_order_relaxed) != n)
+        shown_queue_size.store(n, std::memory_order_relaxed);
+}
+
+// Holds the queue's lock and publishes the size when it lets go.
+struct QueueLock {
+    std::unique_lock<std::recursive_mutex> lock{download_mutex};
+    ~QueueLock()
+    {
+        if (lock.owns_lock())
+            publish_queue_size();
+    }
+};
+
 // What the player is told about downloads, from any thread; the frame
 // loop shows it in the chat.
 static std::mutex notice_mutex;
@@ -367,7 +392,7 @@ static void offer_line(const char *text, bool own, LineAuth auth)
         return;
     }
     {
-        std::lock_guard<std::recursive_mutex> lock(download_mutex);
+        QueueLock queue;
         download_queue.push_back({w[0], w[1], w[2], auth_fields(auth)});
     }
     wake_thread();
@@ -380,17 +405,13 @@ void downloader_push_ugc(const char *line)
 
 void downloader_clear_queue()
 {
-    std::lock_guard<std::recursive_mutex> lock(download_mutex);
+    QueueLock queue;
     download_queue.clear();
 }
 
 int downloader_get_queue_size()
 {
-    std::lock_guard<std::recursive_mutex> lock(download_mutex);
-    int n = (int)download_queue.size();
-    if (checking || (curl && curl->IsRunning()))
-        n++;
-    return n;
+    return shown_queue_size.load(std::memory_order_relaxed);
 }
 
 std::string downloader_get_downloading_file()
@@ -461,7 +482,7 @@ int downloader_parse_ugcdata(const char *text)
 
 void downloader_init()
 {
-    std::lock_guard<std::recursive_mutex> lock(download_mutex);
+    QueueLock queue;
     download_queue.clear();
     delete curl;
     curl = new OVCurl();
@@ -476,7 +497,7 @@ void downloader_init()
 
 void downloader_delete()
 {
-    std::lock_guard<std::recursive_mutex> lock(download_mutex);
+    QueueLock queue;
     download_queue.clear();
     delete curl;
     curl = nullptr;
@@ -544,7 +565,8 @@ static LineFate check_line(const QueuedLine &l)
 
 void downloader_update()
 {
-    std::unique_lock<std::recursive_mutex> lock(download_mutex);
+    QueueLock queue;
+    std::unique_lock<std::recursive_mutex> &lock = queue.lock;
     if (!curl) {
         lock.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -684,7 +706,7 @@ static const struct {
 
 void downloader_complete()
 {
-    std::lock_guard<std::recursive_mutex> lock(download_mutex);
+    QueueLock queue;
     std::string path = curl->path;
     if (!path.empty()) {
         for (const auto &row : completion_steps) {
@@ -719,7 +741,7 @@ void downloader_complete()
 
 void downloader_error()
 {
-    std::lock_guard<std::recursive_mutex> lock(download_mutex);
+    QueueLock queue;
     if (curl && curl->TooLarge()) {
         const auto &cap = size_caps[size_cap_row(curl->path)];
         tell_player(std::string("Download stopped: ") + curl->path + " is larger than the " +
@@ -745,10 +767,14 @@ void downloader_complete_callback_async()
             downloader_notice(text.c_str());
     if (!downloader_callback_ready.load())
         return;
-    downloader_callback_ready.exchange(false);
     int reload, notification, flames, shop;
     {
-        std::lock_guard<std::recursive_mutex> lock(download_mutex);
+        // While the download thread holds the lock the flags wait for a
+        // later frame: the frame does not wait for the thread.
+        std::unique_lock<std::recursive_mutex> lock(download_mutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return;
+        downloader_callback_ready.exchange(false);
         reload = needs_reload;
         notification = needs_notification;
         flames = updated_flames;

@@ -1,9 +1,13 @@
 #include "kv_custom.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "dirfiles.h"
 #include "player_customs.h"
@@ -53,19 +57,40 @@ static bool is_colour(int c)
 
 // List reading: numbers until the text, the line or the numbers run out;
 // the rest of out is 0. Returns how many were read.
+// What strtol(p, end, 10) reads, clamped to the int range: blanks, a
+// sign, decimal digits. Item lines are lists of small numbers, read by the
+// dozen a line: this is several times quicker than the library's general
+// reader.
+static int decimal_int(const char *p, char **end)
+{
+    const char *s = p;
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
+        s++;
+    const bool negative = *s == '-';
+    if (*s == '-' || *s == '+')
+        s++;
+    if (*s < '0' || *s > '9') {
+        *end = (char *)p;
+        return 0;
+    }
+    long long v = 0;
+    for (; *s >= '0' && *s <= '9'; s++)
+        if (v <= 2147483648LL)
+            v = v * 10 + (*s - '0');
+    *end = (char *)s;
+    if (negative)
+        v = -v;
+    if (v > 2147483647LL)
+        return 2147483647;
+    if (v < -2147483647LL - 1)
+        return -2147483647 - 1;
+    return (int)v;
+}
+
 static int list_ints(const char *text, int max, int *out)
 {
     memset(out, 0, sizeof(int) * max);
-    auto conv = [](const char *p, char **end) {
-        errno = 0;
-        long v = strtol(p, end, 10);
-        if (v > 2147483647L)
-            v = 2147483647L;
-        if (v < -2147483647L - 1)
-            v = -2147483647L - 1;
-        return (int)v;
-    };
-    return read_number_list(text, max, out, conv, true);
+    return read_number_list(text, max, out, decimal_int, true);
 }
 
 static int list_floats(const char *text, int max, float *out)
@@ -172,13 +197,27 @@ FLAG_ROW(texdq, "TEXDQ", tex_dq, 1)
 
 // ---- Texts
 
+// Six numbers read as "%i" reads them (strtol in base 0), passed over;
+// then, after blanks, at most 32 characters up to the line end.
 void parse_text_str(const char *payload, custom_t *c)
 {
-    int skip;
     c->text[0] = 0;
-    sscanf(payload, "%i %i %i %i %i %i %32[^\n]", &skip, &skip, &skip, &skip, &skip, &skip,
-           c->text);
     c->changed = 1;
+    const char *p = payload;
+    for (int i = 0; i < 6; i++) {
+        char *end;
+        strtol(p, &end, 0);
+        if (end == p)
+            return;
+        p = end;
+    }
+    while (isspace((unsigned char)*p))
+        p++;
+    size_t n = strcspn(p, "\n");
+    if (n > 32)
+        n = 32;
+    memcpy(c->text, p, n);
+    c->text[n] = 0;
 }
 const char *get_text_str(int player, const custom_t *c)
 {
@@ -571,10 +610,20 @@ static bool first_word(const char *line, char (&word)[256], bool *none)
 
 static const custom_cmd_t *find_cmd(const char *word)
 {
-    for (const custom_cmd_t *c = custom_cmds; c->key; c++)
-        if (strcmp(c->key, word) == 0)
-            return c;
-    return nullptr;
+    // The rows by key, sorted once: every line of every item file asks.
+    static const std::vector<const custom_cmd_t *> by_key = [] {
+        std::vector<const custom_cmd_t *> rows;
+        for (const custom_cmd_t *c = custom_cmds; c->key; c++)
+            rows.push_back(c);
+        // Stable: of two rows with one key the first stays the one found.
+        std::stable_sort(rows.begin(), rows.end(), [](const custom_cmd_t *a, const custom_cmd_t *b) {
+            return strcmp(a->key, b->key) < 0;
+        });
+        return rows;
+    }();
+    auto it = std::lower_bound(by_key.begin(), by_key.end(), word,
+                               [](const custom_cmd_t *c, const char *w) { return strcmp(c->key, w) < 0; });
+    return it != by_key.end() && strcmp((*it)->key, word) == 0 ? *it : nullptr;
 }
 
 // What a reader's lookup makes of a line's key.
@@ -665,25 +714,56 @@ int save_customs(std::string path, custom_t *record)
 // glued its tail to the next line on the rewrite). False at the end.
 static const size_t ITEM_LINE_LIMIT = 2047;
 
-static bool next_item_line(FILE *in, std::string &line, bool &readable)
+namespace
+{
+// The lines of an open item file, read in blocks: a line is found with
+// memchr in the block, not byte by byte from the stream.
+class ItemLines
+{
+  public:
+    explicit ItemLines(FILE *in) : in_(in) {}
+    bool next(std::string &line, bool &readable);
+
+  private:
+    bool fill()
+    {
+        at_ = 0;
+        len_ = fread(buf_, 1, sizeof buf_, in_);
+        return len_ > 0;
+    }
+    FILE *in_;
+    char buf_[16384];
+    size_t at_ = 0, len_ = 0;
+};
+
+bool ItemLines::next(std::string &line, bool &readable)
 {
     line.clear();
     readable = true;
-    int ch;
-    while ((ch = getc(in)) != EOF) {
-        if (ch == 0)
+    bool any = false;
+    while (at_ < len_ || fill()) {
+        any = true;
+        const char *start = buf_ + at_;
+        const size_t left = len_ - at_;
+        const char *nl = (const char *)memchr(start, '\n', left);
+        const size_t n = nl ? (size_t)(nl - start) + 1 : left;
+        at_ += n;
+        if (memchr(start, 0, n))
             readable = false;
-        if (line.size() < ITEM_LINE_LIMIT + 1)
-            line += (char)ch;
-        else
+        // At most ITEM_LINE_LIMIT + 1 bytes are kept: enough to know that
+        // the line is too long, and for its message.
+        const size_t room = ITEM_LINE_LIMIT + 1 - line.size();
+        line.append(start, n < room ? n : room);
+        if (n > room)
             readable = false;
-        if (ch == '\n')
+        if (nl)
             break;
     }
     if (line.size() > ITEM_LINE_LIMIT)
         readable = false;
-    return !line.empty();
+    return any;
 }
+} // namespace
 
 // The text of an unreadable line for a message: its first bytes.
 static std::string line_for_message(const std::string &line, bool readable = false)
@@ -706,7 +786,8 @@ static int read_item_lines(FILE *in, Parse parse, Report report)
     int failed = 0;
     std::string line;
     bool readable;
-    while (next_item_line(in, line, readable))
+    ItemLines lines(in);
+    while (lines.next(line, readable))
         if (!readable || parse(line.c_str())) {
             report(line_for_message(line, readable).c_str());
             failed++;
@@ -724,7 +805,8 @@ int load_customs(std::string path, custom_t *record)
     int failed = 0;
     std::string kept, line;
     bool readable;
-    while (next_item_line(in, line, readable)) {
+    ItemLines lines(in);
+    while (lines.next(line, readable)) {
         if (!readable) {
             fprintf(stderr, "load_customs dropped an unreadable line '%s...' in file %s\n",
                     line_for_message(line, readable).c_str(), path.c_str());
@@ -843,7 +925,8 @@ int load_cache_flame(const char *path, custom_flame_t *records, int count)
     int used = 0;
     std::string line;
     bool readable;
-    while (used < count && next_item_line(in, line, readable)) {
+    ItemLines lines(in);
+    while (used < count && lines.next(line, readable)) {
         if (readable && parse_custom_flame(line.c_str(), &records[used]) == 0)
             used++;
         else

@@ -132,6 +132,61 @@ static int get_game_rules(lua_State *L)
     return 1;
 }
 
+// The keys of get_body_info's tables. Scripts read every body each frame:
+// the keys are interned once a state, kept in an array in its registry,
+// and each is pushed from there instead of being hashed and looked up
+// again at every store.
+enum BodyKey { BK_NAME, BK_MOD_NAME, BK_POS, BK_ROT, BK_SIDES, BK_X, BK_Y, BK_Z, BK_R0, BK_COUNT = BK_R0 + 16 };
+static const char *const body_keys[BK_COUNT] = {
+    "name", "mod_name", "pos", "rot", "sides", "x",  "y",   "z",   "r0",  "r1",  "r2",  "r3",
+    "r4",   "r5",       "r6",  "r7",  "r8",    "r9", "r10", "r11", "r12", "r13", "r14", "r15"};
+// Its address is the registry's key of the array.
+static const char body_keys_slot = 0;
+
+// Pushes the array of keys, made on the state's first call.
+static void push_body_keys(lua_State *L)
+{
+    lua_pushlightuserdata(L, (void *)&body_keys_slot);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_createtable(L, BK_COUNT, 0);
+    for (int k = 0; k < BK_COUNT; k++) {
+        lua_pushstring(L, body_keys[k]);
+        lua_rawseti(L, -2, k + 1);
+    }
+    lua_pushlightuserdata(L, (void *)&body_keys_slot);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// The table on top gets key = the value on top (popped); `keys` is the
+// key array's absolute index. The tables are new and have no metatable,
+// so a raw store is the store a script would see.
+static inline void store_keyed(lua_State *L, int keys, BodyKey key)
+{
+    lua_rawgeti(L, keys, key + 1);
+    lua_insert(L, -2);
+    lua_rawset(L, -3);
+}
+
+static inline void store_keyed_num(lua_State *L, int keys, BodyKey key, lua_Number v)
+{
+    lua_rawgeti(L, keys, key + 1);
+    lua_pushnumber(L, v);
+    lua_rawset(L, -3);
+}
+
+// A new table {x, y, z} of v, keyed from the array at `keys`.
+static void push_keyed_vector(lua_State *L, int keys, const float *v)
+{
+    lua_createtable(L, 0, 3);
+    store_keyed_num(L, keys, BK_X, v[0]);
+    store_keyed_num(L, keys, BK_Y, v[1]);
+    store_keyed_num(L, keys, BK_Z, v[2]);
+}
+
 static int get_body_info(lua_State *L)
 {
     if (lua_gettop(L) < 2)
@@ -139,10 +194,6 @@ static int get_body_info(lua_State *L)
     const auto [pi, bi] = api_ints<2>(L);
     player_t *p = fighter(L, pi, "Player index out of range");
     check_index(L, bi, NUM_BODIES, "Body index out of range");
-    lua_createtable(L, 0, 5);
-    set_str_field(L, "name", get_body_name(bi));
-    body_t *table = get_kv_world()->body_tables[pi];
-    set_str_field(L, "mod_name", table && table[bi].name ? table[bi].name : bodies[bi].name);
     float pos[3] = {0, 0, 0};
     float rot[16] = {0};
     float sides[3] = {0, 0, 0};
@@ -180,17 +231,22 @@ static int get_body_info(lua_State *L)
             break;
         }
     }
-    push_vector(L, pos);
-    lua_setfield(L, -2, "pos");
-    // Scripts read every body each frame: the keys are not formatted anew.
-    static const char *const rot_keys[16] = {"r0", "r1", "r2",  "r3",  "r4",  "r5",  "r6",  "r7",
-                                             "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15"};
+    push_body_keys(L);
+    const int keys = lua_gettop(L);
+    lua_createtable(L, 0, 5);
+    lua_pushstring(L, get_body_name(bi));
+    store_keyed(L, keys, BK_NAME);
+    body_t *table = get_kv_world()->body_tables[pi];
+    lua_pushstring(L, table && table[bi].name ? table[bi].name : bodies[bi].name);
+    store_keyed(L, keys, BK_MOD_NAME);
+    push_keyed_vector(L, keys, pos);
+    store_keyed(L, keys, BK_POS);
     lua_createtable(L, 0, 16);
     for (int k = 0; k < 16; k++)
-        set_num_field(L, rot_keys[k], rot[k]);
-    lua_setfield(L, -2, "rot");
-    push_vector(L, sides);
-    lua_setfield(L, -2, "sides");
+        store_keyed_num(L, keys, (BodyKey)(BK_R0 + k), rot[k]);
+    store_keyed(L, keys, BK_ROT);
+    push_keyed_vector(L, keys, sides);
+    store_keyed(L, keys, BK_SIDES);
     return 1;
 }
 

@@ -639,3 +639,49 @@ TEST(ItemFiles, UnreadableLinesAreDroppedWhole)
     EXPECT_EQ(load_customs("item.dat", &rec), 0);
     EXPECT_EQ(kvtest::read_file("item.dat"), head + longest + tail);
 }
+
+// A file larger than the reader's block: lines that cross from one block
+// into the next come back whole, and a rewrite keeps every one of them.
+TEST(ItemFiles, LinesAcrossTheReadersBlocksStayWhole)
+{
+    InFolder f;
+    std::string good;
+    for (int i = 0; i < 1200; i++)
+        good += "# a comment line of the file, number " + std::to_string(i) + "\n";
+    good += "BELT 0;3\n";
+    kvtest::write_file("item.dat", good + "NOSUCHKEY 0;1\nGENDER 0;1\n");
+    custom_t rec;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load_customs("item.dat", &rec), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rec.belt, 3);
+    EXPECT_EQ(rec.gender, 1);
+    EXPECT_EQ(kvtest::read_file("item.dat"), good + "GENDER 0;1\n");
+}
+
+// The numbers of the item lines read as the library's readers read them:
+// "%i" for the text line's six leading numbers, base 10 with a sign and
+// clamped to an int for the lists.
+TEST(ItemLines, NumbersReadAsTheLibraryReadsThem)
+{
+    const struct {
+        const char *line, *text;
+    } texts[] = {
+        {"TEXT 0;0 0 0 0 0 0 hello\n", "hello"},
+        {"TEXT 0;1 -2 +3 0x1f 010 6    spaced words\n", "spaced words"},
+        {"TEXT 0;1 2 3 short\n", ""},
+        {"TEXT 0;1 2 3 4 5 6\n", ""},
+        {"TEXT 0;1 2 3 4 5 6 abcdefghijklmnopqrstuvwxyz0123456789\n",
+         "abcdefghijklmnopqrstuvwxyz012345"},
+    };
+    for (const auto &t : texts) {
+        Record r;
+        EXPECT_EQ(apply(t.line, r.c), 0) << t.line;
+        EXPECT_STREQ(r.c.text, t.text) << t.line;
+    }
+    Record r;
+    EXPECT_EQ(apply("BODCOL 0;0 12 +1 13 2 -5 3 99999999999 4 007 5 0x20 6 9\n", r.c), 0);
+    const int expected[7] = {12, 13, 0, 0, 7, 0, 0};
+    for (int i = 0; i < 7; i++)
+        EXPECT_EQ(r.c.body_colors[i], expected[i]) << "part " << i;
+}

@@ -11,6 +11,7 @@
 
 #include "beatdown.h"
 #include "events.h"
+#include "figure.h"
 #include "game.h"
 #include "lua_match_fixture.h"
 #include "lua_wrapper.h"
@@ -228,4 +229,83 @@ TEST_F(ScriptMatchTest, AKeyAScriptTookOpensNoMenuNorChat)
     EXPECT_EQ(game_display, 16);
     EXPECT_EQ(global_number("UPS"), 2);
     game_display = 0;
+}
+
+// Every field of every body's table, against the physics it reads: the
+// same keys, the position and rotation as single-precision floats, the
+// geom's sizes by its class, and a second call returning a table of its
+// own.
+TEST_F(ScriptMatchTest, BodyInfoHoldsEveryBodysPhysics)
+{
+    kvtest::run_turn();
+    ASSERT_EQ(run(R"lua(
+local function fields(t, keys)
+  local out, n = {}, 0
+  for _ in pairs(t) do n = n + 1 end
+  for _, k in ipairs(keys) do out[#out + 1] = string.format('%.9g', t[k]) end
+  return n .. ':' .. table.concat(out, ',')
+end
+local rk = {}
+for k = 0, 15 do rk[#rk + 1] = 'r' .. k end
+local xyz = {'x', 'y', 'z'}
+local rows = {}
+for p = 0, 1 do
+  for b = 0, 20 do
+    local t = get_body_info(p, b)
+    local n = 0
+    for _ in pairs(t) do n = n + 1 end
+    rows[#rows + 1] = table.concat({n, t.name, t.mod_name, fields(t.pos, xyz), fields(t.rot, rk),
+                                    fields(t.sides, xyz)}, ' ')
+  end
+end
+local a, b = get_body_info(0, 0), get_body_info(0, 0)
+a.pos.x = 1e9
+OWN = (a ~= b and a.pos ~= b.pos and b.pos.x ~= 1e9) and 1 or 0
+BODIES = table.concat(rows, '\n')
+)lua"),
+              0);
+    std::string expected;
+    char buf[64];
+    auto fields = [&](const float *v, int n, int keys) {
+        std::string out = std::to_string(keys) + ":";
+        for (int k = 0; k < n; k++) {
+            snprintf(buf, sizeof buf, "%s%.9g", k ? "," : "", (double)v[k]);
+            out += buf;
+        }
+        return out;
+    };
+    for (int p = 0; p < 2; p++) {
+        for (int b = 0; b < NUM_BODIES; b++) {
+            const dBodyID body = get_player(p)->body_ids[b];
+            const dGeomID geom = get_player(p)->body_geoms[b];
+            float pos[3], rot[16] = {0}, sides[3] = {0, 0, 0};
+            for (int k = 0; k < 3; k++)
+                pos[k] = (float)dBodyGetPosition(body)[k];
+            for (int k = 0; k < 12; k++)
+                rot[k] = (float)dBodyGetRotation(body)[k];
+            rot[15] = 1;
+            if (dGeomGetClass(geom) == dBoxClass) {
+                dVector3 s;
+                dGeomBoxGetLengths(geom, s);
+                for (int k = 0; k < 3; k++)
+                    sides[k] = (float)s[k];
+            } else if (dGeomGetClass(geom) == dSphereClass) {
+                sides[0] = (float)dGeomSphereGetRadius(geom);
+            } else if (dGeomGetClass(geom) == dCapsuleClass) {
+                dReal r, l;
+                dGeomCapsuleGetParams(geom, &r, &l);
+                sides[0] = (float)r;
+                sides[1] = (float)l;
+            }
+            const body_t *table = get_kv_world()->body_tables[p];
+            if (!expected.empty())
+                expected += "\n";
+            expected += std::string("5 ") + get_body_name(b) + " " +
+                        (table && table[b].name ? table[b].name : bodies[b].name) + " " +
+                        fields(pos, 3, 3) + " " + fields(rot, 16, 16) + " " +
+                        fields(sides, 3, 3);
+        }
+    }
+    EXPECT_EQ(global_string("BODIES"), expected);
+    EXPECT_EQ(global_number("OWN"), 1);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <cstring>
 #include <string>
@@ -472,6 +473,41 @@ TEST_F(Downloads, QueueSizeCountsTheTransfer)
     EXPECT_EQ(downloader_get_queue_size(), 3);
     downloader_clear_queue();
     EXPECT_EQ(downloader_get_queue_size(), 1);
+}
+
+// The frame's calls while the download thread holds the queue's lock (a
+// transfer's step, a completion's file copies): they return at once with
+// what they last saw, and the batch waits for a later frame.
+TEST_F(Downloads, TheFrameDoesNotWaitForTheDownloadLock)
+{
+    downloader_push_ugc((url("/files/a.txt") + " data/textures/a.tga 0").c_str());
+    work_off();
+    ASSERT_EQ(handovers, 1);
+    EXPECT_EQ(downloader_get_queue_size(), 0);
+
+    downloader_callback_ready = true;
+    std::promise<void> held, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread holder([&] {
+        std::lock_guard<std::recursive_mutex> lock(download_mutex);
+        held.set_value();
+        released.wait();
+    });
+    held.get_future().wait();
+    auto frame = std::async(std::launch::async, [] {
+        downloader_complete_callback_async();
+        return downloader_get_queue_size();
+    });
+    const bool returned = frame.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
+    holder.join();
+    ASSERT_TRUE(returned) << "the frame's calls waited 10 s for the lock the download thread held";
+    EXPECT_EQ(frame.get(), 0);
+    EXPECT_EQ(handovers, 1) << "a batch was handed over without the lock";
+
+    // With the lock free the waiting batch reaches the game.
+    downloader_complete_callback_async();
+    EXPECT_EQ(handovers, 2);
 }
 
 std::vector<std::string> notices;
