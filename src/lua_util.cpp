@@ -840,12 +840,43 @@ void register_api_functions(lua_State *L)
     register_draw_calls(L);
 }
 
-// The function of a row with a usage line: the row is its upvalue.
+// The function of every row: the row is its upvalue.
 static int checked_call(lua_State *L)
 {
     const ApiRow *row = (const ApiRow *)lua_touserdata(L, lua_upvalueindex(1));
-    api_check(L, row->counts, row->usage);
+    if (row->usage)
+        api_check(L, row->counts, row->usage);
+    api_check_numbers(L, row->name, row->bound, row->bound != API_NUMBER_LIMIT);
     return row->func(L);
+}
+
+void api_check_number(lua_State *L, const char *name, int arg, double v, double bound,
+                      const char *what)
+{
+    if (value_in_bounds(v, bound))
+        return;
+    char field[64] = "";
+    if (what)
+        snprintf(field, sizeof field, "%s ", what);
+    char message[256];
+    if (std::isfinite(v))
+        snprintf(message, sizeof message,
+                 "bad argument #%d to '%s' (%snumber %.10g out of range -%.10g to %.10g)", arg, name, field,
+                 v, bound, bound);
+    else
+        snprintf(message, sizeof message, "bad argument #%d to '%s' (%snumber not finite)", arg,
+                 name, field);
+    print_debug(L, message);
+}
+
+void api_check_numbers(lua_State *L, const char *name, double bound, bool strings)
+{
+    const int n = lua_gettop(L);
+    for (int i = 1; i <= n; i++) {
+        const int type = lua_type(L, i);
+        if (type == LUA_TNUMBER || (strings && type == LUA_TSTRING && lua_isnumber(L, i)))
+            api_check_number(L, name, i, lua_tonumber(L, i), bound);
+    }
 }
 
 void api_check(lua_State *L, ArgCounts counts, const char *usage)
@@ -864,12 +895,8 @@ void register_api_closure(lua_State *L, const char *name, lua_CFunction fn, cons
 
 void register_api_rows(lua_State *L, const ApiRow *rows)
 {
-    for (const ApiRow *r = rows; r->name; r++) {
-        if (r->usage)
-            register_api_closure(L, r->name, checked_call, r);
-        else
-            lua_register(L, r->name, r->func);
-    }
+    for (const ApiRow *r = rows; r->name; r++)
+        register_api_closure(L, r->name, checked_call, r);
 }
 
 // ---- Global tables
