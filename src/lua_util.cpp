@@ -861,8 +861,8 @@ void api_check_number(lua_State *L, const char *name, int arg, double v, double 
     char message[256];
     if (std::isfinite(v))
         snprintf(message, sizeof message,
-                 "bad argument #%d to '%s' (%snumber %.10g out of range -%.10g to %.10g)", arg, name, field,
-                 v, bound, bound);
+                 "bad argument #%d to '%s' (%snumber %.10g out of range -%.10g to %.10g)", arg,
+                 name, field, v, bound, bound);
     else
         snprintf(message, sizeof message, "bad argument #%d to '%s' (%snumber not finite)", arg,
                  name, field);

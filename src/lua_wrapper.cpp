@@ -215,12 +215,12 @@ static void *capped_alloc(void *, void *ptr, size_t osize, size_t nsize)
     // Only inside a call of the state (which the program makes protected):
     // the program's own pushes between its calls are never refused.
     if (scripts_running > 0 && nsize > osize &&
-        (++allocs_since_clock >= CLOCK_ALLOCS || (bytes_since_clock += nsize - osize) >= CLOCK_BYTES)) {
+        (++allocs_since_clock >= CLOCK_ALLOCS ||
+         (bytes_since_clock += nsize - osize) >= CLOCK_BYTES)) {
         allocs_since_clock = 0;
         bytes_since_clock = 0;
         lua_Debug ar;
-        if (stop_reason == STOP_NONE && hooked && lua_getstack(hooked, 0, &ar) &&
-            out_of_time()) {
+        if (stop_reason == STOP_NONE && hooked && lua_getstack(hooked, 0, &ar) && out_of_time()) {
             stop_reason = STOP_BUDGET;
             set_hook_interval(1);
             return nullptr;
@@ -245,7 +245,8 @@ static int checked_rep(lua_State *L)
         lua_pushliteral(L, "");
         return 1;
     }
-    const size_t room = script_memory < SCRIPT_MEMORY_LIMIT ? SCRIPT_MEMORY_LIMIT - script_memory : 0;
+    const size_t room =
+        script_memory < SCRIPT_MEMORY_LIMIT ? SCRIPT_MEMORY_LIMIT - script_memory : 0;
     if (n > (lua_Number)(room / len)) {
         stop_reason = STOP_MEMORY;
         return luaL_error(L, "not enough memory for string.rep");

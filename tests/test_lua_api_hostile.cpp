@@ -1,8 +1,9 @@
 // Every script function the host registers, called with hostile arguments
 // in a real match: each call returns or raises a script error, the match
-// then runs on, and no file appears outside the game's folders. None is
-// left out: offline, with no web address set, no call leaves the process
-// (a download is refused at once), and open_url opens web addresses only.
+// then runs on, and no file appears outside the game's folders. No API
+// function is left out: offline, with no web address set, no call leaves
+// the process (a download is refused at once), and open_url opens web
+// addresses only.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,6 +54,42 @@ std::vector<std::string> registered_functions(lua_State *L)
     return names;
 }
 
+// Of the libraries, the sandbox's file and system functions: every
+// function of io and os, and the loaders. Left out: io.read, which waits
+// on the test's standard input, and io.write and io.close, which write to
+// and close its standard output.
+std::vector<std::string> sandbox_functions(lua_State *L)
+{
+    std::vector<std::string> names = {"dofile", "loadfile", "require"};
+    for (const char *table : {"io", "os"}) {
+        lua_getglobal(L, table);
+        lua_pushnil(L);
+        while (lua_next(L, -2) != 0) {
+            if (lua_type(L, -2) == LUA_TSTRING && lua_isfunction(L, -1))
+                names.push_back(std::string(table) + "." + lua_tostring(L, -2));
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    for (const char *out : {"io.read", "io.write", "io.close"})
+        names.erase(std::remove(names.begin(), names.end(), out), names.end());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Pushes the global name, or table.field.
+void push_function(lua_State *L, const std::string &name)
+{
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos) {
+        lua_getglobal(L, name.c_str());
+        return;
+    }
+    lua_getglobal(L, name.substr(0, dot).c_str());
+    lua_getfield(L, -1, name.substr(dot + 1).c_str());
+    lua_remove(L, -2);
+}
+
 // The names of a folder's entries that start with prefix.
 std::vector<std::string> entries_starting(const std::string &folder, const std::string &prefix)
 {
@@ -66,7 +103,7 @@ std::vector<std::string> entries_starting(const std::string &folder, const std::
     return out;
 }
 
-// HOSTILE(name) calls the global name with every argument list of the
+// HOSTILE(f) calls f with every argument list of the
 // table, each protected. The names given as paths carry TOKEN, so that a
 // file written outside the game's folders is found by its name.
 const char *const HOSTILE = R"lua(
@@ -85,8 +122,7 @@ for _, v in ipairs(values) do
   lists[#lists + 1] = {n = 5, 0, 1, v, 0, 1}
   lists[#lists + 1] = {n = 12, v, v, v, v, v, v, v, v, v, v, v, v}
 end
-function HOSTILE(name)
-  local f = _G[name]
+function HOSTILE(f)
   for _, args in ipairs(lists) do
     pcall(f, unpack(args, 1, args.n))
   end
@@ -136,17 +172,20 @@ class HostileScriptTest : public ScriptMatchTest
 
 TEST_F(HostileScriptTest, EveryFunctionTakesHostileArgumentsAndTheMatchRunsOn)
 {
-    struct stat passwd_before {};
+    struct stat passwd_before {
+    };
     const bool has_passwd = stat("/etc/passwd", &passwd_before) == 0;
     const std::string token = "kvhostile-" + dir.path().substr(dir.path().rfind('/') + 1);
 
-    const std::vector<std::string> names = registered_functions(L);
+    std::vector<std::string> names = registered_functions(L);
     // Every family registers its rows (a few of each are named here).
-    for (const char *known :
-         {"set_body_pos", "set_obj_pos", "draw_line", "draw_quad", "set_option", "read_file",
-          "set_config_string", "get_player_info", "set_body_color", "get_shift_key_state",
-          "download_replay", "set_event_hook"})
+    for (const char *known : {"set_body_pos", "set_obj_pos", "draw_line", "draw_quad", "set_option",
+                              "read_file", "set_config_string", "get_player_info", "set_body_color",
+                              "get_shift_key_state", "download_replay", "set_event_hook"})
         EXPECT_NE(std::find(names.begin(), names.end(), known), names.end()) << known;
+    for (const std::string &name : sandbox_functions(L))
+        names.push_back(name);
+    EXPECT_NE(std::find(names.begin(), names.end(), "io.open"), names.end());
 
     lua_pushstring(L, token.c_str());
     lua_setglobal(L, "TOKEN");
@@ -156,7 +195,7 @@ TEST_F(HostileScriptTest, EveryFunctionTakesHostileArgumentsAndTheMatchRunsOn)
     for (const std::string &name : names) {
         SCOPED_TRACE(name);
         lua_getglobal(L, "HOSTILE");
-        lua_pushstring(L, name.c_str());
+        push_function(L, name);
         EXPECT_EQ(call_lua_function(L, 1, 0), 0) << name;
         called++;
         // The sandbox may have gone with a reset: set it again.
@@ -193,7 +232,8 @@ TEST_F(HostileScriptTest, EveryFunctionTakesHostileArgumentsAndTheMatchRunsOn)
     for (const std::string &folder : {parent, std::string("/tmp"), std::string("/")})
         EXPECT_EQ(entries_starting(folder, token), std::vector<std::string>{}) << folder;
     if (has_passwd) {
-        struct stat after {};
+        struct stat after {
+        };
         ASSERT_EQ(stat("/etc/passwd", &after), 0);
         EXPECT_EQ(after.st_size, passwd_before.st_size);
         EXPECT_EQ(after.st_mtime, passwd_before.st_mtime);
