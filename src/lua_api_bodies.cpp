@@ -462,7 +462,7 @@ const ApiRow api_body_functions[] = {
     {"init_mod_world", init_mod_world},
     {"get_screen_pos", get_screen_pos, at_least(3), "Usage: x,y,z = get_screen_pos(number x, number y, number z)"},
     {"screenshot", screenshot, at_least(1), "Usage: screenshot(string filename, [number filetype])"},
-    {"set_fov", set_fov, at_least(1), "Usage: set_fov(integer deg)"},
+    {"set_fov", set_fov, at_least(1), "Usage: set_fov(integer deg)", WORLD_VALUE_LIMIT},
     {nullptr, nullptr},
 };
 // clang-format on

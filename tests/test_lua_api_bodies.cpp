@@ -273,8 +273,11 @@ refusals{
   {"bad argument #5 to 'set_body_pos' (number not finite)", "set_body_pos", 0, 0, 0, 0, "nan"},
   {"bad argument #3 to 'set_body_rotation_m' (r4 number not finite)", "set_body_rotation_m",
    0, 0, {r0 = 1, r4 = 0/0}},
-  {"bad argument #2 to 'set_camera_pos' (number 2147483648 out of range -2147483647 to 2147483647)",
+  {"bad argument #2 to 'set_camera_pos' (number 2147483648 out of range -1000000 to 1000000)",
    "set_camera_pos", 0, 2^31, 0},
+  {"bad argument #1 to 'set_camera_lookat' (number not finite)", "set_camera_lookat", "nan", 0, 0},
+  {"bad argument #2 to 'get_player_info' (number 9.223372037e+18 out of range -2147483647 to 2147483647)",
+   "get_player_info", 0, 2^63},
   {"bad argument #1 to 'draw_line' (number not finite)", "draw_line", 1/0, 0, 1, 1, 1},
 }
 )lua"),
