@@ -3,7 +3,27 @@
 // from, the loader's log, and the writers of world files.
 #pragma once
 
+#include <cmath>
+
 #include "struct.h"
+
+// The bounds of every number from outside (a world line, a script's
+// argument) that reaches the physics engine, which fails an internal check
+// (ending the program) on infinite, zero or absurd sizes and masses:
+// lengths (positions, sides, radii) within WORLD_LENGTH_LIMIT, the other
+// quantities (forces, thrusts, strengths, masses, ...) within
+// WORLD_VALUE_LIMIT, and a size or mass that must be positive at least
+// WORLD_SIZE_MIN or WORLD_MASS_MIN. Shipped worlds stay far inside them.
+constexpr double WORLD_LENGTH_LIMIT = 1e4;
+constexpr double WORLD_VALUE_LIMIT = 1e6;
+constexpr double WORLD_SIZE_MIN = 1e-4;
+constexpr double WORLD_MASS_MIN = 1e-6;
+
+// The one rule of such a number: finite, and no larger than limit either way.
+inline bool value_in_bounds(double v, double limit)
+{
+    return std::isfinite(v) && std::fabs(v) <= limit;
+}
 
 // The records a load fills.
 extern world_t mod_world;

@@ -90,17 +90,7 @@ int read_floats(const char *p, int max, double *out)
 }
 
 // The values are read as doubles and stored as floats for the physics
-// engine, which fails an internal check (ending the program) on infinite,
-// zero or absurd sizes and masses. Every value stays within these bounds:
-// lengths (positions, sides, radii) within WORLD_LENGTH_LIMIT, the other
-// quantities (forces, thrusts, strengths, masses, ...) within
-// WORLD_VALUE_LIMIT, and a size or mass that must be positive at least
-// WORLD_SIZE_MIN or WORLD_MASS_MIN. Shipped worlds stay far inside them.
-constexpr double WORLD_LENGTH_LIMIT = 1e4;
-constexpr double WORLD_VALUE_LIMIT = 1e6;
-const double WORLD_SIZE_MIN = 1e-4;
-const double WORLD_MASS_MIN = 1e-6;
-
+// engine: each stays within the bounds of load_mod.h.
 // NaN and infinity reach the physics engine as sizes, masses and forces
 // that it cannot handle: they are refused like negative sizes.
 bool all_finite(const double *v, int n)
@@ -118,7 +108,7 @@ int refuse_nonfinite(const double *v, int n, double limit = WORLD_VALUE_LIMIT)
         return 1;
     }
     for (int i = 0; i < n; i++) {
-        if (fabs(v[i]) > limit) {
+        if (!value_in_bounds(v[i], limit)) {
             log_print("argument out of range (%g)\n", v[i]);
             return 1;
         }

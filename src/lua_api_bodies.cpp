@@ -147,11 +147,20 @@ static int set_body_rotation_m(lua_State *L)
         char key[8];
         snprintf(key, sizeof key, "r%d", k);
         lua_getfield(L, 3, key);
+        if (lua_type(L, -1) == LUA_TNUMBER)
+            api_check_number(L, "set_body_rotation_m", 3, lua_tonumber(L, -1), WORLD_LENGTH_LIMIT,
+                             key);
         R[k] = lua_type(L, -1) == LUA_TNUMBER ? (float)lua_tonumber(L, -1) : 0.0f;
         lua_pop(L, 1);
     }
+    // The engine takes the matrix as a quaternion and ends the program on
+    // one it cannot normalise (a table of zeros): refused here instead.
+    dQuaternion q;
+    dRtoQ(R, q);
+    if (!dSafeNormalize4(q))
+        print_debug(L, "matrix_rot is not a rotation");
     if (dBodyID b = get_player(pi)->body_ids[bi])
-        dBodySetRotation(b, R);
+        dBodySetQuaternion(b, q);
     return 0;
 }
 
@@ -424,20 +433,20 @@ static int set_fov(lua_State *L)
 
 // clang-format off
 const ApiRow api_body_functions[] = {
-    {"set_body_pos", set_body_pos, at_least(5), "Usage: set_body_pos(integer player_index, integer body_index, number x, number y, number z)"},
-    {"set_body_sides", set_body_sides_api, at_least(5), "Usage: set_body_sides(integer player_index, integer body_index, number x, number y, number z)"},
-    {"set_body_rotation", set_body_rotation, at_least(5), "Usage: set_body_rotation(integer player_index, integer body_index, number x, number y, number z)"},
-    {"set_body_rotation_m", set_body_rotation_m, at_least(3), "Usage: set_body_rotation_m(integer player_index, integer body_index, table matrix_rot)"},
+    {"set_body_pos", set_body_pos, at_least(5), "Usage: set_body_pos(integer player_index, integer body_index, number x, number y, number z)", WORLD_LENGTH_LIMIT},
+    {"set_body_sides", set_body_sides_api, at_least(5), "Usage: set_body_sides(integer player_index, integer body_index, number x, number y, number z)", WORLD_LENGTH_LIMIT},
+    {"set_body_rotation", set_body_rotation, at_least(5), "Usage: set_body_rotation(integer player_index, integer body_index, number x, number y, number z)", WORLD_LENGTH_LIMIT},
+    {"set_body_rotation_m", set_body_rotation_m, at_least(3), "Usage: set_body_rotation_m(integer player_index, integer body_index, table matrix_rot)", WORLD_LENGTH_LIMIT},
     {"get_body_screen_pos", get_body_screen_pos, at_least(2), "Usage: x, y, z = get_body_screen_pos(integer player_index, integer body_index)"},
     {"get_body_linear_vel", body_velocity<dBodyGetLinearVel>, at_least(2), "Usage: x, y, z = get_body_linear_vel( integer player, integer bodypart )"},
     {"get_body_angular_vel", body_velocity<dBodyGetAngularVel>, at_least(2), "Usage: x, y, z = get_body_angular_vel( integer player, integer bodypart )"},
-    {"set_body_force", set_body_vector<dBodySetForce>, at_least(5), "Usage, set_body_force( integer player, integer bodypart, number x, number y, number z )"},
-    {"set_body_torque", set_body_vector<dBodySetTorque>, at_least(5), "Usage, set_body_torque( integer player, integer bodypart, number x, number y, number z )"},
+    {"set_body_force", set_body_vector<dBodySetForce>, at_least(5), "Usage, set_body_force( integer player, integer bodypart, number x, number y, number z )", WORLD_VALUE_LIMIT},
+    {"set_body_torque", set_body_vector<dBodySetTorque>, at_least(5), "Usage, set_body_torque( integer player, integer bodypart, number x, number y, number z )", WORLD_VALUE_LIMIT},
     {"get_head_info", get_head_info, at_least(1), "Usage: get_head_info(integer body_index)"},
     {"set_joint_state", set_joint_state, at_least(3), "Usage: set_joint_state(integer player_index, integer joint_index, integer joint_state)"},
-    {"set_joint_radius", set_joint_radius, at_least(3), "Usage: set_joint_radius(integer player_index, integer joint_index, number radius)"},
+    {"set_joint_radius", set_joint_radius, at_least(3), "Usage: set_joint_radius(integer player_index, integer joint_index, number radius)", WORLD_LENGTH_LIMIT},
     {"get_joint_radius", get_joint_radius, at_least(2), "Usage: get_joint_radius(integer player_index, integer joint_index)"},
-    {"set_joint_pos", set_joint_pos, at_least(5), "Usage: set_joint_pos(integer player_index, integer joint_index, number x, number y, number z)"},
+    {"set_joint_pos", set_joint_pos, at_least(5), "Usage: set_joint_pos(integer player_index, integer joint_index, number x, number y, number z)", WORLD_LENGTH_LIMIT},
     {"get_joint_pos", get_joint_pos, at_least(2), "Usage: x, y, z = get_joint_pos(integer player_index, integer joint_index)"},
     {"get_joint_pos2", get_joint_pos2, at_least(2), "Usage: get_joint_pos2(integer player_index, integer joint_index)"},
     {"get_joint_screen_pos", get_joint_screen_pos, at_least(2), "Usage: x, y, z = get_joint_screen_pos(integer player_index, integer joint_index)"},
@@ -446,14 +455,14 @@ const ApiRow api_body_functions[] = {
     {"get_joint_dismember", joint_status_is<1>, at_least(2), "Usage: bool dismembered = get_joint_dismember(integer player_index, integer joint_index)"},
     {"get_joint_fracture", joint_status_is<2>, at_least(2), "Usage: bool fractured = get_joint_fracture(integer player_index, integer joint_index)"},
     {"set_grip_info", set_grip_info, at_least(3), "Usage: set_grip_info( integer player_index, integer hand_id, integer grip_state)"},
-    {"set_rpg", set_rpg, at_least(7), "Usage: set_rpg(player, strength, speed, endurance, x, y, z)"},
+    {"set_rpg", set_rpg, at_least(7), "Usage: set_rpg(player, strength, speed, endurance, x, y, z)", WORLD_VALUE_LIMIT},
     {"select_player", select_player_api, at_least(1), "Usage: select_player(integer player)"},
     {"end_tutorial", end_tutorial},
     {"open_upmenu", open_upmenu},
     {"init_mod_world", init_mod_world},
     {"get_screen_pos", get_screen_pos, at_least(3), "Usage: x,y,z = get_screen_pos(number x, number y, number z)"},
     {"screenshot", screenshot, at_least(1), "Usage: screenshot(string filename, [number filetype])"},
-    {"set_fov", set_fov, at_least(1), "Usage: set_fov(integer deg)"},
+    {"set_fov", set_fov, at_least(1), "Usage: set_fov(integer deg)", WORLD_VALUE_LIMIT},
     {nullptr, nullptr},
 };
 // clang-format on

@@ -858,8 +858,8 @@ const ApiRow api_game_functions[] = {
     {"set_player_relax", set_player_relax, at_least(1), "Usage: set_player_relax(integer player_index)"},
     {"get_beginner", get_beginner},
     {"run_tutorial", run_tutorial, at_least(1), "Usage: run_tutorial(integer index)"},
-    {"reset_camera", reset_camera, at_least(1), "Usage: reset_camera(number factor)"},
-    {"start_rorazuzu_camera", start_rorazuzu_camera, at_least(1), "Usage: start_rorazuzu_camera(number angle)"},
+    {"reset_camera", reset_camera, at_least(1), "Usage: reset_camera(number factor)", WORLD_VALUE_LIMIT},
+    {"start_rorazuzu_camera", start_rorazuzu_camera, at_least(1), "Usage: start_rorazuzu_camera(number angle)", WORLD_VALUE_LIMIT},
     {"run_frames", run_frames, at_least(1), "Usage: run_frames(integer frames)"},
     {"echo", echo, at_least(1), "Usage: echo(string message[, int tab])"},
     {"run_cmd", run_cmd},
@@ -896,12 +896,43 @@ void register_api_functions(lua_State *L)
     register_draw_calls(L);
 }
 
-// The function of a row with a usage line: the row is its upvalue.
+// The function of every row: the row is its upvalue.
 static int checked_call(lua_State *L)
 {
     const ApiRow *row = (const ApiRow *)lua_touserdata(L, lua_upvalueindex(1));
-    api_check(L, row->counts, row->usage);
+    if (row->usage)
+        api_check(L, row->counts, row->usage);
+    api_check_numbers(L, row->name, row->bound, row->bound != API_NUMBER_LIMIT);
     return row->func(L);
+}
+
+void api_check_number(lua_State *L, const char *name, int arg, double v, double bound,
+                      const char *what)
+{
+    if (value_in_bounds(v, bound))
+        return;
+    char field[64] = "";
+    if (what)
+        snprintf(field, sizeof field, "%s ", what);
+    char message[256];
+    if (std::isfinite(v))
+        snprintf(message, sizeof message,
+                 "bad argument #%d to '%s' (%snumber %.10g out of range -%.10g to %.10g)", arg,
+                 name, field, v, bound, bound);
+    else
+        snprintf(message, sizeof message, "bad argument #%d to '%s' (%snumber not finite)", arg,
+                 name, field);
+    print_debug(L, message);
+}
+
+void api_check_numbers(lua_State *L, const char *name, double bound, bool strings)
+{
+    const int n = lua_gettop(L);
+    for (int i = 1; i <= n; i++) {
+        const int type = lua_type(L, i);
+        if (type == LUA_TNUMBER || (strings && type == LUA_TSTRING && lua_isnumber(L, i)))
+            api_check_number(L, name, i, lua_tonumber(L, i), bound);
+    }
 }
 
 void api_check(lua_State *L, ArgCounts counts, const char *usage)
@@ -920,12 +951,8 @@ void register_api_closure(lua_State *L, const char *name, lua_CFunction fn, cons
 
 void register_api_rows(lua_State *L, const ApiRow *rows)
 {
-    for (const ApiRow *r = rows; r->name; r++) {
-        if (r->usage)
-            register_api_closure(L, r->name, checked_call, r);
-        else
-            lua_register(L, r->name, r->func);
-    }
+    for (const ApiRow *r = rows; r->name; r++)
+        register_api_closure(L, r->name, checked_call, r);
 }
 
 // ---- Global tables

@@ -10,6 +10,8 @@
 
 #include <lua.hpp>
 
+#include "load_mod.h"
+
 struct RENDEREFFECTS;
 
 // Registers every row of every API family as a global function.
@@ -40,16 +42,36 @@ template <class... N> constexpr ArgCounts one_of(N... n)
     return ((1u << n) | ...);
 }
 
+// The largest size either way of a number a script hands to the program:
+// every number read as an integer fits an int. The functions that hand
+// numbers to the physics engine take the world's own bounds (load_mod.h).
+constexpr double API_NUMBER_LIMIT = 2147483647.0;
+
 // A row of the script API: the global name and its function. With a
 // usage line the call's argument count is checked before the function
 // runs; a count outside counts is a misuse, told with the usage line
 // through print_debug. Without one the function checks for itself.
+// Every number argument is checked first: one that is not finite or
+// lies beyond bound is refused (api_check_numbers). A row with a bound of
+// its own takes numbers only, and a string read as a number is checked too.
 struct ApiRow {
     const char *name;
     lua_CFunction func;
     ArgCounts counts = 0;
     const char *usage = nullptr;
+    double bound = API_NUMBER_LIMIT;
 };
+
+// The check of a number v that argument arg of the script function name
+// hands to the program: finite and within bound (value_in_bounds), or
+// refused with a script error through print_debug that names the function
+// and the argument. what names a field of a table argument (null for the
+// argument itself).
+void api_check_number(lua_State *L, const char *name, int arg, double v, double bound,
+                      const char *what = nullptr);
+// Every number argument of the call under that rule, and with strings set
+// every string that reads as a number.
+void api_check_numbers(lua_State *L, const char *name, double bound, bool strings);
 
 // The check of a row with a usage line, for a function that checks later
 // than at its start.
@@ -89,6 +111,10 @@ template <auto F> int api_push_int(lua_State *L)
 template <class T> T api_arg(lua_State *L, int i);
 template <> inline int api_arg<int>(lua_State *L, int i)
 {
+    // A string that reads as a number is not checked by the row: its
+    // number must fit an int too.
+    if (!value_in_bounds(luaL_checknumber(L, i), API_NUMBER_LIMIT))
+        luaL_argerror(L, i, "number out of range");
     return (int)luaL_checkinteger(L, i);
 }
 template <> inline const char *api_arg<const char *>(lua_State *L, int i)

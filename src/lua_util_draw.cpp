@@ -142,9 +142,12 @@ static int draw_call(lua_State *L)
 {
     const DrawCall *c = (const DrawCall *)lua_touserdata(L, lua_upvalueindex(1));
     api_check(L, c->counts, c->usage);
+    api_check_numbers(L, c->name, API_NUMBER_LIMIT, false);
     DrawArgs a;
     read_draw_args(L, c->kinds, &a);
-    c->draw(a);
+    // Without a renderer (no window) nothing is drawn.
+    if (render)
+        c->draw(a);
     return 0;
 }
 
@@ -158,7 +161,8 @@ static int draw_quad(lua_State *L)
     if (w <= 0 || h <= 0)
         return 0;
     if (n == 4) {
-        dsDrawFilledSquare2D(x, y, x + w, y + h);
+        if (render)
+            dsDrawFilledSquare2D(x, y, x + w, y + h);
         return 0;
     }
     const int id = luaL_checkinteger(L, 5);
@@ -329,8 +333,11 @@ static bool read_shape(lua_State *L, int nsize, bool table, ShapeArgs *a)
     return shape_texture(L, table ? rot + 1 : rot + 3, &a->tex, &a->mode);
 }
 
+// Without a renderer (no window) the shapes are not drawn.
 static void sphere(const double *pos, const dMatrix3 R, float radius, int mode, Texture2 *tex)
 {
+    if (!render)
+        return;
     if (in_viewport())
         dsDrawSphereDOrtho(pos, ZERO3, ZERO3, R, radius, mode, tex, second_texture(), 0,
                            lua_effect);
@@ -341,6 +348,8 @@ static void sphere(const double *pos, const dMatrix3 R, float radius, int mode, 
 
 static void box(const double *pos, const dMatrix3 R, const double *sides, int mode, Texture2 *tex)
 {
+    if (!render)
+        return;
     if (in_viewport())
         dsDrawBoxDOrtho(pos, ZERO3, ZERO3, R, sides, mode, tex, second_texture(), lua_effect);
     else
@@ -350,6 +359,8 @@ static void box(const double *pos, const dMatrix3 R, const double *sides, int mo
 static void capsule(const double *pos, const dMatrix3 R, float length, float radius, int mode,
                     Texture2 *tex)
 {
+    if (!render)
+        return;
     if (in_viewport())
         dsDrawCappedCylinderDOrtho(pos, ZERO3, ZERO3, R, length, radius, mode, tex,
                                    second_texture(), lua_effect);
@@ -384,6 +395,8 @@ template <bool table> static int capsule_call(lua_State *L)
 
 static void model(int id, const double *pos, const dMatrix3 R, const double *scale)
 {
+    if (!render)
+        return;
     if (in_viewport())
         dsDrawBoxLuaModelDOrtho(id, pos, ZERO3, ZERO3, R, scale, 2, false, lua_effect);
     else
@@ -442,8 +455,10 @@ static void text_3d(const DrawArgs &a)
 
 static int draw_kavo_api(lua_State *L)
 {
-    draw_kavo((float)luaL_checknumber(L, 1), (float)luaL_checknumber(L, 2),
-              (float)luaL_checknumber(L, 3));
+    const float x = (float)luaL_checknumber(L, 1), y = (float)luaL_checknumber(L, 2);
+    const float z = (float)luaL_checknumber(L, 3);
+    if (render)
+        draw_kavo(x, y, z);
     return 0;
 }
 
@@ -451,8 +466,10 @@ static int draw_kavo_api(lua_State *L)
 
 static int set_color(lua_State *L)
 {
-    dsSetColorAlpha((float)luaL_checknumber(L, 1), (float)luaL_checknumber(L, 2),
-                    (float)luaL_checknumber(L, 3), (float)luaL_checknumber(L, 4));
+    float c[4];
+    api_numbers(L, 1, c, 4);
+    if (render)
+        dsSetColorAlpha(c[0], c[1], c[2], c[3]);
     return 0;
 }
 

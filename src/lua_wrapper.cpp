@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <curl/curl.h>
 #include <lua.hpp>
@@ -107,6 +110,38 @@ static struct sigaction previous_term, previous_int;
 
 static void budget_hook(lua_State *L, lua_Debug *);
 
+// The thread's processor time is read at most every CLOCK_TICKS calls of
+// the hook, or, while a script runs, every CLOCK_ALLOCS allocations or
+// CLOCK_BYTES bytes allocated (a library function such as string.gsub
+// fills its result, and a table grows, without an instruction of its own).
+// The call's start is read at the first reading: a call that never gets
+// there costs no reading at all. Negative: not read.
+static const long CLOCK_TICKS = 16;
+static const unsigned CLOCK_ALLOCS = 256;
+static const size_t CLOCK_BYTES = (size_t)1 << 20;
+static long cpu_start_ns = -1;
+static unsigned allocs_since_clock = 0;
+static size_t bytes_since_clock = 0;
+
+static long thread_cpu_ns()
+{
+    timespec ts;
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0)
+        return 0;
+    return (long)ts.tv_sec * 1000000000L + ts.tv_nsec;
+}
+
+// Whether the running call has used up its processor time.
+static bool out_of_time()
+{
+    const long now = thread_cpu_ns();
+    if (cpu_start_ns < 0) {
+        cpu_start_ns = now;
+        return false;
+    }
+    return now - cpu_start_ns > SCRIPT_TIME_BUDGET_NS;
+}
+
 // The state the hook is set on, and its current interval.
 static lua_State *hooked = nullptr;
 static int hook_interval = HOOK_TICK;
@@ -127,6 +162,9 @@ void script_budget_reset()
 {
     running_set[0] = 0;
     budget_ticks = 0;
+    cpu_start_ns = -1;
+    allocs_since_clock = 0;
+    bytes_since_clock = 0;
     stop_reason = STOP_NONE;
     set_hook_interval(HOOK_TICK);
 }
@@ -141,11 +179,21 @@ static void budget_hook(lua_State *L, lua_Debug *)
         set_hook_interval(1);
         luaL_error(L, "script stopped: the game is quitting");
     }
-    if (stop_reason == STOP_BUDGET || ++budget_ticks > SCRIPT_INSTRUCTION_BUDGET / HOOK_TICK) {
+    if (stop_reason == STOP_BUDGET) {
+        set_hook_interval(1);
+        luaL_error(L, "script stopped: it ran too long in one call");
+    }
+    if (++budget_ticks > SCRIPT_INSTRUCTION_BUDGET / HOOK_TICK) {
         stop_reason = STOP_BUDGET;
         set_hook_interval(1);
         luaL_error(L, "script stopped: it ran past %d instructions in one call",
                    (int)SCRIPT_INSTRUCTION_BUDGET);
+    }
+    if (budget_ticks % CLOCK_TICKS == 1 && out_of_time()) {
+        stop_reason = STOP_BUDGET;
+        set_hook_interval(1);
+        luaL_error(L, "script stopped: it ran past %d ms of processor time in one call",
+                   (int)(SCRIPT_TIME_BUDGET_NS / 1000000));
     }
 }
 
@@ -162,10 +210,65 @@ static void *capped_alloc(void *, void *ptr, size_t osize, size_t nsize)
         stop_reason = STOP_MEMORY;
         return nullptr;
     }
+    // A library function filling a result without end: refused like a
+    // memory error; the hook then stops the call at its next instruction.
+    // Only inside a call of the state (which the program makes protected):
+    // the program's own pushes between its calls are never refused.
+    if (scripts_running > 0 && nsize > osize &&
+        (++allocs_since_clock >= CLOCK_ALLOCS ||
+         (bytes_since_clock += nsize - osize) >= CLOCK_BYTES)) {
+        allocs_since_clock = 0;
+        bytes_since_clock = 0;
+        lua_Debug ar;
+        if (stop_reason == STOP_NONE && hooked && lua_getstack(hooked, 0, &ar) && out_of_time()) {
+            stop_reason = STOP_BUDGET;
+            set_hook_interval(1);
+            return nullptr;
+        }
+    }
     void *p = realloc(ptr, nsize);
     if (p)
         script_memory = script_memory - osize + nsize;
     return p;
+}
+
+// string.rep with the size of its result checked first: the library's own
+// builds it a character at a time, and a result past the memory limit
+// took seconds to fill before an allocation was refused. Built by
+// doubling, a result within the limit takes a few copies of itself.
+static int checked_rep(lua_State *L)
+{
+    size_t len;
+    const char *s = luaL_checklstring(L, 1, &len);
+    const lua_Number n = luaL_checknumber(L, 2);
+    if (!(n >= 1) || len == 0) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    const size_t room =
+        script_memory < SCRIPT_MEMORY_LIMIT ? SCRIPT_MEMORY_LIMIT - script_memory : 0;
+    if (n > (lua_Number)(room / len)) {
+        stop_reason = STOP_MEMORY;
+        return luaL_error(L, "not enough memory for string.rep");
+    }
+    size_t count = (size_t)n;
+    // piece doubles; result gathers the pieces of count's bits.
+    lua_pushlstring(L, s, len);
+    lua_pushliteral(L, "");
+    while (count) {
+        if (count & 1) {
+            lua_pushvalue(L, -2);
+            lua_concat(L, 2);
+        }
+        count >>= 1;
+        if (count) {
+            lua_pushvalue(L, -2);
+            lua_pushvalue(L, -1);
+            lua_concat(L, 2);
+            lua_replace(L, -3);
+        }
+    }
+    return 1;
 }
 
 static void on_quit_signal(int sig)
@@ -560,17 +663,30 @@ int trace_stack(lua_State *L)
     return 1;
 }
 
-// A hook that fails every frame would write a line every frame: a message
-// like the one before is counted, and the count written at 10, 100, ...
+// A hook that fails every frame would write a line every frame: each
+// message is written once, then counted on its own (two hooks failing in
+// turn keep two counts), and its count written at 10, 100, ... The
+// messages seen last are kept, up to FOLDED_MESSAGES of them.
+static const size_t FOLDED_MESSAGES = 32;
+struct FoldedMessage {
+    std::string text;
+    long count;
+    unsigned long last_seen;
+};
+static std::vector<FoldedMessage> folded;
+static unsigned long failures_seen = 0;
+
 static void report_failure(lua_State *L)
 {
-    static std::string last;
-    static long repeats = 0;
     const char *m = lua_tostring(L, -1);
     std::string message = m ? m : "(error object is not a string)";
     lua_pop(L, 1);
-    if (message == last) {
-        const long total = ++repeats + 1;
+    failures_seen++;
+    for (FoldedMessage &f : folded) {
+        if (f.text != message)
+            continue;
+        f.last_seen = failures_seen;
+        const long total = ++f.count;
         long mark = 10;
         while (mark < total && mark <= LONG_MAX / 10)
             mark *= 10;
@@ -578,10 +694,14 @@ static void report_failure(lua_State *L)
             fprintf(stderr, "Lua script error (%ld times): %s\n", total, message.c_str());
         return;
     }
-    if (repeats > 0 && !last.empty())
-        fprintf(stderr, "Lua script error (%ld times in all): %s\n", repeats + 1, last.c_str());
-    last = message;
-    repeats = 0;
+    if (folded.size() >= FOLDED_MESSAGES) {
+        auto oldest = folded.begin();
+        for (auto it = folded.begin(); it != folded.end(); ++it)
+            if (it->last_seen < oldest->last_seen)
+                oldest = it;
+        folded.erase(oldest);
+    }
+    folded.push_back({message, 1, failures_seen});
     fprintf(stderr, "Lua script error: %s\n", message.c_str());
     lua_report_error(m ? message : "");
 }
@@ -615,6 +735,7 @@ static void drop_stopped_hooks(lua_State *L, int slot)
     const char *why = stop_reason == STOP_MEMORY ? "it used too much memory" : "it ran too long";
     // The removal runs on a budget of its own; the stopped call stays stopped.
     const long ticks = budget_ticks;
+    const long cpu_start = cpu_start_ns;
     const int reason = stop_reason;
     DropJob job{false, ""};
     n_strncpyz(job.set, running_set, sizeof job.set);
@@ -625,6 +746,7 @@ static void drop_stopped_hooks(lua_State *L, int slot)
     if (lua_cpcall(L, drop_running_set, &job) != 0)
         lua_pop(L, 1);
     budget_ticks = ticks;
+    cpu_start_ns = cpu_start;
     stop_reason = reason;
     if (reason == STOP_BUDGET)
         set_hook_interval(1);
@@ -759,12 +881,18 @@ static int hook_set_running(lua_State *L)
     return 1;
 }
 
+// Registered as the API's rows are, their numbers checked the same way.
+static const ApiRow host_functions[] = {
+    {"hook_set_running", hook_set_running},
+    {"set_build_version", set_build_version},
+    {"set_event_hook", set_event_hook},
+    {"read_replay", read_replay},
+    {nullptr, nullptr},
+};
+
 void register_host_functions(lua_State *L)
 {
-    lua_register(L, "hook_set_running", hook_set_running);
-    lua_register(L, "set_build_version", set_build_version);
-    lua_register(L, "set_event_hook", set_event_hook);
-    lua_register(L, "read_replay", read_replay);
+    register_api_rows(L, host_functions);
 }
 
 // ---- The host
@@ -816,6 +944,8 @@ static void keep_field(lua_State *L, const char *table, const char *field, const
 
 void DIRodAvoruvo::setup()
 {
+    // A new state's errors are its own: none is folded into an old count.
+    folded.clear();
     L = lua_newstate(capped_alloc, nullptr);
     lua_atpanic(L, [](lua_State *S) -> int {
         fprintf(stderr, "Lua panic: %s\n", lua_isstring(S, -1) ? lua_tostring(S, -1) : "?");
@@ -828,6 +958,10 @@ void DIRodAvoruvo::setup()
     open_library(L, luaopen_base);
     open_library(L, luaopen_math);
     open_library(L, luaopen_string);
+    lua_getglobal(L, "string");
+    lua_pushcfunction(L, checked_rep);
+    lua_setfield(L, -2, "rep");
+    lua_pop(L, 1);
     open_library(L, luaopen_table);
     open_library(L, luaopen_io);
     open_library(L, luaopen_package);
@@ -1004,6 +1138,7 @@ int DIRodAvoruvo::load(const char *line, bool full)
     raw_set_global(L, full ? "ARG1" : "ARG");
 
     int failed = 0;
+    int stopped = STOP_NONE;
     char path[256];
     if (!path_is_safe(name, false)) {
         lua_pushfstring(L, "%s: invalid script name", name);
@@ -1012,13 +1147,22 @@ int DIRodAvoruvo::load(const char *line, bool full)
         snprintf(path, sizeof path, "data/script/%s", name);
         // Reading the file allocates: protected too, like the run.
         ScriptRun run;
-        if (lua_cpcall(L, load_and_run, path) != 0)
+        if (lua_cpcall(L, load_and_run, path) != 0) {
             failed = 1;
+            stopped = stop_reason;
+        }
     }
     if (failed) {
         const char *m = lua_tostring(L, -1);
         char text[1024];
-        snprintf(text, sizeof text, "Error %s", m ? m : "");
+        // A limit's stop may come as a bare memory error: the script and
+        // the limit are named with it.
+        if (stopped == STOP_BUDGET || stopped == STOP_MEMORY)
+            snprintf(text, sizeof text, "Error %s stopped: %s (%s)", path,
+                     stopped == STOP_MEMORY ? "it used too much memory" : "it ran too long",
+                     m ? m : "");
+        else
+            snprintf(text, sizeof text, "Error %s", m ? m : "");
         lua_pop(L, 1);
         // A window's context, whichever way it was made (the renderer's
         // own on the usual path), means a chat to show the error in.

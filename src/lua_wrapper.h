@@ -197,11 +197,13 @@ int call_lua_function(lua_State *L, int nargs, int nresults);
 // the state's. Every call into the state from outside a script holds one.
 extern int scripts_running;
 // The limits of the scripts: one call from the program (with every call
-// it makes) runs at most SCRIPT_INSTRUCTION_BUDGET instructions, and the
+// it makes) runs at most SCRIPT_INSTRUCTION_BUDGET instructions and
+// SCRIPT_TIME_BUDGET_NS of the thread's processor time, and the
 // interpreter holds at most SCRIPT_MEMORY_LIMIT bytes. Past either the
 // call fails with a script error, and the hooks of the script that ran
 // are removed. A quit signal (SIGTERM, SIGINT) stops a running script.
 constexpr long SCRIPT_INSTRUCTION_BUDGET = 100000000;
+constexpr long SCRIPT_TIME_BUDGET_NS = 150000000;
 constexpr size_t SCRIPT_MEMORY_LIMIT = (size_t)256 << 20;
 // A new call's budget; ScriptRun starts one for the outermost call.
 void script_budget_reset();

@@ -3,9 +3,11 @@
 // indices they refuse.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "beatdown.h"
 #include "environment.h"
@@ -246,4 +248,43 @@ TEST_F(ScriptBodiesTest, InitModWorldRebuildsTheClassicWorldOutsideReplays)
     ASSERT_EQ(run("init_mod_world()"), 0);
     EXPECT_EQ(getEnvObj(0), nullptr);
     EXPECT_NE(get_player(0)->body_ids[0], nullptr);
+}
+
+// NaN, infinity and huge numbers once reached the physics engine, which
+// ended the game: each is refused with an error naming the function and
+// the argument, the fighter stays where it was, and the match runs on.
+TEST_F(ScriptBodiesTest, NumbersPastTheWorldsBoundsAreRefusedByName)
+{
+    const std::vector<double> before = kvtest::body_positions();
+    EXPECT_EQ(checks(R"lua(
+local nan = "bad argument #3 to '%s' (number not finite)"
+refusals{
+  {nan:format("set_body_rotation"), "set_body_rotation", 0, 0, 0/0, 0, 0},
+  {nan:format("set_body_pos"), "set_body_pos", 0, 0, 0/0, 0, 1},
+  {"bad argument #3 to 'set_body_pos' (number 1e+30 out of range -10000 to 10000)",
+   "set_body_pos", 0, 0, 1e30, 0, 1},
+  {nan:format("set_body_sides"), "set_body_sides", 0, 0, 0/0, 0.2, 0.2},
+  {nan:format("set_joint_pos"), "set_joint_pos", 0, 0, 0/0, 0, 1},
+  {"bad argument #3 to 'set_joint_radius' (number 1e+300 out of range -10000 to 10000)",
+   "set_joint_radius", 0, 0, 1e300},
+  {"bad argument #4 to 'set_body_force' (number not finite)", "set_body_force", 0, 0, 0, -1/0, 0},
+  {"bad argument #5 to 'set_body_torque' (number 10000000 out of range -1000000 to 1000000)",
+   "set_body_torque", 0, 0, 0, 0, 1e7},
+  {"bad argument #5 to 'set_body_pos' (number not finite)", "set_body_pos", 0, 0, 0, 0, "nan"},
+  {"bad argument #3 to 'set_body_rotation_m' (r4 number not finite)", "set_body_rotation_m",
+   0, 0, {r0 = 1, r4 = 0/0}},
+  {"bad argument #2 to 'set_camera_pos' (number 2147483648 out of range -1000000 to 1000000)",
+   "set_camera_pos", 0, 2^31, 0},
+  {"bad argument #1 to 'set_camera_lookat' (number not finite)", "set_camera_lookat", "nan", 0, 0},
+  {"bad argument #2 to 'get_player_info' (number 9.223372037e+18 out of range -2147483647 to 2147483647)",
+   "get_player_info", 0, 2^63},
+  {"bad argument #1 to 'draw_line' (number not finite)", "draw_line", 1/0, 0, 1, 1, 1},
+}
+)lua"),
+              "");
+    EXPECT_EQ(kvtest::body_positions(), before);
+    EXPECT_TRUE(get_kv_world()->body_tables[0][0].sides[0] > 0);
+    kvtest::run_turn();
+    for (double v : kvtest::body_positions())
+        EXPECT_TRUE(std::isfinite(v));
 }

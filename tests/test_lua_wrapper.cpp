@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include <lua.hpp>
 
+#include "kv_console.h"
 #include "lua_filebrowser.h"
 #include "lua_host_fixture.h"
 #include "lua_util.h"
@@ -30,6 +32,16 @@ const char *CHECK = "FAILS = ''\n"
                     "local function check(name, ok)\n"
                     "  if not ok then FAILS = FAILS .. name .. '; ' end\n"
                     "end\n";
+
+// The processor time of this thread that fn takes, in milliseconds.
+double thread_ms(const std::function<void()> &fn)
+{
+    timespec a, b;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+    fn();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+    return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
+}
 
 } // namespace
 
@@ -756,4 +768,93 @@ TEST_F(ScriptHostTest, ARepeatedErrorIsWrittenOnceWithACount)
     size_t lines = std::count(err.begin(), err.end(), '\n');
     EXPECT_LE(lines, 3u) << err;
     EXPECT_NE(err.find("(100 times)"), std::string::npos) << err;
+}
+
+// Two hooks failing in turn with messages of their own once wrote a line
+// each frame: each message keeps a count of its own.
+TEST_F(ScriptHostTest, EachRepeatedErrorIsFoldedOnItsOwn)
+{
+    ASSERT_EQ(run("set_event_hook('enter_frame', function() error('first', 0) end)\n"
+                  "set_event_hook('draw2d', function() error('second', 0) end)"),
+              0);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 50; i++) {
+        host->enter_frame_callback();
+        host->draw2d_callback();
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 4) << err;
+    EXPECT_NE(err.find("Lua script error: first\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("Lua script error: second\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("(10 times): first\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("(10 times): second\n"), std::string::npos) << err;
+}
+
+// A typed /ls of a script holding a 2 GB string or a table without end,
+// a draw2d hook's endless loop, a library call filling a result without
+// end: each is stopped within a quarter second of processor time, with
+// the reason in the error the player sees, and the next frame runs.
+TEST_F(ScriptHostTest, ARunawayCallStopsWithinAQuarterSecondOfProcessorTime)
+{
+    struct Case {
+        const char *what;
+        const char *script; // a draw2d hook's body when hook, else a file's
+        bool hook;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"2 GB string", "local s = string.rep('x', 2^31 - 1)", false, "too much memory"},
+        {"method call", "local s = ('xy'):rep(2^30)", false, "too much memory"},
+        {"table without end", "local t = {} local i = 0 while true do i = i + 1 t[i] = i end",
+         false, "ran too long"},
+        {"endless loop", "while true do end", true, "processor time"},
+        {"library fill", "local s = string.rep('x', 4096) while true do s:gsub('.', s) end", true,
+         "removed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string err;
+        double ms = 0;
+        if (c.hook) {
+            ASSERT_EQ(run(std::string("GOOD = 0\n"
+                                      "add_hook('draw2d', 'good', function() GOOD = GOOD + 1 end)\n"
+                                      "add_hook('draw2d', 'bad', function() ") +
+                              c.script + " end)\n",
+                          "runaway.lua"),
+                      0);
+            testing::internal::CaptureStderr();
+            ms = thread_ms([&] { EXPECT_NE(host->draw2d_callback(), 0); });
+            err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(host->draw2d_callback(), 0);
+            EXPECT_EQ(global_number("GOOD"), 2);
+        } else {
+            // A script of the game's own folders: its load error is
+            // kept, as the player reads it in the chat.
+            script("system/runaway.lua", c.script);
+            errorsList.clear();
+            ms = thread_ms([&] { parse_api_cmd("ls system/runaway.lua"); });
+            ASSERT_EQ(errorsList.size(), 1u);
+            err = errorsList[0];
+            EXPECT_EQ(run("AFTER = 1", "after.lua"), 0);
+        }
+        EXPECT_LT(ms, 250.0) << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        lua_gc(L, LUA_GCCOLLECT, 0);
+    }
+}
+
+// Within the limits string.rep gives what the library's own gives.
+TEST_F(ScriptHostTest, StringRepWithinTheLimitsRepeats)
+{
+    EXPECT_EQ(run(std::string(CHECK) + R"lua(
+check("none", string.rep("ab", 0) == "" and string.rep("ab", -3) == "")
+check("empty", string.rep("", 2^40) == "")
+check("seven", string.rep("ab", 7) == "ababababababab")
+check("fraction", string.rep("x", 2.9) == "xx")
+check("method", ("q"):rep(3) == "qqq")
+check("large", #string.rep("xyz", 2^20 + 1) == 3 * (2^20 + 1))
+check("bad count", not pcall(string.rep, "x", "many"))
+)lua"),
+              0);
+    EXPECT_EQ(global_string("FAILS"), "");
 }
