@@ -26,6 +26,7 @@
 #include "kv_localize.h"
 #include "options.h"
 #include "sdl.h"
+#include "side_hosts.h"
 #include "string_util.h"
 #include "world_shader.h"
 
@@ -143,7 +144,8 @@ Multiplayer::Multiplayer(gcn::Container *top) : KVWindow(top), refresh_time(0), 
     setMovable(false);
 
     font = new TrueTypeFont(slot_font(MEDIUM));
-    font->setColor(gcn::Color(255, 255, 255, 255));
+    // Black: the browser stands on the built-in world's white background.
+    font->setColori(7, 1.0f);
     font->SetFontChange(true);
     header_font = new TrueTypeFont(slot_font(SMALL));
     header_font->setColori(30, 1.0f);
@@ -348,12 +350,20 @@ void Multiplayer::set_button_caption(KVButton *b, const std::string &text)
     b->adjustSize();
 }
 
+// The failure names the directory asked and the setting that chooses it,
+// so that a player without a list knows what to set.
+static std::string unable_text()
+{
+    return std::string("Unable to load server list from ") + side_directory_address() +
+           " (setting \"directoryhost\")";
+}
+
 void Multiplayer::refresh()
 {
     Browser *b = get_browser();
     const bool started = b && b->refreshMaster() == 0;
     refresh_ok = started;
-    status_label->setCaption(started ? "Loading server list" : "Unable to load server list");
+    status_label->setCaption(started ? "Loading server list" : unable_text());
     status_label->adjustSize();
     refresh_time = started ? (int)SDL_GetTicks() : 0;
     if (started) {
@@ -361,7 +371,7 @@ void Multiplayer::refresh()
         b->on_refreshed([this](bool ok) {
             if (!ok) {
                 refresh_ok = false;
-                status_label->setCaption("Unable to load server list");
+                status_label->setCaption(unable_text());
                 status_label->adjustSize();
                 refresh_time = 0;
             }
@@ -600,6 +610,7 @@ void Multiplayer::keyPressed(gcn::KeyEvent &event)
 void Multiplayer::localizeText()
 {
     if (TrueTypeFont *f = font_change_to(font, gui_font_id(locale_font_slot(2)))) {
+        f->setColori(7, 1.0f);
         content->setFont(f);
         details->setFont(f);
         title_label->setFont(f);

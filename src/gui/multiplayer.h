@@ -63,6 +63,7 @@ class Multiplayer : public KVWindow, public gcn::TextListener
     KVTextfieldImage *getSearchField() { return search_field; }
     KVTextBoxImage *getDetails() { return details; }
     gcn::Label *getStatusLabel() { return status_label; }
+    gcn::Label *getTitle() { return title_label; }
     KVButtonImage *getHeader(int i) { return headers[i]; }
     KVButton *getButton(int i) { return buttons[i]; }
     gcn::Container *getContent() { return content; }
