@@ -20,6 +20,7 @@
 #include "gui/createroom.h"
 #include "gui/gcnx/gui.hpp"
 #include "gui/kvmultilistbox.h"
+#include "gui/kvbuttonimage.h"
 #include "gui/kvtextboximage.h"
 #include "gui/multiplayer.h"
 #include "gui/multiplayerlistmodel.h"
@@ -162,6 +163,28 @@ TEST_F(BrowserDraw, TitleButtonsAndDetailsReadOnTheWhiteBackground)
     EXPECT_GT(dark_in(px, mp->getButton(0)), 40) << "Back";
     EXPECT_GT(dark_in(px, mp->getButton(1)), 40) << "New Room";
     EXPECT_GT(dark_in(px, mp->getDetails()), 40) << "the details";
+}
+
+// A room with a long description and seven players: the details' text
+// stays inside its box and the player list under it shows its rows, all
+// within the details' place above Connect.
+TEST_F(BrowserDraw, ALongRoomDetailKeepsItsTextAndItsPlayersInsideTheBox)
+{
+    kvtest::SidePeer peer(dir.path(), "directory", {"--rooms", "2", "--cue", "long_desc"});
+    Multiplayer *mp = open_with_rooms(peer, 2);
+    ASSERT_FALSE(HasFailure());
+    mp->getRoomList()->setSelected(1);
+    coregui->update(1);
+    draw(1.0f);
+    ASSERT_EQ(mp->getPlayerList()->getListModel()->getNumberOfElements(), 7);
+    KVTextBoxImage *details = mp->getDetails();
+    gcn::Widget *list_area = mp->getPlayerList()->getParent();
+    const int fh = details->getFont()->getHeight();
+    EXPECT_LE((int)details->getNumberOfRows() * fh, details->getHeight()) << "text taller than its box";
+    const int rh = mp->getPlayerList()->getFont()->getHeight();
+    EXPECT_GE(list_area->getHeight(), 3 * rh) << "fewer than three player rows show";
+    EXPECT_LE(list_area->getY() + list_area->getHeight(), mp->getHeader(7)->getY());
+    EXPECT_GE(list_area->getY(), details->getY() + details->getHeight());
 }
 
 // A room's details, its player list under them and the buttons below keep
