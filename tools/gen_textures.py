@@ -203,7 +203,7 @@ def loginsplash():
         if y < 800:
             row = [clear] * 2048
             if y >= 420:
-                for x0 in (120, 1904):
+                for x0 in (120, 1700):
                     row[x0:x0 + 24] = [post] * 24
         elif y < 812:
             row = [(150, 130, 100, 255)] * 2048  # the floor's front edge
