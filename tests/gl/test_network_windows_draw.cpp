@@ -180,7 +180,8 @@ TEST_F(BrowserDraw, ALongRoomDetailKeepsItsTextAndItsPlayersInsideTheBox)
     KVTextBoxImage *details = mp->getDetails();
     gcn::Widget *list_area = mp->getPlayerList()->getParent();
     const int fh = details->getFont()->getHeight();
-    EXPECT_LE((int)details->getNumberOfRows() * fh, details->getHeight()) << "text taller than its box";
+    EXPECT_LE((int)details->getNumberOfRows() * fh, details->getHeight())
+        << "text taller than its box";
     const int rh = mp->getPlayerList()->getFont()->getHeight();
     EXPECT_GE(list_area->getHeight(), 3 * rh) << "fewer than three player rows show";
     EXPECT_LE(list_area->getY() + list_area->getHeight(), mp->getHeader(7)->getY());
