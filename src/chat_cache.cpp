@@ -68,7 +68,19 @@ void font_create_chat_texture()
 
 void font_draw_chat_surface()
 {
+    font_draw_chat_surface_from(0);
+}
+
+void font_draw_chat_surface_from(int y)
+{
     if (!chat_texture)
+        return;
+    const float s = (float)CACHE_SIZE;
+    // The surface rows above screen row y are left out.
+    float cut = (float)(y - surface_top());
+    if (cut < 0.0f)
+        cut = 0.0f;
+    if (cut >= s)
         return;
     set_color(1);
     glEnable(GL_TEXTURE_2D);
@@ -80,16 +92,16 @@ void font_draw_chat_surface()
     glDisable(GL_LIGHTING);
     glPushMatrix();
     glTranslatef(0.0f, (float)surface_top(), 0.0f);
-    const float s = (float)CACHE_SIZE;
+    const float v = cut / s;
     glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(0.0f, 0.0f);
+    glTexCoord2f(0.0f, v);
+    glVertex2f(0.0f, cut);
     glTexCoord2f(0.0f, 1.0f);
     glVertex2f(0.0f, s);
     glTexCoord2f(1.0f, 1.0f);
     glVertex2f(s, s);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(s, 0.0f);
+    glTexCoord2f(1.0f, v);
+    glVertex2f(s, cut);
     glEnd();
     glPopMatrix();
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -16,6 +16,8 @@ void font_clear_chat_surface();
 void font_create_chat_texture();
 // Draws the chat texture over the screen's lower part.
 void font_draw_chat_surface();
+// The same, leaving out what lies above screen row y.
+void font_draw_chat_surface_from(int y);
 // Prints one chat line into the surface, its left edge at screen x and its
 // top at screen y, in the current drawing colour; colour and character
 // markup as in the other text printers. The font is chosen per character.

@@ -1,20 +1,34 @@
 #include "kv_draw_hud_parts.h"
 
+#include <vector>
+
 #include "chat_cache.h"
+#include "gui/coregui.h"
 #include "font.h"
 #include "kv_chat.h"
 #include "menu.h"
 #include "options.h"
 #include "palette.h"
 
+// Where the lines of the last print into the cache stand on the screen:
+// top, height and right end of each, top to bottom.
+struct ChatRow {
+    int top, height, right;
+};
+static ChatRow chat_rows[64];
+static int chat_row_count = 0;
+
 void draw_chats(int x, int, bool)
 {
+    chat_row_count = 0;
     if (!options[OPT_CHAT].value)
         return;
     KvMenu *m = get_chat_menu();
     chat_message_t *lines = get_chat_buffer();
     if (!m || !lines)
         return;
+    const int font = KV_FONTS ? KV_FONTS->slot[SMALL] : SMALL;
+    const int step = m->visible > 1 ? m->getListPos(1) - m->getListPos(0) : 18;
     const int first = m->scroll;
     const int off = get_chat_off();
     const int total = get_chat_total();
@@ -27,9 +41,29 @@ void draw_chats(int x, int, bool)
             continue;
         int row = line.color >= 0 && line.color < NUM_GAMECOLORS ? line.color : 0;
         set_gamecolor(row);
-        print_ttf_cache(KV_FONTS ? KV_FONTS->slot[SMALL] : SMALL, (float)x, (float)m->getListPos(i),
-                        line.text);
+        print_ttf_cache(font, (float)x, (float)m->getListPos(i), line.text);
+        if (chat_row_count < (int)(sizeof chat_rows / sizeof chat_rows[0]))
+            chat_rows[chat_row_count++] = {m->getListPos(i), step,
+                                           x + dsGetPrintLength(font, line.text)};
     }
+}
+
+int chat_top_clear_of(const std::vector<gcn::Rectangle> &windows)
+{
+    int clear = 0;
+    for (int i = 0; i < chat_row_count; i++) {
+        const ChatRow &r = chat_rows[i];
+        for (const gcn::Rectangle &w : windows)
+            if (w.width > 0 && w.height > 0 && w.x < r.right && r.top < w.y + w.height &&
+                w.y < r.top + r.height)
+                clear = i + 1 < chat_row_count ? chat_rows[i + 1].top : r.top + r.height;
+    }
+    return clear;
+}
+
+int chat_top_clear_of_windows()
+{
+    return coregui ? chat_top_clear_of(coregui->shownWindows()) : 0;
 }
 
 void draw_chat_to_texture()

@@ -326,7 +326,7 @@ void draw_hud(worldstate_t *ws, game_rules_t *rules, net_gameinfo_t *)
             draw_center_print(ws);
         }
         if (opt_on(OPT_CHAT))
-            font_draw_chat_surface();
+            font_draw_chat_surface_from(chat_top_clear_of_windows());
         if (opt_on(OPT_ALTIMETER))
             draw_altimeter();
         draw_speedometer();

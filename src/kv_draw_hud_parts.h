@@ -3,6 +3,10 @@
 // The HUD pass itself (draw_hud) calls them in its order.
 #pragma once
 
+#include <vector>
+
+#include <guichan/rectangle.hpp>
+
 #include "kv_draw.h"
 
 // ---- Clock and meters (kv_draw_meters.cpp)
@@ -44,5 +48,12 @@ void draw_nametag();
 
 // Rebuilds the chat texture when the chat is dirty.
 void draw_chat_to_texture();
+// The screen row from which the chat lines stand clear of the given boxes:
+// a line a box stands over would show through the box or run out past its
+// edge, so it and every line above it are left out. 0 when no box meets a
+// line of the last print.
+int chat_top_clear_of(const std::vector<gcn::Rectangle> &boxes);
+// The same for the windows the GUI shows.
+int chat_top_clear_of_windows();
 // Prints ring line index at (x, y) on the screen in the current colour.
 void draw_chat_message(int index, int x, int y);

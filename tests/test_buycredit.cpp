@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -49,6 +50,34 @@ TEST(BuyCredit, PacksShowPricesAndOpenTheirPaymentPage)
     set_web_hosts("", "", "");
     window.close();
     EXPECT_FALSE(window.isVisible());
+}
+
+std::vector<std::string> notices;
+void on_notice(const char *text)
+{
+    notices.push_back(text);
+}
+
+// With no web host a pack has no page to open: the player hears once
+// which setting is empty, as from every other web service.
+TEST(BuyCredit, APackWithoutAWebHostNamesTheSettingOnce)
+{
+    gcn::Container top;
+    BuyCredit window(&top);
+    window.open();
+    set_web_hosts("", "", "");
+    notices.clear();
+    void (*shown)(const char *) = downloader_notice;
+    downloader_notice = nullptr;
+    downloader_complete_callback_async(); // what earlier tests left to tell
+    downloader_notice = on_notice;
+    window.action(gcn::ActionEvent(window.packButton(0), credit_menu_name[0]));
+    window.action(gcn::ActionEvent(window.packButton(3), credit_menu_name[3]));
+    downloader_complete_callback_async();
+    downloader_notice = shown;
+    window.close();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("(setting \"webhost\")"), std::string::npos) << notices[0];
 }
 
 TEST(BuyCredit, WholeNumberCurrencyHasNoDecimals)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -554,6 +555,28 @@ TEST_F(Windows, LoginShowsRefusalsAndLogsInOnPass)
     EXPECT_TRUE(have_login_pass());
     // Not remembered: the store is left as it was.
     EXPECT_EQ(kvtest::read_file(store_file()), "");
+}
+
+// The lost-password page lives on the web host: with none set the link
+// says once which setting is empty instead of doing nothing.
+TEST_F(Windows, TheLostPasswordLinkWithoutAWebHostNamesTheSettingOnce)
+{
+    static std::vector<std::string> told;
+    told.clear();
+    void (*shown)(const char *) = downloader_notice;
+    downloader_notice = nullptr;
+    downloader_complete_callback_async(); // what earlier tests left to tell
+    downloader_notice = [](const char *text) { told.push_back(text); };
+    set_web_hosts("", "", "");
+    Login login(&top);
+    login.open();
+    act(login, "remindme");
+    act(login, "remindme");
+    downloader_complete_callback_async();
+    downloader_notice = shown;
+    login.close();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("(setting \"webhost\")"), std::string::npos) << told[0];
 }
 
 TEST_F(Windows, AResultAfterCancelIsDropped)

@@ -323,7 +323,9 @@ TEST_F(NetworkWindows, BrowserSaysWhenTheDirectoryCannotBeReached)
     frames_until([&] { return !get_browser()->refreshing(); }, 10);
     frame();
     EXPECT_TRUE(mp()->getStatusLabel()->isVisible());
-    EXPECT_EQ(mp()->getStatusLabel()->getCaption(), "Unable to load server list");
+    // It names the directory asked and the setting that chooses it.
+    EXPECT_EQ(mp()->getStatusLabel()->getCaption(),
+              "Unable to load server list from 127.0.0.1:1 (setting \"directoryhost\")");
     // Refresh is offered at once after a failure.
     EXPECT_TRUE(mp()->getButton(2)->isVisible());
     // Connect with no room closes the window and joins nothing.

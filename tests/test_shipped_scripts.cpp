@@ -3,6 +3,7 @@
 // main menu shows, hides and answers clicks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -163,6 +164,51 @@ TEST_F(ShippedScriptTest, MainMenuButtonsOpenTheirMenus)
         EXPECT_EQ(global_string("MENUS"), c.menus);
     }
     EXPECT_EQ(host->mouse_move_callback(100, 190), 0);
+}
+
+// The lessons' shared runner loaded on its own says what it is; run by a
+// lesson it says nothing of the kind, and once the lesson's last step is
+// done its panel says the lesson is done and names the next one.
+TEST_F(ShippedScriptTest, TheLessonRunnerSaysWhatItIsAndEachLessonEndsByNamingTheNext)
+{
+    mkdir_p(dir.file("data/script/tutorial"));
+    for (const char *name : {"tutorial/lesson.lua", "system/panel.lua"})
+        ship(name);
+    // What is said and drawn is written down; no renderer draws here.
+    const char *record = "ECHOED = '' echo = function(t) ECHOED = ECHOED .. t .. '|' end "
+                         "DRAWN = '' draw_text = function(t) DRAWN = DRAWN .. t .. '|' end "
+                         "set_color = function() end draw_quad = function() end "
+                         "get_string_length = function(t) return 8 * #t end";
+    ASSERT_EQ(run(record, "rec.lua"), 0);
+    ASSERT_EQ(host->parse_file2("tutorial/lesson.lua"), 0);
+    host->draw2d_callback();
+    host->draw2d_callback();
+    const std::string alone = global_string("ECHOED");
+    EXPECT_NE(alone.find("the lessons' shared runner"), std::string::npos) << alone;
+    EXPECT_EQ(alone.find('|'), alone.size() - 1) << "said more than once: " << alone;
+
+    ASSERT_EQ(run(std::string(record) + R"(
+        local lesson = dofile("tutorial/lesson.lua")
+        LESSON = {}
+        lesson.run{set = "t", state = LESSON, name = "the test lesson",
+                   next = "Next: the second lesson.",
+                   steps = {{title = "Only step", text = "Nothing to do.",
+                             poll = function() return DONE end}}})",
+                  "les.lua"),
+              0);
+    host->draw2d_callback();
+    lua_pushboolean(L, 1);
+    lua_setglobal(L, "DONE");
+    host->draw2d_callback();
+    host->draw2d_callback();
+    EXPECT_EQ(global_string("ECHOED"), "");
+    // The panel's lines, joined again where it wrapped them.
+    std::string drawn = global_string("DRAWN");
+    std::replace(drawn.begin(), drawn.end(), '|', ' ');
+    EXPECT_NE(drawn.find("1/1  Only step"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("Lesson done"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("the test lesson"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("Next: the second lesson."), std::string::npos) << drawn;
 }
 
 // Every script under data/script/ holds a script: none is empty or a

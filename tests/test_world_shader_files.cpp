@@ -2,6 +2,7 @@
 // and the new-game rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +95,57 @@ std::vector<Setting> distinct_settings()
         out.push_back(s);
     }
     return out;
+}
+
+// Contrast of two colours as the eye reads text (relative luminance of the
+// sRGB components, 1 for equal colours, 21 for black on white).
+double luminance(const float *c)
+{
+    double l = 0;
+    const double weight[3] = {0.2126, 0.7152, 0.0722};
+    for (int k = 0; k < 3; k++) {
+        double v = c[k] < 0 ? 0 : c[k] > 1 ? 1 : c[k];
+        v = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        l += weight[k] * v;
+    }
+    return l;
+}
+double contrast(const float *a, const float *b)
+{
+    double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// Every shipped world shader, whichever was applied before it, keeps each
+// HUD text readable over its sky and background: the hints and texts
+// (text row 0), every chat line type and the two fighters' names. The
+// palest of them on the built-in world, the second fighter's light blue,
+// stands at 2.3.
+TEST_F(WorldShaderFiles, EveryShippedWorldShaderKeepsTheHudTextsReadable)
+{
+    const char *files[] = {"dusk.inc", "night.inc", "studio.inc"};
+    const int text_rows[] = {0, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+    const int fighters[] = {3, 5}; // their default colours
+    for (const char *before : files)
+        for (const char *file : files) {
+            SCOPED_TRACE(std::string(file) + " after " + before);
+            background_init();
+            for (const char *name : {before, file})
+                ASSERT_EQ(load_world_shader(
+                              (std::string(KV_TEST_RESOURCES "/data/shader/") + name).c_str()),
+                          0);
+            float sky[4], back[4];
+            get_world_shader(12, sky);
+            get_world_shader(0, back);
+            auto check = [&](const float *c, const std::string &what) {
+                EXPECT_GE(contrast(c, back), 2.0) << what << " over the background";
+                EXPECT_GE(contrast(c, sky), 2.0) << what << " over the sky";
+            };
+            for (int row : text_rows)
+                check(gamecolors[row].rgba, gamecolors[row].name);
+            for (int id : fighters)
+                check(get_color3f(id), colors[id].name);
+        }
 }
 
 TEST_F(WorldShaderFiles, ExportThenLoadGivesEveryKeyBack)

@@ -191,23 +191,25 @@ def matchmake_bg():
 
 # The login backdrop's picture, drawn at the bottom left over a sky
 # gradient made at run time: clear above, the dojo floor below, a post at
-# each side of it. 1024 rows: the screen's height at scale 1.
-@texture("data/textures/loginsplash.tga", 1024, 1024)
+# each side of it. 1024 rows: the screen's height at scale 1; 2048 columns:
+# the width the backdrop is laid out for, so the floor reaches the right
+# edge of a wide screen.
+@texture("data/textures/loginsplash.tga", 2048, 1024)
 def loginsplash():
     clear = (0, 0, 0, 0)
     post = (90, 60, 40, 255)
     rows = []
     for y in range(1024):
         if y < 800:
-            row = [clear] * 1024
+            row = [clear] * 2048
             if y >= 420:
-                for x0 in (120, 880):
+                for x0 in (120, 1700):
                     row[x0:x0 + 24] = [post] * 24
         elif y < 812:
-            row = [(150, 130, 100, 255)] * 1024  # the floor's front edge
+            row = [(150, 130, 100, 255)] * 2048  # the floor's front edge
         else:
             t = (y - 812) / 211.0
-            row = [(clamp8(200 - 40 * t), clamp8(190 - 40 * t), clamp8(170 - 40 * t), 255)] * 1024
+            row = [(clamp8(200 - 40 * t), clamp8(190 - 40 * t), clamp8(170 - 40 * t), 255)] * 2048
         rows.append(row)
     return rows
 

@@ -117,9 +117,10 @@ void BoutClickListBox::draw(gcn::Graphics *graphics)
                                                    16 * scale, 16 * scale, col / 16.0f,
                                                    1.0f - (row + 1) / 16.0f, 1.0f / 16.0f);
         }
-        // Right-aligned, ending w + 6 pixels left of the screen's edge.
-        const int right = screen_w - clip.xOffset - w - 6;
-        font->drawString(graphics, look.text, right, y, gcn::Graphics::RIGHT);
+        // Right-aligned, ending w + 6 pixels left of the screen's edge: the
+        // font's right alignment measures x from that edge, not from the
+        // list's left side (which put the names left of the list, cut).
+        font->drawString(graphics, look.text, w + 6, y, gcn::Graphics::RIGHT);
         if (look.legend) {
             const int tw = font->getWidth(look.text);
             legend->draw(clip.xOffset + getWidth() - w - tw - legend->getWidth() - 6,

@@ -145,6 +145,10 @@ void BuyCredit::action(const gcn::ActionEvent &event)
     const std::string &id = event.getId();
     for (int i = 0; i < CREDIT_PACKS; i++) {
         if (id == credit_menu_name[i]) {
+            // An address with no host opens nothing; the player is told
+            // once which setting is empty.
+            if (!web_host_ready(HOST_WEB))
+                return;
             char page[512];
             snprintf(page, sizeof page, "%s/kavo_depositcredits_paypal.php?action=process&item=%i",
                      web_host(), credit_item[i]);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <guichan/widgets/container.hpp>
+#include <guichan/widgets/window.hpp>
 
 #include "font.h"
 #include "game.h"
@@ -50,6 +51,16 @@
 CoreGui *coregui = nullptr;
 float dpiScale = 1.0f;
 
+namespace
+{
+// The top container, with its children open to the GUI root.
+class TopContainer : public gcn::Container
+{
+  public:
+    const WidgetList &children() const { return mWidgets; }
+};
+} // namespace
+
 CoreGui::CoreGui()
 {
     const int width = options[OPT_WIDTH].value, height = options[OPT_HEIGHT].value;
@@ -60,7 +71,7 @@ CoreGui::CoreGui()
     gui = new gcn::TypedGui();
     gui->setGraphics(graphics);
     gui->setInput(input);
-    top = new gcn::Container();
+    top = new TopContainer();
     top->setDimension(gcn::Rectangle(0, 0, width, height));
     top->setOpaque(false);
     gui->setTop(top);
@@ -401,6 +412,19 @@ void CoreGui::open(int display)
 }
 
 // The window each display shows; the world editor (35) is closed apart.
+std::vector<gcn::Rectangle> CoreGui::shownWindows()
+{
+    std::vector<gcn::Rectangle> boxes;
+    for (gcn::Widget *w : static_cast<TopContainer *>(top)->children()) {
+        auto *win = dynamic_cast<gcn::Window *>(w);
+        // A window that draws no panel of its own (the HUD's, a world
+        // editor testing its world) hides nothing.
+        if (win && win->isVisible() && win->isOpaque() && win->getBaseColor().a > 0)
+            boxes.push_back(win->getDimension());
+    }
+    return boxes;
+}
+
 KVWindow *CoreGui::windowOf(int display)
 {
     const struct {

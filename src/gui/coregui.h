@@ -6,6 +6,10 @@
 
 #include <SDL.h>
 
+#include <vector>
+
+#include <guichan/rectangle.hpp>
+
 #include "noncopyable.h"
 
 namespace gcn
@@ -91,6 +95,8 @@ class CoreGui : private NonCopyable
     int getNumTabs();
     void setServerOption();
     bool isHudVisible();
+    // The boxes of the windows on the screen that draw a panel.
+    std::vector<gcn::Rectangle> shownWindows();
     void showPostGame(bool show, const char *text);
     bool isPostGameVisible();
     void showMatchmaker(bool show);

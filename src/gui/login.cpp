@@ -138,7 +138,9 @@ void Login::action(const gcn::ActionEvent &event)
                                {"login", [this] { commit(); }},
                                {"remindme",
                                 [] {
-                                    if (*web_host())
+                                    // No site set: the player is told once which
+                                    // setting is empty.
+                                    if (web_host_ready(HOST_WEB))
                                         LaunchWebPage(va("%s/login.php?do=lostpw", web_host()),
                                                       nullptr);
                                 }},

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <guichan/key.hpp>
 
@@ -26,6 +28,7 @@
 #include "kv_localize.h"
 #include "options.h"
 #include "sdl.h"
+#include "side_hosts.h"
 #include "string_util.h"
 #include "world_shader.h"
 
@@ -143,12 +146,16 @@ Multiplayer::Multiplayer(gcn::Container *top) : KVWindow(top), refresh_time(0), 
     setMovable(false);
 
     font = new TrueTypeFont(slot_font(MEDIUM));
-    font->setColor(gcn::Color(255, 255, 255, 255));
+    // Black: the browser stands on the built-in world's white background.
+    font->setColori(7, 1.0f);
     font->SetFontChange(true);
     header_font = new TrueTypeFont(slot_font(SMALL));
     header_font->setColori(30, 1.0f);
     connect_font = new TrueTypeFont(slot_font(MEDIUM));
     connect_font->setColori(1, 1.0f);
+    detail_font = new TrueTypeFont(slot_font(SMALL));
+    detail_font->setColori(7, 1.0f);
+    detail_font->SetFontChange(true);
 
     content = new gcn::Container();
     content->setOpaque(false);
@@ -266,7 +273,7 @@ Multiplayer::Multiplayer(gcn::Container *top) : KVWindow(top), refresh_time(0), 
     details->setBaseColor(gcn::Color(0, 0, 0, 191));
     details->setEnabled(false);
     details->setEditable(false);
-    details->setFont(font);
+    details->setFont(detail_font);
     details->setSize(S(212), S(220));
     content->add(details);
 
@@ -327,6 +334,7 @@ Multiplayer::~Multiplayer()
         delete im;
     delete content;
     delete connect_font;
+    delete detail_font;
     delete header_font;
     delete font;
 }
@@ -348,12 +356,20 @@ void Multiplayer::set_button_caption(KVButton *b, const std::string &text)
     b->adjustSize();
 }
 
+// The failure names the directory asked and the setting that chooses it,
+// so that a player without a list knows what to set.
+static std::string unable_text()
+{
+    return std::string("Unable to load server list from ") + side_directory_address() +
+           " (setting \"directoryhost\")";
+}
+
 void Multiplayer::refresh()
 {
     Browser *b = get_browser();
     const bool started = b && b->refreshMaster() == 0;
     refresh_ok = started;
-    status_label->setCaption(started ? "Loading server list" : "Unable to load server list");
+    status_label->setCaption(started ? "Loading server list" : unable_text());
     status_label->adjustSize();
     refresh_time = started ? (int)SDL_GetTicks() : 0;
     if (started) {
@@ -361,7 +377,7 @@ void Multiplayer::refresh()
         b->on_refreshed([this](bool ok) {
             if (!ok) {
                 refresh_ok = false;
-                status_label->setCaption("Unable to load server list");
+                status_label->setCaption(unable_text());
                 status_label->adjustSize();
                 refresh_time = 0;
             }
@@ -504,9 +520,10 @@ void Multiplayer::update()
     const server_data_t *r = list_model->copy(list_model->row(sel));
     const bool players = r && player_model->getNumberOfElements() > 0;
     details->setText(r ? multiplayer_details(r, players) : "");
+    fitDetails(players);
     // The text box is as high as its text now: the player list takes the
     // rest of the details' 220 units below it.
-    const int text_h = details->getHeight() - S(16);
+    const int text_h = details->getHeight();
     const int list_h = players ? S(220) - text_h : 0;
     if (list_h > 0) {
         areas[1]->setY(details->getY() + text_h);
@@ -517,6 +534,35 @@ void Multiplayer::update()
         areas[1]->setHeight(0);
         details->setSize(S(212), S(220));
     }
+}
+
+void Multiplayer::fitDetails(bool players)
+{
+    // With players listed, the list below keeps room for up to three of
+    // them; the description rows that do not fit above are left out, the
+    // last one kept ending in "...", and the "Players:" row stays.
+    const int fh = details->getFont()->getHeight();
+    const int shown = players ? std::min(player_model->getNumberOfElements(), 3) : 0;
+    const int keep = shown * player_list->getFont()->getHeight();
+    // One row stays for the empty one after "Players:".
+    const int max_rows = std::max(1, (S(220) - keep) / std::max(1, fh) - 1);
+    int rows = (int)details->getNumberOfRows();
+    while (rows > 0 && details->getTextRow(rows - 1).empty())
+        rows--;
+    if (rows <= max_rows)
+        return;
+    std::vector<std::string> kept;
+    const int body = players ? max_rows - 1 : max_rows;
+    for (int i = 0; i < body; i++)
+        kept.push_back(details->getTextRow(i));
+    if (!kept.empty())
+        kept.back() += "...";
+    if (players)
+        kept.push_back(details->getTextRow(rows - 1));
+    std::string text;
+    for (size_t i = 0; i < kept.size(); i++)
+        text += (i ? "\n" : "") + kept[i];
+    details->setText(text);
 }
 
 void Multiplayer::joinServer()
@@ -600,8 +646,8 @@ void Multiplayer::keyPressed(gcn::KeyEvent &event)
 void Multiplayer::localizeText()
 {
     if (TrueTypeFont *f = font_change_to(font, gui_font_id(locale_font_slot(2)))) {
+        f->setColori(7, 1.0f);
         content->setFont(f);
-        details->setFont(f);
         title_label->setFont(f);
         for (KVButton *bt : buttons)
             bt->setFont(f);

@@ -63,6 +63,7 @@ class Multiplayer : public KVWindow, public gcn::TextListener
     KVTextfieldImage *getSearchField() { return search_field; }
     KVTextBoxImage *getDetails() { return details; }
     gcn::Label *getStatusLabel() { return status_label; }
+    gcn::Label *getTitle() { return title_label; }
     KVButtonImage *getHeader(int i) { return headers[i]; }
     KVButton *getButton(int i) { return buttons[i]; }
     gcn::Container *getContent() { return content; }
@@ -72,6 +73,8 @@ class Multiplayer : public KVWindow, public gcn::TextListener
 
   private:
     void layout();
+    // Cuts the room details' text to the rows that fit above the players.
+    void fitDetails(bool players);
     void set_button_caption(KVButton *b, const std::string &text);
 
     KVMultiListBox *room_list;
@@ -86,6 +89,9 @@ class Multiplayer : public KVWindow, public gcn::TextListener
     TrueTypeFont *font;
     TrueTypeFont *header_font;
     TrueTypeFont *connect_font;
+    // The room details' font: the small one, so that a room's lines and
+    // its players fit the details' place.
+    TrueTypeFont *detail_font;
     gcn::Label *title_label;
     gcn::Label *status_label;
     KVTextBoxImage *details;

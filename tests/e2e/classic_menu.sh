@@ -37,13 +37,15 @@ win=$(find_drawing_window)
 focus_window "$win"
 sleep 1
 
-# The login display: the splash at 720 / 1024 from y 0, its floor at the
-# bottom left, the sky gradient to its right.
+# The login display: the splash at 720 / 1024 from y 0, its floor along
+# the whole bottom, the sky gradient above it.
 shot=$(screenshot "$r")
-read -r fr fg fb < <(bmp_pixel "$shot" 360 700)
-[ "$fr" -gt 140 ] && [ "$fb" -lt "$fr" ] || fail "no dojo floor at 360,700: $fr $fg $fb"
-read -r sr sg sb < <(bmp_pixel "$shot" 1200 700)
-[ "$sb" -gt "$sr" ] && [ "$sb" -gt 150 ] || fail "no sky gradient at 1200,700: $sr $sg $sb"
+for x in 360 1200; do
+    read -r fr fg fb < <(bmp_pixel "$shot" "$x" 700)
+    [ "$fr" -gt 140 ] && [ "$fb" -lt "$fr" ] || fail "no dojo floor at $x,700: $fr $fg $fb"
+done
+read -r sr sg sb < <(bmp_pixel "$shot" 1240 400)
+[ "$sb" -gt "$sr" ] && [ "$sb" -gt 150 ] || fail "no sky gradient at 1240,400: $sr $sg $sb"
 
 xdotool key Escape
 sleep 1

@@ -42,15 +42,17 @@ focus_window "$win"
 sleep 1
 
 # The login display's backdrop on 1280 x 720: the splash scaled by
-# 720 / 1024 from y 0, its floor across the bottom left, a post at x 84..101
-# from y 296; to its right and above the floor the sky gradient.
+# 720 / 1024 from y 0, its floor across the whole bottom, a post at x 84..101
+# from y 296; above the floor the sky gradient.
 shot=$(screenshot "$r")
-read -r fr fg fb < <(bmp_pixel "$shot" 360 700)
-[ "$fr" -gt 140 ] && [ "$fb" -lt "$fr" ] || fail "no dojo floor at 360,700: $fr $fg $fb"
+for x in 360 1200; do
+    read -r fr fg fb < <(bmp_pixel "$shot" "$x" 700)
+    [ "$fr" -gt 140 ] && [ "$fb" -lt "$fr" ] || fail "no dojo floor at $x,700: $fr $fg $fb"
+done
 read -r pr pg pb < <(bmp_pixel "$shot" 92 350)
 [ "$pr" -lt 120 ] && [ "$pr" -gt 60 ] && [ "$pb" -lt 70 ] || fail "no post at 92,350: $pr $pg $pb"
-read -r sr sg sb < <(bmp_pixel "$shot" 1200 700)
-[ "$sb" -gt "$sr" ] && [ "$sb" -gt 150 ] || fail "no sky gradient at 1200,700: $sr $sg $sb"
+read -r sr sg sb < <(bmp_pixel "$shot" 1240 400)
+[ "$sb" -gt "$sr" ] && [ "$sb" -gt 150 ] || fail "no sky gradient at 1240,400: $sr $sg $sb"
 
 # Escape returns to play; Escape again opens the scripted menu.
 xdotool key Escape

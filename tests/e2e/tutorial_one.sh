@@ -2,7 +2,7 @@
 # Lesson 1 played through by a driven player: the mouse over one of the
 # fighter's joints, Z, X, a hand and L, B, Space, then turns until the
 # fight is won. Space pressed too early and X in the Z step get their
-# hints; the post-tutorial window opens at the end. No script error is
+# hints; at the end the panel says the lesson is done. No script error is
 # written.
 source "$(dirname "$0")/lib.bash"
 if [ -z "${KV_TUTORIAL_ONE_X:-}" ]; then
@@ -103,27 +103,14 @@ if [ "$(field done)" != true ]; then
     [ -n "${KV_KEEP_SHOT:-}" ] && cp "$(screenshot "$r")" "$KV_KEEP_SHOT.fight.bmp"
     fail "the fight was never won: $(cat "$state")"
 fi
-wait_field post true "the post-tutorial window was not opened"
+# The end: the panel at the left says the lesson is done and names the
+# next; no window of links stands over the match.
 sleep 1
 shot=$(screenshot "$r")
 [ -n "${KV_KEEP_SHOT:-}" ] && cp "$shot" "$KV_KEEP_SHOT"
-# Its three rows of dark text across the middle of the window.
-dark=$(python3 - "$shot" <<'PY'
-import struct, sys
-d = open(sys.argv[1], "rb").read()
-off = struct.unpack_from("<I", d, 10)[0]
-w, h = struct.unpack_from("<ii", d, 18)
-row = (w * 3 + 3) & ~3
-n = 0
-for y in range(460, 570):
-    for x in range(500, 780):
-        i = off + (h - 1 - y) * row + x * 3
-        if d[i] < 40 and d[i + 1] < 40 and d[i + 2] < 40:
-            n += 1
-print(n)
-PY
-)
-[ "$dark" -gt 300 ] || fail "no post-tutorial window text in the middle ($dark dark pixels)"
+read -r pr pg pb < <(bmp_pixel "$shot" 25 112)
+[ "$pr" -lt 60 ] && [ "$pg" -lt 60 ] || fail "no lesson-done panel at the left: $pr $pg $pb"
+[ "$(field post)" != true ] || fail "the post-tutorial window opened over the match"
 stop_run
 no_script_errors "$r"
 echo "tutorial_one: ok"

@@ -521,6 +521,26 @@ TEST_F(HudTest, PopUpRowsFollowAuthorityAndTheChosenPlayer)
     EXPECT_EQ(m.getElementAt(-1), "-");
 }
 
+// The room's player list along the right edge shows each name whole, its
+// right end 6 pixels from the screen's edge.
+TEST_F(HudTest, ThePlayerListShowsEachNameWholeAtTheRightEdge)
+{
+    room({"player1", "player2"});
+    hud->open();
+    BoutClickListBox *list = hud->getPlayerList();
+    int lx, ly;
+    list->getAbsolutePosition(lx, ly);
+    const int rh = list->getRowHeight();
+    drawGui();
+    for (int row = 0; row < 2; row++) {
+        SCOPED_TRACE(row);
+        const int y0 = ly + row * rh, y1 = ly + (row + 1) * rh - 1;
+        EXPECT_TRUE(inked(y0, y1, W - 14, W - 7)) << "the name's end by the right edge";
+        EXPECT_FALSE(inked(y0, y1, W - 5, W - 1)) << "nothing past the margin";
+        EXPECT_TRUE(inked(y0, y1, W - 60, W - 40)) << "the name's start";
+    }
+}
+
 TEST_F(HudTest, RightClickOnThePlayerListOpensTheMenuAndMuteEchoes)
 {
     room({get_master_nick_clean(), "[red]Kavo2"});

@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +18,13 @@
 #include "game.h"
 #include "gl_fixture.h"
 #include "gui/coregui.h"
+#include "kv_chat.h"
+#include "kv_draw_hud_parts.h"
+#include "lua_wrapper.h"
+#include "menu.h"
+#include "test_util.h"
+#include <guichan/widgets/container.hpp>
+#include <guichan/widgets/window.hpp>
 #include "kv_draw.h"
 #include "kv_game.h"
 #include "match_fixture.h"
@@ -168,6 +176,63 @@ TEST_F(HudDraw, HeadAvatarsDrawOnlyWithoutTheNoAvatarFlag)
     EXPECT_LE(b.y1, 142);
     no_avatar = 1;
     EXPECT_TRUE(avatar().empty());
+}
+
+// A window over the chat's corner leaves out the chat lines it stands over
+// and every line above them (through its half-clear panel they would show
+// and the longer ones would run out past its edge); the lines below it show
+// whole. A window beside the lines, or one that draws no panel, hides none.
+TEST_F(HudDraw, ChatLinesAWindowStandsOverAreLeftOut)
+{
+    options[OPT_HUD].value = 1;
+    options[OPT_CHAT].value = 1;
+    kvtest::TempDir dir;
+    ASSERT_EQ(std::system(("mkdir -p '" + dir.file("data/script") + "'").c_str()), 0);
+    kvtest::write_file(dir.file("data/script/startup.lua"), "");
+    DIRodAvoruvo *host;
+    {
+        kvtest::ChangeDir cd(dir.path());
+        host = new DIRodAvoruvo();
+    }
+    coregui = new CoreGui();
+    chat_tab = 0;
+    init_chat();
+    set_chat_lines(5);
+    for (int i = 0; i < 5; i++)
+        push_chat_message(0, "/addbuddy[/ab] <playername", 4, 1);
+    draw_chat_to_texture();
+    KvMenu *m = get_chat_menu();
+    ASSERT_EQ(m->visible, 5);
+    auto row = [&](int i) { return hud(m->getListPos(i) + 2, m->getListPos(i) + 15); };
+
+    gcn::Window panel;
+    panel.setBaseColor(gcn::Color(255, 255, 255, 250));
+    struct Case {
+        const char *what;
+        gcn::Rectangle box;
+        int alpha;
+        int first_shown;
+    } cases[] = {
+        {"no window", gcn::Rectangle(0, 0, 0, 0), 250, 0},
+        {"over rows 0 to 2", gcn::Rectangle(0, 0, 300, m->getListPos(2) + 6), 250, 3},
+        {"over the right end of row 1", gcn::Rectangle(100, m->getListPos(1) + 4, 400, 6), 250, 2},
+        {"beside the lines", gcn::Rectangle(420, 0, 200, H), 250, 0},
+        {"without a panel", gcn::Rectangle(0, 0, 300, H), 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        panel.setDimension(c.box);
+        panel.setBaseColor(gcn::Color(255, 255, 255, c.alpha));
+        if (c.box.width > 0)
+            coregui->getTop()->add(&panel);
+        for (int i = 0; i < 5; i++)
+            EXPECT_EQ(row(i).empty(), i < c.first_shown) << "row " << i;
+        if (c.box.width > 0)
+            coregui->getTop()->remove(&panel);
+    }
+    delete coregui;
+    coregui = nullptr;
+    delete host;
 }
 
 TEST_F(HudDraw, CursorFollowsTheFigureTheDisplayAndTheScript)

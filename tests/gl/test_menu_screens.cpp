@@ -74,20 +74,22 @@ TEST_F(MenuScreens, LoginBackdropFitsTheSplashToTheScreenHeight)
     // 720 / 1024 of the splash from y 0: its floor from y 562 down, its
     // left post at x 84..101 from y 296; the sky gradient elsewhere.
     const kvtest::Pixel floor = at(360, 700), post = at(92, 400), sky_top = at(1100, 50),
-                        sky_low = at(1100, 710), splash_sky = at(360, 100);
+                        sky_low = at(1100, 540), splash_sky = at(360, 100);
     EXPECT_GT(floor.r, 140) << floor;
     EXPECT_LT(floor.b, floor.r) << floor;
     EXPECT_TRUE(near(post, 90, 60, 40, 12)) << post;
     // The gradient runs from the second colour near the top to the first
     // at the bottom.
     EXPECT_TRUE(near(sky_top, 215, 237, 253, 20)) << sky_top;
-    EXPECT_TRUE(near(sky_low, 102, 131, 176, 14)) << sky_low;
+    EXPECT_TRUE(near(sky_low, 130, 157, 195, 14)) << sky_low;
     // The splash is clear above its floor: the gradient shows through.
     EXPECT_GT(splash_sky.b, 150) << splash_sky;
     EXPECT_GT(splash_sky.b, splash_sky.r) << splash_sky;
-    // Beyond 720 pixels the splash has ended: no floor at the bottom right.
-    const kvtest::Pixel right = at(900, 700);
-    EXPECT_TRUE(near(right, 102, 131, 176, 14)) << right;
+    // The floor runs on to the right edge of the screen.
+    for (int x : {900, 1279}) {
+        const kvtest::Pixel right = at(x, 700);
+        EXPECT_TRUE(near(right, floor.r, floor.g, floor.b, 6)) << x << ": " << right;
+    }
 }
 
 // The backdrop's sky is a texture of the renderer it was first drawn with:
@@ -110,7 +112,7 @@ TEST_F(MenuScreens, LoginBackdropOutlivesARestartOfTheRenderer)
     draw_login_register_menu();
     Exit2d();
     EXPECT_TRUE(near(at(1100, 50), 215, 237, 253, 20)) << at(1100, 50);
-    EXPECT_TRUE(near(at(1100, 710), 102, 131, 176, 14)) << at(1100, 710);
+    EXPECT_TRUE(near(at(1100, 540), 130, 157, 195, 14)) << at(1100, 540);
 }
 
 TEST_F(MenuScreens, ClassicArtworkStandsAroundTheScreenCentre)

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "gui/createroom.h"
 #include "gui/gcnx/gui.hpp"
 #include "gui/kvmultilistbox.h"
+#include "gui/kvbuttonimage.h"
+#include "gui/kvtextboximage.h"
 #include "gui/multiplayer.h"
 #include "gui/multiplayerlistmodel.h"
 #include "kv_browser.h"
@@ -69,11 +72,12 @@ class BrowserDraw : public kvtest::WindowSuite<BrowserDraw>
         dsStopGraphics();
         saved.restore();
     }
-    std::vector<unsigned char> draw()
+    // One frame of the GUI over a screen cleared to grey level `clear`.
+    std::vector<unsigned char> draw(float clear = 0)
     {
         LoadQueuedTextures();
         glViewport(0, 0, W, H);
-        glClearColor(0, 0, 0, 1);
+        glClearColor(clear, clear, clear, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         coregui->getGui()->logic();
         coregui->getGui()->draw();
@@ -112,6 +116,19 @@ class BrowserDraw : public kvtest::WindowSuite<BrowserDraw>
         return mp;
     }
 
+    // Pixels of widget w, as drawn in px, darker than half grey.
+    static int dark_in(const std::vector<unsigned char> &px, gcn::Widget *w)
+    {
+        int x0, y0, n = 0;
+        w->getAbsolutePosition(x0, y0);
+        for (int y = std::max(0, y0); y < std::min(H, y0 + w->getHeight()); y++)
+            for (int x = std::max(0, x0); x < std::min(W, x0 + w->getWidth()); x++) {
+                const unsigned char *p = &px[((size_t)(H - 1 - y) * W + x) * 4];
+                n += std::max({p[0], p[1], p[2]}) < 128;
+            }
+        return n;
+    }
+
     kvtest::SavedOptions saved;
     kvtest::TempDir dir;
     Browser browser;
@@ -132,6 +149,43 @@ TEST_F(BrowserDraw, TheSelectedRoomStandsOutAndTheOthersDoNot)
     px = draw();
     EXPECT_EQ(selection_in_row(px, x0, y0, 0), 0);
     EXPECT_GT(selection_in_row(px, x0, y0, 2), 1000);
+}
+
+// The browser opens on the built-in world's white background: its title,
+// its buttons and the selected room's details read on it.
+TEST_F(BrowserDraw, TitleButtonsAndDetailsReadOnTheWhiteBackground)
+{
+    kvtest::SidePeer peer(dir.path(), "directory", {"--rooms", "4"});
+    Multiplayer *mp = open_with_rooms(peer, 4);
+    ASSERT_FALSE(HasFailure());
+    std::vector<unsigned char> px = draw(1.0f);
+    EXPECT_GT(dark_in(px, mp->getTitle()), 40) << "the title";
+    EXPECT_GT(dark_in(px, mp->getButton(0)), 40) << "Back";
+    EXPECT_GT(dark_in(px, mp->getButton(1)), 40) << "New Room";
+    EXPECT_GT(dark_in(px, mp->getDetails()), 40) << "the details";
+}
+
+// A room with a long description and seven players: the details' text
+// stays inside its box and the player list under it shows its rows, all
+// within the details' place above Connect.
+TEST_F(BrowserDraw, ALongRoomDetailKeepsItsTextAndItsPlayersInsideTheBox)
+{
+    kvtest::SidePeer peer(dir.path(), "directory", {"--rooms", "2", "--cue", "long_desc"});
+    Multiplayer *mp = open_with_rooms(peer, 2);
+    ASSERT_FALSE(HasFailure());
+    mp->getRoomList()->setSelected(1);
+    coregui->update(1);
+    draw(1.0f);
+    ASSERT_EQ(mp->getPlayerList()->getListModel()->getNumberOfElements(), 7);
+    KVTextBoxImage *details = mp->getDetails();
+    gcn::Widget *list_area = mp->getPlayerList()->getParent();
+    const int fh = details->getFont()->getHeight();
+    EXPECT_LE((int)details->getNumberOfRows() * fh, details->getHeight())
+        << "text taller than its box";
+    const int rh = mp->getPlayerList()->getFont()->getHeight();
+    EXPECT_GE(list_area->getHeight(), 3 * rh) << "fewer than three player rows show";
+    EXPECT_LE(list_area->getY() + list_area->getHeight(), mp->getHeader(7)->getY());
+    EXPECT_GE(list_area->getY(), details->getY() + details->getHeight());
 }
 
 // A room's details, its player list under them and the buttons below keep

@@ -21,6 +21,7 @@ Hostile cues (--cue):
   stall      stop in the middle of a line and keep the connection open
   close_mid  close in the middle of a line
   long_line  send a line of 100,000 bytes before the rest
+  long_desc  (directory) rooms of seven players with a long description
   silent     (reward) log in and never report
   malformed  (reward) a PLAYERSTATS report of five numbers on the first
              connection
@@ -75,19 +76,26 @@ class Conn:
             pass
 
 
-def room_lines(i):
+def room_lines(i, long_desc=False):
+    clients = "uke%d\ttori%d" % (i, i)
+    desc = " room number %d" % i
+    players = i % 9
+    if long_desc:
+        players = 7
+        clients = "\t".join("player%d" % k for k in range(1, 8))
+        desc = " " + " ".join(["a room for long turns and friendly fights"] * 4)
     return ("KAVOSLAM 0;\n"
             "SERVER 0;127.0.0.1:%d room%d\n"
             "INFO %d;8 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
             "NEWGAME 0;500 50 20 0 0 0 100 0 0 classic\n"
-            "CLIENTS 0;uke%d\ttori%d\n"
-            "DESC 0; room number %d\n" % (20000 + i, i, i % 9, i, i, i))
+            "CLIENTS 0;%s\n"
+            "DESC 0;%s\n" % (20000 + i, i, players, clients, desc))
 
 
 def directory(c, args, until):
     if args.cue == "long_line":
         c.send("DESC 0;" + "x" * 100000 + "\n")
-    body = "".join(room_lines(i) for i in range(args.rooms))
+    body = "".join(room_lines(i, args.cue == "long_desc") for i in range(args.rooms))
     if args.cue in ("stall", "close_mid"):
         cut = len(body) // 2
         while cut < len(body) and body[cut - 1] == "\n":

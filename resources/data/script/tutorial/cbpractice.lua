@@ -1,8 +1,8 @@
 -- Combination practice: three turns, each with its own move, that make a
 -- combination (guard, step in, strike). Before each Space the joints named
 -- must be set as the step says; a turn with a joint set otherwise is not
--- let through and the hint names the joint. The post-tutorial window
--- opens once the combination has been played.
+-- let through and the hint names the joint. Once the combination has
+-- been played the panel says the lesson is done.
 
 local lesson = dofile("tutorial/lesson.lua")
 local FIGHTER = lesson.FIGHTER
@@ -71,4 +71,6 @@ for i, c in ipairs(combination) do
     }
 end
 
-lesson.run{set = "cbpractice", state = T, world = "system/tutorial/combo.kvm", steps = steps}
+lesson.run{set = "cbpractice", name = "Comeback Practice",
+    next = "That was the last lesson of Fight School: play a match of your own, or go online with Multi Player.",
+    state = T, world = "system/tutorial/combo.kvm", steps = steps}

@@ -1,7 +1,8 @@
 -- Challenge uke: a whole fight against an uke who fights back. Uke plays
 -- a set series of moves, one each turn: he guards, kicks and punches.
 -- Win by taking a limb off him or by points; a lost fight can be fought
--- again with Space. The post-tutorial window opens after a win.
+-- again with Space. After a win the panel says the
+-- lesson is done and names the next one.
 
 local lesson = dofile("tutorial/lesson.lua")
 local UKE = lesson.UKE
@@ -49,6 +50,8 @@ local steps = {
 
 lesson.run{
     set = "fight_uke",
+    name = "Challenge Uke",
+    next = "Next: \"Comeback Practice\" in Fight School in the main menu, a combination of three turns.",
     state = T,
     world = "system/tutorial/uke_fight.kvm",
     steps = steps,

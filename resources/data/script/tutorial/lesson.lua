@@ -16,7 +16,9 @@
 -- and what counts as wrong: keys = {[key code] = hint}, key(key) returning
 -- a hint, or Space before a commit or fight step (always a hint).
 -- start() runs when the step begins; new_game() (on the lesson) on each new
--- match. The post-tutorial window opens once the last step is done.
+-- match. The lesson names itself (name) and the lesson after it (next):
+-- once the last step is done the panel says the lesson is done and what
+-- comes next, until Escape or the next match.
 
 local panel = dofile("system/panel.lua")
 local lesson = {}
@@ -49,7 +51,31 @@ function lesson.uke_dismembered()
     return false
 end
 
+-- The lesson's panel: a title, its text and a hint (may be empty).
+function lesson.draw_panel(title, text, hint_text)
+    local sw = get_window_size()
+    local w = math.min(460, math.floor(sw * 0.36))
+    local inner = w - 32
+    local body = panel.wrap(text, FONTS.SMALL, inner)
+    local hint = hint_text ~= "" and panel.wrap(hint_text, FONTS.SMALL, inner) or {}
+    local lh = panel.line_height(FONTS.SMALL)
+    local mh = panel.line_height(FONTS.MEDIUM)
+    local h = 20 + mh + 8 + #body * lh + (#hint > 0 and (#hint * lh + 10) or 0) + 16
+    -- At the left, clear of the fighters, the timer and the game's own
+    -- prompts at the bottom.
+    local box = {x = 20, y = 100, w = w, h = h}
+    panel.frame(box)
+    set_color(1, 1, 1, 1)
+    draw_text(panel.fit(title, FONTS.MEDIUM, inner), box.x + 16, box.y + 16, FONTS.MEDIUM)
+    local y = panel.draw_lines(body, box.x + 16, box.y + 20 + mh + 8, FONTS.SMALL)
+    if #hint > 0 then
+        set_color(1, 0.78, 0.3, 1)
+        panel.draw_lines(hint, box.x + 16, y + 10, FONTS.SMALL)
+    end
+end
+
 function lesson.run(L)
+    lesson.started = true
     local T = L.state
     T.step, T.hint, T.done, T.lost, T.closed = 0, "", false, false, false
     local steps = L.steps
@@ -71,11 +97,31 @@ function lesson.run(L)
     end
     T.close = close
 
+    local done_set = L.set .. "_done"
+    local function show_done()
+        local text = "You have finished " .. (L.name or "this lesson") .. ". " ..
+            (L.next or "That was the last lesson.") .. " Press Escape for the menu."
+        add_hook("draw2d", done_set, function()
+            lesson.draw_panel("Lesson done", text, "")
+        end)
+        local function leave()
+            remove_hooks(done_set)
+            return nil
+        end
+        add_hook("key_down", done_set, function(key)
+            if key == KEY_ESCAPE then
+                leave()
+            end
+            return nil
+        end)
+        add_hook("new_game", done_set, leave)
+    end
+
     local function next_step()
         if T.step >= #steps then
             T.done = true
             close()
-            open_post_tutorial_menu()
+            show_done()
             return
         end
         start_step(T.step + 1)
@@ -204,26 +250,7 @@ function lesson.run(L)
                 return
             end
         end
-        local sw = get_window_size()
-        local w = math.min(460, math.floor(sw * 0.36))
-        local inner = w - 32
-        local body = panel.wrap(s.text, FONTS.SMALL, inner)
-        local hint = T.hint ~= "" and panel.wrap(T.hint, FONTS.SMALL, inner) or {}
-        local lh = panel.line_height(FONTS.SMALL)
-        local mh = panel.line_height(FONTS.MEDIUM)
-        local h = 20 + mh + 8 + #body * lh + (#hint > 0 and (#hint * lh + 10) or 0) + 16
-        -- At the left, clear of the fighters, the timer and the game's
-        -- own prompts at the bottom.
-        local box = {x = 20, y = 100, w = w, h = h}
-        panel.frame(box)
-        set_color(1, 1, 1, 1)
-        local title = string.format("%d/%d  %s", T.step, #steps, s.title)
-        draw_text(panel.fit(title, FONTS.MEDIUM, inner), box.x + 16, box.y + 16, FONTS.MEDIUM)
-        local y = panel.draw_lines(body, box.x + 16, box.y + 20 + mh + 8, FONTS.SMALL)
-        if #hint > 0 then
-            set_color(1, 0.78, 0.3, 1)
-            panel.draw_lines(hint, box.x + 16, y + 10, FONTS.SMALL)
-        end
+        lesson.draw_panel(string.format("%d/%d  %s", T.step, #steps, s.title), s.text, T.hint)
     end)
 
     if L.world then
@@ -235,5 +262,17 @@ function lesson.run(L)
     end
     start_step(1)
 end
+
+-- Loaded on its own (from the Scripts window, say) the runner plays
+-- nothing: one frame later, when no lesson has started it, it says what it
+-- is and where the lessons are.
+add_hook("draw2d", "lesson_runner_alone", function()
+    remove_hooks("lesson_runner_alone")
+    if not lesson.started then
+        echo("tutorial/lesson.lua is the lessons' shared runner and plays nothing by itself. " ..
+            "Start a lesson from Fight School in the main menu, or load tutorial/tutorial1.lua " ..
+            "for the first one.")
+    end
+end)
 
 return lesson

@@ -2,7 +2,7 @@
 -- its state with the keys, grips with a hand, watches the ghost, commits
 -- the turn with Space and then wins the fight. Each step waits for the
 -- player; a wrong key gets a hint instead of doing something unexpected.
--- The post-tutorial window opens at the end.
+-- At the end the panel says the lesson is done and names the next one.
 
 local lesson = dofile("tutorial/lesson.lua")
 local KEY_Z, KEY_X, KEY_L = string.byte("z"), string.byte("x"), string.byte("l")
@@ -84,13 +84,13 @@ local steps = {
     },
     {
         title = "Grip",
-        text = "Move the mouse over one of your fighter's hands and press L (or click the hand): the hand will grip whatever it touches.",
+        text = "Move the mouse over one of your fighter's hands: the game names it by its wrist, RIGHT WRIST or LEFT WRIST. Press L (or click there): the hand will grip whatever it touches.",
         poll = function()
             return get_grip_info(FIGHTER, RIGHT_HAND) ~= 0 or get_grip_info(FIGHTER, LEFT_HAND) ~= 0
         end,
         key = function(key)
             if key == KEY_L and not lesson.hand_selected() then
-                return "L grips with the selected hand. Move the mouse over a hand first, then press L."
+                return "L grips with the selected hand. Move the mouse over a hand first (RIGHT WRIST or LEFT WRIST is shown), then press L."
             end
         end,
     },
@@ -126,6 +126,8 @@ local steps = {
 
 lesson.run{
     set = "tutorial1",
+    name = "the first lesson",
+    next = "Next: \"Kavoslam Tutorial\" in Fight School in the main menu, on grips and throws.",
     state = T,
     world = "system/tutorial/tutorial1.kvm",
     steps = steps,

@@ -1,7 +1,7 @@
 -- Lesson: grips and throws. The fighter grips with both hands, reaches
 -- uke and holds on, then pulls or turns until uke is off his feet. A
--- missed reach gets a hint after each turn. The post-tutorial window opens
--- at the end.
+-- missed reach gets a hint after each turn. At the end the panel says
+-- the lesson is done and names the next one.
 
 local lesson = dofile("tutorial/lesson.lua")
 local KEY_L = string.byte("l")
@@ -62,4 +62,6 @@ local steps = {
     },
 }
 
-lesson.run{set = "tutorial6", state = T, world = "system/tutorial/grips.kvm", steps = steps}
+lesson.run{set = "tutorial6", name = "Kavoslam Tutorial",
+    next = "Next: \"Basic Training\" in Fight School in the main menu, on replays and the camera.",
+    state = T, world = "system/tutorial/grips.kvm", steps = steps}

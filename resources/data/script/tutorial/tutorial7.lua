@@ -1,7 +1,7 @@
 -- Lesson: replays and the camera. The player fights one short match,
 -- watches its replay, slows it down with the replay controls and moves
--- the camera around the fighters. The post-tutorial window opens at the
--- end.
+-- the camera around the fighters. At the end the panel says the
+-- lesson is done and names the next one.
 
 local lesson = dofile("tutorial/lesson.lua")
 
@@ -62,6 +62,8 @@ local steps = {
 
 lesson.run{
     set = "tutorial7",
+    name = "Basic Training",
+    next = "Next: \"Challenge Uke\" in Fight School in the main menu, a whole fight.",
     state = T,
     steps = steps,
     new_game = function()
