@@ -386,9 +386,11 @@ end
                 torn_now |= live_torn[p * NUM_JOINTS + j] == (int)t * FRAMES + 1;
             if (torn_now)
                 continue;
-            for (int j = 0; j < NUM_JOINTS; j++)
-                EXPECT_EQ(first.motors[t][p * NUM_JOINTS + j], live_motors[t][p * NUM_JOINTS + j])
-                    << "turn " << t << ", player " << p << ", joint " << j;
+            const auto at = [p](const std::vector<int> &m) {
+                return std::vector<int>(m.begin() + p * NUM_JOINTS,
+                                        m.begin() + (p + 1) * NUM_JOINTS);
+            };
+            EXPECT_EQ(at(first.motors[t]), at(live_motors[t])) << "turn " << t << ", player " << p;
         }
     }
     EXPECT_TRUE(play_back() == first) << "a second playback differs";
