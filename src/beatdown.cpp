@@ -23,6 +23,7 @@
 #include "opener.h"
 #include "options.h"
 #include "player_cache.h"
+#include "protocol.h"
 #include "replay.h"
 #include "rules.h"
 #include "sdl.h"
@@ -168,10 +169,15 @@ int get_player_mussle(int player, int joint)
     return get_motor_state(player, joint);
 }
 
+bool joint_takes_state(const player_t *p, int joint)
+{
+    return p && joint >= 0 && joint < NUM_JOINTS && p->joint_info[joint].status != JOINT_FRACTURED;
+}
+
 int set_mussle_state(int player, int joint, int state)
 {
     player_t *p = match_player(player);
-    if (!p || joint < 0 || joint >= NUM_JOINTS || p->joint_info[joint].status == 2)
+    if (!joint_takes_state(p, joint))
         return -1;
     p->joint_changes++;
     if (p->joint_states[joint] == state)
@@ -346,6 +352,12 @@ bool game_is_on()
     worldstate_t *w = get_worldstate();
     return get_gamestate()->replay_mode == 0 && w->ghost_mode == 0 && w->game_paused == 0 &&
            w->game_over == 0;
+}
+
+bool match_is_frozen()
+{
+    worldstate_t *w = get_worldstate();
+    return get_gamestate()->replay_mode == 0 && w->game_over == 0 && !game_is_on();
 }
 
 // ---- Copies into the ghost rows
@@ -1098,6 +1110,8 @@ void game_enter_freeze()
         for (int i = 0; i < n; i++)
             get_player(i)->net_state_mask = 0;
         w->state_mask = 0;
+        // A faster client's commit for this turn, held while the last one ran.
+        release_held_turn_input();
         bool spectator = gs->own_player == -1;
         if (spectator) {
             pause_game();

@@ -3,6 +3,7 @@
 #pragma once
 
 struct worldstate_t;
+struct player_t;
 
 // Joint states: the same numbers travel in network and replay lines and
 // reach the scripts.
@@ -46,6 +47,10 @@ int set_motor_state(int player, int joint, int state);
 // The state as the player sees it: the pending one, else the motor's.
 int get_motor_state(int player, int joint);
 int get_player_mussle(int player, int joint);
+// Whether a joint takes a new state: every joint but a fractured one. The
+// player's own requests and the relayed JOINT line of the game server both
+// ask this, so that every client gives the joint the same state.
+bool joint_takes_state(const player_t *p, int joint);
 // Requests a state for the next physics frame: -1 refused (no player of
 // the match, bad joint, fractured joint), 1 already pending, 0 changed.
 int set_mussle_state(int player, int joint, int state);
@@ -71,6 +76,9 @@ void toggle_grip(int player, int hand);
 // True while a match runs: no replay, no ghost preview, not paused, not
 // over.
 bool game_is_on();
+// True in the frozen phase of a match: not a replay, not over, and the
+// world not running (ghost preview or paused).
+bool match_is_frozen();
 
 // ---- Copies into the ghost rows
 

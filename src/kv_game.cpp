@@ -847,6 +847,7 @@ static void clear_match_caches()
     clear_world_cache();
     clear_sound_cache();
     clear_comicfx();
+    drop_held_turn_input();
 }
 
 // Grips and contacts of the last match.

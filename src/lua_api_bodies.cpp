@@ -223,6 +223,11 @@ static int set_joint_state(lua_State *L)
     if (get_player(pi)->joint_info[ji].status != 0)
         return 0;
     set_motor_state(pi, ji, state);
+    // While frozen the state is also requested as the player's own input
+    // is, so that the match history (and the game server) gets it and a
+    // replay of a script-played match runs the same turns.
+    if (match_is_frozen())
+        set_mussle_state(pi, ji, state);
     net_send_rtghost(false);
     return 0;
 }

@@ -60,10 +60,20 @@ int parse_cmd_type_check(int type, const char *line, char *pending);
 // the scan count, -1 for no such player.
 int cmd_op_grip(int player, const char *payload);
 int cmd_op_batch_grip(int player, int batch, const char *payload);
-// Up to 20 "joint state" pairs into the pending joint states; joints that
-// are crushed or fractured keep theirs.
+// Up to 20 "joint state" pairs into the pending joint states; fractured
+// joints keep theirs (joint_takes_state).
 void cmd_op_joint(int player, const char *payload);
 void cmd_op_batch_joint(int player, int batch, const char *payload);
+// Turn input of a later turn than the one this client stands at (a faster
+// client's commit of the next turn, relayed while this one still runs the
+// turn before or waits to start it) waits for the freeze, so that every
+// client runs each turn on the same input: the freeze calls this to apply
+// what was held, in the order it came; outside a match on a game server
+// the held lines are dropped.
+void release_held_turn_input();
+// A new match starts with nothing held from the last one.
+void drop_held_turn_input();
+
 // Row of the batch table (a spare int, 4 left grips, 4 right grips, 4 x 20
 // joint states), null outside 0..1023.
 int *get_mussle_batch_row(int batch);

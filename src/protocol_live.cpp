@@ -2,8 +2,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "beatdown.h"
+#include "damage.h"
 #include "ghost.h"
 #include "kv_bout.h"
 #include "kv_network.h"
@@ -108,7 +111,20 @@ void cmd_net_world(int, int, const char *)
     get_worldstate()->state_mask |= 0x11f;
 }
 
-static void live_joint_marks(int n, const char *payload, int status, int bit)
+// The server's joint lines never touch the live joint: each schedules an
+// event in the player's net_joint_events (its kind as the status, the
+// match frame from which it applies), and the physics step breaks the
+// joint once that frame is reached, on every client at the same frame.
+static void schedule_joint_event(player_t *p, int joint, int kind, int frame)
+{
+    player_joint_t *ev = &p->net_joint_events[joint];
+    ev->status = kind;
+    ev->status_frame = frame;
+}
+
+// CRUSH and FRACT list joints that give way from the frame the client
+// stands at, the start of the coming turn.
+static void live_joint_marks(int n, const char *payload, int kind, int bit)
 {
     player_t *p = match_slot(n, true);
     if (!p)
@@ -117,40 +133,40 @@ static void live_joint_marks(int n, const char *payload, int status, int bit)
     int count = payload ? parse_int(payload, NUM_JOINTS, joints) : 0;
     for (int i = 0; i < count; i++)
         if (joints[i] >= 0 && joints[i] < NUM_JOINTS)
-            p->joint_info[joints[i]].status = status;
+            schedule_joint_event(p, joints[i], kind, get_worldstate()->match_frame);
     p->net_state_mask |= bit;
 }
 
 void cmd_net_crush(int, int n, const char *payload)
 {
-    live_joint_marks(n, payload, 1, NET_STATE_JOINT_EVENTS);
+    live_joint_marks(n, payload, JOINT_DISMEMBERED, NET_STATE_JOINT_EVENTS);
 }
 
 void cmd_net_fract(int, int n, const char *payload)
 {
-    live_joint_marks(n, payload, 2, NET_STATE_FRACTURES);
+    live_joint_marks(n, payload, JOINT_FRACTURED, NET_STATE_FRACTURES);
 }
 
-static void live_joint_event(int n, const char *payload, int status)
+// BREAK and DISCL name the frame themselves: "frame joint".
+static void live_joint_event(int n, const char *payload, int kind)
 {
     player_t *p = match_slot(n, true);
-    int value = 0, joint = -1;
-    if (!p || !payload || sscanf(payload, "%i %i", &value, &joint) != 2)
+    int frame = 0, joint = -1;
+    if (!p || !payload || sscanf(payload, "%i %i", &frame, &joint) != 2)
         return;
     if (joint < 0 || joint >= NUM_JOINTS)
         return;
-    p->joint_info[joint].status = status;
-    p->joint_info[joint].status_frame = value;
+    schedule_joint_event(p, joint, kind, frame);
 }
 
 void cmd_net_break(int, int n, const char *payload)
 {
-    live_joint_event(n, payload, 1);
+    live_joint_event(n, payload, JOINT_DISMEMBERED);
 }
 
 void cmd_net_discl(int, int n, const char *payload)
 {
-    live_joint_event(n, payload, 2);
+    live_joint_event(n, payload, JOINT_FRACTURED);
 }
 
 int cmd_op_grip(int player, const char *payload)
@@ -177,9 +193,9 @@ void cmd_op_joint(int player, const char *payload)
     int pairs[NUM_JOINTS][2];
     int count = parse_int2(payload, NUM_JOINTS, pairs);
     for (int i = 0; i < count; i++) {
-        int j = pairs[i][0];
-        if (j >= 0 && j < NUM_JOINTS && p->joint_info[j].status == 0)
-            p->joint_states[j] = pairs[i][1];
+        // The owner's client took the same states under the same rule.
+        if (joint_takes_state(p, pairs[i][0]))
+            p->joint_states[pairs[i][0]] = pairs[i][1];
     }
 }
 
@@ -197,20 +213,71 @@ void cmd_op_batch_joint(int player, int batch, const char *payload)
     }
 }
 
+// ---- Turn input held while the turn before still runs
+
+struct held_line_t {
+    proto_handler_t handler;
+    int n;
+    std::string payload;
+};
+static std::vector<held_line_t> held_turn_input;
+// Four fighters' grip, joint and batch lines many times over.
+static const size_t MAX_HELD_LINES = 256;
+
+// True, and the line kept for the freeze, when it belongs to a later turn
+// than the one this client stands at: while an online turn runs here, and
+// from a player's commit until the turn it committed has run (the other
+// clients may already be a turn ahead).
+static bool hold_turn_input(proto_handler_t handler, int n, const char *payload)
+{
+    const worldstate_t *w = get_worldstate();
+    const gamestate_t *gs = get_gamestate();
+    if (gs->game_type != 1 || gs->replay_mode != 0)
+        return false;
+    const player_t *p = match_slot(n, false);
+    const bool running = w->turn_frame != 0 && w->ghost_mode == 0;
+    if (!running && !(p && p->ready == 1))
+        return false;
+    if (held_turn_input.size() < MAX_HELD_LINES)
+        held_turn_input.push_back({handler, n, payload ? payload : ""});
+    else
+        fprintf(stderr, "Dropped turn input: too many lines during a turn\n");
+    return true;
+}
+
+void drop_held_turn_input()
+{
+    held_turn_input.clear();
+}
+
+void release_held_turn_input()
+{
+    std::vector<held_line_t> lines;
+    lines.swap(held_turn_input);
+    if (get_gamestate()->game_type != 1)
+        return;
+    for (const held_line_t &l : lines)
+        l.handler(0, l.n, l.payload.c_str());
+}
+
 void cmd_net_grip(int, int n, const char *payload)
 {
+    if (hold_turn_input(cmd_net_grip, n, payload))
+        return;
     cmd_op_grip(n, payload);
 }
 
 void cmd_net_b_grip(int, int n, const char *payload)
 {
+    if (hold_turn_input(cmd_net_b_grip, n, payload))
+        return;
     if (player_t *p = match_slot(n, false))
         cmd_op_batch_grip(n, p->batch, payload);
 }
 
 void cmd_net_joint(int, int n, const char *payload)
 {
-    if (!match_slot(n, false))
+    if (!match_slot(n, false) || hold_turn_input(cmd_net_joint, n, payload))
         return;
     cmd_op_joint(n, payload);
     set_player_state(n, 1);
@@ -218,6 +285,8 @@ void cmd_net_joint(int, int n, const char *payload)
 
 void cmd_net_b_joint(int, int n, const char *payload)
 {
+    if (hold_turn_input(cmd_net_b_joint, n, payload))
+        return;
     if (player_t *p = match_slot(n, false))
         cmd_op_batch_joint(n, p->batch, payload);
 }
@@ -225,7 +294,7 @@ void cmd_net_b_joint(int, int n, const char *payload)
 void cmd_net_batch(int, int n, const char *payload)
 {
     player_t *p = match_slot(n, false);
-    if (!p || !payload)
+    if (!p || !payload || hold_turn_input(cmd_net_batch, n, payload))
         return;
     int value = atoi(payload);
     if (value == -1)

@@ -3,6 +3,7 @@
 // indices they refuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,11 @@
 
 #include "beatdown.h"
 #include "environment.h"
+#include "ghost.h"
+#include "history.h"
+#include "kv_game.h"
+#include "protocol.h"
+#include "replay.h"
 #include "lua_match_fixture.h"
 #include "rules.h"
 #include "sdl.h"
@@ -287,4 +293,149 @@ refusals{
     kvtest::run_turn();
     for (double v : kvtest::body_positions())
         EXPECT_TRUE(std::isfinite(v));
+// A match that a script plays through set_joint_state and set_grip_info
+// reaches the history turn by turn: read back, its replay drives the same
+// motors at every turn, tears the same joints at the same frames, holds the
+// live bodies at every turn's state lines to the file's decimals, and plays
+// the same every time and after a re-save.
+TEST_F(ScriptBodiesTest, AScriptPlayedMatchReplaysTurnByTurn)
+{
+    constexpr int TURNS = 20, FRAMES = 10;
+    destroy_ode_world();
+    set_num_history(512);
+    init_world();
+    kvtest::start_default_game(2);
+    ASSERT_EQ(run(R"lua(
+math.randomseed(55)
+function play_turn()
+  for p = 0, 1 do
+    for j = 0, 19 do
+      local r = math.random(6)
+      if r > 2 then set_joint_state(p, j, r - 2) end
+    end
+    set_grip_info(p, 11, math.random(0, 1))
+    set_grip_info(p, 12, math.random(0, 1))
+  end
+end
+)lua"),
+              0);
+    // Every joint's motor as get_motor_state reads it.
+    auto motors = [] {
+        std::vector<int> m;
+        for (int p = 0; p < 2; p++)
+            for (int j = 0; j < NUM_JOINTS; j++)
+                m.push_back(get_motor_state(p, j));
+        return m;
+    };
+    // The first frame run with each joint torn (0 for intact joints). A
+    // match breaks a joint after the physics of the frame before, a replay
+    // as the frame starts: `first_torn` names that frame either way.
+    auto note_torn = [](std::vector<int> &torn, int first_torn) {
+        for (int p = 0; p < 2; p++)
+            for (int j = 0; j < NUM_JOINTS; j++)
+                if (!torn[p * NUM_JOINTS + j] && get_player(p)->joint_info[j].status)
+                    torn[p * NUM_JOINTS + j] = first_torn;
+    };
+    std::vector<std::vector<double>> live = {kvtest::body_state()};
+    std::vector<std::vector<int>> live_motors; // after each turn's first frame
+    std::vector<int> live_torn(2 * NUM_JOINTS, 0);
+    for (int t = 0; t < TURNS; t++) {
+        ASSERT_EQ(ws->match_frame, t * FRAMES);
+        ASSERT_EQ(run("play_turn()"), 0);
+        hit_button_step(0);
+        for (int guard = 0; guard < 100; guard++) {
+            check_unfreeze();
+            if (ws->ghost_mode != 0 || ws->game_over)
+                break;
+            step_game(0);
+            live.push_back(kvtest::body_state());
+            if (ws->match_frame == t * FRAMES + 1)
+                live_motors.push_back(motors());
+            note_torn(live_torn, ws->match_frame);
+        }
+    }
+    ASSERT_EQ(ws->match_frame, TURNS * FRAMES);
+    ASSERT_EQ(save_replay("replay/script.rpl", false), 0);
+
+    remove_ghost();
+    gamestate.replay_mode = 1;
+    ASSERT_EQ(file_load_history_full("replay/script.rpl"), 0);
+    // Every turn's start holds what the script set and both fighters'
+    // state lines, the live bodies at the file's decimals.
+    int turn_starts = 0;
+    double worst = 0;
+    for (int r = 0; r < ws->history_frames; r++) {
+        const history_event *e = get_history(r);
+        ASSERT_LE(e->frame, TURNS * FRAMES);
+        if (e->frame % FRAMES == 0 && e->change_count[0] && e->change_count[1])
+            turn_starts++;
+        const std::vector<double> &l = live[e->frame];
+        for (int p = 0; p < 2; p++) {
+            if (!(e->event_mask[p] & 8))
+                continue;
+            for (int b = 0; b < NUM_BODIES; b++) {
+                const double *at = &l[(p * NUM_BODIES + b) * 13];
+                for (int k = 0; k < 3; k++) {
+                    worst = std::max(worst, std::fabs(e->body_pos[p][b][k] - at[k]));
+                    worst = std::max(worst, std::fabs(e->body_linvel[p][b][k] - at[7 + k]));
+                    worst = std::max(worst, std::fabs(e->body_angvel[p][b][k] - at[10 + k]));
+                }
+                for (int k = 0; k < 4; k++)
+                    worst = std::max(worst, std::fabs(e->body_quat[p][b][k] - at[3 + k]));
+            }
+        }
+    }
+    EXPECT_EQ(turn_starts, TURNS);
+    EXPECT_LT(worst, 1e-6);
+
+    struct Playback {
+        std::vector<std::vector<double>> path;
+        std::vector<std::vector<int>> motors;
+        std::vector<int> torn = std::vector<int>(2 * NUM_JOINTS, 0);
+        bool operator==(const Playback &o) const
+        {
+            return path == o.path && motors == o.motors && torn == o.torn;
+        }
+    };
+    auto play_back = [&] {
+        remove_ghost();
+        rewind_match(0);
+        un_pause_game();
+        Playback got;
+        for (int f = 0; f < TURNS * FRAMES; f++) {
+            step_game(0);
+            got.path.push_back(kvtest::body_state());
+            if (ws->match_frame % FRAMES == 1)
+                got.motors.push_back(motors());
+            note_torn(got.torn, ws->match_frame - 1);
+        }
+        return got;
+    };
+    const Playback first = play_back();
+    EXPECT_EQ(first.torn, live_torn);
+    EXPECT_NE(live_torn, std::vector<int>(2 * NUM_JOINTS, 0)) << "no joint was torn";
+    ASSERT_EQ(first.motors.size(), live_motors.size());
+    for (size_t t = 0; t < live_motors.size(); t++) {
+        for (int p = 0; p < 2; p++) {
+            // A figure torn in this very frame is relaxed a frame later in
+            // the replay, as the joint is.
+            bool torn_now = false;
+            for (int j = 0; j < NUM_JOINTS; j++)
+                torn_now |= live_torn[p * NUM_JOINTS + j] == (int)t * FRAMES + 1;
+            if (torn_now)
+                continue;
+            const auto at = [p](const std::vector<int> &m) {
+                return std::vector<int>(m.begin() + p * NUM_JOINTS,
+                                        m.begin() + (p + 1) * NUM_JOINTS);
+            };
+            EXPECT_EQ(at(first.motors[t]), at(live_motors[t])) << "turn " << t << ", player " << p;
+        }
+    }
+    EXPECT_TRUE(play_back() == first) << "a second playback differs";
+    ASSERT_EQ(save_replay("replay/again.rpl", false), 0);
+    const std::string written = kvtest::read_file("replay/script.rpl");
+    const std::string again = kvtest::read_file("replay/again.rpl");
+    EXPECT_EQ(again.substr(again.find("\nFRAME ")), written.substr(written.find("\nFRAME ")));
+    ASSERT_EQ(file_load_history_full("replay/again.rpl"), 0);
+    EXPECT_TRUE(play_back() == first) << "the re-saved replay plays differently";
 }

@@ -311,8 +311,10 @@ TEST(NetworkTraffic, ReadsTwoMessagesEveryThirdFrameAndPings)
     gs->frame_tick = 0;
 }
 
+#include "ghost.h"
 #include "match_fixture.h"
 #include "protocol.h"
+#include "string_util.h"
 
 // A built-in two-player match fed the game server's lines.
 class LiveLines : public kvtest::BuiltInWorldTest
@@ -321,9 +323,26 @@ class LiveLines : public kvtest::BuiltInWorldTest
     void SetUp() override
     {
         BuiltInWorldTest::SetUp();
+        saved_gamestate = gamestate;
         kvtest::start_default_game(2);
+        ws->turn_frame = 0;
         pending = 0;
     }
+    // The online turns played here leave nothing to later tests.
+    void TearDown() override
+    {
+        remove_ghost();
+        drop_held_turn_input();
+        gamestate = saved_gamestate;
+        BuiltInWorldTest::TearDown();
+    }
+    // The running turn counted down to its freeze, as the frame step does.
+    void run_to_freeze()
+    {
+        for (int i = 0; i < 50 && ws->turn_frame != 0; i++)
+            kvtest::displayed_frame();
+    }
+    gamestate_t saved_gamestate;
     void line(const std::string &text) { parse_cmd_type(1, text.c_str(), &pending); }
     char pending = 0;
 };
@@ -369,13 +388,14 @@ TEST_F(LiveLines, StateLinesSetTheirBitsAndRefuseWhatCannotBeStepped)
     player_t *p0 = get_player(0);
     p0->net_state_mask = 0;
     line("CRUSH 0;1 2 40\n");
-    EXPECT_EQ(p0->joint_info[1].status, 1);
-    EXPECT_EQ(p0->joint_info[2].status, 1);
+    EXPECT_EQ(p0->net_joint_events[1].status, 1);
+    EXPECT_EQ(p0->net_joint_events[2].status, 1);
     EXPECT_EQ(p0->net_state_mask, NET_STATE_JOINT_EVENTS);
     line("FRACT 0;\n");
     EXPECT_EQ(p0->net_state_mask, NET_STATE_JOINT_EVENTS | NET_STATE_FRACTURES);
     line("DISCL 0;7 3\n");
-    EXPECT_EQ(p0->joint_info[3].status, 2);
+    EXPECT_EQ(p0->net_joint_events[3].status, 2);
+    EXPECT_EQ(p0->net_joint_events[3].status_frame, 7);
 
     get_worldstate()->state_mask = 0;
     line("WORLD 0;\n");
@@ -397,6 +417,116 @@ TEST_F(LiveLines, StateLinesSetTheirBitsAndRefuseWhatCannotBeStepped)
     line("POS 2;1 1 1\n");
     line("CRUSH 2;1\n");
     EXPECT_EQ(p2->net_state_mask, 0);
+}
+
+// The server's joint lines schedule a break; the physics step carries it
+// out once its frame is reached, and never twice.
+TEST_F(LiveLines, ServerJointEventsTearTheJointOnceTheirFrameIsReached)
+{
+    gamestate.game_type = 1;
+    player_t *p0 = get_player(0), *p1 = get_player(1);
+    ws->match_frame = 20;
+    line("BREAK 0;24 4\n");
+    line("DISCL 1;22 12\n");
+    line("CRUSH 1; 7\n");
+    line("FRACT 0; 9\n");
+    // Nothing is torn by the lines themselves.
+    for (int j = 0; j < NUM_JOINTS; j++) {
+        EXPECT_EQ(p0->joint_info[j].status, 0) << j;
+        EXPECT_EQ(p1->joint_info[j].status, 0) << j;
+    }
+    struct Event {
+        player_t *p;
+        int joint, kind, from; // the first frame run with the joint torn
+    } events[] = {{p0, 4, 1, 24}, {p1, 12, 2, 22}, {p1, 7, 1, 21}, {p0, 9, 2, 21}};
+    run_frame(10);
+    for (int f = 20; f < 28; f++) {
+        step_game(0);
+        for (const Event &e : events) {
+            SCOPED_TRACE(va("frame %i, joint %i", ws->match_frame, e.joint));
+            const bool torn = ws->match_frame >= e.from;
+            EXPECT_EQ(e.p->joint_info[e.joint].status, torn ? e.kind : 0);
+            // A dismembered joint's hinge holds no body any more.
+            if (e.kind == 1)
+                EXPECT_EQ(dJointGetBody(e.p->hinges[e.joint], 0) == nullptr, torn);
+        }
+    }
+    EXPECT_EQ(p0->crush_count, 2);
+    EXPECT_EQ(p1->crush_count, 2);
+    // Listed again, a torn joint is not torn a second time.
+    line("CRUSH 0; 4\n");
+    step_game(0);
+    EXPECT_EQ(p0->crush_count, 2);
+    gamestate.game_type = 0;
+}
+
+// The owner's own request and the relayed JOINT line take a joint by one
+// rule, so both clients give it the same state.
+TEST_F(LiveLines, OwnInputAndRelayedLineAgreeOnBrokenJoints)
+{
+    struct Case {
+        const char *name;
+        int status;
+        bool takes;
+    } cases[] = {{"intact", 0, true}, {"dismembered", 1, true}, {"fractured", 2, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int p = 0; p < 2; p++) {
+            get_player(p)->joint_info[6].status = c.status;
+            get_player(p)->joint_states[6] = 0;
+        }
+        const bool own = set_mussle_state(0, 6, 2) >= 0;
+        line("JOINT 1; 6 2\n");
+        EXPECT_EQ(own, c.takes);
+        EXPECT_EQ(get_player(0)->joint_states[6], get_player(1)->joint_states[6]);
+    }
+}
+
+// A faster client's commit of the next turn reaches a client that still
+// runs the turn before, or has not started the turn it is committed for:
+// it waits for the freeze, and each turn runs on the input committed for it.
+TEST_F(LiveLines, TurnInputOfALaterTurnWaitsForTheFreeze)
+{
+    gamestate.game_type = 1;
+    player_t *p1 = get_player(1);
+    auto start_turn = [&] {
+        p1->ready = 0; // as the turn's start clears it
+        run_frame(10);
+        step_game(0);
+    };
+    line("GRIP 1;1 0\n");
+    line("JOINT 1; 3 2\n");
+    ASSERT_EQ(p1->ready, 1);
+    start_turn();
+    EXPECT_EQ(get_motor_state(1, 3), 2);
+    // The next turn's lines while this one runs.
+    line("GRIP 1;2 2\n");
+    line("JOINT 1; 3 1\n");
+    step_game(0);
+    EXPECT_EQ(get_motor_state(1, 3), 2);
+    EXPECT_EQ(p1->grips[2], 1);
+    EXPECT_EQ(p1->ready, 0);
+    run_to_freeze();
+    EXPECT_EQ(p1->grips[0], 2);
+    EXPECT_EQ(p1->joint_states[3], 1);
+    EXPECT_EQ(p1->ready, 1);
+
+    // Committed and frozen, the turn not yet started here: the turn after
+    // waits for the freeze after it.
+    line("GRIP 1;1 1\n");
+    line("JOINT 1; 5 3\n");
+    EXPECT_EQ(p1->grips[0], 2);
+    EXPECT_EQ(p1->joint_states[5], 0);
+    start_turn();
+    EXPECT_EQ(get_motor_state(1, 3), 1);
+    EXPECT_EQ(p1->grips[2], 2);
+    EXPECT_EQ(p1->joint_states[5], 0);
+    run_to_freeze();
+    EXPECT_EQ(p1->grips[0], 1);
+    EXPECT_EQ(p1->grips[1], 1);
+    EXPECT_EQ(p1->joint_states[5], 3);
+    EXPECT_EQ(p1->ready, 1);
+    gamestate.game_type = 0;
 }
 
 TEST_F(LiveLines, BinaryBlocksKeepToTheBodies)

@@ -3,10 +3,12 @@
 // two client processes against the local game peer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,9 +16,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "blood.h"
 #include "config.h"
 #include "game_peer.h"
 #include "ghost.h"
+#include "history.h"
 #include "kv_bout.h"
 #include "kv_chat.h"
 #include "kv_console.h"
@@ -605,6 +609,216 @@ std::string state_lines()
     return hex(out);
 }
 
+// ---- A long match of two clients
+
+// FNV-1a over the bytes of the 42 bodies' positions, rotations and
+// velocities: equal only when every bit is.
+uint64_t body_digest()
+{
+    const std::vector<double> v = kvtest::body_state();
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(v.data());
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < v.size() * sizeof(double); i++)
+        h = (h ^ b[i]) * 1099511628211ull;
+    return h;
+}
+
+constexpr int LONG_TURNS = 20;
+constexpr int TURN_FRAMES = 10;
+constexpr int LONG_FRAMES = LONG_TURNS * TURN_FRAMES;
+
+// What a match looked like frame by frame: after each physics frame the
+// digest of the bodies (entry f for match frame f) and the frame from
+// which each joint was torn (-1 for intact joints).
+struct MatchTrace {
+    std::vector<uint64_t> digests;
+    int torn[2][NUM_JOINTS];
+    MatchTrace() : digests(LONG_FRAMES + 1, 0) { memset(torn, -1, sizeof torn); }
+    // After a frame: its digest, and the joints found torn now. A live
+    // break comes after the physics of the frame before, a replay's as its
+    // frame starts: `first_torn` names the first frame run with the joint
+    // torn either way.
+    void frame_done(int first_torn)
+    {
+        if (ws->match_frame <= LONG_FRAMES)
+            digests[ws->match_frame] = body_digest();
+        for (int p = 0; p < 2; p++)
+            for (int j = 0; j < NUM_JOINTS; j++)
+                if (torn[p][j] < 0 && get_player(p)->joint_info[j].status != 0)
+                    torn[p][j] = first_torn;
+    }
+    std::string text() const
+    {
+        std::string out;
+        for (size_t f = 0; f < digests.size(); f++)
+            out += va("%zu %016llx\n", f, (unsigned long long)digests[f]);
+        for (int p = 0; p < 2; p++)
+            for (int j = 0; j < NUM_JOINTS; j++)
+                if (torn[p][j] >= 0)
+                    out += va("torn %i %i at %i\n", p, j, torn[p][j]);
+        return out;
+    }
+};
+
+// The turn input of one fighter, the same whichever client plays it: some
+// joints get a random state and each hand may grip or let go, through the
+// player's own input calls.
+void random_turn_input(int player, int turn)
+{
+    std::mt19937 rng(5501u + 97u * (unsigned)turn + 13u * (unsigned)player);
+    for (int j = 0; j < NUM_JOINTS; j++) {
+        int r = (int)(rng() % 6);
+        if (r >= 2)
+            set_mussle_state(player, j, r - 1);
+    }
+    const int hands[2] = {BODY_L_HAND, BODY_R_HAND};
+    for (int hand : hands) {
+        int g = (int)(rng() % 3);
+        if (g != 0)
+            set_grip(player, hand, g == 1 ? GRIP_GRIP : GRIP_RELEASE);
+    }
+}
+
+// One client of the 20-turn match, in a child process: plays its slot's
+// random input each turn, and once the turns have run writes in its
+// folder trace.txt (the MatchTrace), live.bin (the bodies after every
+// frame, frame 0 first), held.txt (frames in which a grip held, frames in
+// which blood flew) and saves replay/match.rpl with the room's names.
+int play_long_match(int port, const std::string &home, const char *user)
+{
+    mkdir(home.c_str(), 0755);
+    if (chdir(home.c_str()) != 0)
+        return 3;
+    prepare_client(user);
+    net_connect(va("127.0.0.1:%i", port));
+    MatchTrace trace;
+    std::vector<double> live;
+    int turns = 0, last_frame = -1, held = 0, bled = 0;
+    bool stepped_once = true;
+    bool done = frames_until(
+        [&] {
+            gamestate_t *gs = get_gamestate();
+            player_t *me = get_player(gs->own_player);
+            if (!me || gs->server_newgames == 0 || gs->num_bouts < 2 || !net_is_connected())
+                return false;
+            if (ws->match_frame != last_frame) {
+                stepped_once = ws->match_frame == last_frame + 1 || last_frame < 0;
+                last_frame = ws->match_frame;
+                if (ws->match_frame > 0)
+                    trace.frame_done(ws->match_frame);
+                std::vector<double> now = kvtest::body_state();
+                live.insert(live.end(), now.begin(), now.end());
+                for (int p = 0; p < 2; p++)
+                    if (get_player(p)->locks[BODY_L_HAND] || get_player(p)->locks[BODY_R_HAND])
+                        held++;
+                for (int b = 0; b < MAX_BLOOD; b++)
+                    if (blood[b].age > 0) {
+                        bled++;
+                        break;
+                    }
+            }
+            if (!stepped_once)
+                return true;
+            if (turns < LONG_TURNS && ws->turn_frame == 0 && !me->turn_sent &&
+                ws->match_frame == turns * TURN_FRAMES) {
+                random_turn_input(gs->own_player, turns);
+                hit_button_step(0);
+                if (me->turn_sent)
+                    turns++;
+            }
+            return turns == LONG_TURNS && ws->match_frame == LONG_FRAMES && ws->turn_frame == 0;
+        },
+        45);
+    if (!stepped_once)
+        return 4; // more than one physics frame in a displayed frame
+    if (!done)
+        return 2;
+    trace.frame_done(ws->match_frame);
+    kvtest::write_file("trace.txt", trace.text());
+    kvtest::write_file("live.bin", to_bytes(live));
+    kvtest::write_file("held.txt", va("%i %i\n", held, bled));
+    mkdir("replay", 0755);
+    return save_replay("replay/match.rpl", true) == 0 ? 0 : 5;
+}
+
+// A replay read into the history, played from its start for the match's
+// frames.
+MatchTrace play_back()
+{
+    remove_ghost();
+    rewind_match(0);
+    un_pause_game();
+    MatchTrace t;
+    for (int f = 0; f < LONG_FRAMES; f++) {
+        step_game(0);
+        t.frame_done(ws->match_frame - 1);
+    }
+    return t;
+}
+
+// The lines of a replay from its first FRAME line on: what a re-save keeps
+// of the match whatever its header says.
+std::string frame_lines(const std::string &text)
+{
+    size_t at = text.find("\nFRAME ");
+    return at == std::string::npos ? "" : text.substr(at + 1);
+}
+
+// In a child process, in the folder of a client of the long match: reads
+// its replay and writes replay.txt: the largest difference between the
+// replay's state lines and the live bodies of their frames, how many
+// fighters' state lines it holds, the trace of three playbacks (the file,
+// again, and the file saved again and read back), and whether the re-save
+// kept every frame line.
+int check_long_replay(const std::string &home)
+{
+    if (chdir(home.c_str()) != 0)
+        return 3;
+    prepare_client("viewer");
+    const std::string live_bytes = kvtest::read_file("live.bin");
+    const size_t per_frame = 2 * NUM_BODIES * 13;
+    if (live_bytes.size() != (LONG_FRAMES + 1) * per_frame * sizeof(double))
+        return 4;
+    std::vector<double> live(live_bytes.size() / sizeof(double));
+    memcpy(live.data(), live_bytes.data(), live_bytes.size());
+    gamestate.replay_mode = 1;
+    if (file_load_history_full("replay/match.rpl") != 0)
+        return 5;
+    double worst = 0;
+    int states = 0;
+    for (int r = 0; r < ws->history_frames; r++) {
+        const history_event *e = get_history(r);
+        if (e->frame < 0 || e->frame > LONG_FRAMES)
+            return 6;
+        for (int p = 0; p < 2; p++) {
+            if (!(e->event_mask[p] & 8))
+                continue;
+            states++;
+            for (int b = 0; b < NUM_BODIES; b++) {
+                const double *l = &live[e->frame * per_frame + (p * NUM_BODIES + b) * 13];
+                const double *got[4] = {e->body_pos[p][b], e->body_quat[p][b],
+                                        e->body_linvel[p][b], e->body_angvel[p][b]};
+                for (int k = 0, at = 0; k < 4; k++)
+                    for (int c = 0; c < (k == 1 ? 4 : 3); c++, at++)
+                        worst = std::max(worst, std::fabs(got[k][c] - l[at]));
+            }
+        }
+    }
+    const MatchTrace first = play_back();
+    const MatchTrace second = play_back();
+    if (save_replay("replay/again.rpl", true) != 0)
+        return 7;
+    const bool kept = frame_lines(kvtest::read_file("replay/again.rpl")) ==
+                      frame_lines(kvtest::read_file("replay/match.rpl"));
+    if (file_load_history_full("replay/again.rpl") != 0)
+        return 8;
+    const MatchTrace third = play_back();
+    kvtest::write_file("replay.txt", va("worst %g\nstates %i\nkept %i\n", worst, states, kept) +
+                                         first.text() + "--\n" + second.text() + "--\n" +
+                                         third.text());
+    return 0;
+}
+
 class TwoClients : public ::testing::Test
 {
   protected:
@@ -698,6 +912,83 @@ TEST_F(TwoClients, StateLinesSetBothClientsToTheSameBodies)
     const double *v = reinterpret_cast<const double *>(a.data());
     EXPECT_NEAR(v[0], 0.0, 1e-6);                            // player 0, body 0, x
     EXPECT_NEAR(v[NUM_BODIES * 13 + 13 * 2 + 0], 1.2, 1e-6); // player 1, body 2, x
+}
+
+// Twenty turns of random joint states and grips, with joints the server
+// breaks, crushes, fractures and dislocates: both clients take the same
+// path bit for bit, tear the joints at the same frames, and save the same
+// replay, which plays back the same every time and holds the live bodies
+// at its state lines to the file's decimals. Five matches, one path.
+TEST_F(TwoClients, ALongMatchWithServerBreaksStaysInStepAndReplays)
+{
+    // The server's events: a break for a frame in the middle of a later
+    // turn (52), a crush, a fracture, a dislocation, and a crush that
+    // lists a joint already gone.
+    const char *conf = R"({"players": 2, "newgame": "500 10 20 0 0 3 100 0 0 classic",
+        "turn_lines": {"2": "BREAK 0;52 4\n", "4": "CRUSH 1; 7\n", "7": "FRACT 0; 9\n",
+                       "9": "DISCL 1;128 12\n", "12": "CRUSH 0; 4 15\n"}})";
+    std::string first_run;
+    for (int run = 0; run < 5; run++) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        TempDir dir;
+        GamePeer peer(dir.path(), conf, true);
+        ASSERT_GT(peer.port(), 0);
+        const std::string home[2] = {dir.path() + "/c0", dir.path() + "/c1"};
+        int status[2];
+        run_two(
+            [&](int i) {
+                return play_long_match(peer.port(), home[i], i ? "bob" : "alice");
+            },
+            status);
+        ASSERT_EQ(status[0], 0);
+        ASSERT_EQ(status[1], 0);
+        const std::string trace = kvtest::read_file(home[0] + "/trace.txt");
+        ASSERT_FALSE(trace.empty());
+        EXPECT_EQ(trace, kvtest::read_file(home[1] + "/trace.txt"))
+            << "the two clients' bodies or torn joints differ";
+        // Torn on both clients at the frames the server gave: the break at
+        // 52 (the first frame run without the joint), the lines of a
+        // turn's start from that turn's first frame.
+        for (const char *torn : {"torn 0 4 at 52\n", "torn 1 7 at 41\n", "torn 0 9 at 71\n",
+                                 "torn 1 12 at 128\n", "torn 0 15 at 121\n"})
+            EXPECT_NE(trace.find(torn), std::string::npos) << torn;
+        int held = 0, bled = 0;
+        ASSERT_EQ(sscanf(kvtest::read_file(home[0] + "/held.txt").c_str(), "%i %i", &held, &bled),
+                  2);
+        EXPECT_GT(held, 0) << "no grip held";
+        EXPECT_GT(bled, 0) << "no blood flew";
+
+        const std::string rpl = kvtest::read_file(home[0] + "/replay/match.rpl");
+        ASSERT_FALSE(rpl.empty());
+        EXPECT_TRUE(rpl == kvtest::read_file(home[1] + "/replay/match.rpl"))
+            << "the clients saved different replays";
+
+        int viewer[2];
+        run_two([&](int i) { return i ? 0 : check_long_replay(home[0]); }, viewer);
+        ASSERT_EQ(viewer[0], 0);
+        const std::string report = kvtest::read_file(home[0] + "/replay.txt");
+        double worst = 1;
+        int states = 0, kept = 0;
+        ASSERT_EQ(sscanf(report.c_str(), "worst %lf\nstates %i\nkept %i", &worst, &states, &kept),
+                  3);
+        EXPECT_LT(worst, 1e-6) << "state lines off the live bodies";
+        EXPECT_GE(states, 2 * LONG_TURNS) << "a turn's start without its state lines";
+        EXPECT_EQ(kept, 1) << "a re-save changed the frame lines";
+        const size_t body = report.find('\n', report.find("kept")) + 1;
+        const std::string plays = report.substr(body);
+        const size_t cut1 = plays.find("--\n"), cut2 = plays.find("--\n", cut1 + 3);
+        ASSERT_NE(cut2, std::string::npos);
+        const std::string one = plays.substr(0, cut1);
+        EXPECT_EQ(one, plays.substr(cut1 + 3, cut2 - cut1 - 3)) << "a second playback differs";
+        EXPECT_EQ(one, plays.substr(cut2 + 3)) << "the re-saved replay plays differently";
+        // The replay tears the joints the live match tore, at the same frames.
+        auto torn_lines = [](const std::string &t) { return t.substr(t.find("torn ")); };
+        EXPECT_EQ(torn_lines(one), torn_lines(trace));
+        if (run == 0)
+            first_run = trace + one;
+        else
+            EXPECT_TRUE(first_run == trace + one) << "this run took another path";
+    }
 }
 
 TEST_F(TwoClients, LostContactMidTurnKeepsTheMatchAndTheSettings)

@@ -26,7 +26,10 @@ BATCH lines are relayed to all clients; a JOINT line or "BATCH <n>;-1"
 commits its player, and once all are committed every client gets the
 turn's lines ("WORLD 0;\n" and "GAME <turn>;0 0\n", or the hex bytes of
 "state_hex" when given; the GAME line's number is "game_frame" when
-given: the match frame the state lines hold). Cues: "version" (default 31), "close_mid_turn"
+given: the match frame the state lines hold). "newgame" gives the NEWGAME
+line's payload (the match's rules); "turn_lines" maps a turn's number (from
+0) to text sent with that turn's lines, before WORLD: the joint events the
+server decides. Cues: "version" (default 31), "close_mid_turn"
 (close every connection once the first player of a turn has committed),
 "stall" (send these bytes after the login, then nothing more),
 "forward" (send "FORWARD 0;<text>\n" after the login).
@@ -139,7 +142,8 @@ class Game:
                     rows += b"BOUT %d;%d %d 0 0 0 0 player%d 0 0 0 0 US tag 0 0 -1 0 0 0\n" % (
                         i, i + 1, 100 * i, i + 1)
                 rows += b"BOUT %d;-1 0 0 0 0 0 end 0 0 0 0 0 0 0 0 -1 0 0 0\n" % players
-                self.send_all(rows + b"NEWGAME 0;\n")
+                rules = self.conf.get("newgame", "").encode()
+                self.send_all(rows + b"NEWGAME 0;" + rules + b"\n")
             return
         word = line.split(b" ", 1)[0]
         if word in (b"GRIP", b"JOINT", b"B_GRIP", b"B_JOINT", b"BATCH"):
@@ -155,6 +159,9 @@ class Game:
                     self.committed = set()
                     if "state_hex" in self.conf:
                         self.send_all(bytes.fromhex(self.conf["state_hex"]))
+                    events = self.conf.get("turn_lines", {}).get(str(self.turn))
+                    if events:
+                        self.send_all(events.encode())
                     frame = self.conf.get("game_frame", self.turn)
                     self.send_all(b"WORLD 0;\nGAME %d;0 0\n" % frame)
                     self.turn += 1
