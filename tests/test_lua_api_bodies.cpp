@@ -293,6 +293,8 @@ refusals{
     kvtest::run_turn();
     for (double v : kvtest::body_positions())
         EXPECT_TRUE(std::isfinite(v));
+}
+
 // A match that a script plays through set_joint_state and set_grip_info
 // reaches the history turn by turn: read back, its replay drives the same
 // motors at every turn, tears the same joints at the same frames, holds the
