@@ -117,6 +117,7 @@ void parse_file(FILE *f, bool editor)
     char buf[2048];
     while (fgets(buf, sizeof buf, f))
         parse_line(buf, editor);
+    load_mod_parser::check_sized_rows();
     drop_axisless_joints();
     load_messages = -1;
 }
