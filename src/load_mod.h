@@ -3,6 +3,8 @@
 // from, the loader's log, and the writers of world files.
 #pragma once
 
+#include <cstdio>
+
 #include "struct.h"
 
 // The records a load fills.
@@ -49,6 +51,19 @@ void parse_modmaker_cmd(const char *line);
 // Row of a body part or joint name, -1 when unknown.
 int get_body_index(const char *name);
 int get_joint_index(const char *name);
+
+// The world loader's rule for a number read from a file (a world, or a
+// file it names): finite and at most limit either side. Lengths (positions,
+// sides, radii) are bound by WORLD_LENGTH_LIMIT, other quantities (forces,
+// masses, colours, distances, ...) by WORLD_VALUE_LIMIT.
+constexpr double WORLD_LENGTH_LIMIT = 1e4;
+constexpr double WORLD_VALUE_LIMIT = 1e6;
+bool world_values_bounded(const double *v, int n, double limit = WORLD_VALUE_LIMIT);
+// The largest world file read, in bytes, and the test the loader applies
+// to an open file (and to the files a world names): a regular file no
+// larger than that.
+extern const long WORLD_FILE_LIMIT;
+bool world_file_fits(FILE *f);
 
 // The loader's log: standard error, a chat line and the console text; a
 // repeated message is counted, not repeated. Silent on a game server.

@@ -97,8 +97,6 @@ int read_floats(const char *p, int max, double *out)
 // quantities (forces, thrusts, strengths, masses, ...) within
 // WORLD_VALUE_LIMIT, and a size or mass that must be positive at least
 // WORLD_SIZE_MIN or WORLD_MASS_MIN. Shipped worlds stay far inside them.
-constexpr double WORLD_LENGTH_LIMIT = 1e4;
-constexpr double WORLD_VALUE_LIMIT = 1e6;
 const double WORLD_SIZE_MIN = 1e-4;
 const double WORLD_MASS_MIN = 1e-6;
 
@@ -114,6 +112,8 @@ bool all_finite(const double *v, int n)
 
 int refuse_nonfinite(const double *v, int n, double limit = WORLD_VALUE_LIMIT)
 {
+    if (world_values_bounded(v, n, limit))
+        return 0;
     if (!all_finite(v, n)) {
         log_print("arguments negative\n");
         return 1;
@@ -124,7 +124,7 @@ int refuse_nonfinite(const double *v, int n, double limit = WORLD_VALUE_LIMIT)
             return 1;
         }
     }
-    return 0;
+    return 1;
 }
 
 // A positive size or mass below min would reach the engine as zero.
@@ -1131,6 +1131,14 @@ void start_player_file(int player)
 }
 
 } // namespace load_mod_parser
+
+bool world_values_bounded(const double *v, int n, double limit)
+{
+    for (int i = 0; i < n; i++)
+        if (!std::isfinite(v[i]) || fabs(v[i]) > limit)
+            return false;
+    return true;
+}
 
 int get_body_index(const char *name)
 {
