@@ -495,6 +495,33 @@ TEST_F(EditorTest, ExportNamesAndTheRoundTrip)
     EXPECT_FLOAT_EQ(fr->gravity[2], rules.gravity[2]);
 }
 
+// Typed text is outside input: a number past an int or a float once went
+// through a bare conversion (abs of INT_MIN made a colour of -8 million).
+// It is held at the world's bound, and each field's own range applies.
+TEST_F(EditorTest, TypedNumbersPastTheBoundAreHeldAtIt)
+{
+    openOn("hinge.kvm");
+    struct Case {
+        int field;
+        const char *typed;
+        std::function<double(const envObj_data_t &)> get;
+        double lo, hi;
+    } cases[] = {
+        {9, "-2147483648", [](const envObj_data_t &o) { return o.color[0]; }, 0, 1},
+        {14, "99999999999", [](const envObj_data_t &o) { return o.trigger.trig_color[0]; }, 0, 1},
+        {13, "1e39", [](const envObj_data_t &o) { return o.mass; }, 0, 1e6},
+        {2, "-1e300", [](const envObj_data_t &o) { return o.pos[2]; }, -1e4, 1e4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        type(mm->getObjParam(c.field), c.typed);
+        const double v = c.get(get_kv_world()->env_objects[mm->getCurrentObject()]);
+        EXPECT_TRUE(std::isfinite(v));
+        EXPECT_GE(v, c.lo);
+        EXPECT_LE(v, c.hi);
+    }
+}
+
 // Export once renamed the world already there to "saw(0).kvm" and then
 // failed to write on a full disk, leaving no file under the name: the
 // older copy is kept only once the new file stands.
