@@ -67,8 +67,11 @@ void setup()
     options[OPT_WIDTH].value = 1280;
     options[OPT_HEIGHT].value = 720;
     options[OPT_NEWMENU].value = 0;
-    for (int i = 0; i < 9; i++)
-        dirfiles.push_back(new DirFiles());
+    // The file lists live as long as the program (the list of them is
+    // emptied at exit, its entries are not freed).
+    static DirFiles lists[9];
+    for (DirFiles &l : lists)
+        dirfiles.push_back(&l);
     get_gamestate()->replay_version = 13;
     init_world();
     init_game_rules(0, &cfg_game_rules);
