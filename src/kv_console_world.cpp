@@ -234,7 +234,8 @@ void api_shader(const char *arg)
     int r = reload == 1 ? set_world_shader(id, v[0], v[1], v[2], v[3])
                         : set_world_shader_noreload(id, v[0], v[1], v[2], v[3]);
     if (r == 2)
-        chat(va("World shader values refused: each must be finite and within %.0f", WORLD_VALUE_LIMIT));
+        chat(va("World shader values refused: each must be finite and within %.0f",
+                WORLD_VALUE_LIMIT));
 }
 void api_export_world_shader(const char *arg)
 {

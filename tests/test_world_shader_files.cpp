@@ -173,8 +173,8 @@ TEST_F(WorldShaderFiles, ValuesPastTheBoundAreRefusedAndTheExportReadsBack)
         const char *log;
     } cases[] = {
         {"every setting at 1e30", huge, "34 settings refused"},
-        {"NaN", "fog_distance nan\n", "1 setting refused (a value not finite or past 1000000), "
-                                      "first \"fog_distance nan\""},
+        {"NaN", "fog_distance nan\n",
+         "1 setting refused (a value not finite or past 1000000), first \"fog_distance nan\""},
         {"infinity", "sun_color 1 inf 1\n", "1 setting refused"},
         {"past a float", "sky_color 1e39 0 0\n", "1 setting refused"},
         {"minus 1e30 in the fourth place", "floor_color 0 0 0 -1e30\n", "1 setting refused"},
@@ -218,8 +218,8 @@ TEST_F(WorldShaderFiles, AFileLargerThanAWorldIsRefused)
     EXPECT_EQ(1, load_world_shader(write("large.inc", text.c_str()).c_str()));
     EXPECT_FLOAT_EQ(77.0f, zudiColor.fog_distance);
     EXPECT_STREQ("", get_custom_world_shader_filename());
-    EXPECT_NE(std::string(consoleMessage, consolePos).find("refused: not a file of at most 2097152"),
-              std::string::npos);
+    std::string log(consoleMessage, consolePos);
+    EXPECT_NE(log.find("refused: not a file of at most 2097152"), std::string::npos) << log;
 }
 
 TEST_F(WorldShaderFiles, UnreadableFilesClearTheirNameAndChangeNothing)
