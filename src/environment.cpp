@@ -58,9 +58,12 @@ void set_quaternion(dBodyID body, const double *q)
 
 // Ties geom to body, with its mass and enabled or not, or to no body; the
 // geom takes part in collisions again.
+// A mass the engine's own check refuses (a box with a zero side, a
+// sphere of radius 0) would end the program in dBodySetMass: the object
+// then stands as a static geometry.
 void attach_body(dGeomID geom, dBodyID body, dMass *mass, bool enabled)
 {
-    if (body) {
+    if (body && dMassCheck(mass)) {
         dGeomSetBody(geom, body);
         dBodySetMass(body, mass);
         if (enabled)

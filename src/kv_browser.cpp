@@ -232,6 +232,7 @@ bool Browser::poll(double budget_ms)
         }
         if (!stream_started && net->is_connected()) {
             stream_started = true;
+            said_full = said_counts = false;
             num_servers = 0;
             cur_server = -1;
             memset(&working, 0, sizeof working);
@@ -296,7 +297,8 @@ void Browser::setKavoslam()
     if (num_servers <= BROWSER_SLOTS - 2) {
         cur_server++;
         num_servers++;
-    } else {
+    } else if (!said_full) {
+        said_full = true;
         fprintf(stderr, "too many servers\n");
     }
     memset(&working, 0, sizeof working);
@@ -315,6 +317,14 @@ void Browser::setServerDetails(const char *address, const char *room)
 
 void Browser::setServerInfo(int players, const int v[16])
 {
+    if (players < 0 || players > ROOM_COUNT_MAX || v[0] < 0 || v[0] > ROOM_COUNT_MAX) {
+        if (!said_counts) {
+            said_counts = true;
+            fprintf(stderr, "server list: a room's player count out of range refused (%i of %i)\n",
+                    players, v[0]);
+        }
+        return;
+    }
     working.num_players = players;
     int *fields[16] = {&working.max_players, &working.locked,  &working.min_belt, &working.max_belt,
                        &working.tourney,     &working.info6,   &working.info7,    &working.info8,

@@ -66,6 +66,10 @@ struct server_sort_pref {
     int direction; // 0 ascending, 1 descending
 };
 
+// The most players a room's line may give: a count past it, or below 0,
+// is a directory's error.
+const int ROOM_COUNT_MAX = 1000;
+
 class Browser : private NonCopyable
 {
   public:
@@ -100,6 +104,8 @@ class Browser : private NonCopyable
     // The stream's fill operations (the directory handlers call them).
     void setKavoslam();
     void setServerDetails(const char *address, const char *room);
+    // A room's counts: players and values[0] (the most players) outside
+    // 0..ROOM_COUNT_MAX refuse the whole line.
     void setServerInfo(int players, const int values[16]);
     void setServerRules(const game_rules_t *rules);
     void setServerPlayers(const char *names);
@@ -130,6 +136,10 @@ class Browser : private NonCopyable
     bool in_refresh = false;
     bool stream_started = false;
     bool last_timed_out = false;
+    // A directory's flood is reported once a refresh: rooms past the last
+    // slot, and rooms whose player counts are out of range.
+    bool said_full = false;
+    bool said_counts = false;
     double started = 0;
     double time_limit = 20.0;
     std::function<void(bool)> done_cb;

@@ -231,10 +231,11 @@ void api_shader(const char *arg)
         chat(va("%.2f %.2f %.2f %.2f", out[0], out[1], out[2], out[3]));
         return;
     }
-    if (reload == 1)
-        set_world_shader(id, v[0], v[1], v[2], v[3]);
-    else
-        set_world_shader_noreload(id, v[0], v[1], v[2], v[3]);
+    int r = reload == 1 ? set_world_shader(id, v[0], v[1], v[2], v[3])
+                        : set_world_shader_noreload(id, v[0], v[1], v[2], v[3]);
+    if (r == 2)
+        chat(va("World shader values refused: each must be finite and within %.0f",
+                WORLD_VALUE_LIMIT));
 }
 void api_export_world_shader(const char *arg)
 {

@@ -49,7 +49,6 @@ int lastLineEnd = 0;
 // A world file is text of a few kilobytes (the editor writes at most some
 // thousand lines); a larger one is refused before it is read, and one load
 // reports at most this many messages.
-const long WORLD_FILE_LIMIT = 2 * 1024 * 1024;
 const int WORLD_MESSAGE_LIMIT = 100;
 int load_messages = -1; // messages of the running load; -1 outside a load
 
@@ -101,8 +100,7 @@ void reset_objects(bool surface_defaults)
 // closed.
 bool world_file_refused(FILE *f, const char *name)
 {
-    struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= WORLD_FILE_LIMIT)
+    if (world_file_fits(f))
         return false;
     log_print("World file %s refused: not a file of at most %li bytes\n", name, WORLD_FILE_LIMIT);
     fclose(f);
@@ -117,6 +115,7 @@ void parse_file(FILE *f, bool editor)
     char buf[2048];
     while (fgets(buf, sizeof buf, f))
         parse_line(buf, editor);
+    load_mod_parser::check_sized_rows();
     drop_axisless_joints();
     load_messages = -1;
 }
@@ -174,6 +173,14 @@ bool world_entry_is(const char *entry, const char *base)
 }
 
 } // namespace
+
+const long WORLD_FILE_LIMIT = 2 * 1024 * 1024;
+
+bool world_file_fits(FILE *f)
+{
+    struct stat st;
+    return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= WORLD_FILE_LIMIT;
+}
 
 void log_print(const char *fmt, ...)
 {

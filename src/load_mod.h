@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdio>
 
 #include "struct.h"
 
@@ -69,6 +70,15 @@ void parse_modmaker_cmd(const char *line);
 // Row of a body part or joint name, -1 when unknown.
 int get_body_index(const char *name);
 int get_joint_index(const char *name);
+
+// value_in_bounds for each of n numbers read from a file (a world, or a
+// file it names, such as a world shader).
+bool world_values_bounded(const double *v, int n, double limit = WORLD_VALUE_LIMIT);
+// The largest world file read, in bytes, and the test the loader applies
+// to an open file (and to the files a world names): a regular file no
+// larger than that.
+extern const long WORLD_FILE_LIMIT;
+bool world_file_fits(FILE *f);
 
 // The loader's log: standard error, a chat line and the console text; a
 // repeated message is counted, not repeated. Silent on a game server.

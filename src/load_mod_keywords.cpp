@@ -22,6 +22,7 @@
 #include "rules.h"
 #include "string_util.h"
 #include "util.h"
+#include "world.h"
 #include "world_shader.h"
 
 namespace load_mod_parser
@@ -103,6 +104,8 @@ bool all_finite(const double *v, int n)
 
 int refuse_nonfinite(const double *v, int n, double limit = WORLD_VALUE_LIMIT)
 {
+    if (world_values_bounded(v, n, limit))
+        return 0;
     if (!all_finite(v, n)) {
         log_print("arguments negative\n");
         return 1;
@@ -113,7 +116,7 @@ int refuse_nonfinite(const double *v, int n, double limit = WORLD_VALUE_LIMIT)
             return 1;
         }
     }
-    return 0;
+    return 1;
 }
 
 // A positive size or mass below min would reach the engine as zero.
@@ -581,31 +584,37 @@ int refuse_negative(const double *v)
     return 0;
 }
 
+// The refusal of sides that cannot size the shape; nullptr when they fit.
+// A mass spread over a flat box has no inertia, which the physics engine
+// refuses: a solid box needs three sides.
+const char *sides_misfit(const double *v, int shape, bool solid)
+{
+    if (shape == SHAPE_CCYLINDER && !(v[0] > 0 && v[1] > 0))
+        return "invalid cylinder body size";
+    if (shape == SHAPE_SPHERE && !(v[0] > 0))
+        return "invalid sphere body size";
+    if (shape == SHAPE_BOX && solid && !(v[0] > 0 && v[1] > 0 && v[2] > 0))
+        return "invalid box size";
+    return nullptr;
+}
+
 // Checks sides against the shape they size; 0 when acceptable.
-int check_sides(const double *v, int shape, bool body)
+int check_sides(const double *v, int shape, bool solid)
 {
     if (refuse_negative(v) || refuse_tiny(v, 3, WORLD_SIZE_MIN))
         return 1;
-    if (shape == SHAPE_CCYLINDER && !(v[0] > 0 && v[1] > 0)) {
-        log_print("invalid cylinder body size\n");
-        return 1;
-    }
-    if (shape == SHAPE_SPHERE && !(v[0] > 0)) {
-        log_print("invalid sphere body size\n");
-        return 1;
-    }
-    // A mass spread over a flat box has no inertia, which the physics
-    // engine refuses.
-    if (shape == SHAPE_BOX && body && !(v[0] > 0 && v[1] > 0 && v[2] > 0)) {
-        log_print("arguments negative\n");
+    if (const char *refusal = sides_misfit(v, shape, solid)) {
+        log_print("%s\n", refusal);
         return 1;
     }
     return 0;
 }
 
-// sides and alt_sides: up to three sizes, at least row.count of them,
-// checked against the shape of the body or object; the size checks come
-// first whatever the section.
+// sides and alt_sides: up to three sizes, at least row.count of them; the
+// size checks come first whatever the section. A shape line may follow
+// the sides of a body or object, so those are held against its shape only
+// once the file is read (check_sized_rows); the grip sides of alt_sides
+// against the body's shape of the moment.
 int mod_cmd_sides(const mod_cmd_t &row, const char *param)
 {
     double v[3] = {0, 0, 0};
@@ -620,9 +629,12 @@ int mod_cmd_sides(const mod_cmd_t &row, const char *param)
     int at;
     void *selected = selected_row(&at);
     if (selected && row.at[at].write) {
-        int shape = at == AT_BODY ? cur_body()->shape : cur_obj()->shape;
-        if (check_sides(v, shape, (row.flags & SOLID) != 0))
+        if (row.flags & SOLID) {
+            if (refuse_negative(v) || refuse_tiny(v, 3, WORLD_SIZE_MIN))
+                return 1;
+        } else if (check_sides(v, cur_body()->shape, false)) {
             return 1;
+        }
         store(row.at[at], selected, v, 3);
         return 0;
     }
@@ -640,11 +652,6 @@ int mod_cmd_radius(const mod_cmd_t &, const char *param)
     if (no_selection())
         return 0;
     if (target == T_BODY) {
-        if (cur_body()->shape != SHAPE_BOX && !(r > 0)) {
-            log_print(cur_body()->shape == SHAPE_SPHERE ? "invalid sphere body size\n"
-                                                        : "invalid cylinder body size\n");
-            return 1;
-        }
         cur_body()->sides[0] = (float)r;
         return 0;
     }
@@ -1062,6 +1069,37 @@ void parse_line(const char *line, bool editor)
     row->handler(*row, param);
 }
 
+void check_sized_rows()
+{
+    const char *shapes[] = {"sphere", "box", "cylinder"}; // by SHAPE_*
+    for (int i = 0; i < MAX_ENV_OBJECTS; i++) {
+        envObj_data_t *o = &mod_world.env_objects[i];
+        if (!o->defined)
+            continue;
+        if (const char *refusal = sides_misfit(o->sides, o->shape, true)) {
+            log_print("Environment object %d refused: %s (%g %g %g for a %s), sides 0.5 0.5 0.5 "
+                      "kept\n",
+                      i + 1, refusal, o->sides[0], o->sides[1], o->sides[2],
+                      o->shape >= 0 && o->shape < 3 ? shapes[o->shape] : "box");
+            o->sides[0] = o->sides[1] = o->sides[2] = 0.5;
+        }
+    }
+    for (int b = 0; b < MOD_BLOCKS; b++) {
+        for (int i = 0; i < NUM_BODIES; i++) {
+            body_t *r = &mod_bodies[b][i];
+            double v[3] = {r->sides[0], r->sides[1], r->sides[2]};
+            if (const char *refusal = sides_misfit(v, r->shape, true)) {
+                log_print("Body %s refused: %s (%g %g %g for a %s), its default shape "
+                          "and sides kept\n",
+                          default_bodies[i].name ? default_bodies[i].name : "?", refusal, v[0],
+                          v[1], v[2], r->shape >= 0 && r->shape < 3 ? shapes[r->shape] : "box");
+                r->shape = default_bodies[i].shape;
+                memcpy(r->sides, default_bodies[i].sides, sizeof r->sides);
+            }
+        }
+    }
+}
+
 void reset()
 {
     target = T_NONE;
@@ -1085,6 +1123,14 @@ void start_player_file(int player)
 }
 
 } // namespace load_mod_parser
+
+bool world_values_bounded(const double *v, int n, double limit)
+{
+    for (int i = 0; i < n; i++)
+        if (!value_in_bounds(v[i], limit))
+            return false;
+    return true;
+}
 
 int get_body_index(const char *name)
 {

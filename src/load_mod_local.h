@@ -33,5 +33,10 @@ void start_player_file(int player);
 // One line of a file; the world editor's lines (editor) apply rule lines
 // whatever their locks and log unknown keywords.
 void parse_line(const char *line, bool editor);
+// Once a file is read: an object or body whose sides cannot size its
+// shape (whatever the order of its lines) is refused with a message and
+// gets sides that can: an object its default sides, a body its default
+// shape and sides.
+void check_sized_rows();
 
 } // namespace load_mod_parser

@@ -192,7 +192,7 @@ int get_payment_mode(lua_State *L)
 
 int set_payment_mode(lua_State *L)
 {
-    payment_mode = (int)luaL_checknumber(L, 1);
+    payment_mode = int_of(luaL_checknumber(L, 1));
     return 0;
 }
 

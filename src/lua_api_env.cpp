@@ -21,6 +21,7 @@
 #include "sdl.h"
 #include "struct.h"
 #include "textinput.h"
+#include "util.h"
 
 // ---- Environment objects
 
@@ -247,7 +248,7 @@ static int set_obj_flag(lua_State *L)
 static int set_obj_vis(lua_State *L)
 {
     GeomObj *o = env_obj(L);
-    const int visible = (int)luaL_checknumber(L, 2);
+    const int visible = int_of(luaL_checknumber(L, 2));
     if (!o)
         return 0;
     env_def(L)->visible = visible;
@@ -381,7 +382,7 @@ static int get_chat_type(lua_State *L)
 static int draw_chat_message_api(lua_State *L)
 {
     const int slot = chat_slot(L);
-    draw_chat_message(slot, (int)luaL_checknumber(L, 2), (int)luaL_checknumber(L, 3));
+    draw_chat_message(slot, int_of(luaL_checknumber(L, 2)), int_of(luaL_checknumber(L, 3)));
     return 0;
 }
 

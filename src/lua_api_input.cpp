@@ -16,6 +16,7 @@
 #include "kv_shaderloader.h"
 #include "render.h"
 #include "sdl_sound.h"
+#include "util.h"
 
 // Every function may raise a Lua error (a long jump): none keeps an object
 // with a destructor alive.
@@ -58,7 +59,7 @@ int set_mouse_cursor(lua_State *L)
 // Sound and category ids index fixed tables: checked like every index.
 int sound_index(lua_State *L, int idx)
 {
-    const int i = (int)luaL_checknumber(L, idx);
+    const int i = int_of(luaL_checknumber(L, idx));
     if (i < 0 || i >= NUM_SOUNDS)
         print_debug(L, "sound index out of range");
     return i;

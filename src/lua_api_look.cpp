@@ -421,7 +421,7 @@ int get_flame_setting(lua_State *L)
 int set_flame_setting(lua_State *L)
 {
     const int id = checked_int(L, 1);
-    const int value = (int)luaL_checknumber(L, 2);
+    const int value = int_of(luaL_checknumber(L, 2));
     int f = 0;
     if (lua_gettop(L) == 3)
         f = index_arg(L, 3, 5, "flameid index out of range");

@@ -422,7 +422,7 @@ static int set_camera_angle(lua_State *L)
 
 static int set_camera_mode(lua_State *L)
 {
-    const int mode = (int)lua_tonumber(L, 1);
+    const int mode = int_of(lua_tonumber(L, 1));
     const int m = mode >= 0 && mode <= 4 ? mode : 0;
     if (m != 0) {
         camera_mode = m;
@@ -458,13 +458,13 @@ static int get_camera_keyframes(lua_State *L)
 
 static int disable_player_select(lua_State *L)
 {
-    disable_player_pick = (int)lua_tonumber(L, 1);
+    disable_player_pick = int_of(lua_tonumber(L, 1));
     return 0;
 }
 
 static int set_gameover_timelimit(lua_State *L)
 {
-    get_worldstate()->gameover_timelimit = (int)lua_tonumber(L, 1);
+    get_worldstate()->gameover_timelimit = int_of(lua_tonumber(L, 1));
     return 0;
 }
 

@@ -93,7 +93,7 @@ struct DrawArgs {
     const char *string;
     int font;
     float f(int k) const { return (float)v[k]; }
-    int i(int k) const { return (int)v[k]; }
+    int i(int k) const { return int_of(v[k]); }
     // The point of arguments k + 1 to k + 3.
     void point(int k, float *p) const
     {
@@ -225,7 +225,7 @@ static int get_string_length(lua_State *L)
 {
     size_t len;
     const char *s = luaL_checklstring(L, 1, &len);
-    const int font = lua_font((int)luaL_checknumber(L, 2));
+    const int font = lua_font(int_of(luaL_checknumber(L, 2)));
     const bool raw = lua_toboolean(L, 3) != 0;
     float width = get_message_length_utf(font, s, (unsigned)len);
     if (!raw && graphics_dpi > 0)
@@ -539,7 +539,7 @@ static int load_texture(lua_State *L)
 
 static int unload_texture(lua_State *L)
 {
-    const int id = (int)luaL_checknumber(L, 1);
+    const int id = int_of(luaL_checknumber(L, 1));
     if (TexMan *tm = get_tex_man())
         tm->unload_texture(id);
     return 0;

@@ -1,7 +1,9 @@
 #include "matchmake_client.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -160,6 +162,9 @@ void cmd_login(int, int number, const char *)
 void cmd_forward(int, int, const char *payload);
 void cmd_matchmakecount(int, int, const char *payload);
 
+// The largest count of players or connections a matchmaking line may give.
+const long MATCHMAKE_COUNT_MAX = 1000000;
+
 class matchmakeClient
 {
   public:
@@ -173,6 +178,8 @@ class matchmakeClient
     long reconnect_time = 0;
     int connect_count = 0;
     int counts[8] = {};
+    // A refused count line is reported once a connection.
+    bool said_counts = false;
 
     ~matchmakeClient() { delete network; }
 
@@ -185,6 +192,7 @@ class matchmakeClient
                 auto_reconnect = 1;
         }
         n_strncpyz(host, address ? address : "", sizeof host);
+        said_counts = false;
         if (strlen(user) < 3 || !password[0]) {
             fprintf(stderr, "matchmaking: no account to log in with\n");
             return 1;
@@ -272,9 +280,29 @@ void cmd_matchmakecount(int, int, const char *payload)
 {
     if (!client)
         return;
-    int *c = client->counts;
-    sscanf(payload, "%i %i %i %i %i %i %i %i", &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6],
-           &c[7]);
+    // Counts of players and connections: a line with one outside
+    // 0..MATCHMAKE_COUNT_MAX (or past an int) changes none of them.
+    long v[8];
+    int n = 0;
+    const char *p = payload;
+    while (n < 8) {
+        char *end;
+        errno = 0;
+        long x = strtol(p, &end, 0);
+        if (end == p)
+            break;
+        if (errno == ERANGE || x < 0 || x > MATCHMAKE_COUNT_MAX) {
+            if (!client->said_counts) {
+                client->said_counts = true;
+                fprintf(stderr, "matchmaking: a count out of range refused (%s)\n", payload);
+            }
+            return;
+        }
+        v[n++] = x;
+        p = end;
+    }
+    for (int i = 0; i < n; i++)
+        client->counts[i] = (int)v[i];
 }
 
 int count(int i)

@@ -1,6 +1,7 @@
 #include "povray.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
@@ -268,7 +269,27 @@ void export_scene(FILE *f)
 {
     if (!f)
         return;
-    const float *eye = dsGetLookFrom(), *at = dsGetLookAt();
+    float eye[3], at[3];
+    memcpy(eye, dsGetLookFrom(), sizeof eye);
+    memcpy(at, dsGetLookAt(), sizeof at);
+    // Before the first drawn frame the camera has no place yet (eye and
+    // target both at the origin), and POV-Ray refuses an eye on its
+    // target: the scene is then seen as the orbit camera sees it, from
+    // its distance and height in front of the target.
+    bool finite = true;
+    for (int k = 0; k < 3; k++)
+        finite = finite && std::isfinite(eye[k]) && std::isfinite(at[k]);
+    const float dx = eye[0] - at[0], dy = eye[1] - at[1], dz = eye[2] - at[2];
+    if (!finite || dx * dx + dy * dy + dz * dz < 1e-6f) {
+        if (!finite)
+            at[0] = at[1] = at[2] = 0.0f;
+        auto usable = [](float v, float fallback) {
+            return std::isfinite(v) && v > 0.1f && v < 1e4f ? v : fallback;
+        };
+        eye[0] = at[0];
+        eye[1] = at[1] - usable(camera_hyp, 4.0f);
+        eye[2] = at[2] + usable(camera_height, 2.1f);
+    }
     fprintf(f, "Camera(%f, %f, %f,  %f, %f, %f)\n", eye[0], eye[1], eye[2], at[0], at[1], at[2]);
     export_blood(f);
     const int n = get_worldstate()->num_players;

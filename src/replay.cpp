@@ -105,7 +105,7 @@ void write_header(FILE *f, bool room_names)
 
     buf[0] = 0;
     for (int i = 0; i < n; i++)
-        append(buf, sizeof buf, i == 0 ? "#SCORE %i" : " %i", (int)get_player(i)->score);
+        append(buf, sizeof buf, i == 0 ? "#SCORE %i" : " %i", int_of(get_player(i)->score));
     if (n == 0)
         append(buf, sizeof buf, "#SCORE");
     fprintf(f, "%s\n", loaded && replay_read_score_line()[0] ? replay_read_score_line() : buf);

@@ -313,17 +313,21 @@ void int_bytes_reverse(unsigned char *bytes, unsigned int count)
     }
 }
 
+int int_of(double x)
+{
+    // Out-of-range values are clamped: converting them to int is undefined.
+    if (std::isnan(x))
+        return 0;
+    if (x >= 2147483647.0)
+        return INT_MAX;
+    if (x <= -2147483648.0)
+        return INT_MIN;
+    return (int)x;
+}
+
 int packDouble(double x)
 {
-    double v = x * 1000000.0;
-    // Out-of-range values are clamped: converting them to int is undefined.
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT_MAX;
-    if (v <= -2147483648.0)
-        return INT_MIN;
-    return (int)v;
+    return int_of(x * 1000000.0);
 }
 
 // The count word comes from the network: never fill more rows than the

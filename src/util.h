@@ -100,6 +100,10 @@ int ints2buf(char *buf, int size, const int *values, int n);
 
 // Reverses the order of the first count bytes in place.
 void int_bytes_reverse(unsigned char *bytes, unsigned int count);
+// x truncated toward zero and clamped to the int range, NaN as 0: every
+// number from outside (a file, a peer, a script) becomes an int through
+// it, never through a bare cast (undefined past the range).
+int int_of(double x);
 // (int)(x * 1,000,000), truncated toward zero; clamped to the int range.
 int packDouble(double x);
 

@@ -594,6 +594,14 @@ int set_mass(int row)
         default:
             return 1;
         }
+        // A density and sizes the loader takes one by one can still make
+        // a mass the engine's own check refuses (and ends the program
+        // on): the body then keeps the mass it was made with.
+        if (!dMassCheck(&m)) {
+            fprintf(stderr, "body %i of player %i: its mass is refused, the last one kept\n", k,
+                    row);
+            continue;
+        }
         sum += m.mass;
         dBodySetMass(p->body_ids[k], &m);
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "drawstuff.h"
+#include "load_mod.h"
 #include "palette.h"
 #include "save_file.h"
 #include "string_util.h"
@@ -185,6 +186,11 @@ int internal_set_world_shader(int id, float x, float y, float z, float w)
         fprintf(stderr, "set_background : no such id %i\n", id);
         return 1;
     }
+    // The values are bound as a world's are: NaN, infinity or a huge
+    // colour would be stored and drawn.
+    const double values[4] = {x, y, z, w};
+    if (!world_values_bounded(values, 4))
+        return 2;
     if (id >= NUM_SCENE_SETTINGS) {
         set_rgb(gamecolors[id - NUM_SCENE_SETTINGS].rgba, x, y, z);
         return 0;
@@ -298,39 +304,60 @@ void background_load_previous()
     dsInitSky();
 }
 
-void parse_shader_line_noreload(const char *line)
+int parse_shader_line_noreload(const char *line)
 {
     char key[33];
-    float v[4] = {0, 0, 0, 0};
-    if (sscanf(line, "%32s %f %f %f %f", key, &v[0], &v[1], &v[2], &v[3]) < 1)
-        return;
+    // Read as doubles: a value past a float's range is refused, not
+    // stored as infinity.
+    double v[4] = {0, 0, 0, 0};
+    if (sscanf(line, "%32s %lf %lf %lf %lf", key, &v[0], &v[1], &v[2], &v[3]) < 1)
+        return 0;
     for (int i = 0; i < NUM_WORLD_SHADERS; i++) {
         if (strcmp(world_shaders[i].name, key) == 0) {
-            internal_set_world_shader(world_shaders[i].id, v[0], v[1], v[2], v[3]);
-            return;
+            if (!world_values_bounded(v, 4))
+                return 1;
+            internal_set_world_shader(world_shaders[i].id, (float)v[0], (float)v[1], (float)v[2],
+                                      (float)v[3]);
+            return 0;
         }
     }
+    return 0;
 }
 
 // Reads path into the settings and rebuilds the sky; false when it
-// cannot be opened (the message on standard error).
+// cannot be opened or is no file of a world's size (the message in the
+// log). Refused lines are counted in one message.
 static bool read_world_shader(const char *path)
 {
     FILE *f = fopen(path, "r");
     if (!f) {
-        fprintf(stderr, "Unable to open %s", path);
+        fprintf(stderr, "Unable to open %s\n", path);
+        return false;
+    }
+    if (!world_file_fits(f)) {
+        log_print("World shader %s refused: not a file of at most %li bytes\n", path,
+                  WORLD_FILE_LIMIT);
+        fclose(f);
         return false;
     }
     char line[256];
+    int refused = 0;
+    char first[64] = "";
     while (fgets(line, sizeof line, f)) {
         bool whole = strchr(line, '\n') != nullptr;
-        if (line[0] != '#')
-            parse_shader_line_noreload(line);
+        if (line[0] != '#' && parse_shader_line_noreload(line) != 0 && refused++ == 0) {
+            n_strncpyz(first, line, sizeof first);
+            first[strcspn(first, "\r\n")] = 0;
+        }
         // The rest of an overlong line is dropped, never read as a line.
         while (!whole && fgets(line, sizeof line, f))
             whole = strchr(line, '\n') != nullptr;
     }
     fclose(f);
+    if (refused)
+        log_print("World shader %s: %i setting%s refused (a value not finite or past %.0f), first "
+                  "\"%s\"\n",
+                  path, refused, refused == 1 ? "" : "s", WORLD_VALUE_LIMIT, first);
     dsInitSky();
     return true;
 }
@@ -397,7 +424,9 @@ int load_world_shader_newgame(const char *path)
 int export_world_shader(const char *path)
 {
     std::string text;
-    char line[128];
+    // Wide enough for four floats of any size at two decimals: a line is
+    // never cut.
+    char line[256];
     for (int i = 0; i < NUM_WORLD_SHADERS; i++) {
         const world_shader_t &w = world_shaders[i];
         float v[4] = {0, 0, 0, 0};

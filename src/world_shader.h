@@ -28,7 +28,8 @@ struct world_shader_t {
 extern const world_shader_t world_shaders[NUM_WORLD_SHADERS + 1];
 
 // Stores setting id (0..33) from up to four values: 0 when done, 1 for
-// another id (reported on standard error).
+// another id (reported on standard error), 2 when a value is not finite
+// or past the world loader's bound (nothing stored).
 int internal_set_world_shader(int id, float x, float y, float z, float w);
 int set_world_shader_noreload(int id, float x, float y, float z, float w);
 // The same, then rebuilds the sky whatever the result.
@@ -47,10 +48,11 @@ void background_load_previous();
 
 // Applies one "key x y z w" line of a world-shader file (missing numbers
 // are 0; an unknown key or an empty line is ignored); the sky is not
-// rebuilt.
-void parse_shader_line_noreload(const char *line);
+// rebuilt. 1 when a value is not finite or past the world loader's bound
+// (the setting is kept), else 0.
+int parse_shader_line_noreload(const char *line);
 // Applies a world-shader file as the user's choice: 0, or 1 when it
-// cannot be opened.
+// cannot be opened or is larger than a world file may be.
 int load_world_shader(const char *path);
 
 // The user's file when one is set, else the current game's; "" when none.

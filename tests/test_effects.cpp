@@ -16,6 +16,7 @@
 #include "BoolFuncEnable.h"
 #include "beatdown.h"
 #include "blood.h"
+#include "camera.h"
 #include "custom_params.h"
 #include "drawstuff.h"
 #include "hair.h"
@@ -721,6 +722,31 @@ TEST_F(PovTest, PovRayRendersASceneAndAnAnimationWithTheShippedMacros)
         std::string log = kvtest::read_file(dir.file(std::string("raytrace/") + r.file + ".log"));
         EXPECT_EQ(log.find("Warning:"), std::string::npos) << r.file << ": " << log;
     }
+}
+
+// A povshot before the first drawn frame once wrote a camera on its own
+// target (both at the origin), which POV-Ray refuses to parse.
+TEST_F(PovTest, ASceneBeforeTheFirstFrameHasACameraPovRayTakes)
+{
+    if (access("/usr/bin/povray", X_OK) != 0)
+        GTEST_SKIP() << "povray is not installed (tools/install-deps.sh installs it)";
+    kvtest::write_file(dir.file("raytrace/glossy.inc"),
+                       kvtest::read_file(std::string(KV_TEST_RESOURCES) + "/raytrace/glossy.inc"));
+    const float origin[3] = {0, 0, 0};
+    const float saved_at[3] = {lookat[0], lookat[1], lookat[2]};
+    const float saved_from[3] = {lookfrom[0], lookfrom[1], lookfrom[2]};
+    dsSetLookAt(origin);
+    dsSetLookFrom(origin);
+    int rc = povshot("raytrace/first.pov");
+    dsSetLookAt(saved_at);
+    dsSetLookFrom(saved_from);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(std::system("cd raytrace && povray +Ifirst.pov +Ofirst.png +W48 +H36 -D -V +FN "
+                          ">first.log 2>&1"),
+              0)
+        << kvtest::read_file(dir.file("raytrace/first.log"));
+    struct stat st;
+    EXPECT_EQ(stat("raytrace/first.png", &st), 0);
 }
 
 // The game's field of view is vertical: a point 20 degrees above the view

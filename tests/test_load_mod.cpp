@@ -108,7 +108,9 @@ TEST_F(WorldFileTest, LineCases)
              EXPECT_EQ(w->env_joints[1].defined, 1);
              EXPECT_EQ(joint0(w, 0)->axis[0], default_joints[0].axis[0]);
          }},
-        {"a flat box object", "env_obj 1\nsides 1 0 1\n", "arguments negative\n",
+        {"a flat box object", "env_obj 1\nsides 1 0 1\n",
+         "Environment object 1 refused: invalid box size (1 0 1 for a box), sides 0.5 0.5 0.5 "
+         "kept\n",
          [&](world_t *w) { EXPECT_DOUBLE_EQ(obj(w, 0)->sides[1], 0.5); }},
         {"dm_threshold -5 without version", "joint neck\ndm_threshold -5\n", "",
          [&](world_t *w) { EXPECT_EQ(joint0(w, 0)->dm_threshold, 0); }},
@@ -137,13 +139,16 @@ TEST_F(WorldFileTest, LineCases)
              EXPECT_FLOAT_EQ(body0(w, 0)->sides[1], 0.0f);
          }},
         {"cylinder without length", "env_obj 1\nshape cylinder\nsides 0 1 1\n",
-         "invalid cylinder body size\n",
+         "Environment object 1 refused: invalid cylinder body size (0 1 1 for a cylinder), sides "
+         "0.5 0.5 0.5 kept\n",
          [&](world_t *w) { EXPECT_DOUBLE_EQ(obj(w, 0)->sides[0], 0.5); }},
         {"negative side", "env_obj 1\nsides -1 1 1\n", "arguments negative\n", nullptr},
         {"values the physics refuses",
          "env_obj 1\nmass -1\nmass nan\nsides inf 1 1\nforce 1 nan 0\nbody chest\nsides 0 0.2 "
          "0.2\ndensity -2\n",
-         "arguments negative x6\n", // counted, not repeated
+         // counted, not repeated
+         "arguments negative x5\nBody chest refused: invalid box size (0 0.2 0.2 for a box), its "
+         "default shape and sides kept\n",
          [&](world_t *w) {
              EXPECT_DOUBLE_EQ(obj(w, 0)->mass, 0.1);
              EXPECT_TRUE(std::isfinite(obj(w, 0)->sides[0]));
@@ -823,6 +828,56 @@ TEST_F(HostileWorldTest, ValuesPastWhatThePhysicsTakesAreRefused)
     EXPECT_EQ(log, "");
     EXPECT_FLOAT_EQ(get_kv_world()->env_objects[0].pos[0], 100.0f);
     EXPECT_FLOAT_EQ(game_rules.gravity[2], -30.0f);
+}
+
+// A shape line after the sides it was sized for once gave a box two zero
+// sides, and the physics engine ended the program when it built it: an
+// object or body is held against its shape once the file is read, in
+// whichever order its lines came.
+TEST_F(HostileWorldTest, SidesAreHeldAgainstTheShapeTheFileEndsWith)
+{
+    const struct {
+        const char *name;
+        const char *text;
+        const char *log;
+        int obj_shape;
+        double obj_side0;
+    } cases[] = {
+        {"shape after the sides",
+         "env_obj 1\nshape sphere\npos 1 0 1\nsides 0.2 0 0\nmass 0.4\nshape box\n",
+         "Environment object 1 refused: invalid box size (0.2 0 0 for a box), sides 0.5 0.5 0.5 "
+         "kept\n",
+         SHAPE_BOX, 0.5},
+        {"object defined again",
+         "env_obj 1\nshape sphere\nsides 0.2 0 0\nmass 0.4\nenv_obj 2\nenv_obj 1\nshape box\n",
+         "Environment object 1 refused: invalid box size (0.2 0 0 for a box), sides 0.5 0.5 0.5 "
+         "kept\n",
+         SHAPE_BOX, 0.5},
+        {"cylinder after a radius", "env_obj 1\nshape sphere\nsides 0.3\nshape cylinder\nmass 1\n",
+         "Environment object 1 refused: invalid cylinder body size (0.3 0 0 for a cylinder), "
+         "sides 0.5 0.5 0.5 kept\n",
+         SHAPE_CCYLINDER, 0.5},
+        {"a sphere's head made a box", "body head\nshape box\n",
+         "Body head refused: invalid box size (0.2 0 0 for a box), its default shape and sides "
+         "kept\n",
+         SHAPE_BOX, 0.5},
+        {"sides before the shape they fit", "env_obj 1\nsides 0.2 0 0\nshape sphere\nmass 0.4\n",
+         "", SHAPE_SPHERE, 0.2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        std::string log = start_text(c.text);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log, c.log);
+        const envObj_data_t &o = get_kv_world()->env_objects[0];
+        EXPECT_EQ(o.shape, c.obj_shape);
+        EXPECT_DOUBLE_EQ(o.sides[0], c.obj_side0);
+        EXPECT_EQ(get_kv_world()->body_tables[0][0].shape, SHAPE_SPHERE);
+        kvtest::run_turn();
+        for (double v : kvtest::body_positions())
+            ASSERT_TRUE(std::isfinite(v) && fabs(v) < 1e3);
+    }
 }
 
 // A million objects: refused by the file's size before a line is read,

@@ -43,6 +43,7 @@
 #include "options.h"
 #include "palette.h"
 #include "rules.h"
+#include "save_fault_util.h"
 #include "sdl.h"
 #include "struct.h"
 #include "test_util.h"
@@ -492,6 +493,64 @@ TEST_F(EditorTest, ExportNamesAndTheRoundTrip)
     EXPECT_EQ(fr->turnframes[1], 35);
     EXPECT_EQ(fr->matchframes, rules.matchframes);
     EXPECT_FLOAT_EQ(fr->gravity[2], rules.gravity[2]);
+}
+
+// Typed text is outside input: a number past an int or a float once went
+// through a bare conversion (abs of INT_MIN made a colour of -8 million).
+// It is held at the world's bound, and each field's own range applies.
+TEST_F(EditorTest, TypedNumbersPastTheBoundAreHeldAtIt)
+{
+    openOn("hinge.kvm");
+    struct Case {
+        int field;
+        const char *typed;
+        std::function<double(const envObj_data_t &)> get;
+        double lo, hi;
+    } cases[] = {
+        {9, "-2147483648", [](const envObj_data_t &o) { return o.color[0]; }, 0, 1},
+        {14, "99999999999", [](const envObj_data_t &o) { return o.trigger.trig_color[0]; }, 0, 1},
+        {13, "1e39", [](const envObj_data_t &o) { return o.mass; }, 0, 1e6},
+        {2, "-1e300", [](const envObj_data_t &o) { return o.pos[2]; }, -1e4, 1e4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        type(mm->getObjParam(c.field), c.typed);
+        const double v = c.get(get_kv_world()->env_objects[mm->getCurrentObject()]);
+        EXPECT_TRUE(std::isfinite(v));
+        EXPECT_GE(v, c.lo);
+        EXPECT_LE(v, c.hi);
+    }
+}
+
+// Export once renamed the world already there to "saw(0).kvm" and then
+// failed to write on a full disk, leaving no file under the name: the
+// older copy is kept only once the new file stands.
+TEST_F(EditorTest, AFailedExportKeepsTheFileThereUnderItsName)
+{
+    openOn("hinge.kvm");
+    mkdir("data/mod/modmaker", 0777);
+    const std::string folder = dir.file("data/mod/modmaker");
+    const std::string file = folder + "/saw.kvm";
+    for (kvtest::SaveFault f : {kvtest::SaveFault::full_disk, kvtest::SaveFault::size_limit}) {
+        std::string r = kvtest::save_under_fault(f, folder, file, [&] {
+            mm->getModNameField()->setText("saw");
+            mm->action(gcn::ActionEvent(mm->getButton("Export"), "Export"));
+            // 1: the export failed and made no older copy.
+            return file_exists((folder + "/saw(0).kvm").c_str()) ? 0 : 1;
+        });
+        if (r.compare(0, 5, "skip:") == 0) {
+            printf("[  NOTE    ] %s not tested here: %s\n", kvtest::fault_name(f), r.c_str() + 6);
+            continue;
+        }
+        EXPECT_EQ(r, "ok") << kvtest::fault_name(f);
+    }
+    // A second export that can be written keeps the first as saw(0).kvm.
+    mm->getModNameField()->setText("saw");
+    mm->action(gcn::ActionEvent(mm->getButton("Export"), "Export"));
+    kvtest::write_file(file, kvtest::old_contents());
+    mm->action(gcn::ActionEvent(mm->getButton("Export"), "Export"));
+    EXPECT_EQ(kvtest::read_file(folder + "/saw(0).kvm"), kvtest::old_contents());
+    EXPECT_NE(kvtest::read_file(file).find("env_obj"), std::string::npos);
 }
 
 TEST_F(EditorTest, ImportKeepsADraftAndEditsTheWorkingCopy)

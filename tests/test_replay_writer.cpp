@@ -195,6 +195,18 @@ TEST_F(ReplayWriter, ScoresWinnersAndRoomNames)
     EXPECT_EQ(lines[7], "BOUT 1; Room1");
 }
 
+// A script can set any score: one past the int range is written clamped
+// (the bare conversion was undefined), NaN as 0.
+TEST_F(ReplayWriter, ScoresPastTheIntRangeAreClamped)
+{
+    get_player(0)->score = 1e30f;
+    get_player(1)->score = -1e30f;
+    EXPECT_EQ(save()[2], "#SCORE 2147483647 -2147483648");
+    get_player(0)->score = NAN;
+    get_player(1)->score = 2147483520.0f;
+    EXPECT_EQ(save()[2], "#SCORE 0 2147483520");
+}
+
 TEST_F(ReplayWriter, RuleDependentHeaderLines)
 {
     std::vector<std::string> plain = save();

@@ -186,6 +186,26 @@ TEST_F(Matchmaking, LoginCountsStateSearchRecordAndChat)
     EXPECT_FLOAT_EQ(get_matchmake()->elo, 1500.5f);
 }
 
+// Counts a matchmaking service sends below 0 or past what the list shows
+// were kept and shown as sent: such a line changes no count.
+TEST_F(Matchmaking, CountsOutOfRangeAreRefused)
+{
+    line("MATCHMAKE_COUNT 0;1 2 3 4 5 6 7 8");
+    testing::internal::CaptureStderr();
+    for (const char *bad : {"MATCHMAKE_COUNT 0;-1 9", "MATCHMAKE_COUNT 0;9 -2147483648",
+                            "MATCHMAKE_COUNT 0;99999999999", "MATCHMAKE_COUNT 0;9 9 1000001"})
+        line(bad);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(matchmake_client_get_matchmake_count(), 1);
+    EXPECT_EQ(matchmake_client_get_matchmake_connections(), 2);
+    EXPECT_EQ(matchmake_client_get_matchmake_rankers(), 3);
+    // One line says so; the rest are refused quietly.
+    EXPECT_EQ(err, "matchmaking: a count out of range refused (-1 9)\n");
+    line("MATCHMAKE_COUNT 0;1000000 0");
+    EXPECT_EQ(matchmake_client_get_matchmake_count(), 1000000);
+    EXPECT_EQ(matchmake_client_get_matchmake_connections(), 0);
+}
+
 long fake_now = 1000;
 long fake_clock()
 {
@@ -474,6 +494,37 @@ TEST_F(RoomBrowserTest, ThirtyThreeNamesKeepThirtyTwoAndTooManyRoomsReuseTheLast
     EXPECT_EQ(many.get_num_servers(), 2047);
 }
 
+// A directory that floods rooms once wrote "too many servers" for each
+// room past the last slot, and negative player counts were shown as sent.
+TEST_F(RoomBrowserTest, AFloodIsReportedOnceAndCountsOutOfRangeAreRefused)
+{
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3000; i++)
+        parse_cmd_type(2, "KAVOSLAM 0;", nullptr);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(b.get_num_servers(), BROWSER_SLOTS - 1);
+    EXPECT_EQ(err, "too many servers\n");
+
+    Browser rooms;
+    set_browser(&rooms);
+    stream({"KAVOSLAM 0;", "INFO 2;8"});
+    testing::internal::CaptureStderr();
+    stream({"INFO -1;8", "INFO -2147483648;8", "INFO 3;-5", "INFO 3;-2147483648", "INFO 1001;8",
+            "INFO 3;1001", "KAVOSLAM 0;", "INFO -4;4"});
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "server list: a room's player count out of range refused (-1 of 8)\n");
+    server_data_t s;
+    ASSERT_TRUE(rooms.get_server(0, &s));
+    EXPECT_EQ(s.num_players, 2);
+    EXPECT_EQ(s.max_players, 8);
+    ASSERT_TRUE(rooms.get_server(1, &s));
+    EXPECT_EQ(s.num_players, 0);
+    EXPECT_EQ(s.max_players, 0);
+    stream({"INFO 1000;1000", "DESC 0;full"});
+    ASSERT_TRUE(rooms.get_server(1, &s));
+    EXPECT_EQ(s.num_players, 1000);
+}
+
 TEST_F(RoomBrowserTest, SortsAndFilters)
 {
     struct room {
@@ -518,10 +569,11 @@ TEST_F(RoomBrowserTest, EqualKeysKeepTheArrivalOrder)
     EXPECT_EQ(view(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
-// Counts far apart (a server may send any number) still sort by value.
+// Counts far apart still sort by value (counts outside 0..ROOM_COUNT_MAX
+// are refused as they come).
 TEST_F(RoomBrowserTest, FarApartCountsSortByValue)
 {
-    for (int n : {2147483647, -3, 5})
+    for (int n : {ROOM_COUNT_MAX, 0, 5})
         stream({"KAVOSLAM 0;", va("INFO %i;8", n), "SERVER 0;h:1 r"});
     server_sort_pref p = {SORT_PLAYERS, 0};
     b.set_servers_sort(&p);

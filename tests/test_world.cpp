@@ -206,6 +206,30 @@ TEST_F(WorldTest, MassesFollowShapesAndDensity)
     EXPECT_EQ(set_mass(MAX_PLAYERS), 1);
 }
 
+// A density the engine's mass check refuses (it ended the program in
+// dBodySetMass): that body keeps the mass it had, the others take theirs.
+TEST_F(WorldTest, AMassTheEngineRefusesKeepsTheLastOne)
+{
+    body_t *table = get_kv_world()->body_tables[0];
+    const float saved[2] = {table[0].density, table[2].density};
+    dMass before;
+    dBodyGetMass(get_player(0)->body_ids[0], &before);
+    table[0].density = 0;
+    table[2].density = 2;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(set_mass(0), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    table[0].density = saved[0];
+    table[2].density = saved[1];
+    EXPECT_NE(err.find("body 0 of player 0: its mass is refused"), std::string::npos) << err;
+    dMass head, chest;
+    dBodyGetMass(get_player(0)->body_ids[0], &head);
+    dBodyGetMass(get_player(0)->body_ids[2], &chest);
+    EXPECT_DOUBLE_EQ(head.mass, before.mass);
+    EXPECT_NEAR(chest.mass, 2 * (double)0.5f * (double)0.15f * (double)0.2f, 1e-12);
+    set_mass(0);
+}
+
 TEST_F(WorldTest, CollisionCategories)
 {
     struct Row {

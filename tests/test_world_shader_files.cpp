@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "drawstuff.h"
+#include "load_mod.h"
 #include "palette.h"
 #include "world_shader.h"
 #include "world_shader_test_util.h"
@@ -207,6 +208,70 @@ TEST_F(WorldShaderFiles, AnOverlongLineDoesNotSpillIntoTheNext)
     ASSERT_EQ(0, load_world_shader(path.c_str()));
     EXPECT_FLOAT_EQ(77.0f, zudiColor.fog_distance);
     EXPECT_FLOAT_EQ(2.0f, zudiColor.sky_blend_power);
+}
+
+// Every setting at 1e30 once made export lines past their buffer: each
+// was cut without its line end and glued to the next, and the next read
+// lost 9 of 34 settings. Values past a world's bound are now refused as
+// they are read, and what is written reads back as it was.
+TEST_F(WorldShaderFiles, ValuesPastTheBoundAreRefusedAndTheExportReadsBack)
+{
+    std::string huge;
+    for (int i = 0; i < NUM_WORLD_SHADERS; i++)
+        huge += std::string(world_shaders[i].name) + " 1e30 -1e30 1e30 1e30\n";
+    const struct {
+        const char *name;
+        std::string text;
+        const char *log;
+    } cases[] = {
+        {"every setting at 1e30", huge, "34 settings refused"},
+        {"NaN", "fog_distance nan\n",
+         "1 setting refused (a value not finite or past 1000000), first \"fog_distance nan\""},
+        {"infinity", "sun_color 1 inf 1\n", "1 setting refused"},
+        {"past a float", "sky_color 1e39 0 0\n", "1 setting refused"},
+        {"minus 1e30 in the fourth place", "floor_color 0 0 0 -1e30\n", "1 setting refused"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        background_zorudu();
+        float before[NUM_WORLD_SHADERS][4] = {};
+        for (int id = 0; id < NUM_WORLD_SHADERS; id++)
+            get_world_shader(id, before[id]);
+        log_clear();
+        ASSERT_EQ(0, load_world_shader(write("big.inc", c.text.c_str()).c_str()));
+        std::string log(consoleMessage, consolePos);
+        EXPECT_NE(log.find(c.log), std::string::npos) << log;
+
+        // Nothing refused was stored; the export reads back the same.
+        std::string path = dir + "/out.inc";
+        ASSERT_EQ(0, export_world_shader(path.c_str()));
+        background_init();
+        ASSERT_EQ(0, load_world_shader(path.c_str()));
+        for (int id = 0; id < NUM_WORLD_SHADERS; id++) {
+            float after[4] = {0, 0, 0, 0};
+            get_world_shader(id, after);
+            for (int k = 0; k < 4; k++)
+                EXPECT_NEAR(before[id][k], after[k], 0.006f)
+                    << world_shaders[id].name << " value " << k;
+        }
+    }
+}
+
+// A world shader larger than a world file may be is not read (a 32 MB one
+// held the frame for most of a second).
+TEST_F(WorldShaderFiles, AFileLargerThanAWorldIsRefused)
+{
+    std::string line = "fog_distance 3\n";
+    std::string text;
+    while (text.size() <= (size_t)WORLD_FILE_LIMIT)
+        text += line;
+    set_world_shader_noreload(5, 77.0f, 0, 0, 0);
+    log_clear();
+    EXPECT_EQ(1, load_world_shader(write("large.inc", text.c_str()).c_str()));
+    EXPECT_FLOAT_EQ(77.0f, zudiColor.fog_distance);
+    EXPECT_STREQ("", get_custom_world_shader_filename());
+    std::string log(consoleMessage, consolePos);
+    EXPECT_NE(log.find("refused: not a file of at most 2097152"), std::string::npos) << log;
 }
 
 TEST_F(WorldShaderFiles, UnreadableFilesClearTheirNameAndChangeNothing)

@@ -7,6 +7,8 @@
 #include <list>
 #include <string>
 
+#include <unistd.h>
+
 #include <SDL2/SDL.h>
 
 #include <guichan/key.hpp>
@@ -750,20 +752,19 @@ void ModMaker::exportWorld()
     mkdir_ifneeded(EXPORT_FOLDER);
     char P[768];
     snprintf(P, sizeof P, "%s%s.kvm", EXPORT_FOLDER, base);
+    // The file of that name stays until the new one stands: it gets the
+    // next free "<name>(i).kvm" as a second name (a hard link: nothing is
+    // written), and loses that name again when the export fails.
+    char older[768] = "";
     if (file_exists(P)) {
-        char older[768];
         for (int i = 0;; i++) {
             snprintf(older, sizeof older, "%s%s(%i).kvm", EXPORT_FOLDER, base, i);
             if (!file_exists(older))
                 break;
         }
-        if (rename(P, older) == 0) {
+        if (link(P, older) != 0) {
             char line[1600];
-            snprintf(line, sizeof line, "renamed: %s%s.kvm => %s", EXPORT_FOLDER, base, older);
-            push_chat_message(line, 4);
-        } else {
-            char line[1600];
-            snprintf(line, sizeof line, "Unable to rename %s: %s", P, strerror(errno));
+            snprintf(line, sizeof line, "Unable to keep %s as %s: %s", P, older, strerror(errno));
             push_chat_message(line, 4);
             return;
         }
@@ -771,7 +772,20 @@ void ModMaker::exportWorld()
     char shown[300];
     snprintf(shown, sizeof shown, "%s.kvm", base);
     modNameField->setText(shown);
-    export_world_gamerules(get_kv_world(), P);
+    if (export_world_gamerules(get_kv_world(), P) != 0) {
+        if (older[0])
+            unlink(older);
+        char line[1600];
+        snprintf(line, sizeof line, "Unable to export %s: %s", P,
+                 older[0] ? "the file there is kept as it was" : "nothing was written");
+        push_chat_message(line, 4);
+        return;
+    }
+    if (older[0]) {
+        char line[1600];
+        snprintf(line, sizeof line, "renamed: %s%s.kvm => %s", EXPORT_FOLDER, base, older);
+        push_chat_message(line, 4);
+    }
 }
 
 void ModMaker::startEdit()

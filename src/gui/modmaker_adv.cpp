@@ -171,12 +171,12 @@ void ModMaker::takeAdvRules(game_rules_t *C)
 {
     const int p = advPlayer();
     for (int k = 0; k < 3; k++) {
-        C->engageplayerpos[p][k] = (float)atof(advFields[10 + k]->getText().c_str());
-        C->engageplayerrot[p][k] = atoi(advFields[13 + k]->getText().c_str());
+        C->engageplayerpos[p][k] = typed_value(advFields[10 + k]->getText());
+        C->engageplayerrot[p][k] = typed_int(advFields[13 + k]->getText());
     }
-    C->dismemberthreshold = atoi(advFields[16]->getText().c_str());
-    C->fracturethreshold = atoi(advFields[17]->getText().c_str());
-    C->pointthreshold = atoi(advFields[18]->getText().c_str());
+    C->dismemberthreshold = typed_int(advFields[16]->getText());
+    C->fracturethreshold = typed_int(advFields[17]->getText());
+    C->pointthreshold = typed_int(advFields[18]->getText());
 }
 
 void ModMaker::setAdvParam(int param, float value, int ivalue)
@@ -220,7 +220,7 @@ void ModMaker::advFocusLost(const gcn::Event &event)
     if (f == advObjectField) {
         if (restoreFieldText(f))
             return;
-        const int n = atoi(f->getText().c_str());
+        const int n = typed_int(f->getText());
         selectObject(n <= 0 ? 127 : n > MAX_ENV_OBJECTS ? 0 : n - 1);
         return;
     }
@@ -233,7 +233,7 @@ void ModMaker::advFocusLost(const gcn::Event &event)
         return;
     const std::string text = f->getText();
     if (i <= 9)
-        setAdvParam(i, (float)atof(text.c_str()), atoi(text.c_str()));
+        setAdvParam(i, typed_value(text), typed_int(text));
     refreshWorld();
     getObjectValues(currentObject);
 }
@@ -250,7 +250,7 @@ void ModMaker::advWheel(gcn::MouseEvent &event, int direction)
         return;
     if (f == advObjectField) {
         restoreFieldText(f);
-        const int m = (int)(direction * ceilf(wheelStep) + (atoi(f->getText().c_str()) - 1));
+        const int m = (int)(direction * ceilf(wheelStep) + (typed_int(f->getText()) - 1));
         selectObject(m < 0 ? MAX_ENV_OBJECTS - 1 : m >= MAX_ENV_OBJECTS ? 0 : m);
         return;
     }
@@ -261,8 +261,8 @@ void ModMaker::advWheel(gcn::MouseEvent &event, int direction)
         return;
     restoreFieldText(f);
     const std::string text = f->getText();
-    const float v = (float)(atof(text.c_str()) + direction * wheelStep);
-    setAdvParam(i, v, atoi(text.c_str()) + direction);
+    const float v = (float)(typed_number(text) + direction * wheelStep);
+    setAdvParam(i, v, typed_int(text) + direction);
     refreshWorld();
     getObjectValues(currentObject);
 }

@@ -674,8 +674,8 @@ bool ModMaker::figureCommit(gcn::TextField *f, int kind)
         return false;
     const std::string text = f->getText();
     const int param = atoi(f->getActionEventId().c_str());
-    const float value = (float)atof(text.c_str());
-    const int ivalue = atoi(text.c_str());
+    const float value = typed_value(text);
+    const int ivalue = typed_int(text);
     if (!setFigureParam(kind, param, value, ivalue)) {
         f->setText(focusText);
         return false;
@@ -696,8 +696,8 @@ void ModMaker::figureWheel(gcn::MouseEvent &event, int direction, int kind)
     restoreFieldText(f);
     const std::string text = f->getText();
     const int param = atoi(f->getActionEventId().c_str());
-    const float value = (float)(atof(text.c_str()) + (float)(direction * wheelStep));
-    const int ivalue = atoi(text.c_str()) + direction;
+    const float value = (float)(typed_number(text) + (float)(direction * wheelStep));
+    const int ivalue = typed_int(text) + direction;
     if (!setFigureParam(kind, param, value, ivalue))
         return;
     refreshWorldFast();

@@ -255,7 +255,7 @@ void ModMaker::scoreCommit(gcn::TextField *f)
 {
     if (restoreFieldText(f))
         return;
-    const int v = atoi(f->getText().c_str());
+    const int v = typed_int(f->getText());
     const std::string &id = f->getId();
     const bool joint = selectedTab(2) == 1;
     world_t *w = get_kv_world();

@@ -389,15 +389,15 @@ void ModMaker::objFocusLost(const gcn::Event &event)
     if (f->getId() == "Object") {
         if (restoreFieldText(f))
             return;
-        const int n = atoi(f->getText().c_str());
+        const int n = typed_int(f->getText());
         const int index = n <= 0 ? 127 : n >= 129 ? 0 : n - 1;
         selectObject(index);
     } else if (f->getId() == "Param" && get_kv_world()->env_objects[currentObject].defined) {
         if (restoreFieldText(f))
             return;
         const std::string text = f->getText();
-        setObjectParam(atoi(f->getActionEventId().c_str()), (float)atof(text.c_str()),
-                       atoi(text.c_str()));
+        setObjectParam(atoi(f->getActionEventId().c_str()), typed_value(text),
+                       typed_int(text));
         refreshWorldFast();
         getObjectValues(currentObject);
     }
@@ -437,7 +437,7 @@ void ModMaker::objWheel(gcn::MouseEvent &event, int direction)
         return;
     if (f->getId() == "Object") {
         restoreFieldText(f);
-        int index = (int)(direction * ceilf(wheelStep) + atoi(f->getText().c_str()) - 1);
+        int index = (int)(direction * ceilf(wheelStep) + typed_int(f->getText()) - 1);
         if (index > 127)
             index = 0;
         if (index < 0)
@@ -447,8 +447,8 @@ void ModMaker::objWheel(gcn::MouseEvent &event, int direction)
         restoreFieldText(f);
         const std::string text = f->getText();
         setObjectParam(atoi(f->getActionEventId().c_str()),
-                       (float)(direction * wheelStep + atof(text.c_str())),
-                       direction + atoi(text.c_str()));
+                       (float)(direction * wheelStep + typed_number(text)),
+                       direction + typed_int(text));
         refreshWorldFast();
         getObjectValues(currentObject);
     }
@@ -697,7 +697,7 @@ static void joint_commit(ModMaker *mm, gcn::TextField *f, const char *focus_text
         if (step == 0)
             return;
     }
-    const float value = (float)(atof(f->getText().c_str()) + step);
+    const float value = (float)(typed_number(f->getText()) + step);
     if (!mm->setJointObjectParam(atoi(f->getActionEventId().c_str()), value)) {
         log_print("Joint range refused: the upper stop must not be below the lower one\n");
         f->setText(focus_text);

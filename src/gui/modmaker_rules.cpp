@@ -8,6 +8,7 @@
 
 #include "gui/coregui.h"
 #include "gui/modmaker.h"
+#include "gui/modmaker_text.h"
 #include "rules.h"
 #include "sdl.h"
 #include "string_util.h"
@@ -165,7 +166,7 @@ void ModMaker::initGamerules()
 void ModMaker::refreshGamerule()
 {
     game_rules_t *C = get_cfg_game_rules();
-    auto num = [&](int i) { return atoi(ruleFields[i]->getText().c_str()); };
+    auto num = [&](int i) { return mmtext::typed_int(ruleFields[i]->getText()); };
     C->matchframes = num(0);
     C->engagedistance = num(2);
     C->engageheight = num(3);
@@ -173,7 +174,7 @@ void ModMaker::refreshGamerule()
     C->dojosize = num(5);
     C->reactiontime = num(6);
     for (int k = 0; k < 3; k++)
-        C->gravity[k] = (float)atof(ruleFields[7 + k]->getText().c_str());
+        C->gravity[k] = mmtext::typed_value(ruleFields[7 + k]->getText());
     C->dojotype = dojoTypeRadios[0]->isSelected() ? 0 : 1;
     // Only the bits the boxes own change; others the world carries stay.
     int flags = C->flags & ~(1 | 2 | 4 | 8);

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <guichan/color.hpp>
 #include <guichan/widget.hpp>
 
+#include "load_mod.h"
 #include "struct.h"
 
 namespace mmtext
@@ -34,6 +36,32 @@ inline void dark(gcn::Widget *w)
     w->setBaseColor(gcn::Color(255, 255, 255, 250));
     w->setBackgroundColor(gcn::Color(24, 24, 24, 250));
     w->setForegroundColor(gcn::Color(255, 255, 255, 250));
+}
+
+// A number typed into a field, as strtod reads it (0 where the text
+// starts with no number). Typed text is outside input: a value past the
+// world loader's bound is held at the bound (a float or an int cast of it
+// would be undefined), and NaN reads as 0. The loader refuses what is
+// still out of a field's own range when the working copy is read back.
+inline double typed_number(const std::string &text)
+{
+    double v = strtod(text.c_str(), nullptr);
+    if (v != v)
+        return 0;
+    if (v > WORLD_VALUE_LIMIT)
+        return WORLD_VALUE_LIMIT;
+    if (v < -WORLD_VALUE_LIMIT)
+        return -WORLD_VALUE_LIMIT;
+    return v;
+}
+inline float typed_value(const std::string &text)
+{
+    return (float)typed_number(text);
+}
+// The whole number typed (truncated toward zero), within the same bound.
+inline int typed_int(const std::string &text)
+{
+    return (int)typed_number(text);
 }
 
 const int GROUP_VALUES[4] = {1, 2, 4, 8};
