@@ -718,8 +718,8 @@ static int open_menu(lua_State *L)
     // their own, so that the scripted menu offers every one of them: the
     // flame forge, the flame browser, the credits, matchmaking and the
     // community chat invite.
-    static const int display_of[25] = {-1, 0, 1,  12, 15, 14, 2,  3,  7,  4,  6,  -1, 10,
-                                       -1, 11, 39, 8, 35, 28, -1, 31, 5, 38, 33, 40};
+    static const int display_of[25] = {-1, 0,  1,  12, 15, 14, 2,  3,  7, 4,  6,  -1, 10,
+                                       -1, 11, 39, 8,  35, 28, -1, 31, 5, 38, 33, 40};
     const int n = luaL_checkinteger(L, 1);
     if (n < 1 || n > 24)
         return 0;

@@ -358,8 +358,8 @@ TEST(ShippedLanguages, EachCoversTheWholeTableAndChangesItsTexts)
             const bool same = localize[i].text == default_local[i].text;
             const bool want_same = name == "english" || same_everywhere.count(i);
             if (same != want_same)
-                wrong += std::to_string(i) + " " + default_local[i].key + " \"" +
-                         localize[i].text + "\"; ";
+                wrong += std::to_string(i) + " " + default_local[i].key + " \"" + localize[i].text +
+                         "\"; ";
         }
         EXPECT_EQ(wrong, "");
     }

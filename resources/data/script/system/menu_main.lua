@@ -138,9 +138,6 @@ local function draw()
         local top = FIRST_Y + (i - 1) * (BUTTON_H + GAP)
         if hover == i then
             set_color(0.9, 0.35, 0.2, 1)
-        elseif entry.page then
-            -- A page button is darker: it leads to more buttons.
-            set_color(0.5, 0.13, 0.1, 1)
         else
             set_color(0.72, 0.18, 0.12, 1)
         end
@@ -158,9 +155,15 @@ local function press(entry)
         -- The lesson takes the screen: the menu closes first.
         close_menu()
         run_tutorial(entry.lesson)
+    elseif entry.menu == 15 then
+        -- The purchase window stands over the menu.
+        open_menu(entry.menu)
     else
-        -- A display that replaces the menu closes it, which runs this
-        -- script again and hides it; a window over the menu leaves it.
+        -- As the classic menu's panel closes when its button opens a
+        -- window: the menu closes first (which runs this script again and
+        -- hides it), so that no window stands over the menu's buttons and
+        -- Escape in the window goes where it goes from the classic panel.
+        close_menu()
         open_menu(entry.menu)
     end
 end
