@@ -153,7 +153,7 @@ TEST_F(ShippedScriptTest, MainMenuButtonsOpenTheirMenus)
                   "rec2.lua"),
               0);
     ASSERT_EQ(host->parse_file2("system/menu_main.lua"), 0);
-    // The buttons stand 46 pixels apart from y 170, from x 60; row 1 is
+    // The buttons stand 46 pixels apart from y 176, from x 60; row 1 is
     // the top one.
     struct Click {
         int row;
@@ -203,7 +203,7 @@ TEST_F(ShippedScriptTest, MainMenuButtonsOpenTheirMenus)
     for (const Click &c : clicks) {
         SCOPED_TRACE("click " + std::to_string(step++) + " on row " + std::to_string(c.row));
         ASSERT_EQ(run("MENUS = ''", "clear.lua"), 0);
-        EXPECT_EQ(host->mouse_button_event_callback(1, 1, 100, 190 + 46 * (c.row - 1)), 1);
+        EXPECT_EQ(host->mouse_button_event_callback(1, 1, 100, 196 + 46 * (c.row - 1)), 1);
         EXPECT_EQ(global_string("MENUS"), c.opened);
     }
     // The panel around the buttons takes the click; outside it the game's.

@@ -434,7 +434,7 @@ TEST_P(WindowFit, ScriptedMenuPagesFitInEveryLanguage)
         for (const Page &p : pages) {
             SCOPED_TRACE(p.name);
             if (p.click_row) {
-                const int y = 190 + 46 * (p.click_row - 1);
+                const int y = 196 + 46 * (p.click_row - 1);
                 EXPECT_EQ(host->mouse_button_event_callback(1, 1, 100, y), 1);
             }
             ASSERT_EQ(lua("QUADS, TEXTS = {}, {}"), "");

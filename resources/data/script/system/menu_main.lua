@@ -85,7 +85,8 @@ local page = pages.main
 
 local PANEL_X, PANEL_Y = 40, 110
 local BUTTON_X, BUTTON_H, GAP, PAD = 60, 40, 6, 16
-local FIRST_Y = PANEL_Y + 60
+-- Below the title with room for its descenders.
+local FIRST_Y = PANEL_Y + 66
 -- The panel holds the longest page; it and its buttons are as wide as the
 -- widest text of any page needs, measured in the fonts they are drawn in,
 -- and never narrower than 280 and 240. Every page has the same size, so a
@@ -132,7 +133,7 @@ local function draw()
     draw_quad(PANEL_X, PANEL_Y, PANEL_W, PANEL_H)
     set_color(1, 1, 1, 1)
     local title = caption(page.title)
-    draw_text(title, PANEL_X + (PANEL_W - get_string_length(title, FONTS.BIG)) / 2, PANEL_Y + 14,
+    draw_text(title, PANEL_X + (PANEL_W - get_string_length(title, FONTS.BIG)) / 2, PANEL_Y + 6,
               FONTS.BIG)
     for i, entry in ipairs(page) do
         local top = FIRST_Y + (i - 1) * (BUTTON_H + GAP)
