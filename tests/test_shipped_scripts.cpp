@@ -160,12 +160,11 @@ TEST_F(ShippedScriptTest, MainMenuButtonsOpenTheirMenus)
         const char *opened; // what the click opened, "" for a page turn
     };
     const Click clicks[] = {
-        // The main page. Each window closes the menu first, but for the
-        // purchase window, which stands over it.
+        // The main page. Each window closes the menu first.
         {1, "close 1 "},
         {2, "close 2 "},
         {4, "close 12 "},
-        {6, "15 "},
+        {6, "close 15 "},
         {7, "close 24 "},
         {8, "close 4 "},
         // Fight School: each lesson closes the menu first.

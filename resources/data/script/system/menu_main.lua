@@ -156,14 +156,13 @@ local function press(entry)
         -- The lesson takes the screen: the menu closes first.
         close_menu()
         run_tutorial(entry.lesson)
-    elseif entry.menu == 15 then
-        -- The purchase window stands over the menu.
-        open_menu(entry.menu)
     else
         -- As the classic menu's panel closes when its button opens a
         -- window: the menu closes first (which runs this script again and
         -- hides it), so that no window stands over the menu's buttons and
         -- Escape in the window goes where it goes from the classic panel.
+        -- The purchase window opens the menu again under it, as the game
+        -- opens it from anywhere.
         close_menu()
         open_menu(entry.menu)
     end
