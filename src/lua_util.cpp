@@ -770,10 +770,14 @@ static int set_default_rules(lua_State *)
 
 static int open_menu(lua_State *L)
 {
-    static const int display_of[20] = {-1, 0,  1,  12, 15, 14, 2, 3,  7,  4,
-                                       6,  -1, 10, -1, 11, 39, 8, 35, 28, -1};
+    // 20..24 reach the classic menu's windows that have no number of
+    // their own, so that the scripted menu offers every one of them: the
+    // flame forge, the flame browser, the credits, matchmaking and the
+    // community chat invite.
+    static const int display_of[25] = {-1, 0,  1,  12, 15, 14, 2,  3,  7, 4,  6,  -1, 10,
+                                       -1, 11, 39, 8,  35, 28, -1, 31, 5, 38, 33, 40};
     const int n = luaL_checkinteger(L, 1);
-    if (n < 1 || n > 19)
+    if (n < 1 || n > 24)
         return 0;
     if (n == 15 && options[OPT_NEWMENU].value) {
         open_menu_arg("15");

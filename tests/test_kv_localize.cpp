@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <dirent.h>
+#include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -7,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "kv_localize.h"
+#include "sdl.h"
 #include "test_util.h"
 
 namespace
@@ -284,6 +289,82 @@ TEST_F(LanguageFile, SetKeyAndLookup)
     EXPECT_EQ(loc.setKey("Back", std::string(300, 'r')), 1);
     EXPECT_EQ(getString(BACK), std::string(255, 'r'));
     EXPECT_EQ(changed_rows(), std::vector<int>({BACK}));
+}
+
+// The language files the game ships, by name (without ".txt"), sorted.
+std::vector<std::string> shipped_languages()
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(KV_TEST_RESOURCES "/data/language")) {
+        while (dirent *e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".txt") == 0)
+                names.push_back(n.substr(0, n.size() - 4));
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// How many lines of a language file name each key, comments left out.
+std::map<std::string, int> keys_named(const std::string &path)
+{
+    std::map<std::string, int> keys;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        keys[line.substr(0, line.find_first_of(" \t\r"))]++;
+    }
+    return keys;
+}
+
+// Every shipped language file loads as the Options window's list loads
+// it, names every key of the table once and nothing else; English gives
+// back the built-in texts, and each translation replaces every text but
+// the few that read the same in it (names, "OK", the empty row).
+TEST(ShippedLanguages, EachCoversTheWholeTableAndChangesItsTexts)
+{
+    const std::vector<std::string> names = shipped_languages();
+    ASSERT_NE(std::find(names.begin(), names.end(), "english"), names.end());
+    ASSERT_GE(names.size(), 2u) << "no translation ships";
+    // Rows whose text is the same in every language: the shop's name, OK,
+    // the rating's name and the row that is empty in English.
+    const std::set<int> same_everywhere = {3, 26, 106, 136};
+
+    kvtest::ChangeDir cd(KV_TEST_RESOURCES);
+    Localize loc;
+    Localize *saved = localization;
+    localization = &loc;
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        const std::map<std::string, int> keys = keys_named("data/language/" + name + ".txt");
+        for (int i = 0; i < LOCALIZE_TEXTS; i++) {
+            auto k = keys.find(default_local[i].key);
+            EXPECT_TRUE(k != keys.end() && k->second == 1)
+                << default_local[i].key << " is named " << (k == keys.end() ? 0 : k->second)
+                << " times";
+        }
+        EXPECT_EQ(keys.size(), (size_t)LOCALIZE_TEXTS) << "keys the table does not have";
+
+        ASSERT_EQ(changeLanguage(name.c_str()), 0);
+        EXPECT_STREQ(getCurrentLocale(), name.c_str());
+        // The default font draws every text of these languages.
+        EXPECT_EQ(getLocaleFontType(), 0);
+        std::string wrong;
+        for (int i = 0; i < LOCALIZE_TEXTS; i++) {
+            const bool same = localize[i].text == default_local[i].text;
+            const bool want_same = name == "english" || same_everywhere.count(i);
+            if (same != want_same)
+                wrong += std::to_string(i) + " " + default_local[i].key + " \"" + localize[i].text +
+                         "\"; ";
+        }
+        EXPECT_EQ(wrong, "");
+    }
+    loc.defaultLocale();
+    localization = saved;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "events.h"
 #include "figure.h"
 #include "game.h"
+#include "kv_displays_gui.h"
 #include "lua_match_fixture.h"
 #include "lua_wrapper.h"
 #include "match_fixture.h"
@@ -308,4 +309,39 @@ BODIES = table.concat(rows, '\n')
     }
     EXPECT_EQ(global_string("BODIES"), expected);
     EXPECT_EQ(global_number("OWN"), 1);
+}
+
+// open_menu reaches every window of the classic menu: the numbers after 19
+// open the windows that have no other number, and the numbers without a
+// window open nothing. The display the switchboard opened is the one whose
+// argument it set.
+TEST_F(ScriptMatchTest, OpenMenuReachesEveryWindowOfTheClassicMenu)
+{
+    const struct {
+        int menu;
+        int display; // -1: none
+    } cases[] = {
+        {20, 31}, // flame forge
+        {21, 5},  // flame browser
+        {22, 38}, // credits
+        {23, 33}, // matchmaking
+        {24, 40}, // the community chat invite
+        {6, 2},   // replays, as before
+        {11, -1}, {13, -1}, {25, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.menu);
+        game_display = 0;
+        for (display_t &d : displays)
+            d.argument = 7;
+        ASSERT_EQ(run("open_menu(" + std::to_string(c.menu) + ")"), 0);
+        int opened = -1;
+        for (int id = 0; id < NUM_DISPLAYS; id++)
+            if (displays[id].argument == -1)
+                opened = id;
+        EXPECT_EQ(opened, c.display);
+    }
+    for (display_t &d : displays)
+        d.argument = -1;
+    game_display = 0;
 }

@@ -73,13 +73,15 @@ TEST_F(ShippedScriptTest, PickersRunTheCommandOfTheRowPicked)
     mkdir_p(dir.file("data/mod/sub"));
     kvtest::write_file(dir.file("data/mod/a.kvm"), "version 13\n");
     kvtest::write_file(dir.file("data/mod/sub/b.kvm"), "version 13\n");
-    kvtest::write_file(dir.file("data/flames.dat"), "# flames\nFLAME0 0; 1 100 90 0 1 240 120 20 255\n"
-                                            "FLAME0 0; 2 100 90 0 1 20 80 200 255\n");
-    ASSERT_EQ(run("CALLS = ''\n"
-                  "run_cmd = function(c) CALLS = CALLS .. c .. ';' end\n"
-                  "set_gamerule = function(k, v) CALLS = CALLS .. 'rule ' .. k .. '=' .. v .. ';' end",
-                  "rec.lua"),
-              0);
+    kvtest::write_file(dir.file("data/flames.dat"),
+                       "# flames\nFLAME0 0; 1 100 90 0 1 240 120 20 255\n"
+                       "FLAME0 0; 2 100 90 0 1 20 80 200 255\n");
+    ASSERT_EQ(
+        run("CALLS = ''\n"
+            "run_cmd = function(c) CALLS = CALLS .. c .. ';' end\n"
+            "set_gamerule = function(k, v) CALLS = CALLS .. 'rule ' .. k .. '=' .. v .. ';' end",
+            "rec.lua"),
+        0);
     const int UP = 273, DOWN = 274, RET = 13, ESC = 27, BACK = 8;
     struct Case {
         const char *script;
@@ -95,7 +97,8 @@ TEST_F(ShippedScriptTest, PickersRunTheCommandOfTheRowPicked)
         // The second rule is matchframes: its value typed over.
         {"system/gamerules.lua",
          {DOWN, RET, BACK, BACK, BACK, BACK, BACK, BACK, '7', '5', RET, DOWN, RET, ESC},
-         "rule matchframes=75;", false},
+         "rule matchframes=75;",
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
@@ -139,31 +142,81 @@ TEST_F(ShippedScriptTest, MainMenuFlipsOnEachRunAndOpensWithAnArgument)
     }
 }
 
+// The scripted menu leads where the classic menu's four panels lead: each
+// button of each page, clicked in turn, opens its menu number or lesson,
+// and the page buttons and Back turn the pages.
 TEST_F(ShippedScriptTest, MainMenuButtonsOpenTheirMenus)
 {
     ship("system/menu_main.lua");
     record_menus();
+    ASSERT_EQ(run("run_tutorial = function(n) MENUS = MENUS .. 't' .. n .. ' ' end "
+                  "close_menu = function() MENUS = MENUS .. 'close ' end",
+                  "rec2.lua"),
+              0);
     ASSERT_EQ(host->parse_file2("system/menu_main.lua"), 0);
-    // The buttons stand 46 pixels apart from y 170, x 60 to 300.
+    // The buttons stand 46 pixels apart from y 176, from x 60; row 1 is
+    // the top one.
     struct Click {
-        int x, y;
-        int consumed;
-        const char *menus;
+        int row;
+        const char *opened; // what the click opened, "" for a page turn
     };
     const Click clicks[] = {
-        {280, 190, 1, "1 "},       // Free Play
-        {100, 236, 1, "1 2 "},     // Multi Player
-        {100, 420, 1, "1 2 8 "},   // Scripts
-        {100, 466, 1, "1 2 8 4 "}, // Quit
-        {50, 150, 1, "1 2 8 4 "},  // the panel around the buttons
-        {600, 190, 0, "1 2 8 4 "}, // outside the menu: the game's
+        // The main page. Each window closes the menu first.
+        {1, "close 1 "},
+        {2, "close 2 "},
+        {4, "close 12 "},
+        {6, "close 15 "},
+        {7, "close 24 "},
+        {8, "close 4 "},
+        // Fight School: each lesson closes the menu first.
+        {3, ""},
+        {1, "close t1 "},
+        {2, "close t2 "},
+        {3, "close t3 "},
+        {4, "close t4 "},
+        {6, ""}, // below its five buttons: nothing
+        {5, ""}, // Back to the main page
+        // Setup.
+        {5, ""},
+        {1, "close 3 "},
+        {2, "close 7 "},
+        {4, "close 6 "},
+        {5, "close 23 "},
+        {6, "close 5 "},
+        {7, "close 18 "},
+        // Utils, and Back to Setup.
+        {3, ""},
+        {1, "close 9 "},
+        {2, "close 20 "},
+        {3, "close 21 "},
+        {4, "close 17 "},
+        {5, "close 8 "},
+        {6, "close 16 "},
+        {7, "close 22 "},
+        {8, ""},
+        {1, "close 3 "},
+        // Back from Setup to the main page.
+        {8, ""},
+        {1, "close 1 "},
     };
+    int step = 0;
     for (const Click &c : clicks) {
-        SCOPED_TRACE(c.menus);
-        EXPECT_EQ(host->mouse_button_event_callback(1, 1, c.x, c.y), c.consumed);
-        EXPECT_EQ(global_string("MENUS"), c.menus);
+        SCOPED_TRACE("click " + std::to_string(step++) + " on row " + std::to_string(c.row));
+        ASSERT_EQ(run("MENUS = ''", "clear.lua"), 0);
+        EXPECT_EQ(host->mouse_button_event_callback(1, 1, 100, 196 + 46 * (c.row - 1)), 1);
+        EXPECT_EQ(global_string("MENUS"), c.opened);
     }
+    // The panel around the buttons takes the click; outside it the game's.
+    ASSERT_EQ(run("MENUS = ''", "clear.lua"), 0);
+    EXPECT_EQ(host->mouse_button_event_callback(1, 1, 50, 150), 1);
+    EXPECT_EQ(host->mouse_button_event_callback(1, 1, 600, 190), 0);
+    EXPECT_EQ(global_string("MENUS"), "");
     EXPECT_EQ(host->mouse_move_callback(100, 190), 0);
+
+    // Ctrl + Y runs the menu with "settings_sounds": the sounds window.
+    ASSERT_EQ(run("MENUS = ''", "clear.lua"), 0);
+    ASSERT_EQ(host->parse_file2("system/menu_main.lua settings_sounds"), 0);
+    EXPECT_EQ(global_string("MENUS"), "16 ");
 }
 
 // The lessons' shared runner loaded on its own says what it is; run by a

@@ -1,5 +1,7 @@
 #include "gui/explorer.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 
@@ -164,10 +166,23 @@ bool Explorer::isVisible()
 
 void Explorer::localizeText()
 {
+    // Both buttons as wide as the widest of their captions (Load turns to
+    // Open on a folder), laid out again as the window is built.
+    int w = 0;
+    for (int text : {141, 140}) {
+        loadButton->setCaption(getString(text));
+        loadButton->adjustSize();
+        w = std::max(w, loadButton->getWidth());
+    }
     closeButton->setCaption(getString(74));
-    loadButton->setCaption(getString(140));
     closeButton->adjustSize();
-    loadButton->adjustSize();
+    w = std::max(w, closeButton->getWidth());
+    closeButton->setWidth(w);
+    loadButton->setWidth(w);
+    closeButton->setX(240 - 2 * w);
+    loadButton->setX(250 - w);
+    if (visible)
+        updateLoadButton();
     searchLabel->setCaption(getString(143));
     searchLabel->adjustSize();
 }

@@ -365,6 +365,8 @@ void Replays::localizeText()
     rename_hint->setCaption(getString(191));
     for (gcn::Button *b : {quick_load, delete_button, rename_button, cancel_button, ok_button})
         b->adjustSize();
+    // OK keeps to the right edge of the question's inside at its new width.
+    ok_button->setX(confirmation->getChildrenArea().width - ok_button->getWidth());
     rename_hint->adjustSize();
     explorer->localizeText();
 }

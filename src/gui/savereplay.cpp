@@ -1,5 +1,6 @@
 #include "gui/savereplay.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "font.h"
@@ -103,4 +104,12 @@ void SaveReplay::localizeText()
     cancel_button->setCaption(getString(25));
     save_button->setCaption(getString(208));
     panel->setCaption(getString(209));
+    // The two buttons as wide as the wider caption, either side of x 190.
+    cancel_button->adjustSize();
+    save_button->adjustSize();
+    const int w = std::max(cancel_button->getWidth(), save_button->getWidth());
+    cancel_button->setWidth(w);
+    save_button->setWidth(w);
+    cancel_button->setX(180 - w);
+    panel->resizeToContent();
 }

@@ -1,5 +1,7 @@
 #include "gui/setup.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -248,13 +250,17 @@ Setup::Setup(gcn::Container *top_)
     language_model = new LanguageListModel();
     language_list = new KVClickListBox();
     language_list->setListModel(language_model);
-    language_list->setWidth(fields[0]->getWidth());
+    // The list drops down 3 pixels in from the field's left edge: 6 pixels
+    // narrower than the field, its frame stays inside the window's right
+    // edge, where the field ends 4 pixels in.
+    const int list_w = fields[0]->getWidth() - 6;
+    language_list->setWidth(list_w);
     language_list->setActionEventId("locale");
     language_list->addActionListener(this);
     language_list->addKeyListener(this);
     language_area = new gcn::ScrollArea(language_list, gcn::ScrollArea::SHOW_NEVER,
                                         gcn::ScrollArea::SHOW_ALWAYS);
-    language_area->setWidth(fields[0]->getWidth());
+    language_area->setWidth(list_w);
     language_area->setHeight(150);
     language_area->setFrameSize(1);
     language_area->setBackgroundColor(gcn::Color(255, 255, 255, 255));
@@ -893,6 +899,12 @@ void Setup::localizeText()
         if (b->getWidth() > widest)
             widest = b->getWidth();
     }
+    // The advanced button turns between its two captions: it is as wide as
+    // the wider one, whichever it shows now.
+    advanced_button->setCaption(getText(was_advanced ? 27 : 57));
+    advanced_button->adjustSize();
+    widest = std::max(widest, advanced_button->getWidth());
+    advanced_button->setCaption(getText(was_advanced ? 57 : 27));
     for (gcn::Button *b : {advanced_button, cancel_button, ok_button})
         b->setWidth(widest);
     graphics_caption->setFont(font);

@@ -14,7 +14,8 @@
 static const int SHADER_LIST = 3;
 
 Shaders::Shaders(gcn::Container *top, Explorer *explorer_)
-    : PickerWindow(top, explorer_, disp_shaders_close), autoLoad(new gcn::CheckBox("Auto load", true))
+    : PickerWindow(top, explorer_, disp_shaders_close),
+      autoLoad(new gcn::CheckBox("Auto load", true))
 {
     autoLoad->setBackgroundColor(gcn::Color(24, 24, 24, 255));
     autoLoad->setForegroundColor(gcn::Color(255, 255, 255, 255));
@@ -33,6 +34,13 @@ void Shaders::open()
         explorer->attach(this, this, this);
         explorer->window->add(autoLoad, 0,
                               explorer->searchField->getY() + explorer->searchField->getHeight());
+        // Beside the buttons while its caption leaves them room; a longer
+        // one (in some languages) goes on a row of its own below them.
+        gcn::Button *close = explorer->closeButton;
+        if (autoLoad->getWidth() >= close->getX()) {
+            autoLoad->setY(close->getY() + close->getHeight() + 2);
+            explorer->window->resizeToContent();
+        }
         explorer->openList(SHADER_LIST, getString(145));
     }
     // The file in use is selected; choosing it again loads nothing.

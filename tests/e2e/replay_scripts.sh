@@ -71,8 +71,10 @@ wait_field save_open false "Return did not save and close"
 grep -q "^Replay saved to replay/my replays/myfight.rpl" "$r/data/script/e2e_echo.txt" ||
     fail "the script did not say where the replay went"
 
-# Escape opens the scripted menu; Replays (4th button) the replays window.
+# Escape opens the scripted menu; Setup (5th button) turns to its page,
+# where Replays (4th button) opens the replays window.
 key Escape
+click 150 380
 click 150 328
 sleep 1
 shot=$(screenshot "$r")

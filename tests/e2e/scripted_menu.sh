@@ -63,7 +63,7 @@ rm -f "$events"
 xdotool key Escape
 sleep 1.5
 
-# The "Free Play" button: the first of the panel, x 60..300, y 170..210.
+# The "Free Play" button: the first of the panel, x 60..300, y 176..216.
 shot=$(screenshot "$r")
 read -r br bg bb < <(bmp_pixel "$shot" 280 190)
 [ "$br" -gt 140 ] && [ "$bg" -lt 90 ] && [ "$bb" -lt 80 ] ||

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <lua.hpp>
 
 #include <guichan/widgets/button.hpp>
 #include <guichan/widgets/container.hpp>
@@ -39,9 +40,12 @@
 #include "gui/coregui.h"
 #include "gui/gcnx/gui.hpp"
 #include "gui/setup.h"
+#include "kv_draw.h"
+#include "kv_localize.h"
 #include "lua_wrapper.h"
 #include "options.h"
 #include "sdl.h"
+#include "struct.h"
 #include "test_util.h"
 #include "window_fit.h"
 
@@ -95,6 +99,15 @@ std::vector<Extra> extras()
          [] {
              coregui->open(12);
              coregui->setup->setDisplayMode(true);
+         },
+         [] { coregui->close(12); }},
+        {"options language list",
+         [] {
+             // As a click on the Language field shows it: every installed
+             // language, below the field.
+             coregui->open(12);
+             refresh_locales_list();
+             coregui->setup->getLanguageArea()->setVisible(true);
          },
          [] { coregui->close(12); }},
         {"replays delete",
@@ -179,6 +192,9 @@ class WindowFit
             for (int i = 0; i < 9; i++)
                 dirfiles.push_back(new DirFiles());
         }
+        // The language switch of the main loop works on its one Localize.
+        if (!localization)
+            localization = own_localization = new Localize();
         host = new DIRodAvoruvo();
         coregui = new CoreGui();
     }
@@ -193,6 +209,11 @@ class WindowFit
             dirfiles.clear();
         }
         defaultLanguage();
+        if (own_localization) {
+            localization = nullptr;
+            delete own_localization;
+            own_localization = nullptr;
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glDeleteFramebuffers(1, &fbo);
         glDeleteRenderbuffers(2, rb);
@@ -331,6 +352,7 @@ class WindowFit
     int W = 0, H = 0;
     GLuint fbo = 0, rb[2] = {0, 0};
     DIRodAvoruvo *host = nullptr;
+    Localize *own_localization = nullptr;
     kvtest::SavedOptions saved;
 };
 bool WindowFit::opened = false;
@@ -357,6 +379,113 @@ TEST_P(WindowFit, EveryWindowFitsInEveryLanguage)
                                << (lang.empty() ? "English" : lang);
         printf("window screenshots: %s\n", folder.c_str());
     }
+}
+
+// The scripted main menu (the default menu) on each of its four pages, in
+// each shipped language: the page's buttons all there, every text inside
+// its button and the panel, no button over another, the panel on the
+// screen. The pages are turned by clicks, as the player turns them; a
+// screenshot of each page is kept beside the windows'.
+TEST_P(WindowFit, ScriptedMenuPagesFitInEveryLanguage)
+{
+    saved.keep({OPT_LANGUAGE});
+    lua_State *L = host->getLuaState();
+    auto lua = [L](const std::string &chunk) {
+        const int r = luaL_dostring(L, chunk.c_str());
+        std::string err = r ? lua_tostring(L, -1) : "";
+        lua_settop(L, 0);
+        return err;
+    };
+    // Every quad and text the menu draws, the texts with their widths; the
+    // menu's buttons open nothing here.
+    ASSERT_EQ(lua("QUADS, TEXTS = {}, {}\n"
+                  "local quad, text = draw_quad, draw_text\n"
+                  "function draw_quad(x, y, w, h, ...) QUADS[#QUADS + 1] = {x, y, w, h} "
+                  "return quad(x, y, w, h, ...) end\n"
+                  "function draw_text(t, x, y, f) TEXTS[#TEXTS + 1] = {t, x, y, "
+                  "get_string_length(t, f)} return text(t, x, y, f) end\n"
+                  "function open_menu() end function run_tutorial() end "
+                  "function close_menu() end\n"),
+              "");
+    struct Page {
+        const char *name;
+        int click_row; // the row clicked to reach it from the page before; 0: none
+        int buttons;
+    };
+    const Page pages[] = {
+        {"main", 0, 8},        {"setup", 5, 8},      {"utils", 3, 8},
+        {"setup again", 8, 8}, {"main again", 8, 8}, {"fight school", 3, 5},
+    };
+    const std::string base = shots_folder();
+    for (const std::string &lang : shipped_languages()) {
+        SCOPED_TRACE(lang.empty() ? "English" : lang);
+        if (lang.empty()) {
+            defaultLanguage();
+            options[OPT_LANGUAGE].value = 0;
+        } else {
+            ASSERT_EQ(changeLanguage(lang.c_str()), 0);
+            options[OPT_LANGUAGE].value = 1;
+        }
+        const std::string folder = base + "/" + std::to_string(W) + "x" + std::to_string(H) +
+                                   "-scripted-menu-" + (lang.empty() ? "english" : lang);
+        ASSERT_EQ(system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str()), 0);
+        ASSERT_EQ(lua("MENU_MAIN_SHOWN = false"), "");
+        ASSERT_EQ(host->parse_file2("system/menu_main.lua"), 0);
+        for (const Page &p : pages) {
+            SCOPED_TRACE(p.name);
+            if (p.click_row) {
+                const int y = 196 + 46 * (p.click_row - 1);
+                EXPECT_EQ(host->mouse_button_event_callback(1, 1, 100, y), 1);
+            }
+            ASSERT_EQ(lua("QUADS, TEXTS = {}, {}"), "");
+            glViewport(0, 0, W, H);
+            glClearColor(0.42f, 0.55f, 0.72f, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            draw_hud(get_worldstate(), get_gamerules(), nullptr);
+            glFinish();
+            std::string file = std::string(p.name);
+            for (char &c : file)
+                if (!isalnum((unsigned char)c))
+                    c = '-';
+            shoot(folder + "/" + file + ".bmp");
+            ASSERT_EQ(
+                lua("local W, H = " + std::to_string(W) + ", " + std::to_string(H) +
+                    "\n"
+                    "local function inside(t, q) return t[2] >= q[1] and t[2] + t[4] <= q[1] + "
+                    "q[3] end\n"
+                    "local function on_screen(q) return q[1] >= 0 and q[2] >= 0 and q[1] + q[3] "
+                    "<= W and q[2] + q[4] <= H end\n"
+                    "local function meet(a, b) return a[1] < b[1] + b[3] and b[1] < a[1] + a[3] "
+                    "and a[2] < b[2] + b[4] and b[2] < a[2] + a[4] end\n"
+                    "MISFITS = ''\n"
+                    "BUTTONS = #QUADS - 1\n"
+                    "if #QUADS ~= #TEXTS then MISFITS = 'drew ' .. #TEXTS .. ' texts on ' .. "
+                    "#QUADS .. ' quads; ' end\n"
+                    "for i, q in ipairs(QUADS) do\n"
+                    "  if not on_screen(q) then MISFITS = MISFITS .. 'quad ' .. i .. ' off the "
+                    "screen; ' end\n"
+                    "  for j = i + 1, #QUADS do if i > 1 and meet(q, QUADS[j]) then\n"
+                    "    MISFITS = MISFITS .. 'button ' .. (i - 1) .. ' over ' .. (j - 1) .. "
+                    "'; ' end end\n"
+                    "end\n"
+                    "for i, t in ipairs(TEXTS) do\n"
+                    "  local q = QUADS[i]\n"
+                    "  if q == nil or not inside(t, q) or not inside(t, QUADS[1]) then\n"
+                    "    MISFITS = MISFITS .. t[1] .. ' ' .. t[4] .. ' wide at ' .. t[2] .. '; ' "
+                    "end\n"
+                    "end\n"),
+                "");
+            lua_getglobal(L, "MISFITS");
+            EXPECT_STREQ(lua_tostring(L, -1), "");
+            lua_getglobal(L, "BUTTONS");
+            EXPECT_EQ(lua_tointeger(L, -1), p.buttons);
+            lua_settop(L, 0);
+        }
+        // The next run hides the menu.
+        ASSERT_EQ(host->parse_file2("system/menu_main.lua"), 0);
+        printf("scripted menu screenshots: %s\n", folder.c_str());
+    }
+    defaultLanguage();
 }
 
 // Every visible text field of every window shows what the player types

@@ -13,6 +13,8 @@
 #include <guichan/widgets/container.hpp>
 #include <guichan/widgets/icon.hpp>
 #include <guichan/widgets/label.hpp>
+#include <guichan/widgets/listbox.hpp>
+#include <guichan/listmodel.hpp>
 #include <guichan/widgets/radiobutton.hpp>
 #include <guichan/widgets/scrollarea.hpp>
 #include <guichan/widgets/textbox.hpp>
@@ -480,9 +482,31 @@ class FitCheck
                        std::to_string(p.room_h));
     }
 
+    // Every entry of a list box fits the width the list shows.
+    void entries(const std::string &name, gcn::ListBox *list)
+    {
+        gcn::ListModel *model = list->getListModel();
+        if (!model || !list->getFont())
+            return;
+        int room = list->getWidth();
+        if (auto *area = dynamic_cast<gcn::ScrollArea *>(list->getParent()))
+            room = std::min(room, area->getChildrenArea().width);
+        for (int i = 0; i < model->getNumberOfElements(); i++) {
+            const std::string entry = model->getElementAt(i);
+            // The list prints each entry one pixel in from its left.
+            const int w = 1 + list->getFont()->getWidth(entry);
+            if (w > room)
+                report(name, list,
+                       "entry \"" + entry + "\" " + std::to_string(w) + " wide in " +
+                           std::to_string(room));
+        }
+    }
+
     void walk(const std::string &name, gcn::Widget *w)
     {
         caption(name, w);
+        if (auto *list = dynamic_cast<gcn::ListBox *>(w))
+            entries(name, list);
         // A field lower than its font draws no text and, at height 0, is
         // not there at all for the pointer.
         if (auto *f = dynamic_cast<gcn::TextField *>(w))
@@ -540,6 +564,9 @@ class FitCheck
         // A window among a window's controls is a dialog shown over them.
         if (dynamic_cast<gcn::Window *>(k) || dynamic_cast<gcn::Window *>(o))
             return true;
+        // A list that drops down from a field lies over the rows below it.
+        if (is_drop_down(k) || is_drop_down(o))
+            return true;
         if (dynamic_cast<gcn::TextField *>(o) && a.box.inside(b.box))
             return true;
         if (dynamic_cast<gcn::TextField *>(k) && b.box.inside(a.box))
@@ -547,6 +574,12 @@ class FitCheck
         auto *la = dynamic_cast<gcn::Label *>(k), *lb = dynamic_cast<gcn::Label *>(o);
         return la && lb && la->getCaption() == lb->getCaption() && k->getX() == o->getX() &&
                k->getY() == o->getY();
+    }
+
+    static bool is_drop_down(gcn::Widget *w)
+    {
+        auto *area = dynamic_cast<gcn::ScrollArea *>(w);
+        return area && dynamic_cast<gcn::ListBox *>(area->getContent());
     }
 
     Box screen_;
