@@ -118,6 +118,24 @@ screenshot() {
     fail "F5 saved no screenshot"
 }
 
+# Waits up to $1 seconds until the command that follows $2 succeeds; fails
+# saying it waited for $2 when it never does.
+wait_until() {
+    local secs=$1 what=$2 end
+    shift 2
+    end=$(( $(date +%s) + secs ))
+    until "$@"; do
+        [ "$(date +%s)" -lt "$end" ] || fail "waited $secs s for $what"
+        sleep 0.1
+    done
+}
+
+# Once the screenshot of an F5 sent after them is written, the game has
+# handled every key and letter sent before it ($1: the resources folder).
+keys_handled() {
+    screenshot "$1" >/dev/null
+}
+
 # Where a world point is drawn in a window of w x h pixels by a camera at
 # eye looking at target, z up, with the vertical field of view fov:
 #   screen_point W H EYE(3) TARGET(3) FOV POINT(3)  ->  "x y"
