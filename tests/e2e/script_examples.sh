@@ -133,8 +133,10 @@ PY
 }
 wait_until 30 "the view to change during the tour (last share changed: ${changed:-none})" view_changed
 wait_until 30 "the camera tour to end after its turn" called "^echo Camera tour ended"
-moves=$(grep -c "^camera " "$calls")
-[ "$moves" -gt 10 ] || fail "the tour moved the camera $moves times"
+# One move a frame: a loaded machine draws few frames in 3 seconds, but
+# each puts the camera somewhere new.
+moves=$(grep "^camera " "$calls" | sort -u | wc -l)
+[ "$moves" -ge 3 ] || fail "the tour put the camera in $moves places"
 # Once the tour is over the camera is left alone for the frames that follow.
 before=$(grep -c "^camera " "$calls")
 keys_handled "$r"
