@@ -36,11 +36,13 @@ grep -qxF "$want" "$work/res/stderr.txt" || fail "the log lacks the line: $(cat 
 run_bare "$bin" -h
 [ "$rc" -eq 1 ] && grep -q "^Usage: kavoslam" "$work/out" || fail "-h without a display: $rc $(cat "$work/out")"
 
-# The play command says it before installing or building anything.
+# The play command says it before building anything (its packages are
+# all in here, so the install step only checks them).
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 run_bare bash "$repo/tools/play.sh"
 [ "$rc" -eq 1 ] || fail "play.sh exit code $rc without a display: $(cat "$work/out")"
-[ "$(cat "$work/out")" = "$want" ] || fail "play.sh said: $(cat "$work/out")"
+[ "$(tail -n 1 "$work/out")" = "$want" ] || fail "play.sh said: $(cat "$work/out")"
+! grep -q "Configuring\|Building\|Linking" "$work/out" || fail "play.sh built without a display: $(cat "$work/out")"
 
 # A driver chosen on purpose is handed to SDL as it stands: the X one,
 # with no X display to reach, fails in SDL's own words.
