@@ -285,6 +285,16 @@ chat_until() {
     done
 }
 
+# Waits up to 20 s for the line $1 to begin with $2; else fails with $3
+# and the file.
+wait_field_prefix() {
+    for _ in $(seq 1 80); do
+        case "$(field "$1")" in "$2"*) return ;; esac
+        sleep 0.25
+    done
+    fail "$3: $(cat "$state" 2>/dev/null)"
+}
+
 # Waits up to 20 s for the line $1 to read $2; else fails with $3 and the
 # file.
 wait_field() {
