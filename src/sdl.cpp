@@ -1,5 +1,6 @@
 
 #include "sdl.h"
+#include "sdl_window.h"
 
 #include <cerrno>
 #include <climits>
@@ -533,6 +534,9 @@ int mainx(int argc, char **argv)
     set_kavoslam_root();
 
     parse_command_line(argc, argv);
+    // Nothing is loaded for a window that could not be shown.
+    if (!display_available())
+        exit_without_display();
 
     callbacks = {start, simLoop, command, mouse, mousewheel, pick, nullptr};
 

@@ -387,6 +387,28 @@ static void channel_finished(int channel)
     (void)channel;
 }
 
+bool display_available()
+{
+    for (const char *name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char *value = getenv(name);
+        if (value && value[0])
+            return true;
+    }
+    return false;
+}
+
+void exit_without_display()
+{
+    const char *text = "kavoslam: no display found; start it in a desktop session, or under a "
+                       "virtual one: xvfb-run -a bash tools/play.sh\n";
+    // Standard error is the log file by now: the terminal gets the line
+    // on standard output.
+    fputs(text, stdout);
+    fflush(stdout);
+    fputs(text, stderr);
+    exit(1);
+}
+
 int createMainWindow(int w, int h)
 {
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {

@@ -362,13 +362,15 @@ TEST_F(PickerTest, ShadersWindowPreviewsWithAutoLoadAndCommitsTheUsersChoice)
     kvtest::write_file("data/shader/notes.txt", "");
     zudiColor.fog_distance = 5;
     n_strncpyz(world_shader_in_use, "b.inc", sizeof world_shader_in_use);
+    // Rows in name order: the folder's own order differs between file systems.
+    options[OPT_FILESORT].value = 1;
 
     makeGui();
     Shaders *shaders = coregui->shaders;
     shaders->open();
     ASSERT_TRUE(shaders->isVisible());
     EXPECT_EQ(explorer->window->getCaption(), "Shaders (Ctrl + H)");
-    EXPECT_EQ(rows(*explorer->model), (std::vector<std::string>{"a.inc", "b.inc", "pack/"}));
+    EXPECT_EQ(rows(*explorer->model), (std::vector<std::string>{"pack/", "a.inc", "b.inc"}));
     // The file in use is selected; opening applies nothing.
     EXPECT_EQ(explorer->selectedName(), "b.inc");
     EXPECT_FLOAT_EQ(5, zudiColor.fog_distance);
@@ -384,8 +386,11 @@ TEST_F(PickerTest, ShadersWindowPreviewsWithAutoLoadAndCommitsTheUsersChoice)
     select("pack");
     enter(shaders);
     EXPECT_STREQ(explorer->folder, "pack");
-    // The folder's first row is selected, and so previewed.
-    EXPECT_EQ(explorer->selectedName(), "c.inc");
+    // The folder's first row is selected: the way back previews nothing.
+    EXPECT_EQ(rows(*explorer->model), (std::vector<std::string>{"../", "c.inc"}));
+    EXPECT_EQ(explorer->selectedName(), "..");
+    EXPECT_FLOAT_EQ(11, zudiColor.fog_distance);
+    select("c.inc");
     EXPECT_FLOAT_EQ(33, zudiColor.fog_distance);
     zudiColor.fog_distance = 5;
     world_shader_in_use[0] = 0;

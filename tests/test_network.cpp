@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -143,9 +144,10 @@ TEST(Network, AFailedConnectAfterTheLookupIsNoLongerUnderWay)
 {
     Network net;
     int port = closed_port();
-    ASSERT_EQ(net.begin_connect(("localhost:" + std::to_string(port)).c_str(), 30), 0);
+    // "127.1" is no dotted quad, so it goes through the name lookup, which
+    // reads it as 127.0.0.1 without a hosts file or a name server.
+    ASSERT_EQ(net.begin_connect(("127.1:" + std::to_string(port)).c_str(), 30), 0);
     EXPECT_TRUE(net.is_connecting());
-    usleep(1000000); // the lookup of localhost is done by then
     rlimit old;
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
     int lowest_free = dup(0);
@@ -153,8 +155,13 @@ TEST(Network, AFailedConnectAfterTheLookupIsNoLongerUnderWay)
     rlimit tight = old;
     tight.rlim_cur = (rlim_t)lowest_free;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-    int r = net.poll_connect();
+    // Polled until the lookup is over: then the socket cannot be made.
+    int r = 1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((r = net.poll_connect()) == 1 && std::chrono::steady_clock::now() < deadline)
+        usleep(2000);
     setrlimit(RLIMIT_NOFILE, &old);
+    ASSERT_NE(r, 1) << "the lookup of 127.1 did not end within 20 s";
     EXPECT_EQ(r, -1);
     EXPECT_STREQ(net.get_error(), strerror(EMFILE));
     EXPECT_FALSE(net.is_connecting());

@@ -218,9 +218,10 @@ TEST_F(Matchmaking, OnlyTheFirstThreeConnectsArmTheReconnectAndNoneWithoutAnAcco
     TempDir home;
     std::string closed;
     {
+        // The peer is killed and reaped at the end of the scope: its port
+        // is closed from then on.
         SidePeer gone(home.path(), "matchmake", {"--lifetime", "0.3"});
         closed = gone.address();
-        usleep(600000);
     }
     matchmake_client_set_clock(fake_clock);
     matchmake_client_connect(closed.c_str(), "ab", "pw", main_tab);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -17,9 +18,14 @@ class TempDir {
 public:
     TempDir()
     {
-        char tmpl[] = "/tmp/kvtest.XXXXXX";
-        const char *p = mkdtemp(tmpl);
-        path_ = p ? p : "/tmp";
+        // Under TMPDIR when it is set, as mktemp(1) does.
+        const char *tmp = getenv("TMPDIR");
+        std::string base = tmp && tmp[0] ? tmp : "/tmp";
+        std::vector<char> tmpl(base.begin(), base.end());
+        const char suffix[] = "/kvtest.XXXXXX";
+        tmpl.insert(tmpl.end(), suffix, suffix + sizeof suffix);
+        const char *p = mkdtemp(tmpl.data());
+        path_ = p ? p : base;
     }
     ~TempDir()
     {

@@ -35,7 +35,8 @@ for _ in $(seq 1 20); do
     timeout 10 secret-tool store --label=probe kvprobe 1 <<< "x" 2>/dev/null && break
     sleep 0.5
 done
-timeout 10 secret-tool lookup kvprobe 1 > /dev/null || fail "no secret service in the test session"
+probe_found() { timeout 10 secret-tool lookup kvprobe 1 >/dev/null 2>&1; }
+wait_until 120 "the secret service of the test session to give back a stored probe" probe_found
 
 here=$(cd "$(dirname "$0")" && pwd)
 digest=d4522c98f841dafc93e32223255f2646 # of Secret1a

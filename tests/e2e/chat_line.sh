@@ -14,21 +14,18 @@ fresh_copy chat
 r="$work/chat/res"
 
 launch chat
-win=$(find_window)
-for _ in $(seq 1 120); do
-    case "$(xdotool getwindowname "$win" 2>/dev/null || true)" in "KAVOSLAM 5.55 fps:"*) break ;; esac
-    sleep 0.25
-done
-xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-sleep 1
+win=$(find_drawing_window)
+focus_window "$win"
 
+# Each key and text is handled before the next is sent: F5 after it is a
+# barrier, where a fixed wait could be shorter than a loaded machine's frame.
 key() {
     xdotool key "$1"
-    sleep 0.8
+    keys_handled "$r"
 }
 typed() {
     xdotool type --delay 80 "$1"
-    sleep 0.5
+    keys_handled "$r"
 }
 
 leave_login_display "$r"
@@ -37,10 +34,6 @@ typed /savere
 key Tab
 typed chatdone
 key Return
-for _ in $(seq 1 40); do
-    [ -e "$r/replay/my replays/chatdone.rpl" ] && break
-    sleep 0.25
-done
 [ -e "$r/replay/my replays/chatdone.rpl" ] || fail "/savere, Tab, a name and Enter saved no replay"
 [ ! -e "$r/replay/my replays/tchatdone.rpl" ] || fail "the t that opened the line was typed"
 

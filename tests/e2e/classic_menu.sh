@@ -27,15 +27,23 @@ obj "0"
 raytracing "1"
 CFG
 
+# The panels and the options window take no F5, so no screenshot tells
+# when a click there was handled: the clicks keep a pause for the window
+# they open.
 click() {
     click_at "$1" "$2"
     sleep 0.8
+}
+# A key is handled before the next check: F5 after it is a barrier.
+key() {
+    xdotool key "$1"
+    keys_handled "$r"
 }
 
 launch classic
 win=$(find_drawing_window)
 focus_window "$win"
-sleep 1
+wait_until 20 "the login display's Login panel" login_panel_shown "$r"
 
 # The login display: the splash at 720 / 1024 from y 0, its floor along
 # the whole bottom, the sky gradient above it.
@@ -47,10 +55,8 @@ done
 read -r sr sg sb < <(bmp_pixel "$shot" 1240 400)
 [ "$sb" -gt "$sr" ] && [ "$sb" -gt 150 ] || fail "no sky gradient at 1240,400: $sr $sg $sb"
 
-xdotool key Escape
-sleep 1
-xdotool key Escape
-sleep 1.5
+key Escape
+key Escape
 # The main panel (350 x 450, centred: from 465,135) over the classic
 # artwork, whose light background image starts at 468,135.
 shot=$(screenshot "$r")
@@ -64,7 +70,8 @@ click 600 338
 # The options window, centred from y 10: the "High" preset, then OK.
 click 490 331
 click 785 630
-sleep 0.5
+# Back on the setup panel F5 is taken again.
+keys_handled "$r"
 stop_run
 
 for kv in 'framerate "60"' 'particles "1"' 'trails "1"' 'hair "1"' 'obj "1"' 'raytracing "0"'; do

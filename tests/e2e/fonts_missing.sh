@@ -13,14 +13,8 @@ for f in kavoslam ascii misc locale kanji chinese; do
     [ -f "$r/data/fonts/$f.ttf" ] || fail "build/resources lacks data/fonts/$f.ttf"
 done
 launch complete
-for _ in $(seq 1 120); do
-    kill -0 "$pid" 2>/dev/null || fail "the program ended with all fonts present"
-    if xdotool search --all --pid "$pid" --name '^KAVOSLAM' >/dev/null 2>&1; then
-        break
-    fi
-    sleep 0.25
-done
-sleep 1
+# Frames drawn: the fonts are loaded by then.
+find_drawing_window >/dev/null
 kill -0 "$pid" 2>/dev/null || fail "the program ended after opening its window"
 stop_run
 ! grep -q 'init_font_ttf' "$r/stderr.txt" || fail "a font failed with all files present"

@@ -79,7 +79,7 @@ PY
 launch gui
 win=$(find_drawing_window)
 focus_window "$win"
-sleep 0.5
+wait_until 20 "the Login panel on the login display" login_panel_shown "$r"
 first=$(screenshot "$r")
 [ "$(bmp_pixel "$first" 758 45)" = "171 28 28" ] || fail "no Login panel on the login display"
 sleep 0.5
@@ -87,7 +87,8 @@ again=$(screenshot "$r")
 [ "$(middle "$first")" = "$(middle "$again")" ] || fail "the login display draws a moving world"
 
 xdotool key Escape
-sleep 1
+login_panel_gone() { ! login_panel_shown "$r"; }
+wait_until 20 "the Login panel to go after Escape" login_panel_gone
 played=$(screenshot "$r")
 [ "$(bmp_pixel "$played" 758 45)" = "171 28 28" ] && fail "the Login panel stays after Escape"
 play=$(bmp_colours "$played")

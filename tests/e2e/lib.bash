@@ -118,6 +118,24 @@ screenshot() {
     fail "F5 saved no screenshot"
 }
 
+# Waits up to $1 seconds until the command that follows $2 succeeds; fails
+# saying it waited for $2 when it never does.
+wait_until() {
+    local secs=$1 what=$2 end
+    shift 2
+    end=$(( $(date +%s) + secs ))
+    until "$@"; do
+        [ "$(date +%s)" -lt "$end" ] || fail "waited $secs s for $what"
+        sleep 0.1
+    done
+}
+
+# Once the screenshot of an F5 sent after them is written, the game has
+# handled every key and letter sent before it ($1: the resources folder).
+keys_handled() {
+    screenshot "$1" >/dev/null
+}
+
 # Where a world point is drawn in a window of w x h pixels by a camera at
 # eye looking at target, z up, with the vertical field of view fov:
 #   screen_point W H EYE(3) TARGET(3) FOV POINT(3)  ->  "x y"
@@ -265,6 +283,16 @@ chat_until() {
             sleep 1
         fi
     done
+}
+
+# Waits up to 20 s for the line $1 to begin with $2; else fails with $3
+# and the file.
+wait_field_prefix() {
+    for _ in $(seq 1 80); do
+        case "$(field "$1")" in "$2"*) return ;; esac
+        sleep 0.25
+    done
+    fail "$3: $(cat "$state" 2>/dev/null)"
 }
 
 # Waits up to 20 s for the line $1 to read $2; else fails with $3 and the

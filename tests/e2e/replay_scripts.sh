@@ -58,13 +58,16 @@ wait_field save_open true "F did not open the replay-save script"
 # The name field starts with a name; clear it and type one with a folder.
 for _ in $(seq 1 30); do xdotool key BackSpace; done
 xdotool type --delay 60 "a/b"
-sleep 0.6
+# The name is in the field before Return: the GUI hands out a frame's keys
+# before its typed text.
+keys_handled "$r"
 key Return
-case "$(field status)" in "A replay name cannot hold folders"*) ;; *) fail "a/b was not refused: $(field status)" ;; esac
+refused() { case "$(field status)" in "A replay name cannot hold folders"*) return 0 ;; esac; return 1; }
+wait_until 20 "the status line to refuse a/b" refused
 [ ! -e "$r/replay/my replays/a" ] || fail "a/b made a folder"
 for _ in 1 2 3; do xdotool key BackSpace; done
 xdotool type --delay 60 "myfight"
-sleep 0.6
+keys_handled "$r"
 key Return
 wait_field save_open false "Return did not save and close"
 [ -f "$r/replay/my replays/myfight.rpl" ] || fail "no replay/my replays/myfight.rpl"

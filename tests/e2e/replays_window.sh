@@ -18,39 +18,31 @@ mkdir -p "$work/rw/xdg/Kavoslam"
 printf 'newmenu "0"\nwidth "1280"\nheight "720"\n' >"$work/rw/xdg/Kavoslam/custom.cfg"
 
 launch rw
-win=$(find_window)
-for _ in $(seq 1 120); do
-    case "$(xdotool getwindowname "$win" 2>/dev/null || true)" in "KAVOSLAM 5.55 fps:"*) break ;; esac
-    sleep 0.25
-done
-xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-sleep 1
+win=$(find_drawing_window)
+focus_window "$win"
 
+# Each click and key is handled before the next check: F5 after it is a
+# barrier, where a fixed wait could be shorter than a loaded machine's frame.
 click() {
     xdotool mousemove --window "$win" "$1" "$2" click 1
-    sleep 0.7
+    keys_handled "$r"
 }
 key() {
     xdotool key "$1"
-    sleep 0.8
+    keys_handled "$r"
 }
-wait_for() {
-    for _ in $(seq 1 40); do
-        [ -e "$1" ] && return 0
-        sleep 0.25
-    done
-    return 1
+typed() {
+    xdotool type --delay 80 "$1"
+    keys_handled "$r"
 }
 
-# The first start's login display; Escape returns to play.
-key Escape
+leave_login_display "$r"
 # F opens the save-replay window with its field focused; the F itself is
 # not typed into it.
 key f
-xdotool type --delay 80 mine
-sleep 0.5
+typed mine
 click 734 326 # save
-wait_for "$r/replay/my replays/mine.rpl" || fail "save wrote no replay/my replays/mine.rpl"
+[ -e "$r/replay/my replays/mine.rpl" ] || fail "save wrote no replay/my replays/mine.rpl"
 [ ! -e "$r/replay/my replays/fmine.rpl" ] || fail "the F key was typed into the name"
 cp "$r/replay/my replays/mine.rpl" "$r/replay/fight.rpl"
 cp "$r/replay/my replays/mine.rpl" "$r/replay/keep.rpl"
@@ -61,10 +53,9 @@ click 600 467
 click 600 435
 click 100 61        # fight.rpl
 click 760 650       # the rename field
-xdotool type --delay 80 new
-sleep 0.5
+typed new
 click 943 658       # Rename
-wait_for "$r/replay/new.rpl" || fail "Rename gave no replay/new.rpl"
+[ -e "$r/replay/new.rpl" ] || fail "Rename gave no replay/new.rpl"
 [ ! -e "$r/replay/fight.rpl" ] || fail "fight.rpl is still there after Rename"
 
 click 100 76        # new.rpl, listed after keep.rpl
@@ -77,10 +68,8 @@ click 737 410       # Ok
 # Typing in the search field keeps keep.rpl alone on the first row;
 # Enter loads it.
 click 175 650
-xdotool type --delay 80 ke
-sleep 0.5
+typed ke
 key Return
-sleep 1
 stop_run
 if grep -q "Unable to load replay" "$r/stderr.txt"; then
     fail "Enter did not load the replay: $(grep 'Unable to load replay' "$r/stderr.txt")"

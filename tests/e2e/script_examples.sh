@@ -90,38 +90,38 @@ end
 LUA
 calls="$r/data/script/e2e_calls.txt"
 
+# The folders a match's end makes are there from the start: the rows the
+# browser lists do not depend on whether the match ended before it opened.
+mkdir -p "$r/replay/autosave" "$r/replay/system/temp"
+
 launch ex
 win=$(find_drawing_window)
 focus_window "$win"
-sleep 1
 leave_login_display "$r"
 
+# Each key is handled before the next check: F5 after it is a barrier.
 key() {
     xdotool key "$1"
-    sleep 0.6
+    keys_handled "$r"
 }
+# The text is in the chat line before Return sends it: the GUI hands out a
+# frame's keys before its typed text.
 chat_line() {
-    key t
+    xdotool key t
     xdotool type --delay 60 "$1"
-    sleep 0.3
-    key Return
+    keys_handled "$r"
+    xdotool key Return
 }
+called() { grep -q -- "$1" "$calls" 2>/dev/null; }
 
 # ---- The camera tour: a 3-second turn.
 chat_line "/ls camera_tour.lua 3"
-sleep 1
+wait_until 20 "the camera tour's start line" called "^echo Camera tour: one turn in 3 seconds; Escape ends it"
 a=$(screenshot "$r")
-sleep 0.8
-b=$(screenshot "$r")
-for _ in $(seq 1 60); do
-    grep -q "^echo Camera tour ended" "$calls" 2>/dev/null && break
-    sleep 0.25
-done
-grep -q "^echo Camera tour: one turn in 3 seconds; Escape ends it" "$calls" || fail "the tour did not start: $(cat "$calls" 2>/dev/null)"
-grep -q "^echo Camera tour ended" "$calls" || fail "the tour did not end after its turn"
-moves=$(grep -c "^camera " "$calls")
-[ "$moves" -gt 10 ] || fail "the tour moved the camera $moves times"
-changed=$(python3 - "$a" "$b" <<'PY'
+# The view changes while the tour goes on.
+view_changed() {
+    b=$(screenshot "$r")
+    changed=$(python3 - "$a" "$b" <<'PY'
 import sys
 a = open(sys.argv[1], "rb").read()
 b = open(sys.argv[2], "rb").read()
@@ -129,16 +129,23 @@ n = (min(len(a), len(b)) - 54) // 3
 print(sum(1 for i in range(54, 54 + 3 * n, 3) if a[i:i + 3] != b[i:i + 3]) / max(n, 1))
 PY
 )
-python3 -c "import sys; sys.exit(0 if float('$changed') > 0.05 else 1)" ||
-    fail "the view hardly changed during the tour ($changed)"
-# Once the tour is over the camera is left alone.
+    python3 -c "import sys; sys.exit(0 if float('$changed') > 0.05 else 1)"
+}
+wait_until 30 "the view to change during the tour (last share changed: ${changed:-none})" view_changed
+wait_until 30 "the camera tour to end after its turn" called "^echo Camera tour ended"
+# One move a frame: a loaded machine draws few frames in 3 seconds, but
+# each puts the camera somewhere new.
+moves=$(grep "^camera " "$calls" | sort -u | wc -l)
+[ "$moves" -ge 3 ] || fail "the tour put the camera in $moves places"
+# Once the tour is over the camera is left alone for the frames that follow.
 before=$(grep -c "^camera " "$calls")
-sleep 1
+keys_handled "$r"
+keys_handled "$r"
 [ "$(grep -c "^camera " "$calls")" -eq "$before" ] || fail "the tour still moves the camera"
 
-# ---- The replay browser. Rows: [my replays], fight.rpl, other.rpl.
+# ---- The replay browser. Rows: [autosave], [system], fight.rpl, other.rpl.
 chat_line "/ls replay_browser.lua"
-sleep 0.5
+wait_until 20 "the replay browser's start line" called "^echo Replay browser:"
 shot=$(screenshot "$r")
 [ -n "${KV_KEEP_SHOT:-}" ] && cp "$shot" "$KV_KEEP_SHOT"
 read -r pr pg pb < <(bmp_pixel "$shot" 36 40)
@@ -147,20 +154,22 @@ read -r sr sg sb < <(bmp_pixel "$shot" 450 84)
 [ "$sr" -gt 100 ] && [ "$sg" -lt 60 ] || fail "the first row is not picked: $sr $sg $sb"
 
 key Down
+key Down
 key k
 [ -f "$r/replay/kept/fight.rpl" ] || fail "K kept nothing: $(cat "$calls")"
 [ ! -e "$r/replay/fight.rpl" ] || fail "the kept replay is still in replay/"
-# Rows now: [kept], [my replays], other.rpl; the pick stays on row 2.
+# Rows now: [autosave], [kept], [system], other.rpl; the pick stays on row 3.
 key Down
 key Delete
 [ -f "$r/replay/other.rpl" ] || fail "one Delete deleted the replay"
 key Delete
 [ ! -e "$r/replay/other.rpl" ] || fail "a second Delete left the replay"
+# The pick falls back to [system], the last row; Up is [kept].
 key Up
 key Return
 key Return
 [ -n "${KV_KEEP_SHOT:-}" ] && cp "$calls" "$KV_KEEP_SHOT.calls"
-grep -q "^open_replay kept/fight.rpl 1" "$calls" || fail "Return did not play kept/fight.rpl"
+grep -q "^open_replay kept/fight.rpl 1" "$calls" || fail "Return did not play kept/fight.rpl: $(cat "$calls")"
 key Escape
 stop_run
 no_script_errors "$r"

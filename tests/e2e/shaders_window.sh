@@ -22,24 +22,23 @@ start() {
     launch sw
     win=$(find_drawing_window)
     focus_window "$win"
-    sleep 1
 }
+# Each click and key is handled before the next check: F5 after it is a
+# barrier, where a fixed wait could be shorter than a loaded machine's frame.
 click() {
     xdotool mousemove --window "$win" "$1" "$2" click 1
-    sleep 1
+    keys_handled "$r"
 }
 key() {
     xdotool key "$1"
-    sleep 1
+    keys_handled "$r"
 }
 # Ctrl held on its own: the command keys act when the letter is released.
 ctrl_h() {
     xdotool keydown ctrl
-    sleep 0.2
     xdotool key h
-    sleep 0.2
     xdotool keyup ctrl
-    sleep 1
+    keys_handled "$r"
 }
 # The sky, above the figures on the right of the frame, clear of the window.
 sky() { bmp_pixel "$1" 1100 60; }
@@ -48,7 +47,7 @@ sky() { bmp_pixel "$1" 1100 60; }
 shown() { [ "$(bmp_pixel "$1" 246 300)" = "0 0 0" ]; }
 
 start
-key Escape # the first start's login display
+leave_login_display "$r"
 plain=$(screenshot "$r")
 ctrl_h
 opened=$(screenshot "$r")

@@ -75,9 +75,10 @@ run_for() {
 }
 
 # Each mode plays a plain replay first: on a busy machine the shutdown
-# itself (saving the settings and the history to disk) can take a while, and
-# the stacked one gets 2 seconds more than that. A stalled solver took
-# minutes.
+# itself (saving the settings and the history to disk) can take a while.
+# The stacked one gets three times that and 20 seconds more, room for a
+# loaded machine's frames; a stalled solver took minutes. How fast the
+# contacts are solved is measured by the benchmarks, not here.
 start_mode() {
     local mode=$1 name=$2 file=$3
     fresh_copy "$name"
@@ -97,7 +98,7 @@ for mode in attract named; do
     stop_within 60
     base=$took
     start_mode "$mode" "stacked-$mode" write_replay
-    stop_within "$(awk -v b="$base" 'BEGIN { print b + 2 }')"
+    stop_within "$(awk -v b="$base" 'BEGIN { print 3 * b + 20 }')"
     echo "stacked replay ($mode): gone $took s after SIGTERM (plain replay: $base s)"
     log="$work/stacked-$mode/res/stderr.txt"
     ! grep -q 'Unable to load replay' "$log" || fail "the stacked replay was not loaded ($mode)"

@@ -56,7 +56,7 @@ wait_field step 1 "the lesson did not start"
 # Space before the move is set: a hint, and no turn runs.
 key space
 sleep 0.5
-case "$(field hint)" in "Not yet: first select a joint"*) ;; *) fail "no hint for an early Space: $(field hint)" ;; esac
+wait_field_prefix hint "Not yet: first select a joint" "no hint for an early Space"
 
 # Step 1: the mouse over the right elbow (joint 4) selects it.
 read -r jx jy < <(field "joint 4")
@@ -67,7 +67,7 @@ wait_field step 2 "selecting a joint did not go on"
 
 # Step 2: X is the wrong key here.
 key x
-case "$(field hint)" in "X holds or relaxes"*) ;; *) fail "no hint for X in the Z step: $(field hint)" ;; esac
+wait_field_prefix hint "X holds or relaxes" "no hint for X in the Z step"
 [ "$(field step)" = 2 ] || fail "X moved the lesson on"
 key z
 wait_field step 3 "Z did not go on"
@@ -76,7 +76,7 @@ wait_field step 4 "X did not go on"
 
 # Step 4: L with the elbow selected gets a hint; on the hand it grips.
 key l
-case "$(field hint)" in "L grips with the selected hand"*) ;; *) fail "no hint for L off a hand: $(field hint)" ;; esac
+wait_field_prefix hint "L grips with the selected hand" "no hint for L off a hand"
 read -r hx hy < <(field hand)
 xdotool mousemove --window "$win" "$hx" "$hy"
 sleep 0.3
