@@ -62,16 +62,23 @@ row() {
     click_at 150 $((196 + 46 * ($1 - 1)))
 }
 
-# The menu's state once the game has drawn two more frames: a state read
-# right after a key or click can be from before it.
-menu_now() {
+# Waits (at most 8 s) until the game has drawn two more frames: what a key
+# or click did is on the screen and in the state by then.
+two_frames() {
     local f0 f
     f0=$(field frame)
     for _ in $(seq 1 80); do
         f=$(field frame)
-        [ -n "$f" ] && [ -n "$f0" ] && [ "$f" -ge $((f0 + 2)) ] && break
+        [ -n "$f" ] && [ -n "$f0" ] && [ "$f" -ge $((f0 + 2)) ] && return 0
         sleep 0.1
     done
+    fail "waited 8 s for two drawn frames (frame ${f0:-none} -> ${f:-none})"
+}
+
+# The menu's state once the game has drawn two more frames: a state read
+# right after a key or click can be from before it.
+menu_now() {
+    two_frames
     field menu
 }
 
@@ -117,13 +124,12 @@ open_page() {
     [ "$(menu_now)" = false ] || fail "the menu was open before the menu key"
     xdotool key Escape
     wait_field menu true "Escape did not open the menu"
+    # Each page is drawn before its buttons are clicked.
     case "$1" in
-    setup) row 5 ;;
-    utils) row 5 && row 3 ;;
-    school) row 3 ;;
+    setup) row 5 && two_frames ;;
+    utils) row 5 && two_frames && row 3 && two_frames ;;
+    school) row 3 && two_frames ;;
     esac
-    # The page is drawn before its buttons are clicked.
-    sleep 0.5
 }
 
 # Escape until neither a window nor the menu is open: a window's Escape
@@ -238,8 +244,9 @@ wait_field menu false "Free Play left the menu open"
 # Back from each page, then Quit.
 open_page utils
 row 8
+two_frames
 row 8
-sleep 0.5
+two_frames
 click_for 8 "menu 4"
 for _ in $(seq 1 80); do
     kill -0 "$pid" 2>/dev/null || break
