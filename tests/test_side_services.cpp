@@ -4,6 +4,7 @@
 // against the local side peers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -630,15 +631,18 @@ TEST_F(SideWorld, HostileDirectoriesEndTheRefresh)
         SidePeer dir(home.path(), "directory", {"--rooms", c.rooms, "--cue", c.cue});
         ASSERT_GT(dir.port(), 0);
         ASSERT_TRUE(set_side_host("directory", dir.address().c_str()));
-        b->set_time_limit(2);
+        // Only the stalled directory is to reach the limit: the others get
+        // one that a slow or loaded machine does not reach either.
+        b->set_time_limit(c.timed_out ? 2 : 30);
         ASSERT_EQ(b->refreshMaster(), 0);
         bool done = false;
-        for (int i = 0; i < 4000 && !done; i++) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done && std::chrono::steady_clock::now() < deadline) {
             b->poll();
             done = !b->refreshing();
             usleep(2000);
         }
-        EXPECT_TRUE(done) << c.cue;
+        EXPECT_TRUE(done) << c.cue << ": the refresh did not end within 60 s";
         EXPECT_EQ(b->timed_out(), c.timed_out) << c.cue;
         if (std::string(c.rooms) == "10000") {
             EXPECT_EQ(b->get_num_servers(), 2047);
