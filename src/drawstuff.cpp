@@ -79,6 +79,7 @@ void dsStopGraphics()
     render->Stop();
     delete render;
     render = nullptr;
+    ForgetRenderValues();
 }
 
 void dsInit()
@@ -110,6 +111,13 @@ bool dsFrameSkip()
     return frame_skip;
 }
 
+void ForgetRenderValues()
+{
+#define FORGET(type, name, dims) memset(&name, 0, sizeof(name));
+    RENDER_SLOTS(FORGET)
+#undef FORGET
+}
+
 void ValuesFromRender()
 {
 #define MIRROR(type, name, dims) memcpy(&name, &render->name, sizeof(name));
@@ -131,6 +139,8 @@ void dsReloadLuaObj()
     for (int slot = 0; slot < 128; slot++) {
         if (!luaobj_name[slot].empty() && dsLoadLuaobjModel(slot, luaobj_name[slot].c_str()) == 0)
             continue;
+        if (!luaobj_model[slot])
+            continue; // no renderer: nothing is loaded
         luaobj_model[slot]->Clear();
         luaobj_model[slot]->ClearChecksum();
         luaobj_model_texture[slot]->unloadTexture();

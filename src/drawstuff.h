@@ -59,6 +59,9 @@ void dsDrawFrame(int width, int height, dsFunctions *fns, int pause);
 // True only while the second step of a 30 fps frame runs.
 bool dsFrameSkip();
 void ValuesFromRender();
+// Empties those mirrors once the renderer they came from is deleted: a
+// script's unload or a reload until the next start then finds no slot.
+void ForgetRenderValues();
 // Reloads every named script model after a graphics restart.
 void dsReloadLuaObj();
 

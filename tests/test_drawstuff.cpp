@@ -299,6 +299,7 @@ class FacadeTest : public ::testing::Test
     {
         render = nullptr;
         delete rr;
+        ForgetRenderValues();
     }
     // The operations reached by one facade call.
     std::vector<std::string> ops(const std::function<void()> &call)

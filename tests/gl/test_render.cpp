@@ -141,6 +141,11 @@ TEST_F(RendererTest, StopFreesTheSharedTexturesAndAStartRecreatesThem)
         EXPECT_EQ(textures[i].texture, nullptr) << i;
     EXPECT_EQ(flag_atlas[0], nullptr);
     EXPECT_EQ(flag_atlas[1], nullptr);
+    // A script's unload between a stop and the next start touches nothing
+    // the stop deleted (it read freed slot objects before).
+    EXPECT_EQ(luaobj_model[0], nullptr);
+    dsUnloadLuaobjModel(0);
+    dsReloadLuaObj();
 
     start(0);
     for (int i = 0; i < 9; i++)
