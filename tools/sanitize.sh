@@ -39,5 +39,8 @@ cd build-san
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" env LD_PRELOAD="$preload" \
     ctest --output-on-failure -j "$jobs" "$@"
 XDG_DATA_HOME=$(mktemp -d) ./kv_tests --gtest_shuffle --gtest_brief=1
-(cd resources && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" env LD_PRELOAD="$preload" \
+# In a copy of the resources, as under ctest: what the tests save stays out
+# of the folder the program plays from.
+cmake -DFROM=resources -DTO=gl-resources -P ../cmake/fresh_copy.cmake
+(cd gl-resources && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" env LD_PRELOAD="$preload" \
     SDL_VIDEODRIVER=x11 ../kv_gl_tests --gtest_shuffle --gtest_brief=1)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,17 @@ TEST(Lifecycle, TheWindowsContextAnswersForTheCardAndTheChat)
         seen += line + "\n";
     EXPECT_TRUE(chat_has("Error data/script/broken.lua:1:")) << seen;
     EXPECT_TRUE(chat_has("Error loading script: broken.lua")) << seen;
+}
+
+// The drawing suites save what the windows save (buddies, worlds from the
+// editor) in the folder they run in. That must not be build/resources: the
+// end-to-end scripts copy it while these suites run, and the program plays
+// from it.
+TEST(Lifecycle, TheSuitesRunInAFolderOfTheirOwn)
+{
+    namespace fs = std::filesystem;
+    EXPECT_NE(fs::canonical("."), fs::canonical(KV_TEST_RESOURCES));
+    EXPECT_TRUE(fs::is_regular_file("data/fonts/ascii.ttf")) << "no copy of the resources here";
 }
 
 } // namespace
