@@ -135,14 +135,27 @@ in_root() {
         "$@"
 }
 
+# The tests and the game get a network of their own, with only the
+# loopback up: the X servers they start cannot meet those of this machine
+# (abstract sockets are per network, and the new system's /tmp shows none
+# of this machine's lock files), and nothing reaches outside, as on a
+# machine of their own. The install alone needs the real network.
+in_root_alone() {
+    unshare -n sh -c 'ip link set lo up && exec "$@"' sh \
+        taskset -c 0-1 chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        "$@"
+}
+
 disk() { du -sh --one-file-system "$1" 2>/dev/null | cut -f1; }
 # Runs "$@" in the new system with output to $log/$name.txt; prints the
 # seconds it took.
 timed() {
-    local name=$1 start rc=0
+    local name=$1 start rc=0 run=in_root
     shift
+    case $name in test-*) run=in_root_alone ;; esac
     start=$(date +%s)
-    in_root "$@" >"$log/$name.txt" 2>&1 || rc=$?
+    $run "$@" >"$log/$name.txt" 2>&1 || rc=$?
     echo "   $name: $(( $(date +%s) - start )) s (exit $rc)"
     return $rc
 }
@@ -176,7 +189,7 @@ echo "   disk after the tests: $(disk "$root"), tmpfs /tmp: $(df -h --output=use
 
 step "README run command without a display: bash tools/play.sh (log: $log/play-nodisplay.txt)"
 rc=0
-in_root bash -c "cd $dest && timeout 600 bash tools/play.sh" >"$log/play-nodisplay.txt" 2>&1 || rc=$?
+in_root_alone bash -c "cd $dest && timeout 600 bash tools/play.sh" >"$log/play-nodisplay.txt" 2>&1 || rc=$?
 cat "$log/play-nodisplay.txt"
 if [ "$rc" -eq 0 ] || [ "$rc" -eq 124 ] || ! grep -q "no display found" "$log/play-nodisplay.txt"; then
     echo "FAIL: without a display the run command ended with $rc and did not say so" >&2
@@ -187,7 +200,7 @@ step "README run command: bash tools/play.sh under Xvfb (log: $log/play.txt)"
 res=$root$dest/build/resources
 rm -f "$res/default.cfg" "$res/stderr.txt" "$root/tmp/play.pid" "$root/tmp/play.display"
 # play.sh ends in exec, so the pid it leaves becomes the game's.
-in_root xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
+in_root_alone xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
     "cd $dest && echo \$DISPLAY \$XAUTHORITY >/tmp/play.display && SDL_AUDIODRIVER=dummy bash tools/play.sh & echo \$! >/tmp/play.pid; wait" \
     >"$log/play.txt" 2>&1 &
 runner=$!
@@ -199,7 +212,7 @@ while [ "$(date +%s)" -lt "$deadline" ]; do
     kill -0 "$runner" 2>/dev/null || break
     if [ -f "$res/default.cfg" ] && [ -f "$res/stderr.txt" ] && [ -f "$root/tmp/play.display" ]; then
         read -r d auth <"$root/tmp/play.display"
-        if in_root env DISPLAY="$d" XAUTHORITY="$auth" xdotool search --name '^KAVOSLAM .* fps:' >/dev/null 2>&1; then
+        if in_root_alone env DISPLAY="$d" XAUTHORITY="$auth" xdotool search --name '^KAVOSLAM .* fps:' >/dev/null 2>&1; then
             ok=1
             break
         fi
