@@ -20,8 +20,11 @@ local hover = nil
 
 local function close(by_key)
     remove_hooks(SET)
+    disable_menu_keyboard()
     panel.release_chat(SET, by_key)
 end
+-- The menu under the window takes it away when it goes.
+K.close = function() close(false) end
 
 local function buy(pack)
     if K.waiting then
@@ -124,3 +127,7 @@ add_hook("key_down", SET, function(key)
 end)
 
 panel.hold_chat()
+-- The window stands over the menu, a display of its own: the game hands
+-- the keys to the scripts first only so, and Escape closes this window
+-- rather than the menu.
+enable_menu_keyboard()
