@@ -7,8 +7,9 @@
 # Free Play by its new game. Without their web addresses RoraZuzu and
 # the community invite only close the menu; MatchMaking brings the menu
 # back; Close or Escape in the purchase window leaves the menu under it;
-# Quit ends the program. After each window Escape leads back to play. The lessons of
-# Fight School run in a second fresh start, each found by its first step.
+# Quit ends the program. After each window Escape leads back to play.
+# The lessons of Fight School run in a second fresh start, each found by
+# its first step.
 # No script error is written. KV_MENU_SHOTS=<folder> keeps the screenshots.
 source "$(dirname "$0")/lib.bash"
 if [ -z "${KV_MENU_PAGES_X:-}" ]; then
