@@ -19,11 +19,16 @@ local rows, close_button, box = {}, nil, nil
 local hover = nil
 
 local function close(by_key)
+    if not K.close then
+        return
+    end
+    K.close = nil
     remove_hooks(SET)
     disable_menu_keyboard()
     panel.release_chat(SET, by_key)
 end
--- The menu under the window takes it away when it goes.
+-- The menu under the window takes it away when it goes (once: the window
+-- may have closed itself before).
 K.close = function() close(false) end
 
 local function buy(pack)
