@@ -232,6 +232,59 @@ TEST_F(ScriptMatchTest, AKeyAScriptTookOpensNoMenuNorChat)
     game_display = 0;
 }
 
+// The purchase window of the scripted menu stands over the menu, a display
+// of its own: Escape closes the window and leaves the menu, the next one
+// closes the menu. When the menu goes by another way the window goes with
+// it and the keys are the game's again.
+TEST_F(ScriptMatchTest, EscapeClosesThePurchaseWindowBeforeTheMenuUnderIt)
+{
+    mkdir_p(dir.file("data/script/system"));
+    for (const char *name : {"menu_main.lua", "panel.lua", "kc_purchase.lua"})
+        script(
+            std::string("system/") + name,
+            kvtest::read_file(KV_SOURCE_DIR "/resources/data/script/system/" + std::string(name)));
+    ASSERT_EQ(run("DRAWN = '' draw_text = function(t) DRAWN = DRAWN .. t .. '|' end "
+                  "set_color = function() end draw_quad = function() end "
+                  "get_string_length = function(t) return 8 * #t end "
+                  "open_menu = function() end",
+                  "rec.lua"),
+              0);
+    auto pack_drawn = [this] {
+        EXPECT_EQ(run("DRAWN = ''", "clear.lua"), 0);
+        host->draw2d_callback();
+        return global_string("DRAWN").find("1000 KavoCredits") != std::string::npos;
+    };
+    auto escape = [this] {
+        client_command(ws, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0, 1);
+        client_command(ws, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0, 0);
+    };
+    struct Case {
+        const char *how; // what leaves the window; "" for Escape
+        bool menu_after; // the menu still shown once the window is gone
+    };
+    const Case cases[] = {{"", true}, {"system/menu_main.lua", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(*c.how ? c.how : "Escape");
+        game_display = 16; // the menu, as the buy button opens it
+        ASSERT_EQ(host->parse_file2("system/menu_main.lua 15"), 0);
+        ASSERT_TRUE(pack_drawn());
+        if (*c.how)
+            ASSERT_EQ(host->parse_file2(c.how), 0);
+        else
+            escape();
+        EXPECT_FALSE(pack_drawn());
+        ASSERT_EQ(run("SHOWN = tostring(MENU_MAIN_SHOWN)", "shown.lua"), 0);
+        EXPECT_EQ(global_string("SHOWN"), c.menu_after ? "true" : "false");
+        EXPECT_FALSE(host->get_keyboard_on()) << "the scripts keep the keys of the displays";
+        if (!*c.how) {
+            EXPECT_EQ(game_display, 16) << "the Escape closed the menu under the window";
+            escape();
+            EXPECT_EQ(game_display, 0) << "the next Escape left the menu open";
+        }
+    }
+    game_display = 0;
+}
+
 // Every field of every body's table, against the physics it reads: the
 // same keys, the position and rotation as single-precision floats, the
 // geom's sizes by its class, and a second call returning a table of its
@@ -303,8 +356,7 @@ BODIES = table.concat(rows, '\n')
                 expected += "\n";
             expected += std::string("5 ") + get_body_name(b) + " " +
                         (table && table[b].name ? table[b].name : bodies[b].name) + " " +
-                        fields(pos, 3, 3) + " " + fields(rot, 16, 16) + " " +
-                        fields(sides, 3, 3);
+                        fields(pos, 3, 3) + " " + fields(rot, 16, 16) + " " + fields(sides, 3, 3);
         }
     }
     EXPECT_EQ(global_string("BODIES"), expected);

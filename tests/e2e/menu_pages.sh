@@ -2,12 +2,14 @@
 # From a fresh start, every button of the scripted main menu (the default
 # menu) and of its pages Setup, Utils and Fight School is clicked as a
 # player clicks it, and what it opens is found on the screen: each window
-# by a pixel of its own, the Login display by its panel, the credits as
-# they roll, the purchase window by its panel over the menu, Free Play by
-# its new game. Without their web addresses RoraZuzu and the community
-# invite only close the menu; MatchMaking brings the menu back; Quit ends
-# the program. After each window Escape leads back to play. The lessons of
-# Fight School run in a second fresh start, each found by its first step.
+# by a pixel of its own, the Login display by its panel, the credits by
+# their logo rolling up, the purchase window by its panel over the menu,
+# Free Play by its new game. Without their web addresses RoraZuzu and
+# the community invite only close the menu; MatchMaking brings the menu
+# back; Close or Escape in the purchase window leaves the menu under it;
+# Quit ends the program. After each window Escape leads back to play.
+# The lessons of Fight School run in a second fresh start, each found by
+# its first step.
 # No script error is written. KV_MENU_SHOTS=<folder> keeps the screenshots.
 source "$(dirname "$0")/lib.bash"
 if [ -z "${KV_MENU_PAGES_X:-}" ]; then
@@ -187,18 +189,48 @@ utils 5 menu_8 scripts 150 142 195 217 255
 utils 6 menu_16 sounds 640 300 252 251 252
 CASES
 
-# Credits: the credits roll up the middle of the screen.
+# Credits: the credits window's logo (200 30 30, 100 px wide at x 606)
+# comes up from below the screen and rolls on upwards.
+logo_top() {
+    python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+offset, = struct.unpack_from("<I", data, 10)
+width, height, _, bpp = struct.unpack_from("<iiHH", data, 18)
+step = bpp // 8
+row = (width * step + 3) // 4 * 4
+top, count = None, 0
+for y in range(abs(height)):
+    line = y if height < 0 else abs(height) - 1 - y
+    for x in range(560, 720):
+        i = offset + line * row + x * step
+        b, g, r = data[i:i + 3]
+        if abs(r - 200) <= 12 and abs(g - 30) <= 12 and abs(b - 30) <= 12:
+            count += 1
+            if top is None:
+                top = y
+print(top if count >= 300 else "none")
+PY
+}
+# Waits up to 30 s for the logo above the line $1 (a y); prints where it is.
+logo_above() {
+    local shot top started=$SECONDS
+    while [ $((SECONDS - started)) -lt 30 ]; do
+        shot=$(screenshot "$r")
+        top=$(logo_top "$shot")
+        if [ "$top" != none ] && [ "$top" -lt "$1" ]; then
+            if [ -n "${KV_MENU_SHOTS:-}" ]; then cp "$shot" "$KV_MENU_SHOTS/credits.bmp"; fi
+            echo "$top"
+            return 0
+        fi
+        sleep 0.25
+    done
+    fail "Credits: waited 30 s for the credits' logo above y $1 (last seen: $top)"
+}
 open_page utils
 click_for 7 "menu 22"
-first=$(screenshot "$r")
-rolled=""
-for _ in $(seq 1 40); do
-    shot=$(screenshot "$r")
-    if [ "$(bmp_changed "$first" "$shot" 440 0 840 720)" -ge 2 ]; then rolled=1; break; fi
-    sleep 0.25
-done
-[ -n "$rolled" ] || fail "Credits: nothing rolls up the screen"
-if [ -n "${KV_MENU_SHOTS:-}" ]; then cp "$shot" "$KV_MENU_SHOTS/credits.bmp"; fi
+first=$(logo_above 720)
+logo_above "$((first - 20))" >/dev/null
 xdotool key Escape
 wait_field menu false "Escape after the credits left the menu open"
 
@@ -232,6 +264,21 @@ for _ in $(seq 1 40); do
 done
 [ -n "$gone" ] || fail "Close did not close the purchase window"
 [ "$(menu_now)" = true ] || fail "closing the purchase window closed the menu"
+xdotool key Escape
+wait_field menu false "Escape did not close the menu after the purchase window"
+# Escape in the purchase window closes it and leaves the menu under it.
+open_page main
+click_for 6 "menu 15"
+wait_pixel purchase 51 51 61 620 300
+xdotool key Escape
+gone=""
+for _ in $(seq 1 40); do
+    shot=$(screenshot "$r")
+    if ! pixel_is "$shot" 620 300 51 51 61; then gone=1; break; fi
+    sleep 0.25
+done
+[ -n "$gone" ] || fail "Escape did not close the purchase window"
+[ "$(menu_now)" = true ] || fail "Escape in the purchase window closed the menu under it"
 xdotool key Escape
 wait_field menu false "Escape did not close the menu after the purchase window"
 

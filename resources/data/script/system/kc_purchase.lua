@@ -19,9 +19,17 @@ local rows, close_button, box = {}, nil, nil
 local hover = nil
 
 local function close(by_key)
+    if not K.close then
+        return
+    end
+    K.close = nil
     remove_hooks(SET)
+    disable_menu_keyboard()
     panel.release_chat(SET, by_key)
 end
+-- The menu under the window takes it away when it goes (once: the window
+-- may have closed itself before).
+K.close = function() close(false) end
 
 local function buy(pack)
     if K.waiting then
@@ -124,3 +132,7 @@ add_hook("key_down", SET, function(key)
 end)
 
 panel.hold_chat()
+-- The window stands over the menu, a display of its own: the game hands
+-- the keys to the scripts first only so, and Escape closes this window
+-- rather than the menu.
+enable_menu_keyboard()

@@ -198,6 +198,10 @@ end
 local function hide()
     MENU_MAIN_SHOWN = false
     remove_hooks(SET)
+    -- The purchase window stands over the menu: it goes with it.
+    if KC_PURCHASE and KC_PURCHASE.close then
+        KC_PURCHASE.close()
+    end
 end
 
 local arg = ARG or ""
