@@ -110,7 +110,9 @@ screenshot() {
         now=$(ls "$1"/screenshots/*.bmp 2>/dev/null | wc -l || true)
         if [ "$now" -gt "$before" ]; then
             sleep 0.3
-            ls -t "$1"/screenshots/*.bmp | head -n 1
+            # sed reads the whole listing: head would leave ls writing to
+            # a closed pipe once the folder's names pass 4 KiB (pipefail).
+            ls -t "$1"/screenshots/*.bmp | sed -n 1p
             return
         fi
         sleep 0.25

@@ -68,9 +68,12 @@ row() {
 # or click did is on the screen and in the state by then.
 two_frames() {
     local f0 f
+    # The fixture rewrites the file each frame: a read can find it empty,
+    # the first one too.
     f0=$(field frame)
     for _ in $(seq 1 80); do
         f=$(field frame)
+        [ -z "$f0" ] && f0=$f
         [ -n "$f" ] && [ -n "$f0" ] && [ "$f" -ge $((f0 + 2)) ] && return 0
         sleep 0.1
     done
@@ -97,12 +100,29 @@ click_for() {
 }
 
 # True when the screenshot $1 has at (x, y) = ($2, $3) the colour $4 $5 $6,
-# each channel within 12.
+# each channel within 12. y may be a range "y0-y1": some pixel of the
+# column between them has the colour (a list's highlighted row, which
+# stands lower the more files the folder holds).
 pixel_is() {
-    local pr pg pb
-    read -r pr pg pb < <(bmp_pixel "$1" "$2" "$3")
-    [ $((pr > $4 ? pr - $4 : $4 - pr)) -le 12 ] && [ $((pg > $5 ? pg - $5 : $5 - pg)) -le 12 ] &&
-        [ $((pb > $6 ? pb - $6 : $6 - pb)) -le 12 ]
+    python3 - "$@" <<'PY'
+import struct, sys
+path, x, ys, want = sys.argv[1], int(sys.argv[2]), sys.argv[3], [int(v) for v in sys.argv[4:7]]
+y0, _, y1 = ys.partition("-")
+y0 = int(y0)
+y1 = int(y1) if y1 else y0
+data = open(path, "rb").read()
+offset, = struct.unpack_from("<I", data, 10)
+width, height, _, bpp = struct.unpack_from("<iiHH", data, 18)
+step = bpp // 8
+row = (width * step + 3) // 4 * 4
+for y in range(y0, y1 + 1):
+    line = y if height < 0 else height - 1 - y
+    at = offset + line * row + x * step
+    b, g, r = data[at:at + 3]
+    if all(abs(a - w) <= 12 for a, w in zip((r, g, b), want)):
+        sys.exit(0)
+sys.exit(1)
+PY
 }
 
 # Waits up to 20 s for a screenshot with the colour $2 $3 $4 at ($5, $6);
@@ -117,7 +137,7 @@ wait_pixel() {
         fi
         sleep 0.25
     done
-    fail "$what: not found; at $5,$6 the screen shows $(bmp_pixel "$shot" "$5" "$6"), not $2 $3 $4"
+    fail "$what: not found; at $5,$6 the screen shows $(bmp_pixel "$shot" "$5" "${6%%-*}") (the first of them), not $2 $3 $4"
 }
 
 # The menu key opens the menu on its main page; $1 turns to a page: setup,
@@ -136,7 +156,7 @@ open_page() {
 
 # Escape until neither a window nor the menu is open: a window's Escape
 # leads to play or, for Options and the pickers, to the menu, which the
-# next one shuts. $1 is the colour and place that showed the window. The
+# next one shuts. $1 is the place and colour that showed the window. The
 # state holds once three looks in a row (1.5 s) find neither.
 back_to_play() {
     local shot started=$SECONDS calm=0
@@ -168,16 +188,16 @@ leave_login_display "$r"
 wait_field menu false "the menu shows over play"
 
 # page, row, the call it makes, then the name of the window it opens and
-# one pixel of that window: x y r g b.
+# one pixel of that window: x y r g b (y may be a range, see pixel_is).
 while read -r page n call what x y cr cg cb; do
     open_page "$page"
     click_for "$n" "${call//_/ }"
     wait_pixel "$what" "$cr" "$cg" "$cb" "$x" "$y"
-    back_to_play "$cr $cg $cb $x $y"
+    back_to_play "$x $y $cr $cg $cb"
 done <<'CASES'
 main 2 menu_2 login_display 758 45 171 28 28
 setup 1 menu_3 options 550 90 255 255 255
-setup 2 menu_7 mods 150 142 195 217 255
+setup 2 menu_7 mods 150 45-440 195 217 255
 setup 4 menu_6 replays 550 90 255 255 255
 setup 6 menu_5 game_rules 550 90 255 255 255
 setup 7 menu_18 login 758 45 171 28 28
@@ -185,7 +205,7 @@ utils 1 menu_9 shaders 150 78 195 217 255
 utils 2 menu_20 flame_forge 120 40 107 107 123
 utils 3 menu_21 flame_browser 100 100 128 128 144
 utils 4 menu_17 mod_maker 150 300 128 128 144
-utils 5 menu_8 scripts 150 142 195 217 255
+utils 5 menu_8 scripts 150 45-440 195 217 255
 utils 6 menu_16 sounds 640 300 252 251 252
 CASES
 
