@@ -528,13 +528,12 @@ void Multiplayer::update()
     const int text_w = S(212) - S(16);
     int name_rows = 0, desc_rows = 0;
     if (r) {
-        details->setText(wrap_to_width(details->getFont(), getString(108) + " " + r->room,
-                                       text_w));
+        details->setText(wrap_to_width(details->getFont(), getString(108) + " " + r->room, text_w));
         name_rows = (int)details->getNumberOfRows();
         server_data_t plain = *r;
         plain.desc[0] = 0;
-        details->setText(wrap_to_width(details->getFont(), multiplayer_details(&plain, players),
-                                       text_w));
+        details->setText(
+            wrap_to_width(details->getFont(), multiplayer_details(&plain, players), text_w));
         desc_rows = -(int)details->getNumberOfRows();
         details->setText(
             wrap_to_width(details->getFont(), multiplayer_details(r, players), text_w));
