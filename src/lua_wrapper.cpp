@@ -1085,6 +1085,129 @@ void DIRodAvoruvo::clear_hooks()
     }
 }
 
+// What "startup.lua" did to the globals. Every full load runs it again
+// after the hooks are gone; a startup script that sets itself up once
+// behind a global of its own ("if not done then ... done = true end")
+// would find the guard set and add none of its hooks again. So the globals
+// its runs set, changed or removed get their values from before its first
+// run back first, and each run finds the globals as the first did.
+static const char *REG_STARTUP_BEFORE = "kv.startup.before";
+static const char *REG_STARTUP_SET = "kv.startup.set";
+// Stands for "no such global" among the values kept.
+static char startup_none;
+
+// The table kept in the registry under key (made when missing), on the
+// stack.
+static void registry_table(lua_State *L, const char *key)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, key);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, key);
+    }
+}
+
+// A shallow copy of the globals, kept for note_startup_globals.
+static int copy_globals(lua_State *L)
+{
+    lua_newtable(L);
+    const int copy = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX)) {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, copy);
+    }
+    lua_setfield(L, LUA_REGISTRYINDEX, REG_STARTUP_BEFORE);
+    return 0;
+}
+
+// set[name] = the value before (startup_none for none), unless a value
+// was kept for the name already. The name is at index k (absolute), the
+// copy before the run at index before.
+static void keep_first_value(lua_State *L, int set, int before, int k)
+{
+    lua_pushvalue(L, k);
+    lua_rawget(L, set);
+    const bool known = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (known)
+        return;
+    lua_pushvalue(L, k);
+    lua_pushvalue(L, k);
+    lua_rawget(L, before);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushlightuserdata(L, &startup_none);
+    }
+    lua_rawset(L, set);
+}
+
+// Compares the globals with the copy from before the run and keeps the
+// earlier value of every global the run set, changed or removed.
+static int note_startup_globals(lua_State *L)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, REG_STARTUP_BEFORE);
+    if (!lua_istable(L, -1))
+        return 0;
+    const int before = lua_gettop(L);
+    registry_table(L, REG_STARTUP_SET);
+    const int set = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX)) {
+        const int k = lua_gettop(L) - 1;
+        lua_pushvalue(L, k);
+        lua_rawget(L, before);
+        const bool same = lua_rawequal(L, -1, -2) != 0;
+        lua_pop(L, 2);
+        if (!same)
+            keep_first_value(L, set, before, k);
+    }
+    lua_pushnil(L);
+    while (lua_next(L, before)) {
+        const int k = lua_gettop(L) - 1;
+        lua_pushvalue(L, k);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        const bool gone = lua_isnil(L, -1);
+        lua_pop(L, 2);
+        if (gone)
+            keep_first_value(L, set, before, k);
+    }
+    lua_pushnil(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, REG_STARTUP_BEFORE);
+    return 0;
+}
+
+// Runs one of the three above protected; a failure (out of memory) leaves
+// the globals as they are and nothing on the stack.
+static void startup_globals_step(lua_State *L, lua_CFunction step)
+{
+    if (lua_cpcall(L, step, nullptr) != 0)
+        lua_pop(L, 1);
+}
+
+// Puts back the values kept by note_startup_globals.
+static int restore_startup_globals(lua_State *L)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, REG_STARTUP_SET);
+    if (!lua_istable(L, -1))
+        return 0;
+    const int set = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, set)) {
+        lua_pushvalue(L, -2);
+        if (lua_touserdata(L, -2) == &startup_none)
+            lua_pushnil(L);
+        else
+            lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+        lua_pop(L, 1);
+    }
+    return 0;
+}
+
 // Loads the file whose path is the light userdata and runs it.
 static int load_and_run(lua_State *L)
 {
@@ -1130,12 +1253,16 @@ int DIRodAvoruvo::load(const char *line, bool full)
         p++;
     n_strncpyz(args, p, sizeof args);
 
-    if (full && strcmp(name, "startup.lua") != 0) {
+    const bool startup = strcmp(name, "startup.lua") == 0;
+    if (full && !startup) {
         clear_hooks();
+        startup_globals_step(L, restore_startup_globals);
         parse_file("startup.lua");
     }
     lua_pushstring(L, args);
     raw_set_global(L, full ? "ARG1" : "ARG");
+    if (startup)
+        startup_globals_step(L, copy_globals);
 
     int failed = 0;
     int stopped = STOP_NONE;
@@ -1152,6 +1279,8 @@ int DIRodAvoruvo::load(const char *line, bool full)
             stopped = stop_reason;
         }
     }
+    if (startup)
+        startup_globals_step(L, note_startup_globals);
     if (failed) {
         const char *m = lua_tostring(L, -1);
         char text[1024];

@@ -264,6 +264,61 @@ TEST_F(ShippedScriptTest, TheLessonRunnerSaysWhatItIsAndEachLessonEndsByNamingTh
     EXPECT_NE(drawn.find("Next: the second lesson."), std::string::npos) << drawn;
 }
 
+// A player's startup.lua that sets itself up once behind a global of its
+// own: a lesson is a full load, which takes every hook away and runs
+// startup.lua again; the player's hook and wrapped function stand again,
+// through the lesson and after it, and the wrap is not doubled.
+TEST_F(ShippedScriptTest, AGuardedStartupSetUpStandsAgainThroughAndAfterALesson)
+{
+    mkdir_p(dir.file("data/script/tutorial"));
+    for (const char *name : {"tutorial/lesson.lua", "system/panel.lua"})
+        ship(name);
+    script("startup.lua", kvtest::read_file(SHIPPED + "startup.lua") + R"(
+if not MY_SETUP_DONE then
+    MY_SETUP_DONE = true
+    add_hook("enter_frame", "mine", function() MINE = (MINE or 0) + 1 end)
+    local plain = tostring
+    tostring = function(v) WRAPPED = (WRAPPED or 0) + 1 return plain(v) end
+end
+)");
+    const char *quiet = "echo = function() end draw_text = function() end "
+                        "set_color = function() end draw_quad = function() end "
+                        "get_string_length = function(t) return 8 * #t end ";
+    // A first full load as at start-up, then a lesson as Fight School
+    // starts one, run to its end.
+    script("first.lua", "FIRST = 1");
+    ASSERT_EQ(host->parse_file("first.lua"), 0);
+    script("les.lua", std::string(quiet) + R"(
+        local lesson = dofile("tutorial/lesson.lua")
+        LESSON = {}
+        lesson.run{set = "t", state = LESSON, name = "a lesson",
+                   steps = {{title = "Only step", text = "Nothing to do.",
+                             poll = function() return DONE end}}})");
+    ASSERT_EQ(host->parse_file("les.lua"), 0);
+    const double frames_before = global_number("MINE");
+    host->enter_frame_callback();
+    EXPECT_EQ(global_number("MINE"), frames_before + 1) << "the hook is gone in the lesson";
+    lua_pushboolean(L, 1);
+    lua_setglobal(L, "DONE");
+    host->draw2d_callback();
+    host->draw2d_callback();
+    ASSERT_EQ(run("LESSON_DONE = tostring(LESSON.done)", "done.lua"), 0);
+    ASSERT_EQ(global_string("LESSON_DONE"), "true");
+    host->enter_frame_callback();
+    EXPECT_EQ(global_number("MINE"), frames_before + 2) << "the hook is gone after the lesson";
+
+    // The next lesson: the same once more; the lesson's own globals stay.
+    script("next.lua", "NEXT_LESSON = 1");
+    ASSERT_EQ(host->parse_file("next.lua"), 0);
+    host->enter_frame_callback();
+    EXPECT_EQ(global_number("MINE"), frames_before + 3) << "the hook is gone in the next lesson";
+    ASSERT_EQ(run("WRAPPED = 0 local _ = tostring(1)"), 0);
+    EXPECT_EQ(global_number("WRAPPED"), 1) << "tostring is wrapped more than once";
+    lua_getglobal(L, "LESSON");
+    EXPECT_TRUE(lua_istable(L, -1)) << "a lesson's own global was taken away";
+    lua_pop(L, 1);
+}
+
 // Every script under data/script/ holds a script: none is empty or a
 // single line, and each one compiles.
 TEST(ShippedScripts, NoScriptIsEmptyOrOneLine)

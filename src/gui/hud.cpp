@@ -634,7 +634,9 @@ void Hud::updateBouts()
         belt[i]->setCaption("");
         streak[i]->setCaption("");
     }
-    if (!options[OPT_NAME].value)
+    // The server browser stands where the names are, as it does over the
+    // scores.
+    if (!options[OPT_NAME].value || get_game_display() == 1)
         return;
     const gamestate_t *gs = get_gamestate();
     const int n = get_worldstate()->num_players;

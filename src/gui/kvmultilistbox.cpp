@@ -1,5 +1,6 @@
 #include "gui/kvmultilistbox.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <guichan/graphics.hpp>
@@ -81,6 +82,13 @@ std::string KVMultiListBox::cut_to(const gcn::Font *font, const std::string &tex
     return text.substr(0, best);
 }
 
+std::string KVMultiListBox::fit_to(const gcn::Font *font, const std::string &text, int width)
+{
+    if (font->getWidth(text) <= width)
+        return text;
+    return cut_to(font, text, width - font->getWidth("...")) + "...";
+}
+
 void KVMultiListBox::draw(gcn::Graphics *graphics)
 {
     const Browser *b = get_browser();
@@ -122,14 +130,19 @@ void KVMultiListBox::draw(gcn::Graphics *graphics)
                 if (mp_button_size[k] <= 0)
                     continue;
                 const int shift = mp_button_size[k] < mp_button_width[k] ? text_shift : 0;
-                const int width = (int)(mp_button_size[k] * scale);
+                // A cell ends a gap before the next shown column: the
+                // columns' widths reach into their neighbours where a
+                // header's spacing stands, and a long text would run into
+                // the next one's.
+                int next = k + 1;
+                while (next < 7 && mp_button_size[next] <= 0)
+                    next++;
+                const int width = std::min((int)(mp_button_size[k] * scale),
+                                           col_x(next) - col_x(k) - (int)(8 * scale));
                 std::string t = texts[k - 1];
                 if (t.empty())
                     continue;
-                if (shift > 0 || font->getWidth(t) > width)
-                    graphics->drawText(cut_to(font, t, width - shift), col_x(k) - shift, ty);
-                else
-                    graphics->drawText(t, col_x(k), ty);
+                graphics->drawText(fit_to(font, t, width - shift), col_x(k) - shift, ty);
             }
             graphics->drawText(room_min_belt_text(r), col_x(4), ty);
             graphics->drawText(room_max_belt_text(r), col_x(5), ty);

@@ -39,6 +39,9 @@ class KVMultiListBox : public KVClickListBox, private NonCopyable
     // The longest prefix of text (one character at least) that fits in
     // width pixels of the font after the shift.
     static std::string cut_to(const gcn::Font *font, const std::string &text, int width);
+    // text when it fits in width pixels of the font, else its longest
+    // prefix that fits followed by "...".
+    static std::string fit_to(const gcn::Font *font, const std::string &text, int width);
 
   private:
     MultiplayerListModel *model;

@@ -153,8 +153,9 @@ Multiplayer::Multiplayer(gcn::Container *top) : KVWindow(top), refresh_time(0), 
     header_font->setColori(30, 1.0f);
     connect_font = new TrueTypeFont(slot_font(MEDIUM));
     connect_font->setColori(1, 1.0f);
+    // White: the details stand in their own dark box.
     detail_font = new TrueTypeFont(slot_font(SMALL));
-    detail_font->setColori(7, 1.0f);
+    detail_font->setColori(1, 1.0f);
     detail_font->SetFontChange(true);
 
     content = new gcn::Container();
@@ -267,6 +268,9 @@ Multiplayer::Multiplayer(gcn::Container *top) : KVWindow(top), refresh_time(0), 
     player_list->setSize(S(218), S(130));
     areas[1]->setContent(player_list);
     areas[1]->setImageVisible(false);
+    // Names are shortened to the list's width: no bar along the bottom
+    // takes a row's place.
+    areas[1]->setHorizontalScrollPolicy(gcn::ScrollArea::SHOW_NEVER);
     areas[1]->setSize(S(210), S(130));
 
     details = new KVTextBoxImage("");
@@ -519,12 +523,34 @@ void Multiplayer::update()
         return;
     const server_data_t *r = list_model->copy(list_model->row(sel));
     const bool players = r && player_model->getNumberOfElements() > 0;
-    details->setText(r ? multiplayer_details(r, players) : "");
-    fitDetails(players);
+    // The description's rows are the ones that give way when the text is
+    // too long: they stand after the name's.
+    const int text_w = S(212) - S(16);
+    int name_rows = 0, desc_rows = 0;
+    if (r) {
+        details->setText(wrap_to_width(details->getFont(), getString(108) + " " + r->room, text_w));
+        name_rows = (int)details->getNumberOfRows();
+        server_data_t plain = *r;
+        plain.desc[0] = 0;
+        details->setText(
+            wrap_to_width(details->getFont(), multiplayer_details(&plain, players), text_w));
+        desc_rows = -(int)details->getNumberOfRows();
+        details->setText(
+            wrap_to_width(details->getFont(), multiplayer_details(r, players), text_w));
+        desc_rows += (int)details->getNumberOfRows();
+    } else {
+        details->setText("");
+    }
+    fitDetails(players, name_rows, desc_rows);
     // The text box is as high as its text now: the player list takes the
-    // rest of the details' 220 units below it.
+    // rest of the details' 220 units below it, in whole rows, each name
+    // shortened to the list's width.
     const int text_h = details->getHeight();
-    const int list_h = players ? S(220) - text_h : 0;
+    const int rh = std::max(1, (int)player_list->getRowHeight());
+    int list_h = players ? S(220) - text_h : 0;
+    list_h -= list_h % rh;
+    player_list->setWidth(areas[1]->getWidth() - areas[1]->getScrollbarWidth());
+    player_model->setFit(player_list->getFont(), player_list->getWidth() - S(4));
     if (list_h > 0) {
         areas[1]->setY(details->getY() + text_h);
         areas[1]->setHeight(list_h);
@@ -536,11 +562,43 @@ void Multiplayer::update()
     }
 }
 
-void Multiplayer::fitDetails(bool players)
+// Each line of text no wider than width pixels of font: a line that is
+// wider breaks after its last blank that fits, or inside a word with no
+// blank (a room's or a world's name).
+std::string wrap_to_width(const gcn::Font *font, const std::string &text, int width)
+{
+    std::string out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        while (font->getWidth(line) > width) {
+            std::string head = KVMultiListBox::cut_to(font, line, width);
+            const size_t blank = head.rfind(' ');
+            if (blank != std::string::npos && blank > 0)
+                head.resize(blank);
+            out += head + "\n";
+            line = line.substr(head.size());
+            if (!line.empty() && line[0] == ' ')
+                line.erase(0, 1);
+        }
+        out += line;
+        if (end < text.size())
+            out += "\n";
+        start = end + 1;
+    }
+    return out;
+}
+
+void Multiplayer::fitDetails(bool players, int first_desc, int desc_rows)
 {
     // With players listed, the list below keeps room for up to three of
-    // them; the description rows that do not fit above are left out, the
-    // last one kept ending in "...", and the "Players:" row stays.
+    // them; the description's rows that do not fit are left out, the last
+    // one kept ending in "...", so that the name, the world and the
+    // "Players:" row stay. Should that not be enough, the rows at the end
+    // give way too, the "Players:" row staying.
     const int fh = details->getFont()->getHeight();
     const int shown = players ? std::min(player_model->getNumberOfElements(), 3) : 0;
     const int keep = shown * player_list->getFont()->getHeight();
@@ -552,6 +610,24 @@ void Multiplayer::fitDetails(bool players)
     if (rows <= max_rows)
         return;
     std::vector<std::string> kept;
+    const int drop = std::min(rows - max_rows, desc_rows);
+    if (drop > 0 && first_desc + desc_rows <= rows) {
+        for (int i = 0; i < rows; i++) {
+            if (i >= first_desc + desc_rows - drop && i < first_desc + desc_rows)
+                continue;
+            kept.push_back(details->getTextRow(i));
+            if (i >= first_desc && i == first_desc + desc_rows - drop - 1)
+                kept.back() += "...";
+        }
+        std::string text;
+        for (size_t i = 0; i < kept.size(); i++)
+            text += (i ? "\n" : "") + kept[i];
+        details->setText(text);
+        rows -= drop;
+        if (rows <= max_rows)
+            return;
+        kept.clear();
+    }
     const int body = players ? max_rows - 1 : max_rows;
     for (int i = 0; i < body; i++)
         kept.push_back(details->getTextRow(i));

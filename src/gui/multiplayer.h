@@ -37,6 +37,8 @@ MultiplayerColumns multiplayer_columns(int width);
 // The details panel's text for a room; players says whether the player list
 // has names.
 std::string multiplayer_details(const server_data_t *room, bool players);
+// text broken into lines no wider than width pixels of font.
+std::string wrap_to_width(const gcn::Font *font, const std::string &text, int width);
 
 class Multiplayer : public KVWindow, public gcn::TextListener
 {
@@ -74,7 +76,8 @@ class Multiplayer : public KVWindow, public gcn::TextListener
   private:
     void layout();
     // Cuts the room details' text to the rows that fit above the players.
-    void fitDetails(bool players);
+    // first_desc and desc_rows: where the description's rows stand.
+    void fitDetails(bool players, int first_desc, int desc_rows);
     void set_button_caption(KVButton *b, const std::string &text);
 
     KVMultiListBox *room_list;

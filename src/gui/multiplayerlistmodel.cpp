@@ -132,5 +132,7 @@ std::string ServerListModel::getElementAt(int i)
     const server_data_t *c = selected();
     if (!c || i < 0 || i >= getNumberOfElements())
         return "";
+    if (fit_font)
+        return KVMultiListBox::fit_to(fit_font, c->clients[i], fit_width);
     return c->clients[i];
 }

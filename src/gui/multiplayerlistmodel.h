@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include <guichan/font.hpp>
 #include <guichan/listmodel.hpp>
 
 #include "kv_browser.h"
@@ -50,9 +51,18 @@ class ServerListModel : public gcn::ListModel
     ServerListModel(KVMultiListBox *list, MultiplayerListModel *model);
     int getNumberOfElements() override;
     std::string getElementAt(int i) override;
+    // Names wider than width pixels of font end in "..." (none are cut
+    // without a font).
+    void setFit(const gcn::Font *font, int width)
+    {
+        fit_font = font;
+        fit_width = width;
+    }
 
   private:
     const server_data_t *selected() const;
     KVMultiListBox *list;
     MultiplayerListModel *model;
+    const gcn::Font *fit_font = nullptr;
+    int fit_width = 0;
 };

@@ -342,6 +342,26 @@ TEST_F(HudTest, EachScoreShowsTheDamageItsPlayerDealt)
     EXPECT_EQ(caption(hud->getScoreLabel(0)), "");
 }
 
+// The server browser (display 1) stands over the screen's top corners: its
+// title and splat at the left, its gear at the right. Neither the scores
+// nor the names show through it; they come back with play.
+TEST_F(HudTest, TheServerBrowserKeepsTheTopCornersClearOfScoresAndNames)
+{
+    hud->open();
+    const int saved_display = game_display;
+    game_display = 1;
+    hud->update();
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(caption(hud->getScoreLabel(i)), "") << i;
+        EXPECT_EQ(caption(hud->getNameLabel(i)), "") << i;
+    }
+    game_display = 0;
+    hud->update();
+    EXPECT_EQ(caption(hud->getNameLabel(0)), "kavo");
+    EXPECT_EQ(caption(hud->getScoreLabel(0)), "0");
+    game_display = saved_display;
+}
+
 TEST_F(HudTest, KCBalanceShowsOnceValidWithThousandsSeparated)
 {
     hud->open();

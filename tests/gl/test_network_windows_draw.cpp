@@ -15,6 +15,7 @@
 #include "font.h"
 #include "gl_fixture.h"
 #include <guichan/actionevent.hpp>
+#include <guichan/widgets/scrollarea.hpp>
 
 #include "gui/coregui.h"
 #include "gui/createroom.h"
@@ -32,6 +33,7 @@
 #include "side_hosts.h"
 #include "side_peer.h"
 #include "test_util.h"
+#include "texman.h"
 #include "tga.h"
 #include "window_fit.h"
 
@@ -56,6 +58,10 @@ class BrowserDraw : public kvtest::WindowSuite<BrowserDraw>
         set_username("sensei");
         set_password("secret");
         set_credentials();
+        // The shipped textures, as the game draws the browser: its boxes
+        // are dark under their text.
+        saved_texman = texman;
+        texman = new TexMan();
         coregui = new CoreGui();
     }
     void TearDown() override
@@ -64,6 +70,8 @@ class BrowserDraw : public kvtest::WindowSuite<BrowserDraw>
             close_menu_and_play(game_display);
         delete coregui;
         coregui = nullptr;
+        delete texman;
+        texman = saved_texman;
         game_display = 0;
         set_game_browser(saved_browser);
         set_side_host("directory", "");
@@ -133,6 +141,7 @@ class BrowserDraw : public kvtest::WindowSuite<BrowserDraw>
     kvtest::TempDir dir;
     Browser browser;
     Browser *saved_browser = nullptr;
+    TexMan *saved_texman = nullptr;
 };
 
 TEST_F(BrowserDraw, TheSelectedRoomStandsOutAndTheOthersDoNot)
@@ -186,6 +195,83 @@ TEST_F(BrowserDraw, ALongRoomDetailKeepsItsTextAndItsPlayersInsideTheBox)
     EXPECT_GE(list_area->getHeight(), 3 * rh) << "fewer than three player rows show";
     EXPECT_LE(list_area->getY() + list_area->getHeight(), mp->getHeader(7)->getY());
     EXPECT_GE(list_area->getY(), details->getY() + details->getHeight());
+}
+
+// A directory of crowded rooms (long room, world and player names, sixteen
+// players, long descriptions): each cell of the list stops short of the
+// next column, the details' white text reads on their dark box and every
+// row of it fits the box's width, and the players show in whole rows, each
+// name inside the list.
+TEST_F(BrowserDraw, ACrowdedRoomReadsInTheListAndInItsDetails)
+{
+    kvtest::SidePeer peer(dir.path(), "directory", {"--rooms", "3", "--cue", "crowded"});
+    Multiplayer *mp = open_with_rooms(peer, 3);
+    ASSERT_FALSE(HasFailure());
+    coregui->update(1);
+    std::vector<unsigned char> px = draw(1.0f);
+    auto at = [&](int x, int y) { return &px[((size_t)(H - 1 - y) * W + x) * 4]; };
+
+    // Row 1 (not the selected one): no ink in the 6 pixels before the Desc,
+    // Mod and Min Belt columns.
+    int lx, ly;
+    mp->getRoomList()->getAbsolutePosition(lx, ly);
+    for (int k = 2; k <= 4; k++) {
+        const int x1 = lx + mp_button_pos[k];
+        int ink = 0;
+        for (int y = ly + 40 + 8; y < ly + 80 - 8; y++)
+            for (int x = x1 - 6; x < x1; x++)
+                ink += std::max({at(x, y)[0], at(x, y)[1], at(x, y)[2]}) < 150;
+        EXPECT_EQ(ink, 0) << "the text before column " << k << " runs into it";
+    }
+
+    // The details' text against their box drawn without it.
+    KVTextBoxImage *details = mp->getDetails();
+    const gcn::Font *df = details->getFont();
+    for (unsigned i = 0; i < details->getNumberOfRows(); i++)
+        EXPECT_LE(df->getWidth(details->getTextRow(i)) + 8, details->getWidth())
+            << "row " << i << " \"" << details->getTextRow(i) << "\" is wider than the box";
+    const std::string text = details->getText();
+    // The whole room name and the world stay; the description gives way.
+    std::string joined = text;
+    joined.erase(std::remove(joined.begin(), joined.end(), '\n'), joined.end());
+    EXPECT_NE(joined.find("the_longest_room_name_of_all_0_xxxxxxxxx"), std::string::npos) << text;
+    EXPECT_NE(joined.find("a_long_world_name_0_"), std::string::npos) << text;
+    EXPECT_NE(joined.find("Players:"), std::string::npos) << text;
+    // The box keeps its size without the text.
+    const int bw = details->getWidth(), bh = details->getHeight();
+    details->setText("");
+    details->setSize(bw, bh);
+    std::vector<unsigned char> box = draw(1.0f);
+    details->setText(text);
+    details->setSize(bw, bh);
+    int dx, dy, changed = 0;
+    long contrast = 0;
+    details->getAbsolutePosition(dx, dy);
+    for (int y = dy; y < dy + details->getHeight(); y++)
+        for (int x = dx; x < dx + details->getWidth(); x++) {
+            const unsigned char *a = at(x, y), *b = &box[((size_t)(H - 1 - y) * W + x) * 4];
+            const int d = std::abs((a[0] + a[1] + a[2]) - (b[0] + b[1] + b[2])) / 3;
+            if (d > 20) {
+                changed++;
+                contrast += d;
+            }
+        }
+    ASSERT_GT(changed, 200) << "no text drawn in the details";
+    EXPECT_GT(contrast / changed, 80) << "the details' text hardly stands out from their box";
+
+    // The players: whole rows in the list's visible part, each name inside
+    // it.
+    gcn::ListBox *players = mp->getPlayerList();
+    auto *area = static_cast<gcn::ScrollArea *>(players->getParent());
+    ASSERT_EQ(players->getListModel()->getNumberOfElements(), 16);
+    const int rh = (int)players->getRowHeight();
+    const gcn::Rectangle seen = area->getChildrenArea();
+    ASSERT_GE(seen.height, rh);
+    EXPECT_EQ(seen.height % rh, 0) << "a player row is cut at the list's bottom";
+    for (int i = 0; i < 16; i++)
+        EXPECT_LE(players->getFont()->getWidth(players->getListModel()->getElementAt(i)),
+                  seen.width)
+            << "player " << i << " runs past the list";
 }
 
 // A room's details, its player list under them and the buttons below keep

@@ -22,6 +22,8 @@ Hostile cues (--cue):
   close_mid  close in the middle of a line
   long_line  send a line of 100,000 bytes before the rest
   long_desc  (directory) rooms of seven players with a long description
+  crowded    (directory) rooms as full as they come: long room, mod and
+             player names, up to 16 players, a description of 120 bytes
   silent     (reward) log in and never report
   malformed  (reward) a PLAYERSTATS report of five numbers on the first
              connection
@@ -92,10 +94,29 @@ def room_lines(i, long_desc=False):
             "DESC 0;%s\n" % (20000 + i, i, players, clients, desc))
 
 
+def crowded_lines(i):
+    players = 16 - (i * 5) % 15
+    room = ("the_longest_room_name_of_all_%d_" % i + "x" * 40)[:40]
+    clients = "\t".join(("fighter%d_with_a_long_name_" % k + "y" * 31)[:31]
+                         for k in range(players))
+    desc = " " + ("room %d: long turns, friendly fights, no ragequits, "
+                  "newcomers welcome; ask for lessons in the chat " % i) * 2
+    mod = ("a_long_world_name_%d_" % i + "z" * 30)[:30] + ".kvm"
+    return ("KAVOSLAM 0;\n"
+            "SERVER 0;127.0.0.1:%d %s\n"
+            "INFO %d;16 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+            "NEWGAME 0;500 50 20 0 0 0 100 0 0 %s\n"
+            "CLIENTS 0;%s\n"
+            "DESC 0;%s\n" % (21000 + i, room, players, mod, clients, desc[:121]))
+
+
 def directory(c, args, until):
     if args.cue == "long_line":
         c.send("DESC 0;" + "x" * 100000 + "\n")
-    body = "".join(room_lines(i, args.cue == "long_desc") for i in range(args.rooms))
+    if args.cue == "crowded":
+        body = "".join(crowded_lines(i) for i in range(args.rooms))
+    else:
+        body = "".join(room_lines(i, args.cue == "long_desc") for i in range(args.rooms))
     if args.cue in ("stall", "close_mid"):
         cut = len(body) // 2
         while cut < len(body) and body[cut - 1] == "\n":
