@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -1075,10 +1076,20 @@ struct ItemText {
             return false;
         struct stat st;
         size_t room = fstat(fd, &st) == 0 && st.st_size > 0 ? (size_t)st.st_size + 1 : 4096;
-        text.reset(new char[room + 1]);
+        text.reset(new (std::nothrow) char[room + 1]);
         for (;;) {
+            if (!text) {
+                // No memory for a file this large: it is not read.
+                fprintf(stderr, "load_customs: no memory to read %s\n", path);
+                close(fd);
+                return false;
+            }
             if (size == room) {
-                std::unique_ptr<char[]> more(new char[2 * room + 1]);
+                std::unique_ptr<char[]> more(new (std::nothrow) char[2 * room + 1]);
+                if (!more) {
+                    text.reset();
+                    continue;
+                }
                 memcpy(more.get(), text.get(), size);
                 text = std::move(more);
                 room *= 2;
