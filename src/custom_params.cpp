@@ -100,7 +100,9 @@ static float cube_of_hundredth_d(float x)
     return cube((float)(x / 100.0));
 }
 
-float set_flame(custom_flame_t *flame, int index, float x)
+// set_flame's step, written once for the single call and the row.
+__attribute__((always_inline)) static inline float store_flame(custom_flame_t *flame, int index,
+                                                              float x)
 {
     if (index < 0 || index >= FLAME_PARAMS)
         return 0;
@@ -147,7 +149,12 @@ float set_flame(custom_flame_t *flame, int index, float x)
     return d;
 }
 
-void set_hair_setting(custom_hair_t *hair, int index, int v)
+float set_flame(custom_flame_t *flame, int index, float x)
+{
+    return store_flame(flame, index, x);
+}
+
+__attribute__((always_inline)) static inline void store_hair(custom_hair_t *hair, int index, int v)
 {
     if (index < 0 || index >= HAIR_SETTINGS)
         return;
@@ -171,4 +178,21 @@ void set_hair_setting(custom_hair_t *hair, int index, int v)
     case 14: hair->blender = (int)(v * 0.01); break;
     case 15: hair->stiffness = sq(f / 1000); break;
     }
+}
+
+void set_hair_setting(custom_hair_t *hair, int index, int v)
+{
+    store_hair(hair, index, v);
+}
+
+void set_flames(custom_flame_t *flame, const float *x, int n)
+{
+    for (int i = 0; i < n && i < FLAME_PARAMS; i++)
+        store_flame(flame, i, x[i]);
+}
+
+void set_hair_settings(custom_hair_t *hair, const int *v, int n)
+{
+    for (int i = 0; i < n && i < HAIR_SETTINGS; i++)
+        store_hair(hair, i, v[i]);
 }

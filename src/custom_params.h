@@ -41,3 +41,7 @@ extern const hair_setting_t hair_settings[];
 float set_flame(custom_flame_t *flame, int index, float x);
 // Stores v and the derived value of setting index; others are ignored.
 void set_hair_setting(custom_hair_t *hair, int index, int v);
+// set_flame and set_hair_setting for the first n parameters, from x[0..n)
+// and v[0..n): how an item line stores a whole row.
+void set_flames(custom_flame_t *flame, const float *x, int n);
+void set_hair_settings(custom_hair_t *hair, const int *v, int n);

@@ -183,7 +183,7 @@ int save_customs(std::string path, custom_t *record);
 // Zero-fills record and reads the file, which is then rewritten with only
 // the lines it accepted. 1 when it cannot be opened, else the number of
 // failed lines left in it (0 once rewritten).
-int load_customs(std::string path, custom_t *record);
+int load_customs(const std::string &path, custom_t *record);
 // Reads only the header's account number and the KC line.
 int load_customs_kc_userid(std::string path, custom_t *record);
 int parse_custom_kc_userid(const char *line, custom_t *record);

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -15,6 +19,7 @@
 #include "string_util.h"
 #include "struct.h"
 #include "test_util.h"
+#include "util.h"
 
 namespace {
 
@@ -260,6 +265,13 @@ TEST(ItemLines, ParseCustomDispatch)
         {"BELT 0 5\n", 1, ""},
         {"text 0;0 0 0 0 0 0 x\n", 1, "no op found"},
         {"BELT 3;5\n", 0, ""},
+        // Near misses of the keys: each is a key of no row.
+        {"OBJ 0;1\n", 1, "no op found"},
+        {"FLAME5 0;1\n", 1, "no op found"},
+        {"HAIR16 0;1\n", 1, "no op found"},
+        {"KCC 0;1\n", 1, "no op found"},
+        {"K 0;1\n", 1, "no op found"},
+        {"BELT;5\n", 1, "no op found"},
     };
     for (const Case &k : cases) {
         testing::internal::CaptureStderr();
@@ -684,4 +696,145 @@ TEST(ItemLines, NumbersReadAsTheLibraryReadsThem)
     const int expected[7] = {12, 13, 0, 0, 7, 0, 0};
     for (int i = 0; i < 7; i++)
         EXPECT_EQ(r.c.body_colors[i], expected[i]) << "part " << i;
+}
+
+namespace {
+
+// The library's readers as the lists of the rows use them: base 10 with a
+// sign, clamped to an int, and strtof; numbers until the line ends.
+void library_ints(const char *p, int max, int *out)
+{
+    memset(out, 0, sizeof(int) * max);
+    for (int n = 0; n < max && *p && *p != '\n' && *p != '\r'; n++) {
+        char *end;
+        const long v = strtol(p, &end, 10);
+        if (end == p)
+            break;
+        out[n] = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
+        p = end;
+    }
+}
+
+void library_floats(const char *p, int max, float *out)
+{
+    memset(out, 0, sizeof(float) * max);
+    for (int n = 0; n < max && *p && *p != '\n' && *p != '\r'; n++) {
+        char *end;
+        const float v = strtof(p, &end);
+        if (end == p)
+            break;
+        out[n] = v;
+        p = end;
+    }
+}
+
+} // namespace
+
+// Every row's numbers, whatever form they take, read as the library reads
+// them: the usual few digits, signs, zeros, octal and hexadecimal forms,
+// fractions, exponents, numbers past the int range, text glued on, and
+// other blanks.
+TEST(ItemLines, EveryNumberFormReadsAsTheLibraryReadsIt)
+{
+    const char *numbers[] = {
+        "0",         "7",          "42",          "255",         "-0",        "+5",
+        "-17",       "007",        "010",         "08",          "0x1F",      "0X",
+        "123456789", "999999999",  "1234567890",  "99999999999", "2147483648", "-2147483649",
+        "1.5",       "2.",         ".5",          "1e3",         "1e",        "12abc",
+        "inf",       "nan",        "-",           "\t9",         "  3",       "\v4",
+        "5\t6",      "x",          "",
+    };
+    for (const char *x : numbers) {
+        SCOPED_TRACE(std::string("number '") + x + "'");
+        const std::string payload = std::string(" ") + x + " 7 8\n";
+        const char *pl = payload.c_str();
+        Record r;
+
+        apply(("FLAME0 0;" + payload).c_str(), r.c);
+        float fv[FLAME_PARAMS];
+        library_floats(pl, FLAME_PARAMS, fv);
+        custom_flame_t flame;
+        memset(&flame, 0, sizeof flame);
+        for (int i = 0; i < FLAME_PARAMS; i++)
+            set_flame(&flame, i, fv[i]);
+        EXPECT_EQ(memcmp(&r.c.flame_items[0], &flame, sizeof flame), 0)
+            << "flame raw " << r.c.flame_items[0].raw[0] << " value " << r.c.flame_items[0].value[0]
+            << ", the library's " << flame.raw[0] << " " << flame.value[0];
+
+        apply(("HAIR0 0;" + payload).c_str(), r.c);
+        int hv[HAIR_SETTINGS];
+        library_ints(pl, HAIR_SETTINGS, hv);
+        custom_hair_t hair;
+        memset(&hair, 0, sizeof hair);
+        for (int i = 0; i < HAIR_SETTINGS; i++)
+            set_hair_setting(&hair, i, hv[i]);
+        EXPECT_EQ(memcmp(&r.c.hair_slots[0], &hair, sizeof hair), 0);
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(r.c.hair_slots[0].raw[i], hv[i]) << "hair value " << i;
+
+        apply(("OBJJOINT0 0;1 1" + payload).c_str(), r.c);
+        int ov[9];
+        library_ints((std::string("1 1") + payload).c_str(), 9, ov);
+        const float alpha = (ov[2] < 0 ? 0 : ov[2] > 255 ? 255 : ov[2]) / 255.0f;
+        EXPECT_EQ(r.c.obj_joints[0].alpha, alpha);
+        EXPECT_EQ(r.c.obj_joints[0].textured, ov[3]);
+
+        // The ITEM row and the flag rows read tokens as readInt does.
+        apply(("ITEM 0;0 0 0 0 0 0" + payload).c_str(), r.c);
+        int v = 0, failed = 0;
+        readInt(pl, &v, &failed);
+        EXPECT_EQ(r.c.item_value_7, failed ? 0 : v);
+        apply(("TEXBODY 0;1" + payload).c_str(), r.c);
+        EXPECT_EQ(r.c.tex_body[1], failed ? 0 : v == 1 ? 1 : 0);
+        const char *after = readInt(pl, &v, &failed);
+        readInt(after, &v, &failed);
+        if (!failed)
+            EXPECT_EQ(r.c.tex_body[2], 0) << "a 7 is no flag";
+
+        // BELT, GENDER and CLAN as scanf's "%i" reads them.
+        apply(("BELT 0;" + payload).c_str(), r.c);
+        int belt = 0;
+        sscanf(pl, "%i\n", &belt);
+        EXPECT_EQ(r.c.belt, belt);
+        apply(("CLAN 0;" + payload).c_str(), r.c);
+        int clan = 0;
+        char name[65] = "";
+        sscanf(pl, "%i %64[^\n]", &clan, name);
+        EXPECT_EQ(r.c.clan_id, clan);
+        EXPECT_STREQ(r.c.clan_name, name);
+
+        // The text row passes over six numbers as strtol in base 0 does.
+        apply(("TEXT 0;1 2 3 4 5" + payload).c_str(), r.c);
+        const std::string six = "1 2 3 4 5" + payload;
+        const char *t = six.c_str();
+        bool all = true;
+        for (int i = 0; i < 6 && all; i++) {
+            char *end;
+            strtol(t, &end, 0);
+            all = end != t;
+            t = end;
+        }
+        std::string text;
+        if (all) {
+            while (isspace((unsigned char)*t))
+                t++;
+            text.assign(t, std::min(strcspn(t, "\n"), (size_t)32));
+        }
+        EXPECT_EQ(std::string(r.c.text), text);
+    }
+    // Names up to the line end, cut at 32 (the belt) and 64 (the clan).
+    const std::string names[] = {"", " lead", "name with blanks ", std::string(40, 'n')};
+    for (const std::string &n : names) {
+        SCOPED_TRACE(n);
+        Record r;
+        apply(("BELTNAME 0;" + n + "\n").c_str(), r.c);
+        char want[33] = "";
+        sscanf((n + "\n").c_str(), "%32[^\n]", want);
+        EXPECT_STREQ(r.c.belt_name, want);
+    }
+    std::string clan_line = "CLAN 0;12 \t" + std::string(70, 'c') + "\r\n";
+    Record r;
+    apply(clan_line.c_str(), r.c);
+    EXPECT_EQ(r.c.clan_id, 12);
+    EXPECT_EQ(std::string(r.c.clan_name), std::string(64, 'c'));
 }
