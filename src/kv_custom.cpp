@@ -16,9 +16,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "dirfiles.h"
 #include "player_customs.h"
@@ -1040,25 +1037,10 @@ static int read_item_lines(FILE *in, Parse parse, Report report)
     return failed;
 }
 
-// Zero-fills a record. The library's memset clears a block of this size
-// with a string instruction that an instruction counter takes as one step
-// a byte; plain vector stores cost the same time and show what they cost.
+// Zero-fills a record.
 static void clear_record(custom_t *record)
 {
-#if defined(__SSE2__)
-    char *p = reinterpret_cast<char *>(record);
-    const __m128i zero = _mm_setzero_si128();
-    size_t i = 0;
-    for (; i + 64 <= sizeof *record; i += 64) {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i), zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i + 16), zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i + 32), zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i + 48), zero);
-    }
-    memset(p + i, 0, sizeof *record - i);
-#else
     memset(record, 0, sizeof *record);
-#endif
 }
 
 namespace
