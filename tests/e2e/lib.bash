@@ -172,22 +172,23 @@ stop_run() {
 # Leaves the first start's login display of the program with resources $1
 # in its default window: waits until the Login panel is drawn (keys sent
 # before it would be lost to a display not up yet), presses Escape and waits
-# until the panel is gone.
+# until the panel is gone. $2 $3: a point of the panel in a window of
+# another size, (758, 45) unless given.
 login_panel_shown() {
     local shot
     shot=$(screenshot "$1")
-    [ -n "$shot" ] && [ "$(bmp_pixel "$shot" 758 45)" = "171 28 28" ]
+    [ -n "$shot" ] && [ "$(bmp_pixel "$shot" "${2:-758}" "${3:-45}")" = "171 28 28" ]
 }
 leave_login_display() {
     local shown=""
     for _ in $(seq 1 40); do
-        if login_panel_shown "$1"; then shown=1; break; fi
+        if login_panel_shown "$@"; then shown=1; break; fi
         sleep 0.25
     done
     [ -n "$shown" ] || fail "the login display never showed its Login panel"
     xdotool key Escape
     for _ in $(seq 1 40); do
-        login_panel_shown "$1" || return 0
+        login_panel_shown "$@" || return 0
         sleep 0.25
     done
     fail "the login display stays after Escape"
@@ -303,4 +304,65 @@ wait_field() {
         sleep 0.25
     done
     fail "$3: $(cat "$state" 2>/dev/null)"
+}
+
+# Adds to the startup script of the resources folder $1 a fixture that
+# writes, every drawn frame, the frame's count and the match's state into
+# the file $frames: "tick", "match_frame", "frozen" (1 while the world
+# waits for a turn) and "winner" (-1 while the match goes on).
+watch_frames() {
+    cat >>"$1/data/script/startup.lua" <<'LUA'
+
+-- Test fixture: each drawn frame's count and the match's state.
+add_hook("draw2d", "e2e_frames", function()
+    E2E_FRAMES = (E2E_FRAMES or 0) + 1
+    local w = get_world_state()
+    local f = io.open("e2e_frames.txt", "w")
+    f:write("tick ", E2E_FRAMES, "\n", "match_frame ", w.match_frame, "\n",
+        "frozen ", is_game_frozen(), "\n", "winner ", w.winner, "\n")
+    f:close()
+end)
+LUA
+    frames="$1/data/script/e2e_frames.txt"
+}
+
+# The value of the line $1 of the file $frames.
+frame_field() {
+    local state=$frames
+    field "$1"
+}
+
+# True once the file $frames counts at least $1 drawn frames.
+ticked() {
+    local t
+    t=$(frame_field tick)
+    [ -n "$t" ] && [ "$t" -ge "$1" ]
+}
+
+# Waits until the game has drawn $1 more frames (3 unless given) than it
+# had: a key or click sent before is handled and on the screen by then.
+frames_pass() {
+    local n=${1:-3} t0
+    t0=$(frame_field tick)
+    t0=${t0:-0}
+    wait_until "${2:-30}" "$n drawn frames after frame $t0" ticked $((t0 + n))
+}
+
+# True once the match ($frames) has run past the match frame $1 and waits
+# for the next turn again, or has ended.
+turn_over() {
+    local mf
+    mf=$(frame_field match_frame)
+    [ -n "$mf" ] && [ "$mf" -gt "$1" ] && [ "$(frame_field frozen)" = 1 ] && return 0
+    [ "$(frame_field winner)" = -1 ] && return 1
+    [ -n "$(frame_field winner)" ]
+}
+
+# Space commits a turn; waits until it has run (a key pressed while a turn
+# runs is not a commit).
+play_turn() {
+    local before
+    before=$(frame_field match_frame)
+    xdotool key --clearmodifiers space
+    wait_until "${1:-60}" "the turn from match frame $before to run" turn_over "$before"
 }
