@@ -332,20 +332,22 @@ frame_field() {
     field "$1"
 }
 
-# True once the file $frames counts at least $1 drawn frames.
+# True once the file $frames counts $2 drawn frames more than $1, or $2
+# since a fresh script state began counting again.
 ticked() {
     local t
     t=$(frame_field tick)
-    [ -n "$t" ] && [ "$t" -ge "$1" ]
+    [ -n "$t" ] && { [ "$t" -ge $(($1 + $2)) ] || { [ "$t" -lt "$1" ] && [ "$t" -ge "$2" ]; }; }
 }
 
 # Waits until the game has drawn $1 more frames (3 unless given) than it
 # had: a key or click sent before is handled and on the screen by then.
+# $2: the time limit in seconds, 30 unless given.
 frames_pass() {
     local n=${1:-3} t0
     t0=$(frame_field tick)
     t0=${t0:-0}
-    wait_until "${2:-30}" "$n drawn frames after frame $t0" ticked $((t0 + n))
+    wait_until "${2:-30}" "$n drawn frames after frame $t0" ticked "$t0" "$n"
 }
 
 # True once the match ($frames) has run past the match frame $1 and waits
