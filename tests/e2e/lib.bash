@@ -264,24 +264,26 @@ wait_line() {
 # Types the chat line $1 (T, the text, Return) until the state line $2
 # reads $3, at most three times: on a loaded machine the chat key can come
 # before the game takes keys again. A try that opened the menu shuts it.
+# The resources folder is the one $state lies in.
 chat_until() {
+    local res=${state%/data/script/*}
     for _ in 1 2 3; do
         xdotool key t
-        sleep 0.8
+        keys_handled "$res"
         xdotool type --delay 50 "$1"
         # The GUI hands out a frame's keys before its typed text: Return in
         # the frame of the last letter would send the line without it.
-        sleep 0.6
+        keys_handled "$res"
         xdotool key Return
         for _ in $(seq 1 20); do
             [ "$(field "$2")" = "$3" ] && return
             sleep 0.25
         done
         xdotool key Escape
-        sleep 1
+        keys_handled "$res"
         if [ "$(field menu)" = true ]; then
             xdotool key Escape
-            sleep 1
+            keys_handled "$res"
         fi
     done
 }
