@@ -61,7 +61,7 @@ while read -r n name space; do
     case "$space" in
     step*) wait_field "${name}_step" "${space#step}" "Space did not take $name on" ;;
     *)
-        wait_field_prefix "${name}_hint" "${space//_/ }" "$name: Space gave not the hint '${space//_/ }'"
+        wait_field_prefix "${name}_hint" "${space//_/ }" "$name: Space did not give the hint '${space//_/ }'"
         [ "$(field "${name}_step")" = 1 ] || fail "$name moved on after a refused Space"
         ;;
     esac
