@@ -103,19 +103,49 @@ pixel_is() {
         [ $((pb > $6 ? pb - $6 : $6 - pb)) -le 12 ]
 }
 
+# True when the screenshot $1 has in the column x = $2, from y $3 to $4,
+# a pixel of the colour $5 $6 $7, each channel within 12.
+column_has() {
+    python3 - "$@" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+x, y0, y1, *want = map(int, sys.argv[2:])
+offset, = struct.unpack_from("<I", data, 10)
+width, height, _, bpp = struct.unpack_from("<iiHH", data, 18)
+step, row = bpp // 8, (width * bpp // 8 + 3) // 4 * 4
+for y in range(y0, y1 + 1):
+    line = y if height < 0 else height - 1 - y
+    b, g, r = data[offset + line * row + x * step:offset + line * row + x * step + 3]
+    if all(abs(c - w) <= 12 for c, w in zip((r, g, b), want)):
+        sys.exit(0)
+sys.exit(1)
+PY
+}
+
+# True when the screenshot $1 shows the colour $2 $3 $4 at ($5, $6), y
+# of the form A-B as for wait_pixel.
+shows() {
+    case "$6" in
+    *-*) column_has "$1" "$5" "${6%-*}" "${6#*-}" "$2" "$3" "$4" ;;
+    *) pixel_is "$1" "$5" "$6" "$2" "$3" "$4" ;;
+    esac
+}
+
 # Waits up to 20 s for a screenshot with the colour $2 $3 $4 at ($5, $6);
-# $1 names what it shows. Keeps the screenshot in $KV_MENU_SHOTS when set.
+# a y of the form A-B asks for the colour anywhere from y A to B in that
+# column. $1 names what it shows. Keeps the screenshot in $KV_MENU_SHOTS
+# when set.
 wait_pixel() {
     local what=$1 shot="" started=$SECONDS
     while [ $((SECONDS - started)) -lt 20 ]; do
         shot=$(screenshot "$r")
-        if pixel_is "$shot" "$5" "$6" "$2" "$3" "$4"; then
+        if shows "$shot" "$2" "$3" "$4" "$5" "$6"; then
             if [ -n "${KV_MENU_SHOTS:-}" ]; then cp "$shot" "$KV_MENU_SHOTS/${what// /-}.bmp"; fi
             return 0
         fi
         sleep 0.25
     done
-    fail "$what: not found; at $5,$6 the screen shows $(bmp_pixel "$shot" "$5" "$6"), not $2 $3 $4"
+    fail "$what: not found; at $5,${6%-*} the screen shows $(bmp_pixel "$shot" "$5" "${6%-*}"), not $2 $3 $4"
 }
 
 # The menu key opens the menu on its main page; $1 turns to a page: setup,
@@ -134,13 +164,13 @@ open_page() {
 
 # Escape until neither a window nor the menu is open: a window's Escape
 # leads to play or, for Options and the pickers, to the menu, which the
-# next one shuts. $1 is the colour and place that showed the window. The
-# state holds once three looks in a row (1.5 s) find neither.
+# next one shuts. $1 is the colour and place that showed the window:
+# r g b x y. The state holds once three looks in a row, each two drawn
+# frames after the one before, find neither.
 back_to_play() {
     local shot started=$SECONDS calm=0
     xdotool key Escape
     while [ $((SECONDS - started)) -lt 30 ]; do
-        sleep 0.5
         if [ "$(menu_now)" = true ]; then
             calm=0
             xdotool key Escape
@@ -149,7 +179,7 @@ back_to_play() {
         fi
         shot=$(screenshot "$r")
         # shellcheck disable=SC2086
-        if pixel_is "$shot" $1; then
+        if shows "$shot" $1; then
             calm=0
         else
             calm=$((calm + 1))
@@ -166,7 +196,8 @@ leave_login_display "$r"
 wait_field menu false "the menu shows over play"
 
 # page, row, the call it makes, then the name of the window it opens and
-# one pixel of that window: x y r g b.
+# one pixel of that window: x y r g b. The lists of worlds and scripts
+# are found by their selected row, wherever the files put it.
 while read -r page n call what x y cr cg cb; do
     open_page "$page"
     click_for "$n" "${call//_/ }"
@@ -175,7 +206,7 @@ while read -r page n call what x y cr cg cb; do
 done <<'CASES'
 main 2 menu_2 login_display 758 45 171 28 28
 setup 1 menu_3 options 550 90 255 255 255
-setup 2 menu_7 mods 150 142 195 217 255
+setup 2 menu_7 mods 150 40-220 195 217 255
 setup 4 menu_6 replays 550 90 255 255 255
 setup 6 menu_5 game_rules 550 90 255 255 255
 setup 7 menu_18 login 758 45 171 28 28
@@ -183,7 +214,7 @@ utils 1 menu_9 shaders 150 78 195 217 255
 utils 2 menu_20 flame_forge 120 40 107 107 123
 utils 3 menu_21 flame_browser 100 100 128 128 144
 utils 4 menu_17 mod_maker 150 300 128 128 144
-utils 5 menu_8 scripts 150 142 195 217 255
+utils 5 menu_8 scripts 150 40-220 195 217 255
 utils 6 menu_16 sounds 640 300 252 251 252
 CASES
 
