@@ -71,7 +71,7 @@ start() {
     r="$work/$name/res"
     cp "$work/ca.pem" "$r/cacert.pem"
     launch "$name"
-    win=$(find_drawing_window 240)
+    win=$(find_drawn_window "$r" 240)
     focus_window "$win"
     [ "${2:-}" = auto ] || wait_until 30 "the Login panel of $name" login_shown
 }

@@ -45,7 +45,7 @@ fresh_copy pillars
 watch_frames "$work/pillars/res"
 printf 'help > out.txt\nloadmod pillars\n' >"$work/pillars/res/profile.kvs"
 launch pillars
-win=$(find_drawing_window 160)
+win=$(find_drawn_window "$work/pillars/res" 160)
 pillars_shot=$(shot_after pillars "$win" Escape)
 stop_run
 out="$work/pillars/res/out.txt"
@@ -61,7 +61,7 @@ mkdir -p "$work/start/mine"
 printf '# nothing but the dojo\nversion 13\n' >"$work/start/mine/arena.kvm"
 cd "$work/start"
 launch argpath mine/arena.kvm
-win=$(find_drawing_window 160)
+win=$(find_drawn_window "$work/argpath/res" 160)
 classic_shot=$(shot_after argpath "$win")
 stop_run
 grep -q 'Unable to open mod' "$work/argpath/res/stderr.txt" && fail "mine/arena.kvm not found"
@@ -72,7 +72,7 @@ awk -v s="$share" 'BEGIN { exit !(s > 0.002) }' || fail "the pillars are not in 
 fresh_copy argname
 watch_frames "$work/argname/res"
 launch argname pillars.kvm
-win=$(find_drawing_window 160)
+win=$(find_drawn_window "$work/argname/res" 160)
 arg_shot=$(shot_after argname "$win")
 stop_run
 share=$(differ "$arg_shot" "$classic_shot")

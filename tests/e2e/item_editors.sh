@@ -23,7 +23,7 @@ framerate "30"
 CFG
 
 launch editors
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
 leave_login_display "$r"
 base=$(screenshot "$r")

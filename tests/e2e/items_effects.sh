@@ -41,7 +41,7 @@ run_and_shoot() {
     # The program's own output stays out of the path this prints.
     launch "$name" "$@" >/dev/null
     local win shot
-    win=$(find_drawing_window)
+    win=$(find_drawn_window "$work/$name/res")
     focus_window "$win"
     leave_login_display "$work/$name/res"
     xdotool key c

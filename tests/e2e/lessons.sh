@@ -44,7 +44,7 @@ key() {
 }
 
 launch les
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
 leave_login_display "$r"
 

@@ -82,6 +82,19 @@ find_drawing_window() {
     fail "no window drawing frames"
 }
 
+# The id of the program's window once it has drawn a frame: the
+# screenshot of an F5 sent to it is saved under the resources folder $1.
+# Far sooner than the frame-rate title, which waits for 100 frames. Only
+# for a program on an X server of its own: the key goes to the focused
+# window. $2: how many quarter seconds to wait for each, 120 unless given.
+find_drawn_window() {
+    local id
+    id=$(find_window)
+    focus_window "$id"
+    screenshot "$1" "${2:-120}" >/dev/null
+    echo "$id"
+}
+
 # Gives the keyboard to the window $1.
 focus_window() {
     xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"

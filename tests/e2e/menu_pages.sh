@@ -190,7 +190,7 @@ back_to_play() {
 }
 
 launch pages
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
 leave_login_display "$r"
 wait_field menu false "the menu shows over play"
@@ -301,7 +301,7 @@ cp "$work/pages/res/data/script/startup.lua" "$r/data/script/startup.lua"
 state="$r/data/script/e2e_pages.txt"
 calls="$r/data/script/e2e_calls.txt"
 launch school
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
 leave_login_display "$r"
 wait_field menu false "the menu shows over play"

@@ -27,7 +27,7 @@ turn() {
 
 # ---- the match
 launch match
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
 read -r w h < <(window_size "$win")
 # The first start shows the login display; Escape returns to play.
@@ -82,7 +82,7 @@ grep -qE '^JOINT 0; 1 1$' "$saved" || fail "the second turn's change is not in $
 rm -f "$r/replay/system/temp/temp.rpl"
 : > "$r/stderr.txt"
 launch match -replaycache 0 "$saved"
-find_drawing_window > /dev/null
+find_drawn_window "$r" > /dev/null
 deadline=$((SECONDS + 180))
 while [ ! -f "$r/replay/system/temp/temp.rpl" ] && [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.25

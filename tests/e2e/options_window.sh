@@ -52,7 +52,7 @@ retype() {
 }
 
 launch opt
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
 leave_login_display "$r"
 # The main panel, Setup (its fifth button), Options (the first).
@@ -81,7 +81,7 @@ grep -q '^height "600"$' "$cfg" || fail "custom.cfg keeps no height 600: $(grep 
 
 # The next start: 1024 x 600, and the Options window in the language.
 launch opt
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
 [ "$(window_size "$win")" = "1024 600" ] || fail "the next start opens at $(window_size "$win")"
 # The login display (its panel at (600, 45) at this size), then play,

@@ -16,7 +16,7 @@ r="$work/pov/res"
 watch_frames "$r"
 
 launch pov
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
 # The first start shows the login display; Escape returns to play.
 leave_login_display "$r"

@@ -55,7 +55,7 @@ click() {
 }
 
 launch rs
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
 leave_login_display "$r"
 # A few turns so the replay has frames.

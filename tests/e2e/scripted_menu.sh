@@ -37,7 +37,7 @@ LUA
 events="$r/data/script/e2e_menus.txt"
 
 launch menu
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
 wait_until 20 "the login display's Login panel" login_panel_shown "$r"
 

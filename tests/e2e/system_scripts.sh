@@ -76,26 +76,8 @@ dark_now() {
     [ "$pr" -lt 50 ] && [ "$pg" -lt 50 ] && [ "$pb" -lt 60 ]
 }
 
-# The game server: its greeting, then a quest line whose text looks like
-# a script.
-cat >"$work/steps.json" <<'JSON'
-[{"send": "KAVOSLAM 31;\n"}, {"expect": "VERSION", "timeout": 10}, {"send": "ID 1;\n"},
- {"sleep": 0.5},
- {"send": "QUEST 0;Win 3 fights; E2E_RAN = true\n"}, {"sleep": 30}]
-JSON
-python3 "$peers/game_peer.py" --script "$work/steps.json" --log "$work/peer.log" --lifetime 60 >"$work/port.txt" &
-peer_pid=$!
-trap 'kill -9 $peer_pid 2>/dev/null || true; cleanup' EXIT
-port=""
-for _ in $(seq 1 120); do
-    port=$(sed -n 's/^PORT //p' "$work/port.txt" 2>/dev/null || true)
-    [ -n "$port" ] && break
-    sleep 0.25
-done
-[ -n "$port" ] || fail "the game peer printed no port"
-
 launch sys
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
 leave_login_display "$r"
 
@@ -143,6 +125,23 @@ wait_field atmo true "Ctrl + H opened no world-shader picker"
 escape_closes atmo
 
 # ---- The quest line: shown, not run; Return closes the popup.
+# The game server, started when it is needed (it lives 60 s): its
+# greeting, then a quest line whose text looks like a script.
+cat >"$work/steps.json" <<'JSON'
+[{"send": "KAVOSLAM 31;\n"}, {"expect": "VERSION", "timeout": 10}, {"send": "ID 1;\n"},
+ {"sleep": 0.5},
+ {"send": "QUEST 0;Win 3 fights; E2E_RAN = true\n"}, {"sleep": 30}]
+JSON
+python3 "$peers/game_peer.py" --script "$work/steps.json" --log "$work/peer.log" --lifetime 60 >"$work/port.txt" &
+peer_pid=$!
+trap 'kill -9 $peer_pid 2>/dev/null || true; cleanup' EXIT
+port=""
+for _ in $(seq 1 120); do
+    port=$(sed -n 's/^PORT //p' "$work/port.txt" 2>/dev/null || true)
+    [ -n "$port" ] && break
+    sleep 0.25
+done
+[ -n "$port" ] || fail "the game peer printed no port"
 chat_until "/connect 127.0.0.1 $port" quests 1
 wait_field quests 1 "the QUEST line opened no popup (the peer got: $(head -c 300 "$work/peer.log" 2>/dev/null))"
 wait_field quest "Win 3 fights; E2E_RAN = true" "the quest text is not the server's"

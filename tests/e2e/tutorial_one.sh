@@ -57,7 +57,7 @@ panel_shown() {
 }
 
 launch tut
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
 leave_login_display "$r"
 chat_until "/ls tutorial/tutorial1.lua" step 1

@@ -18,7 +18,7 @@ copy="$r/data/mod/modmaker.kvm"
 printf 'loadmod hinge\n' >"$r/profile.kvs"
 watch_frames "$r"
 launch ed
-win=$(find_drawing_window 160)
+win=$(find_drawn_window "$r" 160)
 focus_window "$win"
 leave_login_display "$r"
 [ "$(window_size "$win")" = "1280 720" ] || fail "window of $(window_size "$win")"
