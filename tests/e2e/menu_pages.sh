@@ -69,6 +69,9 @@ two_frames() {
     f0=$(field frame)
     for _ in $(seq 1 80); do
         f=$(field frame)
+        # A first read that fell between the truncate and the write counts
+        # from the next one.
+        [ -z "$f0" ] && f0=$f
         [ -n "$f" ] && [ -n "$f0" ] && [ "$f" -ge $((f0 + 2)) ] && return 0
         sleep 0.1
     done
