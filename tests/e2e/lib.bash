@@ -375,11 +375,32 @@ turn_over() {
     [ -n "$(frame_field winner)" ]
 }
 
+# True once the match ($frames) has left the match frame $1 or has ended.
+turn_started() {
+    local mf
+    mf=$(frame_field match_frame)
+    [ -n "$mf" ] && [ "$mf" != "$1" ] && return 0
+    [ "$(frame_field winner)" = -1 ] && return 1
+    [ -n "$(frame_field winner)" ]
+}
+
 # Space commits a turn; waits until it has run (a key pressed while a turn
-# runs is not a commit).
+# runs is not a commit). The frame the world freezes in may not take the
+# key yet: a Space after which 20 frames are drawn without the turn
+# starting is pressed again, at most three times.
 play_turn() {
-    local before
+    local before t0 started=""
     before=$(frame_field match_frame)
-    xdotool key --clearmodifiers space
+    for _ in 1 2 3; do
+        xdotool key --clearmodifiers space
+        t0=$(frame_field tick)
+        t0=${t0:-0}
+        until turn_started "$before"; do
+            ticked "$t0" 20 && break
+            sleep 0.1
+        done
+        turn_started "$before" && { started=1; break; }
+    done
+    [ -n "$started" ] || fail "three Spaces started no turn from match frame $before"
     wait_until "${1:-60}" "the turn from match frame $before to run" turn_over "$before"
 }
