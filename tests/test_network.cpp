@@ -7,6 +7,7 @@
 #include <string>
 
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -46,6 +47,29 @@ int fetch_one(Network &net, char *buf, int *offset)
         usleep(5000);
     }
     return 1;
+}
+
+// Waits up to ten seconds until this process's socket connected to the
+// local port holds at least n unread bytes.
+bool wait_for_input(int port, size_t n)
+{
+    int fd = -1;
+    for (int i = 3; i < 1024 && fd < 0; i++) {
+        sockaddr_in sa = {};
+        socklen_t len = sizeof sa;
+        if (getpeername(i, (sockaddr *)&sa, &len) == 0 && sa.sin_family == AF_INET && ntohs(sa.sin_port) == port)
+            fd = i;
+    }
+    if (fd < 0)
+        return false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int ready = 0;
+    while (ioctl(fd, FIONREAD, &ready) == 0 && (size_t)ready < n) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        usleep(2000);
+    }
+    return (size_t)ready >= n;
 }
 
 std::string to_hex(const std::string &s)
@@ -287,8 +311,9 @@ TEST(NetworkTraffic, ReadsTwoMessagesEveryThirdFrameAndPings)
     ASSERT_GT(peer.port(), 0);
     Network net;
     ASSERT_EQ(net.init(peer.address().c_str(), 30), 0) << net.get_error();
-    // Let all three lines arrive before the frames run.
-    usleep(300000);
+    // All three lines are in the socket before the frames run.
+    const std::string lines = "CONNECT 0;\nID 3;\nDISCONNECTED 0;bye\n";
+    ASSERT_TRUE(wait_for_input(peer.port(), lines.size())) << "the peer's lines never arrived";
     Network *saved = network;
     network = &net;
     gamestate_t *gs = get_gamestate();

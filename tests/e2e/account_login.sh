@@ -64,30 +64,38 @@ prepare() {
         > "$work/$1/xdg/Kavoslam/custom.cfg"
 }
 
+# Starts the copy $1 and waits for its Login panel, or with $2 = auto
+# for its first frames only.
 start() {
     name=$1
     r="$work/$name/res"
     cp "$work/ca.pem" "$r/cacert.pem"
     launch "$name"
-    win=$(find_drawing_window 240)
+    win=$(find_drawn_window "$r" 240)
     focus_window "$win"
-    sleep 1
+    [ "${2:-}" = auto ] || wait_until 30 "the Login panel of $name" login_shown
 }
 
 # Whether the Login panel's colour stands at (758, 45).
 login_shown() {
     [ "$(bmp_pixel "$(screenshot "$r" 60)" 758 45)" = "171 28 28" ]
 }
+login_gone() { ! login_shown; }
+# True when a new screenshot differs from $before in the panel's empty
+# band between "Remember me" and Login, where its message is written.
+panel_message() {
+    [ "$(bmp_changed "$before" "$(screenshot "$r" 60)" 760 290 1140 400)" -gt 0 ]
+}
 
 click() {
     xdotool mousemove --window "$win" "$1" "$2" click 1
-    sleep 0.3
+    keys_handled "$r"
 }
 
 type_into() {
     click "$1" "$2"
     xdotool type --delay 40 "$3"
-    sleep 0.2
+    keys_handled "$r"
 }
 
 posts() {
@@ -105,8 +113,7 @@ prepare a
 start a
 login_shown || fail "no Login panel at the first start"
 click $USER_X $CANCEL_Y
-sleep 0.5
-login_shown && fail "the Login panel is still there after Cancel"
+wait_until 20 "the Login panel to go after Cancel" login_gone
 stop_run
 
 # Log in with "Remember me" ticked.
@@ -142,8 +149,7 @@ for _ in $(seq 1 40); do [ "$(posts /cp/login.php)" -ge 1 ] && break; sleep 0.25
 [ "$(posts /cp/login.php)" -eq 1 ] || fail "W got $(posts /cp/login.php) login posts"
 grep -q "\"body\": \"username=bob&md5password=$digest\"" "$work/peer.log" \
     || fail "the login post's body: $(grep login.php "$work/peer.log")"
-sleep 1
-login_shown && fail "the Login panel is still there after an accepted login"
+wait_until 20 "the Login panel to go after an accepted login" login_gone
 stop_run
 store="$work/a/xdg/Kavoslam/kv_login.dat"
 [ "$(stat -c %a "$store")" = 600 ] || fail "kv_login.dat is $(stat -c %a "$store")"
@@ -155,11 +161,10 @@ if grep -rlaF -e Secret1a -e "$digest" "$work/a/res" "$work/a/xdg" 2>/dev/null; 
 fi
 
 # The next start logs in by itself.
-start a
+start a auto
 for _ in $(seq 1 60); do [ "$(posts /cp/login.php)" -ge 2 ] && break; sleep 0.25; done
 [ "$(posts /cp/login.php)" -eq 2 ] || fail "no login post at the start with a stored login"
-sleep 1
-login_shown && fail "the Login panel stays at a start with an accepted stored login"
+wait_until 20 "the Login panel to go at a start with an accepted stored login" login_gone
 stop_run
 
 # A refusal keeps the window open.
@@ -168,9 +173,10 @@ prepare b
 start b
 type_into $USER_X $USER_Y bob
 type_into $USER_X $PASS_Y Secret1b
+before=$(screenshot "$r" 60)
 click $USER_X $LOGIN_Y
 for _ in $(seq 1 40); do [ "$(posts /cp/login.php)" -ge 3 ] && break; sleep 0.25; done
-sleep 0.5
+wait_until 20 "the refusal's message on the Login panel" panel_message
 login_shown || fail "the Login panel closed after a refusal"
 stop_run
 [ -s "$work/b/xdg/Kavoslam/kv_login.dat" ] && fail "a refused login was stored"
@@ -186,7 +192,7 @@ type_into $USER_X $USER_Y bob
 type_into $USER_X $PASS_Y Secret1a
 t0=$(date +%s.%N)
 click $USER_X $LOGIN_Y
-sleep 0.5
+for _ in $(seq 1 40); do [ "$(posts /cp/login.php)" -ge 4 ] && break; sleep 0.25; done
 click $USER_X $CANCEL_Y
 for _ in $(seq 1 40); do grep -q "Curl error: 28 " "$r/stderr.txt" && break; sleep 0.25; done
 t1=$(date +%s.%N)
@@ -201,7 +207,6 @@ serve '{"/gen_account_new.php": {"body": "OK"}}'
 prepare d
 start d
 click $USER_X $REGISTER_Y
-sleep 0.5
 # Register: user name at y 110, password at y 170, Create at y 490.
 type_into $USER_X 165 carol1
 type_into $USER_X 225 Secret1a
@@ -209,7 +214,7 @@ click $USER_X 552
 for _ in $(seq 1 40); do [ "$(posts /gen_account_new.php)" -ge 1 ] && break; sleep 0.25; done
 grep -q '"body": "username=carol1&password=Secret1a"' "$work/peer.log" \
     || fail "the registration post: $(grep gen_account "$work/peer.log")"
-sleep 1
+remembered() { [ "$(timeout 10 secret-tool lookup store kv_login.dat user carol1)" = Secret1a ]; }
+wait_until 20 "the new account to be remembered" remembered
 stop_run
-[ "$(timeout 10 secret-tool lookup store kv_login.dat user carol1)" = Secret1a ] || fail "the new account is not remembered"
 echo "account_login: ok"

@@ -11,27 +11,18 @@ if [ -z "${KV_CONSOLE_WORLDS_X:-}" ]; then
 fi
 make_work
 
-# Sends keys to the window, then saves a screenshot (F5) and prints its path.
+# Sends keys to the window, then saves a screenshot (F5) and prints its
+# path. The first frames fade in from white: it waits for 20 drawn frames.
 shot_after() {
     local name=$1 win=$2
     shift 2
     xdotool windowactivate --sync "$win" 2>/dev/null || true
     for k in "$@"; do
         xdotool key --clearmodifiers "$k"
-        sleep 0.5
+        frames_pass
     done
-    # The first frames fade in from white.
-    sleep 4
-    xdotool key --clearmodifiers F5
-    local s=""
-    for _ in $(seq 1 40); do
-        s=$(ls "$work/$name/res"/screenshots/*.bmp 2>/dev/null | head -n 1 || true)
-        [ -n "$s" ] && break
-        sleep 0.25
-    done
-    [ -n "$s" ] || fail "$name: F5 saved no screenshot"
-    sleep 0.5
-    echo "$s"
+    frames_pass 20
+    screenshot "$work/$name/res"
 }
 
 # The share of pixels in which two screenshots of one size differ.
@@ -51,9 +42,10 @@ PY
 
 # ---- profile.kvs: a listing into out.txt, then the pillars world
 fresh_copy pillars
+watch_frames "$work/pillars/res"
 printf 'help > out.txt\nloadmod pillars\n' >"$work/pillars/res/profile.kvs"
 launch pillars
-win=$(find_drawing_window 160)
+win=$(find_drawn_window "$work/pillars/res" 160)
 pillars_shot=$(shot_after pillars "$win" Escape)
 stop_run
 out="$work/pillars/res/out.txt"
@@ -64,11 +56,12 @@ grep -q 'Unable to load mod' "$work/pillars/res/stderr.txt" && fail "pillars did
 # ---- a world file by its path from the start folder: an empty world,
 # which shows what the built-in one does
 fresh_copy argpath
+watch_frames "$work/argpath/res"
 mkdir -p "$work/start/mine"
 printf '# nothing but the dojo\nversion 13\n' >"$work/start/mine/arena.kvm"
 cd "$work/start"
 launch argpath mine/arena.kvm
-win=$(find_drawing_window 160)
+win=$(find_drawn_window "$work/argpath/res" 160)
 classic_shot=$(shot_after argpath "$win")
 stop_run
 grep -q 'Unable to open mod' "$work/argpath/res/stderr.txt" && fail "mine/arena.kvm not found"
@@ -77,8 +70,9 @@ awk -v s="$share" 'BEGIN { exit !(s > 0.002) }' || fail "the pillars are not in 
 
 # ---- kavoslam pillars.kvm: that world at once, no menu over it
 fresh_copy argname
+watch_frames "$work/argname/res"
 launch argname pillars.kvm
-win=$(find_drawing_window 160)
+win=$(find_drawn_window "$work/argname/res" 160)
 arg_shot=$(shot_after argname "$win")
 stop_run
 share=$(differ "$arg_shot" "$classic_shot")

@@ -82,8 +82,9 @@ focus_window "$win"
 wait_until 20 "the Login panel on the login display" login_panel_shown "$r"
 first=$(screenshot "$r")
 [ "$(bmp_pixel "$first" 758 45)" = "171 28 28" ] || fail "no Login panel on the login display"
-sleep 0.5
-again=$(screenshot "$r")
+# Each screenshot is saved by a frame of its own: the last is three
+# frames on.
+for _ in 1 2 3; do again=$(screenshot "$r"); done
 [ "$(middle "$first")" = "$(middle "$again")" ] || fail "the login display draws a moving world"
 
 xdotool key Escape

@@ -13,6 +13,7 @@ fi
 make_work
 fresh_copy hud
 r="$work/hud/res"
+watch_frames "$r"
 
 # A screenshot of the window as a binary PPM.
 shot() {
@@ -92,7 +93,6 @@ read -r w h < <(window_size "$win")
 # pointer goes where no figure is, so that nothing is hovered.
 xdotool key Escape
 xdotool mousemove --window "$win" 60 360
-sleep 1
 
 # ---- The first frozen frame (a slow build may take a while to leave the
 # login display)
@@ -122,12 +122,12 @@ expect_none "KC label without a balance" "$(ppm ink "$s" 30 120 696 716)"
 
 # ---- Player 0's chest clicked and changed again with z
 xdotool key 4
-sleep 0.5
+frames_pass
 read -r cx cy < <(screen_point "$w" "$h" 1 -0.6 2.59 1 99.4 2.59 90 1 0.294 2.079)
 click_at "$cx" "$cy"
-sleep 0.2
+frames_pass
 xdotool key z
-sleep 0.5
+frames_pass
 s=$(shot selected)
 expect_some "hint row after the selection" "$(ppm ink "$s" 300 980 684 716)"
 # "LEFT ROTATING CHEST" above the hint.
@@ -137,15 +137,14 @@ fmid=$(((f0 + f1) / 2))
 [ "$fmid" -gt 620 ] && [ "$fmid" -lt 660 ] || fail "the feedback is not centred: $f0..$f1"
 
 # ---- A turn committed: the clock counts the match frames down
-xdotool key --clearmodifiers space
-sleep 3
+play_turn
 s=$(shot turn)
 expect_some "orange clock after a turn" "$(ppm orange "$s" 600 680 0 40)"
 expect_some "the clock counting down" "$(ppm diff "$s" "$work/first.ppm" 560 720 0 60)"
 
 # ---- F5: "Saved screenshot to ..." in the in-game red of the chat from x 8
-xdotool key F5
-sleep 1
+screenshot "$r" >/dev/null
+frames_pass
 s=$(shot screenshot)
 read -r c0 c1 < <(ppm redextent "$s" 0 400 622 640)
 [ "$c0" != "none" ] || fail "no in-game chat line in rows 622..640"

@@ -23,12 +23,21 @@ framerate "30"
 CFG
 
 launch editors
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
-sleep 1
 leave_login_display "$r"
-sleep 1
 base=$(screenshot "$r")
+
+# True when a new screenshot differs from the base in more than $1 (or,
+# with $1 negative, in less than -$1) percent of the box that follows; it
+# is kept in $shot and the share in $c.
+box_changed() {
+    local more=$1
+    shift
+    shot=$(screenshot "$r")
+    c=$(bmp_changed "$base" "$shot" "$@")
+    if [ "$more" -ge 0 ]; then [ "$c" -gt "$more" ]; else [ "$c" -lt $((-more)) ]; fi
+}
 
 # key, name, how many Escapes lead back to play, box the window covers
 check_window() {
@@ -37,24 +46,18 @@ check_window() {
     # The game reads its keys as they are let go: the control key stays
     # down until the letter is up.
     xdotool keydown ctrl key "$key" keyup ctrl
-    sleep 1.5
-    local shot
-    shot=$(screenshot "$r")
-    cp "$shot" "$work/$name.bmp"
-    [ -n "${KV_KEEP_SHOTS:-}" ] && cp "$shot" "$base" "$KV_KEEP_SHOTS/"
-    local c
-    c=$(bmp_changed "$base" "$shot" "$@")
-    echo "$name: $c% of its corner changed"
     # The windows' white panels lie on a sky near white: well over a third
     # of the box changes when one is drawn, next to nothing once it closed.
-    [ "$c" -gt 40 ] || fail "$name not drawn at $*: $c% changed"
+    local shot c
+    wait_until 20 "$name to be drawn at $*" box_changed 40 "$@"
+    cp "$shot" "$work/$name.bmp"
+    [ -n "${KV_KEEP_SHOTS:-}" ] && cp "$shot" "$base" "$KV_KEEP_SHOTS/"
+    echo "$name: $c% of its corner changed"
     for _ in $(seq 1 "$escapes"); do
         xdotool key Escape
-        sleep 1.5
+        keys_handled "$r"
     done
-    shot=$(screenshot "$r")
-    c=$(bmp_changed "$base" "$shot" "$@")
-    [ "$c" -lt 20 ] || fail "$name still drawn after Escape: $c% changed"
+    wait_until 20 "$name to go after Escape" box_changed -20 "$@"
     [ -n "${KV_KEEP_SHOTS:-}" ] && cp "$work/$name.bmp" "$KV_KEEP_SHOTS/"
     return 0
 }

@@ -37,30 +37,21 @@ run_and_shoot() {
     local name=$1
     shift
     fresh_copy "$name"
+    watch_frames "$work/$name/res"
     # The program's own output stays out of the path this prints.
     launch "$name" "$@" >/dev/null
-    local win
-    win=$(find_window)
-    sleep 4
-    xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win" || true
-    xdotool key Escape
-    sleep 0.5
+    local win shot
+    win=$(find_drawn_window "$work/$name/res")
+    focus_window "$win"
+    leave_login_display "$work/$name/res"
     xdotool key c
-    sleep 0.3
+    frames_pass
     xdotool key c
-    sleep 0.3
+    frames_pass
     for _ in 1 2 3 4 5; do
-        xdotool key space
-        sleep 3
+        play_turn
     done
-    xdotool key F5
-    local shot=""
-    for _ in $(seq 1 40); do
-        shot=$(ls "$work/$name/res"/screenshots/*.bmp 2>/dev/null | head -n 1 || true)
-        [ -n "$shot" ] && break
-        sleep 0.25
-    done
-    sleep 0.5
+    shot=$(screenshot "$work/$name/res")
     stop_run
     [ -n "$shot" ] || fail "F5 saved no screenshot ($name)"
     echo "$shot"

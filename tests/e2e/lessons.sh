@@ -37,12 +37,15 @@ add_hook("draw2d", "e2e_lessons", function()
 end)
 LUA
 state="$r/data/script/e2e_lessons.txt"
-key() { xdotool key "$1"; sleep 0.5; }
+watch_frames "$r"
+key() {
+    xdotool key "$1"
+    frames_pass
+}
 
 launch les
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
-sleep 1
 leave_login_display "$r"
 
 # index, the lesson's table, what Space does on its first step: a hint
@@ -55,12 +58,10 @@ while read -r n name space; do
     read -r pr pg pb < <(bmp_pixel "$shot" 25 112)
     [ "$pr" -lt 60 ] && [ "$pg" -lt 60 ] || fail "no lesson panel for $name: $pr $pg $pb"
     key space
-    sleep 1
     case "$space" in
     step*) wait_field "${name}_step" "${space#step}" "Space did not take $name on" ;;
     *)
-        hint=$(field "${name}_hint")
-        case "$hint" in "${space//_/ }"*) ;; *) fail "$name: Space gave the hint '$hint'" ;; esac
+        wait_field_prefix "${name}_hint" "${space//_/ }" "$name: Space did not give the hint '${space//_/ }'"
         [ "$(field "${name}_step")" = 1 ] || fail "$name moved on after a refused Space"
         ;;
     esac
@@ -72,7 +73,7 @@ while read -r n name space; do
     key Escape
     wait_field menu false "the menu stayed open after $name"
     # The chat key of the next lesson comes after the menu's Escape is let go.
-    sleep 1
+    frames_pass
 done <<'CASES'
 2 TUTORIAL7 step1
 3 FIGHT_UKE step2

@@ -82,6 +82,19 @@ find_drawing_window() {
     fail "no window drawing frames"
 }
 
+# The id of the program's window once it has drawn a frame: the
+# screenshot of an F5 sent to it is saved under the resources folder $1.
+# Far sooner than the frame-rate title, which waits for 100 frames. Only
+# for a program on an X server of its own: the key goes to the focused
+# window. $2: how many quarter seconds to wait for each, 120 unless given.
+find_drawn_window() {
+    local id
+    id=$(find_window)
+    focus_window "$id"
+    screenshot "$1" "${2:-120}" >/dev/null
+    echo "$id"
+}
+
 # Gives the keyboard to the window $1.
 focus_window() {
     xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
@@ -174,22 +187,23 @@ stop_run() {
 # Leaves the first start's login display of the program with resources $1
 # in its default window: waits until the Login panel is drawn (keys sent
 # before it would be lost to a display not up yet), presses Escape and waits
-# until the panel is gone.
+# until the panel is gone. $2 $3: a point of the panel in a window of
+# another size, (758, 45) unless given.
 login_panel_shown() {
     local shot
     shot=$(screenshot "$1")
-    [ -n "$shot" ] && [ "$(bmp_pixel "$shot" 758 45)" = "171 28 28" ]
+    [ -n "$shot" ] && [ "$(bmp_pixel "$shot" "${2:-758}" "${3:-45}")" = "171 28 28" ]
 }
 leave_login_display() {
     local shown=""
     for _ in $(seq 1 40); do
-        if login_panel_shown "$1"; then shown=1; break; fi
+        if login_panel_shown "$@"; then shown=1; break; fi
         sleep 0.25
     done
     [ -n "$shown" ] || fail "the login display never showed its Login panel"
     xdotool key Escape
     for _ in $(seq 1 40); do
-        login_panel_shown "$1" || return 0
+        login_panel_shown "$@" || return 0
         sleep 0.25
     done
     fail "the login display stays after Escape"
@@ -265,24 +279,26 @@ wait_line() {
 # Types the chat line $1 (T, the text, Return) until the state line $2
 # reads $3, at most three times: on a loaded machine the chat key can come
 # before the game takes keys again. A try that opened the menu shuts it.
+# The resources folder is the one $state lies in.
 chat_until() {
+    local res=${state%/data/script/*}
     for _ in 1 2 3; do
         xdotool key t
-        sleep 0.8
+        keys_handled "$res"
         xdotool type --delay 50 "$1"
         # The GUI hands out a frame's keys before its typed text: Return in
         # the frame of the last letter would send the line without it.
-        sleep 0.6
+        keys_handled "$res"
         xdotool key Return
         for _ in $(seq 1 20); do
             [ "$(field "$2")" = "$3" ] && return
             sleep 0.25
         done
         xdotool key Escape
-        sleep 1
+        keys_handled "$res"
         if [ "$(field menu)" = true ]; then
             xdotool key Escape
-            sleep 1
+            keys_handled "$res"
         fi
     done
 }
@@ -305,4 +321,88 @@ wait_field() {
         sleep 0.25
     done
     fail "$3: $(cat "$state" 2>/dev/null)"
+}
+
+# Adds to the startup script of the resources folder $1 a fixture that
+# writes, every drawn frame, the frame's count and the match's state into
+# the file $frames: "tick", "match_frame", "frozen" (1 while the world
+# waits for a turn) and "winner" (-1 while the match goes on).
+watch_frames() {
+    cat >>"$1/data/script/startup.lua" <<'LUA'
+
+-- Test fixture: each drawn frame's count and the match's state.
+add_hook("draw2d", "e2e_frames", function()
+    E2E_FRAMES = (E2E_FRAMES or 0) + 1
+    local w = get_world_state()
+    local f = io.open("e2e_frames.txt", "w")
+    f:write("tick ", E2E_FRAMES, "\n", "match_frame ", w.match_frame, "\n",
+        "frozen ", is_game_frozen(), "\n", "winner ", w.winner, "\n")
+    f:close()
+end)
+LUA
+    frames="$1/data/script/e2e_frames.txt"
+}
+
+# The value of the line $1 of the file $frames.
+frame_field() {
+    local state=$frames
+    field "$1"
+}
+
+# True once the file $frames counts $2 drawn frames more than $1, or $2
+# since a fresh script state began counting again.
+ticked() {
+    local t
+    t=$(frame_field tick)
+    [ -n "$t" ] && { [ "$t" -ge $(($1 + $2)) ] || { [ "$t" -lt "$1" ] && [ "$t" -ge "$2" ]; }; }
+}
+
+# Waits until the game has drawn $1 more frames (3 unless given) than it
+# had: a key or click sent before is handled and on the screen by then.
+# $2: the time limit in seconds, 30 unless given.
+frames_pass() {
+    local n=${1:-3} t0
+    t0=$(frame_field tick)
+    t0=${t0:-0}
+    wait_until "${2:-30}" "$n drawn frames after frame $t0" ticked "$t0" "$n"
+}
+
+# True once the match ($frames) has run past the match frame $1 and waits
+# for the next turn again, or has ended.
+turn_over() {
+    local mf
+    mf=$(frame_field match_frame)
+    [ -n "$mf" ] && [ "$mf" -gt "$1" ] && [ "$(frame_field frozen)" = 1 ] && return 0
+    [ "$(frame_field winner)" = -1 ] && return 1
+    [ -n "$(frame_field winner)" ]
+}
+
+# True once the match ($frames) has left the match frame $1 or has ended.
+turn_started() {
+    local mf
+    mf=$(frame_field match_frame)
+    [ -n "$mf" ] && [ "$mf" != "$1" ] && return 0
+    [ "$(frame_field winner)" = -1 ] && return 1
+    [ -n "$(frame_field winner)" ]
+}
+
+# Space commits a turn; waits until it has run (a key pressed while a turn
+# runs is not a commit). The frame the world freezes in may not take the
+# key yet: a Space after which 20 frames are drawn without the turn
+# starting is pressed again, at most three times.
+play_turn() {
+    local before t0 started=""
+    before=$(frame_field match_frame)
+    for _ in 1 2 3; do
+        xdotool key --clearmodifiers space
+        t0=$(frame_field tick)
+        t0=${t0:-0}
+        until turn_started "$before"; do
+            ticked "$t0" 20 && break
+            sleep 0.1
+        done
+        turn_started "$before" && { started=1; break; }
+    done
+    [ -n "$started" ] || fail "three Spaces started no turn from match frame $before"
+    wait_until "${1:-60}" "the turn from match frame $before to run" turn_over "$before"
 }

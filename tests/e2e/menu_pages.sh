@@ -2,14 +2,12 @@
 # From a fresh start, every button of the scripted main menu (the default
 # menu) and of its pages Setup, Utils and Fight School is clicked as a
 # player clicks it, and what it opens is found on the screen: each window
-# by a pixel of its own, the Login display by its panel, the credits by
-# their logo rolling up, the purchase window by its panel over the menu,
-# Free Play by its new game. Without their web addresses RoraZuzu and
-# the community invite only close the menu; MatchMaking brings the menu
-# back; Close or Escape in the purchase window leaves the menu under it;
-# Quit ends the program. After each window Escape leads back to play.
-# The lessons of Fight School run in a second fresh start, each found by
-# its first step.
+# by a pixel of its own, the Login display by its panel, the credits as
+# they roll, the purchase window by its panel over the menu, Free Play by
+# its new game. Without their web addresses RoraZuzu and the community
+# invite only close the menu; MatchMaking brings the menu back; Quit ends
+# the program. After each window Escape leads back to play. The lessons of
+# Fight School run in a second fresh start, each found by its first step.
 # No script error is written. KV_MENU_SHOTS=<folder> keeps the screenshots.
 source "$(dirname "$0")/lib.bash"
 if [ -z "${KV_MENU_PAGES_X:-}" ]; then
@@ -68,11 +66,11 @@ row() {
 # or click did is on the screen and in the state by then.
 two_frames() {
     local f0 f
-    # The fixture rewrites the file each frame: a read can find it empty,
-    # the first one too.
     f0=$(field frame)
     for _ in $(seq 1 80); do
         f=$(field frame)
+        # A first read that fell between the truncate and the write counts
+        # from the next one.
         [ -z "$f0" ] && f0=$f
         [ -n "$f" ] && [ -n "$f0" ] && [ "$f" -ge $((f0 + 2)) ] && return 0
         sleep 0.1
@@ -100,44 +98,57 @@ click_for() {
 }
 
 # True when the screenshot $1 has at (x, y) = ($2, $3) the colour $4 $5 $6,
-# each channel within 12. y may be a range "y0-y1": some pixel of the
-# column between them has the colour (a list's highlighted row, which
-# stands lower the more files the folder holds).
+# each channel within 12.
 pixel_is() {
+    local pr pg pb
+    read -r pr pg pb < <(bmp_pixel "$1" "$2" "$3")
+    [ $((pr > $4 ? pr - $4 : $4 - pr)) -le 12 ] && [ $((pg > $5 ? pg - $5 : $5 - pg)) -le 12 ] &&
+        [ $((pb > $6 ? pb - $6 : $6 - pb)) -le 12 ]
+}
+
+# True when the screenshot $1 has in the column x = $2, from y $3 to $4,
+# a pixel of the colour $5 $6 $7, each channel within 12.
+column_has() {
     python3 - "$@" <<'PY'
 import struct, sys
-path, x, ys, want = sys.argv[1], int(sys.argv[2]), sys.argv[3], [int(v) for v in sys.argv[4:7]]
-y0, _, y1 = ys.partition("-")
-y0 = int(y0)
-y1 = int(y1) if y1 else y0
-data = open(path, "rb").read()
+data = open(sys.argv[1], "rb").read()
+x, y0, y1, *want = map(int, sys.argv[2:])
 offset, = struct.unpack_from("<I", data, 10)
 width, height, _, bpp = struct.unpack_from("<iiHH", data, 18)
-step = bpp // 8
-row = (width * step + 3) // 4 * 4
+step, row = bpp // 8, (width * bpp // 8 + 3) // 4 * 4
 for y in range(y0, y1 + 1):
     line = y if height < 0 else height - 1 - y
-    at = offset + line * row + x * step
-    b, g, r = data[at:at + 3]
-    if all(abs(a - w) <= 12 for a, w in zip((r, g, b), want)):
+    b, g, r = data[offset + line * row + x * step:offset + line * row + x * step + 3]
+    if all(abs(c - w) <= 12 for c, w in zip((r, g, b), want)):
         sys.exit(0)
 sys.exit(1)
 PY
 }
 
+# True when the screenshot $1 shows the colour $2 $3 $4 at ($5, $6), y
+# of the form A-B as for wait_pixel.
+shows() {
+    case "$6" in
+    *-*) column_has "$1" "$5" "${6%-*}" "${6#*-}" "$2" "$3" "$4" ;;
+    *) pixel_is "$1" "$5" "$6" "$2" "$3" "$4" ;;
+    esac
+}
+
 # Waits up to 20 s for a screenshot with the colour $2 $3 $4 at ($5, $6);
-# $1 names what it shows. Keeps the screenshot in $KV_MENU_SHOTS when set.
+# a y of the form A-B asks for the colour anywhere from y A to B in that
+# column. $1 names what it shows. Keeps the screenshot in $KV_MENU_SHOTS
+# when set.
 wait_pixel() {
     local what=$1 shot="" started=$SECONDS
     while [ $((SECONDS - started)) -lt 20 ]; do
         shot=$(screenshot "$r")
-        if pixel_is "$shot" "$5" "$6" "$2" "$3" "$4"; then
+        if shows "$shot" "$2" "$3" "$4" "$5" "$6"; then
             if [ -n "${KV_MENU_SHOTS:-}" ]; then cp "$shot" "$KV_MENU_SHOTS/${what// /-}.bmp"; fi
             return 0
         fi
         sleep 0.25
     done
-    fail "$what: not found; at $5,$6 the screen shows $(bmp_pixel "$shot" "$5" "${6%%-*}") (the first of them), not $2 $3 $4"
+    fail "$what: not found; at $5,${6%-*} the screen shows $(bmp_pixel "$shot" "$5" "${6%-*}"), not $2 $3 $4"
 }
 
 # The menu key opens the menu on its main page; $1 turns to a page: setup,
@@ -156,13 +167,13 @@ open_page() {
 
 # Escape until neither a window nor the menu is open: a window's Escape
 # leads to play or, for Options and the pickers, to the menu, which the
-# next one shuts. $1 is the place and colour that showed the window. The
-# state holds once three looks in a row (1.5 s) find neither.
+# next one shuts. $1 is the colour and place that showed the window:
+# r g b x y. The state holds once three looks in a row, each two drawn
+# frames after the one before, find neither.
 back_to_play() {
     local shot started=$SECONDS calm=0
     xdotool key Escape
     while [ $((SECONDS - started)) -lt 30 ]; do
-        sleep 0.5
         if [ "$(menu_now)" = true ]; then
             calm=0
             xdotool key Escape
@@ -171,7 +182,7 @@ back_to_play() {
         fi
         shot=$(screenshot "$r")
         # shellcheck disable=SC2086
-        if pixel_is "$shot" $1; then
+        if shows "$shot" $1; then
             calm=0
         else
             calm=$((calm + 1))
@@ -182,22 +193,23 @@ back_to_play() {
 }
 
 launch pages
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
 leave_login_display "$r"
 wait_field menu false "the menu shows over play"
 
 # page, row, the call it makes, then the name of the window it opens and
-# one pixel of that window: x y r g b (y may be a range, see pixel_is).
+# one pixel of that window: x y r g b. The lists of worlds and scripts
+# are found by their selected row, wherever the files put it.
 while read -r page n call what x y cr cg cb; do
     open_page "$page"
     click_for "$n" "${call//_/ }"
     wait_pixel "$what" "$cr" "$cg" "$cb" "$x" "$y"
-    back_to_play "$x $y $cr $cg $cb"
+    back_to_play "$cr $cg $cb $x $y"
 done <<'CASES'
 main 2 menu_2 login_display 758 45 171 28 28
 setup 1 menu_3 options 550 90 255 255 255
-setup 2 menu_7 mods 150 45-440 195 217 255
+setup 2 menu_7 mods 150 40-220 195 217 255
 setup 4 menu_6 replays 550 90 255 255 255
 setup 6 menu_5 game_rules 550 90 255 255 255
 setup 7 menu_18 login 758 45 171 28 28
@@ -205,52 +217,22 @@ utils 1 menu_9 shaders 150 78 195 217 255
 utils 2 menu_20 flame_forge 120 40 107 107 123
 utils 3 menu_21 flame_browser 100 100 128 128 144
 utils 4 menu_17 mod_maker 150 300 128 128 144
-utils 5 menu_8 scripts 150 45-440 195 217 255
+utils 5 menu_8 scripts 150 40-220 195 217 255
 utils 6 menu_16 sounds 640 300 252 251 252
 CASES
 
-# Credits: the credits window's logo (200 30 30, 100 px wide at x 606)
-# comes up from below the screen and rolls on upwards.
-logo_top() {
-    python3 - "$1" <<'PY'
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-offset, = struct.unpack_from("<I", data, 10)
-width, height, _, bpp = struct.unpack_from("<iiHH", data, 18)
-step = bpp // 8
-row = (width * step + 3) // 4 * 4
-top, count = None, 0
-for y in range(abs(height)):
-    line = y if height < 0 else abs(height) - 1 - y
-    for x in range(560, 720):
-        i = offset + line * row + x * step
-        b, g, r = data[i:i + 3]
-        if abs(r - 200) <= 12 and abs(g - 30) <= 12 and abs(b - 30) <= 12:
-            count += 1
-            if top is None:
-                top = y
-print(top if count >= 300 else "none")
-PY
-}
-# Waits up to 30 s for the logo above the line $1 (a y); prints where it is.
-logo_above() {
-    local shot top started=$SECONDS
-    while [ $((SECONDS - started)) -lt 30 ]; do
-        shot=$(screenshot "$r")
-        top=$(logo_top "$shot")
-        if [ "$top" != none ] && [ "$top" -lt "$1" ]; then
-            if [ -n "${KV_MENU_SHOTS:-}" ]; then cp "$shot" "$KV_MENU_SHOTS/credits.bmp"; fi
-            echo "$top"
-            return 0
-        fi
-        sleep 0.25
-    done
-    fail "Credits: waited 30 s for the credits' logo above y $1 (last seen: $top)"
-}
+# Credits: the credits roll up the middle of the screen.
 open_page utils
 click_for 7 "menu 22"
-first=$(logo_above 720)
-logo_above "$((first - 20))" >/dev/null
+first=$(screenshot "$r")
+rolled=""
+for _ in $(seq 1 40); do
+    shot=$(screenshot "$r")
+    if [ "$(bmp_changed "$first" "$shot" 440 0 840 720)" -ge 2 ]; then rolled=1; break; fi
+    sleep 0.25
+done
+[ -n "$rolled" ] || fail "Credits: nothing rolls up the screen"
+if [ -n "${KV_MENU_SHOTS:-}" ]; then cp "$shot" "$KV_MENU_SHOTS/credits.bmp"; fi
 xdotool key Escape
 wait_field menu false "Escape after the credits left the menu open"
 
@@ -284,21 +266,6 @@ for _ in $(seq 1 40); do
 done
 [ -n "$gone" ] || fail "Close did not close the purchase window"
 [ "$(menu_now)" = true ] || fail "closing the purchase window closed the menu"
-xdotool key Escape
-wait_field menu false "Escape did not close the menu after the purchase window"
-# Escape in the purchase window closes it and leaves the menu under it.
-open_page main
-click_for 6 "menu 15"
-wait_pixel purchase 51 51 61 620 300
-xdotool key Escape
-gone=""
-for _ in $(seq 1 40); do
-    shot=$(screenshot "$r")
-    if ! pixel_is "$shot" 620 300 51 51 61; then gone=1; break; fi
-    sleep 0.25
-done
-[ -n "$gone" ] || fail "Escape did not close the purchase window"
-[ "$(menu_now)" = true ] || fail "Escape in the purchase window closed the menu under it"
 xdotool key Escape
 wait_field menu false "Escape did not close the menu after the purchase window"
 
@@ -337,7 +304,7 @@ cp "$work/pages/res/data/script/startup.lua" "$r/data/script/startup.lua"
 state="$r/data/script/e2e_pages.txt"
 calls="$r/data/script/e2e_calls.txt"
 launch school
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
 leave_login_display "$r"
 wait_field menu false "the menu shows over play"

@@ -16,40 +16,29 @@ make_work
 fresh_copy match
 r="$work/match/res"
 
-# The frame rate the title shows, so that a turn's 10 frames have passed
-# before the next key: a key pressed while a turn runs is not a commit.
-fps_of() {
-    local title
-    title=$(xdotool getwindowname "$1" 2>/dev/null || true)
-    title=${title#KAVOSLAM 5.55 fps:}
-    case "$title" in '' | *[!0-9]*) echo 10 ;; *) echo "$title" ;; esac
-}
-# The wait follows the frame rate the title shows now: on a busy machine
-# it falls while the match runs.
-turn() {
-    xdotool key --clearmodifiers space
-    local fps
-    fps=$(fps_of "$win")
-    sleep "$(awk -v f="$fps" 'BEGIN { if (f < 2) f = 2; w = 14.0 / f; print (w < 0.3 ? 0.3 : w) }')"
-}
-
+watch_frames "$r"
 autosave() { ls "$r"/replay/autosave/*.rpl 2>/dev/null | head -n 1 || true; }
+
+# A key pressed while a turn runs is not a commit: each turn waits until
+# the one before has run.
+turn() {
+    play_turn
+}
 
 # ---- the match
 launch match
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
 read -r w h < <(window_size "$win")
 # The first start shows the login display; Escape returns to play.
-xdotool key Escape
-sleep 0.5
+leave_login_display "$r"
 # The camera key 4 looks out of the head of player 1, which stands still
 # until the first turn: at the start of a match in the built-in world the
 # head is at (1, -0.6, 2.59), turned to face player 0 along +y, with a
 # field of view of 90 degrees. Player 0's chest joint (centre (1, 0.45,
 # 1.99), radius 0.18) shows its front to that eye at (1, 0.294, 2.079).
 xdotool key 4
-sleep 0.5
+frames_pass
 read -r cx cy < <(screen_point "$w" "$h" 1 -0.6 2.59 1 99.4 2.59 90 1 0.294 2.079)
 [ "$cx" -gt 0 ] && [ "$cx" -lt "$w" ] && [ "$cy" -gt 0 ] && [ "$cy" -lt "$h" ] ||
     fail "the chest joint is drawn outside the window: $cx,$cy"
@@ -61,28 +50,23 @@ at=$(bmp_pixel "$shot" "$cx" "$cy")
 
 # Hover selects the joint, the click on it contracts it, Z extends it.
 click_at "$cx" "$cy"
-sleep 0.2
+frames_pass
 xdotool key z
-sleep 0.2
+frames_pass
 turn
-# A turn's frames draw slower than the frozen frames the wait was measured
-# on: let the first turn end, or the key lands while it still runs.
-sleep 1
 # Second turn: the hovered joint contracts again from the keyboard.
 xdotool key z
-sleep 0.2
+frames_pass
 turn
 
 # 500 match frames of 10-frame turns, until the match is saved. The game
 # steps once per drawn frame, so on a busy machine the match takes as long
 # as its frames take to draw: the deadline only catches a match that never
-# ends. A key pressed while a turn runs is not a commit, so a slow turn
-# costs nothing but time.
+# ends.
 deadline=$((SECONDS + 300))
 while [ -z "$(autosave)" ] && [ "$SECONDS" -lt "$deadline" ]; do
     turn
 done
-sleep 1
 kill -0 "$pid" 2>/dev/null || fail "the program ended during the match"
 saved=$(autosave)
 [ -n "$saved" ] || fail "no replay under replay/autosave/ after the match"
@@ -98,12 +82,11 @@ grep -qE '^JOINT 0; 1 1$' "$saved" || fail "the second turn's change is not in $
 rm -f "$r/replay/system/temp/temp.rpl"
 : > "$r/stderr.txt"
 launch match -replaycache 0 "$saved"
-find_drawing_window > /dev/null
+find_drawn_window "$r" > /dev/null
 deadline=$((SECONDS + 180))
 while [ ! -f "$r/replay/system/temp/temp.rpl" ] && [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.25
 done
-sleep 0.5
 stop_run
 ! grep -q "Unable to" "$r/stderr.txt" || fail "the replay did not load: $(grep 'Unable to' "$r/stderr.txt")"
 again="$r/replay/system/temp/temp.rpl"

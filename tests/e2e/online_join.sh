@@ -26,7 +26,7 @@ done
 fresh_copy join
 printf 'connect 127.0.0.1 %s\n' "$port" >"$work/join/res/profile.kvs"
 launch join
-find_window >/dev/null
+win=$(find_window)
 ok=""
 for _ in $(seq 1 240); do
     if grep -q "VERSION 0;2 5.55" "$work/peer.log" 2>/dev/null; then ok=1; break; fi
@@ -36,8 +36,10 @@ done
 [ -n "$ok" ] || fail "no login reached the server: $(cat "$work/peer.log")"
 grep -q "^mlogin " "$work/peer.log" || fail "no mlogin line"
 grep -q "^TUTORIAL 0;" "$work/peer.log" || fail "no TUTORIAL line"
-# The queue and the match came back; let a few frames apply them.
-sleep 2
+# The queue and the match came back; a few frames apply them: each
+# screenshot (F5) is saved by a frame of its own.
+focus_window "$win"
+for _ in 1 2 3; do keys_handled "$work/join/res"; done
 stop_run
 for _ in $(seq 1 20); do
     grep -q "^QUIT$" "$work/peer.log" && break

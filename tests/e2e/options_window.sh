@@ -24,7 +24,7 @@ printf 'Options Einstellungen\n' >"$r/data/language/deutsch.txt"
 
 click() {
     click_at "$1" "$2"
-    sleep 0.8
+    keys_handled "$r"
 }
 # A digest of the rectangle x0 y0 x1 y1 of a BMP screenshot.
 digest() {
@@ -48,16 +48,16 @@ retype() {
     click "$1" "$2"
     xdotool key End BackSpace BackSpace BackSpace BackSpace BackSpace
     xdotool type --delay 80 "$3"
-    sleep 0.5
+    keys_handled "$r"
 }
 
 launch opt
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
 leave_login_display "$r"
 # The main panel, Setup (its fifth button), Options (the first).
 xdotool key Escape
-sleep 1
+keys_handled "$r"
 click 600 467
 click 600 338
 english=$(screenshot "$r")
@@ -73,7 +73,7 @@ typed=$(screenshot "$r")
 [ "$(digest "$typed" 741 545 821 583)" != "$(digest "$advanced" 741 545 821 583)" ] ||
     fail "the size fields show nothing of what was typed"
 click 800 630
-sleep 1
+keys_handled "$r"
 stop_run
 grep -q '^language "data/language/deutsch.txt"$' "$cfg" || fail "custom.cfg keeps no language: $(grep '^language' "$cfg")"
 grep -q '^width "1024"$' "$cfg" || fail "custom.cfg keeps no width 1024: $(grep '^width' "$cfg")"
@@ -81,15 +81,14 @@ grep -q '^height "600"$' "$cfg" || fail "custom.cfg keeps no height 600: $(grep 
 
 # The next start: 1024 x 600, and the Options window in the language.
 launch opt
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
 [ "$(window_size "$win")" = "1024 600" ] || fail "the next start opens at $(window_size "$win")"
-# The login display, then play, then the main panel.
-sleep 2
+# The login display (its panel at (600, 45) at this size), then play,
+# then the main panel.
+leave_login_display "$r" 600 45
 xdotool key Escape
-sleep 1
-xdotool key Escape
-sleep 1
+keys_handled "$r"
 # The main panel centred at 1024 x 600: Setup at y 407, Options at 279.
 click 480 407
 click 480 279

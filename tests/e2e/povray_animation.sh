@@ -13,21 +13,21 @@ make_work
 fresh_copy pov
 r="$work/pov/res"
 [ -f "$r/raytrace/glossy.inc" ] || fail "no raytrace/glossy.inc in the resources"
+watch_frames "$r"
 
 launch pov
-win=$(find_window)
-xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-sleep 1
+win=$(find_drawn_window "$r")
+focus_window "$win"
 # The first start shows the login display; Escape returns to play.
-xdotool key Escape
-sleep 0.5
+leave_login_display "$r"
 xdotool key ctrl+F7
 for _ in $(seq 1 40); do
     [ -f "$r/raytrace/animation.pov.tmp" ] && break
     sleep 0.25
 done
 [ -f "$r/raytrace/animation.pov.tmp" ] || fail "Ctrl+F7 started no recording"
-sleep 2
+# A few frames recorded.
+frames_pass 5
 xdotool key ctrl+F7
 for _ in $(seq 1 40); do
     [ -f "$r/raytrace/animation.pov" ] && break

@@ -42,16 +42,24 @@ echo = function(t)
 end
 LUA
 state="$r/data/script/e2e_replay.txt"
-key() { xdotool key "$1"; sleep 0.6; }
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.7; }
+watch_frames "$r"
+# While the menu or the replays window is open no script draws: each key
+# and click waits for the screenshot of an F5 sent after it.
+key() {
+    xdotool key "$1"
+    keys_handled "$r"
+}
+click() {
+    xdotool mousemove --window "$win" "$1" "$2" click 1
+    keys_handled "$r"
+}
 
 launch rs
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
-sleep 1
 leave_login_display "$r"
 # A few turns so the replay has frames.
-for _ in 1 2 3; do key space; sleep 1; done
+for _ in 1 2 3; do play_turn; done
 
 key f
 wait_field save_open true "F did not open the replay-save script"
@@ -79,17 +87,15 @@ grep -q "^Replay saved to replay/my replays/myfight.rpl" "$r/data/script/e2e_ech
 key Escape
 click 150 380
 click 150 328
-sleep 1
 shot=$(screenshot "$r")
 [ -n "${KV_KEEP_SHOT:-}" ] && cp "$shot" "$KV_KEEP_SHOT.replays.bmp"
 # The window lists "my replays/" on its first row: Open goes into it;
 # a search for the new replay and Return play it.
 click 100 48
 click 1190 660
-sleep 0.5
 click 175 650
 xdotool type --delay 80 myfi
-sleep 0.5
+keys_handled "$r"
 key Return
 for _ in $(seq 1 40); do
     [ "$(field replay)" != 0 ] && [ -n "$(field replay)" ] && break
@@ -115,9 +121,11 @@ read -r br bg bb < <(bmp_pixel "$shot" 30 670)
 click 30 670
 # Without the replay cache (the default) a paused replay is a frozen game.
 wait_field paused 1 "Pause did not stop the replay"
-sleep 0.5
+# The state is written every five frames: each read is of one written
+# after the frames waited for.
+frames_pass 6
 before=$(field frame)
-sleep 1
+frames_pass 15
 [ "$(field frame)" = "$before" ] || fail "the paused replay ran on from $before to $(field frame)"
 # A click on the timeline: the replay goes back when the frame is behind,
 # runs up to the frame asked for and stays paused there.
@@ -130,7 +138,7 @@ done
 [ "$jumped" != nil ] && [ "$jumped" != "$before" ] ||
     fail "the timeline click asked for frame $jumped, paused on $before"
 wait_field frame "$jumped" "the timeline click did not stop on frame $jumped: $(cat "$state")"
-sleep 1
+frames_pass 15
 [ "$(field frame)" = "$jumped" ] && [ "$(field paused)" = 1 ] ||
     fail "the replay did not stay on frame $jumped: $(cat "$state")"
 key Tab

@@ -37,9 +37,9 @@ LUA
 events="$r/data/script/e2e_menus.txt"
 
 launch menu
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
-sleep 1
+wait_until 20 "the login display's Login panel" login_panel_shown "$r"
 
 # The login display's backdrop on 1280 x 720: the splash scaled by
 # 720 / 1024 from y 0, its floor across the whole bottom, a post at x 84..101
@@ -55,16 +55,22 @@ read -r sr sg sb < <(bmp_pixel "$shot" 1240 400)
 [ "$sb" -gt "$sr" ] && [ "$sb" -gt 150 ] || fail "no sky gradient at 1240,400: $sr $sg $sb"
 
 # Escape returns to play; Escape again opens the scripted menu.
+login_gone() { ! login_panel_shown "$r"; }
 xdotool key Escape
-sleep 1
+wait_until 20 "the login display to go after Escape" login_gone
+keys_handled "$r"
 ! grep -q "^menu" "$events" 2>/dev/null || fail "a menu opened before the menu key: $(cat "$events")"
 # The start's own new game is behind us: only Free Play's counts.
 rm -f "$events"
 xdotool key Escape
-sleep 1.5
 
 # The "Free Play" button: the first of the panel, x 60..300, y 176..216.
-shot=$(screenshot "$r")
+button_shown() {
+    shot=$(screenshot "$r")
+    read -r br bg bb < <(bmp_pixel "$shot" 280 190)
+    [ "$br" -gt 140 ] && [ "$bg" -lt 90 ] && [ "$bb" -lt 80 ]
+}
+wait_until 20 "the menu's Free Play button at 280,190" button_shown
 read -r br bg bb < <(bmp_pixel "$shot" 280 190)
 [ "$br" -gt 140 ] && [ "$bg" -lt 90 ] && [ "$bb" -lt 80 ] ||
     fail "no menu button at 280,190: $br $bg $bb"

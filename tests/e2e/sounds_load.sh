@@ -12,13 +12,8 @@ count=$(ls "$res/data/sounds"/*.wav | wc -l)
 
 fresh_copy run
 launch run
-for _ in $(seq 1 120); do
-    kill -0 "$pid" 2>/dev/null || fail "the program ended early"
-    xdotool search --all --pid "$pid" --name '^KAVOSLAM' >/dev/null 2>&1 && break
-    sleep 0.25
-done
-# The sounds load before the first frame; give the start a moment more.
-sleep 1
+# The sounds load before the first frame.
+find_drawing_window >/dev/null
 stop_run
 log="$work/run/res/stderr.txt"
 [ -f "$log" ] || fail "no stderr.txt"

@@ -45,45 +45,40 @@ add_hook("draw2d", "e2e_system", function()
 end)
 LUA
 state="$r/data/script/e2e_system.txt"
-key() { xdotool key "$1"; sleep 0.5; }
+watch_frames "$r"
+key() {
+    xdotool key "$1"
+    frames_pass
+}
 # The game reads its keys as they are let go: the control key stays down
 # until the letter is up.
-ctrl_key() { xdotool keydown ctrl key "$1" keyup ctrl; sleep 0.8; }
+ctrl_key() {
+    xdotool keydown ctrl key "$1" keyup ctrl
+    frames_pass
+}
 # Escape closes the window named by the field $1, and the window keeps
 # the key: the menu does not open.
 escape_closes() {
     key Escape
     wait_field "$1" false "Escape did not close the $1 window"
-    sleep 0.5
+    # The state is written every five frames: this reads one written after.
+    frames_pass 6
     [ "$(field menu)" != true ] || fail "the Escape that closed the $1 window opened the menu"
 }
 dark_at() { # $1 shot, $2 x, $3 y, $4 what
     read -r pr pg pb < <(bmp_pixel "$1" "$2" "$3")
     [ "$pr" -lt 50 ] && [ "$pg" -lt 50 ] && [ "$pb" -lt 60 ] || fail "no $4 panel at $2,$3: $pr $pg $pb"
 }
-
-# The game server: its greeting, then a quest line whose text looks like
-# a script.
-cat >"$work/steps.json" <<'JSON'
-[{"send": "KAVOSLAM 31;\n"}, {"expect": "VERSION", "timeout": 10}, {"send": "ID 1;\n"},
- {"sleep": 0.5},
- {"send": "QUEST 0;Win 3 fights; E2E_RAN = true\n"}, {"sleep": 30}]
-JSON
-python3 "$peers/game_peer.py" --script "$work/steps.json" --log "$work/peer.log" --lifetime 60 >"$work/port.txt" &
-peer_pid=$!
-trap 'kill -9 $peer_pid 2>/dev/null || true; cleanup' EXIT
-port=""
-for _ in $(seq 1 120); do
-    port=$(sed -n 's/^PORT //p' "$work/port.txt" 2>/dev/null || true)
-    [ -n "$port" ] && break
-    sleep 0.25
-done
-[ -n "$port" ] || fail "the game peer printed no port"
+# True when a new screenshot is dark at ($1, $2); it is kept in $shot.
+dark_now() {
+    shot=$(screenshot "$r")
+    read -r pr pg pb < <(bmp_pixel "$shot" "$1" "$2")
+    [ "$pr" -lt 50 ] && [ "$pg" -lt 50 ] && [ "$pb" -lt 60 ]
+}
 
 launch sys
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
-sleep 1
 leave_login_display "$r"
 
 # ---- Worlds: rows [figures], [system], classic.kvm, ...
@@ -108,7 +103,7 @@ key Down
 key Return
 for _ in $(seq 1 8); do xdotool key BackSpace; done
 xdotool type --delay 60 222
-sleep 0.6
+frames_pass
 key Return
 wait_field rule_set "matchframes 222" "the typed matchframes was not set"
 escape_closes rules
@@ -130,6 +125,23 @@ wait_field atmo true "Ctrl + H opened no world-shader picker"
 escape_closes atmo
 
 # ---- The quest line: shown, not run; Return closes the popup.
+# The game server, started when it is needed (it lives 60 s): its
+# greeting, then a quest line whose text looks like a script.
+cat >"$work/steps.json" <<'JSON'
+[{"send": "KAVOSLAM 31;\n"}, {"expect": "VERSION", "timeout": 10}, {"send": "ID 1;\n"},
+ {"sleep": 0.5},
+ {"send": "QUEST 0;Win 3 fights; E2E_RAN = true\n"}, {"sleep": 30}]
+JSON
+python3 "$peers/game_peer.py" --script "$work/steps.json" --log "$work/peer.log" --lifetime 60 >"$work/port.txt" &
+peer_pid=$!
+trap 'kill -9 $peer_pid 2>/dev/null || true; cleanup' EXIT
+port=""
+for _ in $(seq 1 120); do
+    port=$(sed -n 's/^PORT //p' "$work/port.txt" 2>/dev/null || true)
+    [ -n "$port" ] && break
+    sleep 0.25
+done
+[ -n "$port" ] || fail "the game peer printed no port"
 chat_until "/connect 127.0.0.1 $port" quests 1
 wait_field quests 1 "the QUEST line opened no popup (the peer got: $(head -c 300 "$work/peer.log" 2>/dev/null))"
 wait_field quest "Win 3 fights; E2E_RAN = true" "the quest text is not the server's"
@@ -139,28 +151,26 @@ shot=$(screenshot "$r")
 dark_at "$shot" 640 360 "quest"
 key Return
 wait_field quests 0 "Return did not close the quest popup"
-sleep 0.5
+frames_pass 6
 case "$(field chat)" in true | 1) fail "the Return that closed the popup opened the chat line" ;; esac
 
 # ---- Get Clan Info's script (Modern Menu off), and the menu's argument.
 key t
 xdotool type --delay 50 "/ls2 system/clans.lua [KV]somebody"
-sleep 0.6
+frames_pass
 key Return
 wait_field clans none "the clan script did not say that no web service is set"
 [ "$(field clan_who)" = "[KV]somebody" ] || fail "the clan script was handed $(field clan_who)"
 dark_at "$(screenshot "$r")" 640 360 "clan"
 key Escape
-sleep 1
+frames_pass 6
 [ "$(field menu)" != true ] || fail "the Escape that closed the clan window opened the menu"
 key t
 xdotool type --delay 50 "/ls2 system/menu_main.lua 15"
-sleep 0.6
+frames_pass
 key Return
-sleep 1
-shot=$(screenshot "$r")
+wait_until 20 "the purchase panel at 640,200" dark_now 640 200
 [ -n "${KV_KEEP_SHOT:-}" ] && cp "$shot" "$KV_KEEP_SHOT.kc.bmp"
-dark_at "$shot" 640 200 "purchase"
 [ "$(field kc)" = "" ] || fail "the purchase window starts with a status: $(field kc)"
 stop_run
 no_script_errors "$r"

@@ -8,12 +8,12 @@ make_work
 
 images="splatt1 logo background header indicator av_shadow postgamebg loginsplash flag0 flag1"
 
-# Starts a run of the resources copy $1, waits for its window and ends it;
+# Starts a run of the resources copy $1, waits for its first frames and ends it;
 # its standard output lands in $work/$1/out.txt.
 run_once() {
     launch "$1" >"$work/$1/out.txt"
-    find_window >/dev/null
-    sleep 2
+    # The textures of the start load before its first frame.
+    find_drawing_window >/dev/null
     stop_run
 }
 

@@ -43,25 +43,34 @@ add_hook("draw3d", "e2e_tutorial", function()
 end)
 LUA
 state="$r/data/script/e2e_tutorial.txt"
-key() { xdotool key "$1"; sleep 0.5; }
+watch_frames "$r"
+key() {
+    xdotool key "$1"
+    frames_pass
+}
+# True when a new screenshot shows the dark lesson panel at (25, 112); it
+# is kept in $shot.
+panel_shown() {
+    shot=$(screenshot "$r")
+    read -r pr pg pb < <(bmp_pixel "$shot" 25 112)
+    [ "$pr" -lt 60 ] && [ "$pg" -lt 60 ]
+}
 
 launch tut
-win=$(find_drawing_window)
+win=$(find_drawn_window "$r")
 focus_window "$win"
-sleep 1
 leave_login_display "$r"
 chat_until "/ls tutorial/tutorial1.lua" step 1
 wait_field step 1 "the lesson did not start"
 
 # Space before the move is set: a hint, and no turn runs.
 key space
-sleep 0.5
 wait_field_prefix hint "Not yet: first select a joint" "no hint for an early Space"
 
 # Step 1: the mouse over the right elbow (joint 4) selects it.
 read -r jx jy < <(field "joint 4")
 xdotool mousemove --window "$win" "$jx" "$jy"
-sleep 0.3
+frames_pass 2
 xdotool mousemove_relative 1 0
 wait_field step 2 "selecting a joint did not go on"
 
@@ -79,9 +88,9 @@ key l
 wait_field_prefix hint "L grips with the selected hand" "no hint for L off a hand"
 read -r hx hy < <(field hand)
 xdotool mousemove --window "$win" "$hx" "$hy"
-sleep 0.3
+frames_pass 2
 xdotool mousemove_relative 1 0
-sleep 0.3
+frames_pass 2
 key l
 wait_field step 5 "gripping did not go on"
 key b
@@ -96,8 +105,7 @@ wait_field step 7 "Space did not commit the turn"
 # The fight: turn after turn until it ends; a lost fight is fought again.
 for _ in $(seq 1 ${KV_FIGHT_TURNS:-120}); do
     [ "$(field done)" = true ] && break
-    xdotool key space
-    sleep 0.4
+    play_turn
 done
 if [ "$(field done)" != true ]; then
     [ -n "${KV_KEEP_SHOT:-}" ] && cp "$(screenshot "$r")" "$KV_KEEP_SHOT.fight.bmp"
@@ -105,11 +113,8 @@ if [ "$(field done)" != true ]; then
 fi
 # The end: the panel at the left says the lesson is done and names the
 # next; no window of links stands over the match.
-sleep 1
-shot=$(screenshot "$r")
+wait_until 20 "the lesson-done panel at the left" panel_shown
 [ -n "${KV_KEEP_SHOT:-}" ] && cp "$shot" "$KV_KEEP_SHOT"
-read -r pr pg pb < <(bmp_pixel "$shot" 25 112)
-[ "$pr" -lt 60 ] && [ "$pg" -lt 60 ] || fail "no lesson-done panel at the left: $pr $pg $pb"
 [ "$(field post)" != true ] || fail "the post-tutorial window opened over the match"
 stop_run
 no_script_errors "$r"

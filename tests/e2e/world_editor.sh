@@ -16,20 +16,22 @@ fresh_copy ed
 r="$work/ed/res"
 copy="$r/data/mod/modmaker.kvm"
 printf 'loadmod hinge\n' >"$r/profile.kvs"
+watch_frames "$r"
 launch ed
-win=$(find_drawing_window 160)
+win=$(find_drawn_window "$r" 160)
 focus_window "$win"
 leave_login_display "$r"
 [ "$(window_size "$win")" = "1280 720" ] || fail "window of $(window_size "$win")"
 
-# xdotool lets go of the modifier before the key: hold it by hand.
+# xdotool lets go of the modifier before the key: hold it by hand, a
+# frame on each side of the key.
 alt_m() {
     xdotool keydown Alt_L
-    sleep 0.2
+    frames_pass 2
     xdotool key m
-    sleep 0.2
+    frames_pass 2
     xdotool keyup Alt_L
-    sleep 2
+    frames_pass
 }
 # Waits until the game has drawn a frame after every key sent so far: a
 # screenshot (F5) is saved by the frame that takes the key.
@@ -41,7 +43,7 @@ next_frame() {
 # own; the check after it waits for the reload that Enter starts.
 type_into() {
     click_at "$1" "$2"
-    sleep 0.3
+    frames_pass 2
     xdotool type --delay 60 "$3"
     next_frame
     xdotool key Return
@@ -53,6 +55,12 @@ shot() {
     [ -n "${KV_SHOTS:-}" ] && cp "$s" "$KV_SHOTS/$1.bmp"
     echo "$s"
 }
+# True when a new screenshot has at (5, 300) the page's grey ($1 = 1) or
+# not ($1 = 0); it is kept as $2 (shot's name) in $last.
+pages_shown() {
+    last=$(shot "$2")
+    if [ "$(bmp_pixel "$last" 5 300)" = "$page" ]; then [ "$1" = 1 ]; else [ "$1" = 0 ]; fi
+}
 # The line after "$1" (a section line) that starts with "$2" in the
 # working copy.
 in_section() {
@@ -60,9 +68,11 @@ in_section() {
 }
 
 alt_m
-[ -f "$copy" ] || fail "opening the editor wrote no working copy"
+wait_until 20 "opening the editor to write the working copy" test -f "$copy"
 grep -q "^env_obj 3$" "$copy" || fail "the working copy is not the loaded world"
 opened=$(shot opened)
+# (5, 300) lies on the page's grey.
+page=$(bmp_pixel "$opened" 5 300)
 
 # Objects page: object 1's position x, mass and red.
 type_into 45 93 "1"
@@ -77,7 +87,7 @@ shot objects >/dev/null
 
 # Joint Objects page: joint 1's anchor z and strength.
 click_at 118 37
-sleep 1
+next_frame
 shot joints >/dev/null
 type_into 200 213 "0.7"
 type_into 150 321 "55"
@@ -88,35 +98,27 @@ type_into 150 321 "55"
 
 # Rules page: the turn frames.
 click_at 162 37
-sleep 1
+next_frame
 shot rules >/dev/null
 type_into 180 82 "20,40"
 grep -q "^   turnframes 20,40$" "$copy" || fail "turn frames: $(grep turnframes "$copy")"
 
 # Export under the name the field holds (the world's own).
 click_at 35 520
-sleep 1.5
-[ -f "$r/data/mod/modmaker/hinge.kvm" ] || fail "Export wrote no data/mod/modmaker/hinge.kvm"
+wait_until 20 "Export to write data/mod/modmaker/hinge.kvm" test -f "$r/data/mod/modmaker/hinge.kvm"
 grep -q "strength 55.00" "$r/data/mod/modmaker/hinge.kvm" || fail "the export lacks the edits"
 
 # Test hides the pages, Edit shows them again.
 click_at 84 520
-sleep 2
-tested=$(shot test)
+wait_until 20 "Test to hide the pages" pages_shown 0 test
 click_at 128 520
-sleep 2
-edited=$(shot edit)
+wait_until 20 "Edit to bring the pages back" pages_shown 1 edit
 
-# Closing and opening again: (5, 300) lies on the page's grey.
-page=$(bmp_pixel "$opened" 5 300)
-[ "$(bmp_pixel "$edited" 5 300)" = "$page" ] || fail "Edit did not bring the pages back"
-[ "$(bmp_pixel "$tested" 5 300)" != "$page" ] || fail "Test left the pages shown"
+# Closing and opening again.
 alt_m
-closed=$(shot closed)
-[ "$(bmp_pixel "$closed" 5 300)" != "$page" ] || fail "Alt + M did not close the editor"
+wait_until 20 "Alt + M to close the editor" pages_shown 0 closed
 alt_m
-again=$(shot again)
-[ "$(bmp_pixel "$again" 5 300)" = "$page" ] || fail "the editor did not open again"
+wait_until 20 "the editor to open again" pages_shown 1 again
 grep -q "mass 7.5000" "$copy" || fail "the edits are gone after reopening"
 stop_run
 echo "world_editor: ok"
