@@ -110,11 +110,13 @@ static struct sigaction previous_term, previous_int;
 
 static void budget_hook(lua_State *L, lua_Debug *);
 
-// Whether the running call has touched any of the counters below (or
-// named its hook set): every place that moves one from its rest value sets
-// it, and only then does the next call's reset need to put them back. Most
-// per-frame hook calls touch none.
-bool script_budget_used = false;
+// What the calls since the last reset moved from its rest value: the
+// counters below (every place that moves one marks it) or the name of the
+// running hook set (marked while a name stands). Only then does the next
+// call's reset need to put them back; most per-frame hook calls move
+// nothing, and a dispatched one leaves no name behind.
+enum { USED_COUNTERS = 1, USED_SET_NAME = 2 };
+unsigned script_budget_used = 0;
 
 // The thread's processor time is read at most every CLOCK_TICKS calls of
 // the hook, or, while a script runs, every CLOCK_ALLOCS allocations or
@@ -140,7 +142,7 @@ static long thread_cpu_ns()
 // Whether the running call has used up its processor time.
 static bool out_of_time()
 {
-    script_budget_used = true;
+    script_budget_used |= USED_COUNTERS;
     const long now = thread_cpu_ns();
     if (cpu_start_ns < 0) {
         cpu_start_ns = now;
@@ -167,7 +169,7 @@ static char running_set[128] = "";
 
 void script_budget_reset()
 {
-    script_budget_used = false;
+    script_budget_used = 0;
     running_set[0] = 0;
     budget_ticks = 0;
     cpu_start_ns = -1;
@@ -182,7 +184,7 @@ void script_budget_reset()
 // instruction, so a script's own pcall around the loop cannot go on.
 static void budget_hook(lua_State *L, lua_Debug *)
 {
-    script_budget_used = true;
+    script_budget_used |= USED_COUNTERS;
     if (quit_signalled.load(std::memory_order_relaxed)) {
         stop_reason = STOP_QUIT;
         set_hook_interval(1);
@@ -216,7 +218,7 @@ static void *capped_alloc(void *, void *ptr, size_t osize, size_t nsize)
         return nullptr;
     }
     if (nsize > osize && script_memory - osize + nsize > SCRIPT_MEMORY_LIMIT) {
-        script_budget_used = true;
+        script_budget_used |= USED_COUNTERS;
         stop_reason = STOP_MEMORY;
         return nullptr;
     }
@@ -225,7 +227,7 @@ static void *capped_alloc(void *, void *ptr, size_t osize, size_t nsize)
     // Only inside a call of the state (which the program makes protected):
     // the program's own pushes between its calls are never refused.
     if (scripts_running > 0 && nsize > osize) {
-        script_budget_used = true;
+        script_budget_used |= USED_COUNTERS;
         if (++allocs_since_clock >= CLOCK_ALLOCS ||
             (bytes_since_clock += nsize - osize) >= CLOCK_BYTES) {
             allocs_since_clock = 0;
@@ -261,7 +263,7 @@ static int checked_rep(lua_State *L)
     const size_t room =
         script_memory < SCRIPT_MEMORY_LIMIT ? SCRIPT_MEMORY_LIMIT - script_memory : 0;
     if (n > (lua_Number)(room / len)) {
-        script_budget_used = true;
+        script_budget_used |= USED_COUNTERS;
         stop_reason = STOP_MEMORY;
         return luaL_error(L, "not enough memory for string.rep");
     }
@@ -759,7 +761,7 @@ static void drop_stopped_hooks(lua_State *L, int slot)
     lua_gc(L, LUA_GCCOLLECT, 0);
     if (lua_cpcall(L, drop_running_set, &job) != 0)
         lua_pop(L, 1);
-    script_budget_used = true;
+    script_budget_used |= USED_COUNTERS;
     budget_ticks = ticks;
     cpu_start_ns = cpu_start;
     stop_reason = reason;
@@ -892,8 +894,9 @@ static int hook_set_running(lua_State *L)
         lua_pushstring(L, running_set);
     else
         lua_pushnil(L);
-    script_budget_used = true;
     n_strncpyz(running_set, lua_isstring(L, 1) ? lua_tostring(L, 1) : "", sizeof running_set);
+    script_budget_used =
+        (script_budget_used & ~USED_SET_NAME) | (running_set[0] ? USED_SET_NAME : 0);
     return 1;
 }
 

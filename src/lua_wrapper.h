@@ -210,7 +210,7 @@ constexpr size_t SCRIPT_MEMORY_LIMIT = (size_t)256 << 20;
 // A new call's budget; ScriptRun starts one for the outermost call, when
 // the last call used any of its own (script_budget_used).
 void script_budget_reset();
-extern bool script_budget_used;
+extern unsigned script_budget_used;
 // Watches SIGTERM and SIGINT ahead of the handlers installed so far (the
 // window library's, which turn them into a quit event); call after those.
 void lua_watch_quit_signal();
