@@ -60,8 +60,8 @@ double compile_all_once()
         const char *first = row->item_effects ? feffects : row->prefix;
         unsigned vs = 0, fs = 0;
         auto t0 = std::chrono::steady_clock::now();
-        unsigned p = load_shader_program(row->vertex, row->include, row->fragment, row->name,
-                                         first, &vs, &fs);
+        unsigned p = load_shader_program(row->vertex, row->include, row->fragment, row->name, first,
+                                         &vs, &fs);
         glFinish();
         sum += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                    .count();
