@@ -1287,10 +1287,9 @@ __attribute__((noinline)) int DIRodAvoruvo::fire_inside_call(int slot)
 }
 
 // Out of the way of the per-frame call, which then keeps little across it.
-static __attribute__((noinline, cold)) int frame_hook_failed(lua_State *L, int slot, int status)
+static __attribute__((noinline, cold)) void frame_hook_failed(lua_State *L, int slot)
 {
     hook_failed(L, slot);
-    return status;
 }
 
 int DIRodAvoruvo::fire(int slot)
@@ -1304,11 +1303,16 @@ int DIRodAvoruvo::fire(int slot)
     if (scripts_running != 0)
         return fire_inside_call(slot);
     lua_rawgeti(S, LUA_REGISTRYINDEX, ref);
-    ScriptRun run;
+    // ScriptRun's work, with what is known here: no script runs (a raw
+    // read runs none), so this call is the outermost.
+    scripts_running = 1;
+    if (__builtin_expect(script_budget_used != 0, 0))
+        script_budget_reset();
     const int status = lua_pcall(S, 0, 0, 1);
     if (status != 0)
-        return frame_hook_failed(S, slot, status);
-    return 0;
+        frame_hook_failed(S, slot);
+    scripts_running = 0;
+    return status;
 }
 
 int DIRodAvoruvo::fire(int slot, int a)
