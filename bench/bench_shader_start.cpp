@@ -1,7 +1,8 @@
 // The shader renderer's start (capability check, meshes, all programs
 // compiled and linked, render targets) against its floor, the compile and
-// link of every one of its programs on its own (the median of five each),
-// in the same run and the same window: what the start adds to the
+// link of every one of its programs on its own, summed, taken right before
+// each start in the same window (the two alternate, so that both meet the
+// same load; the median of the starts' ratios): what the start adds to the
 // compiles is held to a fifth of them. The fixed-function renderer's start
 // and the slowest ten programs are listed beside it. Run under
 // xvfb-run with software GL. Mesa's shader cache is switched off so that
@@ -50,6 +51,29 @@ bool open_window()
     return true;
 }
 
+// The compile and link of every program once, summed: the baseline of
+// one start, taken right before it so that both meet the same load.
+double compile_all_once()
+{
+    double sum = 0;
+    for (const shader_entry_t *row = shaders; row->name; row++) {
+        const char *first = row->item_effects ? feffects : row->prefix;
+        unsigned vs = 0, fs = 0;
+        auto t0 = std::chrono::steady_clock::now();
+        unsigned p = load_shader_program(row->vertex, row->include, row->fragment, row->name, first,
+                                         &vs, &fs);
+        glFinish();
+        sum += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                   .count();
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        glDeleteProgram(p);
+    }
+    return sum;
+}
+
+std::vector<double> start_ratios;
+
 // The renderer's Start alone: construction and Stop stay outside the time.
 template <typename R> double timed_start(benchmark::State &state, int shaders)
 {
@@ -57,13 +81,16 @@ template <typename R> double timed_start(benchmark::State &state, int shaders)
     long runs = 0;
     for (auto _ : state) {
         options[OPT_SHADERS].value = shaders;
+        double compiles = 0;
+        if (shaders)
+            compiles = compile_all_once();
         R *r = new R();
         render = r;
         auto t0 = std::chrono::steady_clock::now();
         bool ok = r->Start();
         glFinish();
         if (shaders)
-            kvbench::slow_down(programs_ms * 1e-3, LIMIT);
+            kvbench::slow_down(compiles * 1e-3, LIMIT);
         double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count();
@@ -77,6 +104,8 @@ template <typename R> double timed_start(benchmark::State &state, int shaders)
         }
         total += ms;
         runs++;
+        if (shaders && compiles > 0)
+            start_ratios.push_back(ms / compiles);
     }
     return runs ? total / runs : 0;
 }
@@ -161,11 +190,12 @@ int main(int argc, char **argv)
     if (shader_ms > 0 && fixed_ms > 0)
         printf("Start: shader renderer %.1f ms, fixed-function renderer %.2f ms\n", shader_ms,
                fixed_ms);
-    if (shader_ms > 0 && programs_ms > 0)
+    if (!start_ratios.empty())
         kvbench::report_ratio("shader renderer start",
-                              "the compile and link of each of its programs alone, summed; "
-                              "wall time, mean of 10 starts against medians of 5 compiles",
-                              shader_ms / programs_ms, LIMIT);
+                              "the compile and link of each of its programs alone, summed, "
+                              "taken right before each start; wall time, median of the 10 "
+                              "starts' ratios",
+                              kvbench::median_of(start_ratios), LIMIT);
     benchmark::Shutdown();
     return 0;
 }

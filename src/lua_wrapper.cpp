@@ -110,6 +110,14 @@ static struct sigaction previous_term, previous_int;
 
 static void budget_hook(lua_State *L, lua_Debug *);
 
+// What the calls since the last reset moved from its rest value: the
+// counters below (every place that moves one marks it) or the name of the
+// running hook set (marked while a name stands). Only then does the next
+// call's reset need to put them back; most per-frame hook calls move
+// nothing, and a dispatched one leaves no name behind.
+enum { USED_COUNTERS = 1, USED_SET_NAME = 2 };
+unsigned script_budget_used = 0;
+
 // The thread's processor time is read at most every CLOCK_TICKS calls of
 // the hook, or, while a script runs, every CLOCK_ALLOCS allocations or
 // CLOCK_BYTES bytes allocated (a library function such as string.gsub
@@ -134,6 +142,7 @@ static long thread_cpu_ns()
 // Whether the running call has used up its processor time.
 static bool out_of_time()
 {
+    script_budget_used |= USED_COUNTERS;
     const long now = thread_cpu_ns();
     if (cpu_start_ns < 0) {
         cpu_start_ns = now;
@@ -160,6 +169,7 @@ static char running_set[128] = "";
 
 void script_budget_reset()
 {
+    script_budget_used = 0;
     running_set[0] = 0;
     budget_ticks = 0;
     cpu_start_ns = -1;
@@ -174,6 +184,7 @@ void script_budget_reset()
 // instruction, so a script's own pcall around the loop cannot go on.
 static void budget_hook(lua_State *L, lua_Debug *)
 {
+    script_budget_used |= USED_COUNTERS;
     if (quit_signalled.load(std::memory_order_relaxed)) {
         stop_reason = STOP_QUIT;
         set_hook_interval(1);
@@ -207,6 +218,7 @@ static void *capped_alloc(void *, void *ptr, size_t osize, size_t nsize)
         return nullptr;
     }
     if (nsize > osize && script_memory - osize + nsize > SCRIPT_MEMORY_LIMIT) {
+        script_budget_used |= USED_COUNTERS;
         stop_reason = STOP_MEMORY;
         return nullptr;
     }
@@ -214,16 +226,19 @@ static void *capped_alloc(void *, void *ptr, size_t osize, size_t nsize)
     // memory error; the hook then stops the call at its next instruction.
     // Only inside a call of the state (which the program makes protected):
     // the program's own pushes between its calls are never refused.
-    if (scripts_running > 0 && nsize > osize &&
-        (++allocs_since_clock >= CLOCK_ALLOCS ||
-         (bytes_since_clock += nsize - osize) >= CLOCK_BYTES)) {
-        allocs_since_clock = 0;
-        bytes_since_clock = 0;
-        lua_Debug ar;
-        if (stop_reason == STOP_NONE && hooked && lua_getstack(hooked, 0, &ar) && out_of_time()) {
-            stop_reason = STOP_BUDGET;
-            set_hook_interval(1);
-            return nullptr;
+    if (scripts_running > 0 && nsize > osize) {
+        script_budget_used |= USED_COUNTERS;
+        if (++allocs_since_clock >= CLOCK_ALLOCS ||
+            (bytes_since_clock += nsize - osize) >= CLOCK_BYTES) {
+            allocs_since_clock = 0;
+            bytes_since_clock = 0;
+            lua_Debug ar;
+            if (stop_reason == STOP_NONE && hooked && lua_getstack(hooked, 0, &ar) &&
+                out_of_time()) {
+                stop_reason = STOP_BUDGET;
+                set_hook_interval(1);
+                return nullptr;
+            }
         }
     }
     void *p = realloc(ptr, nsize);
@@ -248,6 +263,7 @@ static int checked_rep(lua_State *L)
     const size_t room =
         script_memory < SCRIPT_MEMORY_LIMIT ? SCRIPT_MEMORY_LIMIT - script_memory : 0;
     if (n > (lua_Number)(room / len)) {
+        script_budget_used |= USED_COUNTERS;
         stop_reason = STOP_MEMORY;
         return luaL_error(L, "not enough memory for string.rep");
     }
@@ -745,6 +761,7 @@ static void drop_stopped_hooks(lua_State *L, int slot)
     lua_gc(L, LUA_GCCOLLECT, 0);
     if (lua_cpcall(L, drop_running_set, &job) != 0)
         lua_pop(L, 1);
+    script_budget_used |= USED_COUNTERS;
     budget_ticks = ticks;
     cpu_start_ns = cpu_start;
     stop_reason = reason;
@@ -878,6 +895,8 @@ static int hook_set_running(lua_State *L)
     else
         lua_pushnil(L);
     n_strncpyz(running_set, lua_isstring(L, 1) ? lua_tostring(L, 1) : "", sizeof running_set);
+    script_budget_used =
+        (script_budget_used & ~USED_SET_NAME) | (running_set[0] ? USED_SET_NAME : 0);
     return 1;
 }
 
@@ -1391,20 +1410,37 @@ template <class... A> int DIRodAvoruvo::fire_with(int slot, A... args)
 // The per-frame hooks (draw2d, draw3d, ...) take no values: fired from
 // the host, with the handler already at the bottom, they need nothing but
 // the call.
+__attribute__((noinline)) int DIRodAvoruvo::fire_inside_call(int slot)
+{
+    return fire_with(slot);
+}
+
+// Out of the way of the per-frame call, which then keeps little across it.
+static __attribute__((noinline, cold)) void frame_hook_failed(lua_State *L, int slot)
+{
+    hook_failed(L, slot);
+}
+
 int DIRodAvoruvo::fire(int slot)
 {
     const int ref = hooks[slot];
-    if (ref == -2 || !L)
+    lua_State *const S = L;
+    if (ref == -2 || !S)
         return 0;
     // No script running: the stack is the state's own, the handler at its
     // bottom since setup (nothing outside a script's call takes it off).
     if (scripts_running != 0)
-        return fire_with(slot);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-    ScriptRun run;
-    const int status = lua_pcall(L, 0, 0, 1);
+        return fire_inside_call(slot);
+    lua_rawgeti(S, LUA_REGISTRYINDEX, ref);
+    // ScriptRun's work, with what is known here: no script runs (a raw
+    // read runs none), so this call is the outermost.
+    scripts_running = 1;
+    if (__builtin_expect(script_budget_used != 0, 0))
+        script_budget_reset();
+    const int status = lua_pcall(S, 0, 0, 1);
     if (status != 0)
-        hook_failed(L, slot);
+        frame_hook_failed(S, slot);
+    scripts_running = 0;
     return status;
 }
 

@@ -163,6 +163,8 @@ class DIRodAvoruvo : private NonCopyable
     // Calls the slot's function with the values; the call's status.
     int fire(int slot);
     int fire(int slot, int a);
+    // fire's call from inside a script's call, which pushes its own handler.
+    int fire_inside_call(int slot);
     template <class... A> int fire_with(int slot, A... args);
     // The same, for a hook whose result counts: its first result as an
     // integer (0 for a failed call and for values without a number).
@@ -205,15 +207,17 @@ extern int scripts_running;
 constexpr long SCRIPT_INSTRUCTION_BUDGET = 100000000;
 constexpr long SCRIPT_TIME_BUDGET_NS = 150000000;
 constexpr size_t SCRIPT_MEMORY_LIMIT = (size_t)256 << 20;
-// A new call's budget; ScriptRun starts one for the outermost call.
+// A new call's budget; ScriptRun starts one for the outermost call, when
+// the last call used any of its own (script_budget_used).
 void script_budget_reset();
+extern unsigned script_budget_used;
 // Watches SIGTERM and SIGINT ahead of the handlers installed so far (the
 // window library's, which turn them into a quit event); call after those.
 void lua_watch_quit_signal();
 struct ScriptRun : private NonCopyable {
     ScriptRun()
     {
-        if (scripts_running++ == 0)
+        if (scripts_running++ == 0 && script_budget_used)
             script_budget_reset();
     }
     ~ScriptRun() { scripts_running--; }

@@ -843,6 +843,25 @@ TEST_F(ScriptHostTest, ARunawayCallStopsWithinAQuarterSecondOfProcessorTime)
     }
 }
 
+// Each frame's call of a hook starts on a budget of its own: a hook that
+// takes most of a call's processor time every frame runs on and on, set
+// through a hook set or on the slot itself (no set named while it runs).
+TEST_F(ScriptHostTest, EveryHookCallStartsOnAFreshBudget)
+{
+    const char *busy = "function()\n"
+                       "  local t = os.clock() while os.clock() - t < 0.06 do end\n"
+                       "  RUNS = RUNS + 1\n"
+                       "end";
+    for (const char *setter : {"add_hook('draw2d', 'busy', ", "set_event_hook('draw2d', "}) {
+        SCOPED_TRACE(setter);
+        ASSERT_EQ(run(std::string("RUNS = 0\n") + setter + busy + ")\n", "busy.lua"), 0);
+        for (int frame = 1; frame <= 4; frame++) {
+            EXPECT_EQ(host->draw2d_callback(), 0) << "frame " << frame;
+            EXPECT_EQ(global_number("RUNS"), frame);
+        }
+    }
+}
+
 // Within the limits string.rep gives what the library's own gives.
 TEST_F(ScriptHostTest, StringRepWithinTheLimitsRepeats)
 {
