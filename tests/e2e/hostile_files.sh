@@ -138,7 +138,15 @@ LUA
         start_flood
         mkdir -p "$work/$1/xdg/Kavoslam"
         printf 'directoryhost "127.0.0.1:%s"\n' "$dir_port" > "$work/$1/xdg/Kavoslam/custom.cfg"
-        printf 'list\n' > "$r/profile.kvs" ;;
+        # Asked once frames are drawn: a refresh asked at the start can
+        # reach its time limit before a slow start (the sanitizers) reads.
+        cat > "$r/data/script/e2e_list.lua" <<'LUA'
+add_hook("draw2d", "e2e_list", function()
+    remove_hooks("e2e_list")
+    run_cmd("list")
+end)
+LUA
+        printf 'loadscript e2e_list.lua\n' > "$r/profile.kvs" ;;
     esac
 }
 
