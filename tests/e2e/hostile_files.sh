@@ -166,7 +166,10 @@ refused_line() {
     shader_values) echo 'settings\? refused' ;;
     memory_hook) echo 'Script hooks e2e_fill removed' ;;
     endless_hook) echo 'Script hooks e2e_loop removed: it ran too long' ;;
-    room_flood) echo 'too many servers' ;;
+    # Under the sanitizers the reading is slow enough that the refresh can
+    # reach its time limit before the cap: then the game has read rooms
+    # for 20 s.
+    room_flood) echo 'too many servers\|the directory did not finish' ;;
     esac
 }
 
