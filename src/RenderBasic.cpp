@@ -111,11 +111,9 @@ void RenderBasic::GenerateBumpyMaps()
     if (options[OPT_GLEEINIT].value == 0 || !BUMPY_GEOM::BumpmappingSupported() ||
         options[OPT_BUMPMAPPING].value == 0 || options[OPT_BODYTEXTURES].value == 0) {
         bumpy_enabled = false;
-        // Said once a run: every graphics restart would repeat it.
-        static bool said = false;
-        if (!said)
-            fprintf(stderr, "Extensions for bump mapping unsupported\n");
-        said = true;
+        // Each start says why it draws without bump maps, also when the
+        // options merely switched them off.
+        fprintf(stderr, "Extensions for bump mapping unsupported\n");
         options[OPT_BUMPMAPPING].value = 0;
         return;
     }

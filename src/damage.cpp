@@ -18,6 +18,7 @@
 #include "rules.h"
 #include "sdl.h"
 #include "struct.h"
+#include "util.h"
 #include "world.h"
 
 int trigger_action = 0;
@@ -640,10 +641,10 @@ static void decide_by_points()
     game_rules_t *r = get_gamerules();
     int n = ws->num_players < MAX_FIGHTERS ? ws->num_players : MAX_FIGHTERS;
     if (n >= 2) {
-        int hi = (int)get_player(0)->score, lo = hi, top = 0;
+        int hi = int_of(get_player(0)->score), lo = hi, top = 0;
         bool tie = false;
         for (int i = 1; i < n; i++) {
-            int s = (int)get_player(i)->score;
+            int s = int_of(get_player(i)->score);
             if (s > hi) {
                 hi = s;
                 top = i;

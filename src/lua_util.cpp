@@ -37,6 +37,7 @@
 #include "sdl.h"
 #include "string_util.h"
 #include "struct.h"
+#include "util.h"
 
 // Every function here may raise a Lua error (a long jump): none keeps an
 // object with a destructor alive.
@@ -418,7 +419,7 @@ static int set_score(lua_State *L)
 static int get_score(lua_State *L)
 {
     player_t *p = score_record(L, luaL_checkinteger(L, 1));
-    lua_pushinteger(L, (lua_Integer)p->injury);
+    lua_pushinteger(L, int_of(p->injury));
     return 1;
 }
 

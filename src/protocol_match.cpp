@@ -107,7 +107,7 @@ static void mark_game_line()
 static void store_list_b(net_gameinfo_t *gi, const int *b)
 {
     for (int i = 0; i < match_players(); i++)
-        gi->injury[i] = b ? b[i] : (int)get_player(i)->injury;
+        gi->injury[i] = b ? b[i] : int_of(get_player(i)->injury);
 }
 
 void net_set_gameinfo(int frame, const int *a, const int *b)

@@ -254,9 +254,9 @@ void write_frames(FILE *f)
             char buf[256];
             snprintf(buf, sizeof buf, "FRAME %i;", r->frame);
             for (int p = 0; p < n; p++)
-                append(buf, sizeof buf, " %i", (int)r->injury[p]);
+                append(buf, sizeof buf, " %i", int_of(r->injury[p]));
             for (int p = 0; p < n; p++)
-                append(buf, sizeof buf, " %i", (int)r->score[p]);
+                append(buf, sizeof buf, " %i", int_of(r->score[p]));
             fprintf(f, "%s\n", buf);
             for (int p = 0; p < n; p++) {
                 if (r->change_count[p] != 0 && !get_player(p)->ghost_row)

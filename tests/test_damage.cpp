@@ -489,6 +489,15 @@ TEST_F(DamageTest, MatchEndDecidesByPoints)
          {-1, -1, -1, -1},
          {-1, -1, -1, -1}},
         {"four, last on top", 4, {1, 2, 3, 9}, 0, END_WIN, {-1, -1, -1, 3}, {-1, -1, -1, -1}},
+        // Scores from a peer's FRAME lines can pass the int range.
+        {"past the int range", 2, {1e30f, -1e30f}, 0, END_WIN, {0, -1}, {-1, 1}},
+        {"three, one past the range on top",
+         3,
+         {1e30f, 40, -1e30f},
+         0,
+         END_WIN,
+         {0, -1, -1},
+         {-1, -1, -1}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -10,11 +10,13 @@
 #include "kv_game_camera.h"
 #include "kv_malloc.h"
 #include "options.h"
+#include "palette.h"
 #include "player_cache.h"
 #include "replay_play.h"
 #include "rules.h"
 #include "struct.h"
 #include "world.h"
+#include "ZudiColor.h"
 
 namespace
 {
@@ -56,6 +58,11 @@ class RestoreGlobals : public testing::EmptyTestEventListener
         saved_cache_states[0] = player_cache_state;
         saved_cache_states[1] = ghost_cache_state;
         saved_ghost_mode = selected_ghost_mode;
+        // The look a world or a world shader set (a whole program run
+        // loads both).
+        saved_look = zudiColor;
+        saved_look_copy = zudiColorCopy;
+        memcpy(saved_colors, gamecolors, sizeof saved_colors);
     }
     void OnTestEnd(const testing::TestInfo &test) override
     {
@@ -85,6 +92,9 @@ class RestoreGlobals : public testing::EmptyTestEventListener
         player_cache_state = saved_cache_states[0];
         ghost_cache_state = saved_cache_states[1];
         selected_ghost_mode = saved_ghost_mode;
+        zudiColor = saved_look;
+        zudiColorCopy = saved_look_copy;
+        memcpy(gamecolors, saved_colors, sizeof saved_colors);
     }
 
     int32_t blocks_at_start = 0;
@@ -99,6 +109,8 @@ class RestoreGlobals : public testing::EmptyTestEventListener
     int saved_camera_mode = 0, saved_ghost_mode = 0;
     double saved_speeds[2] = {};
     int saved_cache_states[2] = {};
+    ZudiColor saved_look, saved_look_copy;
+    color_t saved_colors[NUM_GAMECOLORS];
 };
 
 // After the last test: every block the engine allocated was given back.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -335,6 +336,26 @@ TEST_F(ServerLines, ResultsEarningsAndTheGameLine)
     line("WIN 130;1 7 -3 0 0 0 0 0 0\n");
     EXPECT_EQ(gi->winner_rows[0].net_id, -1);
     EXPECT_EQ(gi->loser_rows[1].net_id, -1);
+}
+
+// A peer's FRAME values are any finite floats; where they become whole
+// numbers (the result's injuries, a script's get_score) they are held at
+// the ends of the int range.
+TEST_F(ServerLines, FrameValuesPastTheIntRangeAreHeldAtItsEnds)
+{
+    net_gameinfo_t *gi = get_net_gameinfo();
+    memset(gi, 0, sizeof *gi);
+    line("FRAME 90;1e30 -1e30 5 6\n");
+    ASSERT_FLOAT_EQ(get_player(0)->injury, 1e30f);
+    line("GAME 91;10 20\n");
+    EXPECT_EQ(gi->injury[0], INT_MAX);
+    EXPECT_EQ(gi->injury[1], INT_MIN);
+
+    lua_State *L = host->getLuaState();
+    ASSERT_EQ(luaL_dostring(L, "return get_score(0), get_score(1)"), 0) << lua_tostring(L, -1);
+    EXPECT_EQ(lua_tointeger(L, -2), INT_MIN);
+    EXPECT_EQ(lua_tointeger(L, -1), INT_MAX);
+    lua_pop(L, 2);
 }
 
 TEST_F(ServerLines, KickAndWrongVersionCloseTheConnection)

@@ -602,6 +602,28 @@ TEST_F(ReplayWriter, ALoadedReplaySavesAsItWasRead)
     EXPECT_EQ(*find_prefix(own, "NEWGAME "), newgame_line());
 }
 
+// The FRAME values of a read replay are numbers of any size: written back
+// as whole numbers they are held at the ends of the int range, NaN as 0.
+TEST_F(ReplayWriter, FrameValuesPastTheIntRangeAreWrittenAtItsEnds)
+{
+    kvtest::write_file("replay/huge.rpl",
+                       "VERSION 13\n"
+                       "NEWGAME 1;300 20,15 20 0 0 3 100 0 0 classic 0 0 100 0 0 0 1 0 2 0 0 0 0 0 0 "
+                       "0.000000 0.000000 -9.820000 0 0 0 0 8 0 0 0 0 100 100 0\n"
+                       "FRAME 0; 0 0 0 0\n"
+                       "JOINT 0; 3 1 4 2\n"
+                       "FRAME 20; 1e30 -1e30 nan 7\n"
+                       "JOINT 1; 0 4 19 3\n");
+    reset_cur_mod();
+    gamestate.replay_mode = 1;
+    ASSERT_EQ(file_load_history_full("replay/huge.rpl"), 0);
+    ASSERT_EQ(save_replay("replay/again.rpl", false), 0);
+    const std::vector<std::string> again = split_lines(kvtest::read_file("replay/again.rpl"));
+    EXPECT_NE(std::find(again.begin(), again.end(), "FRAME 20; 2147483647 -2147483648 0 7"),
+              again.end())
+        << kvtest::read_file("replay/again.rpl");
+}
+
 TEST_F(ReplayWriter, AReadReplayIsThePlayedHistoryAtTheFilesPrecisionEveryTime)
 {
     const Path played = play_three_turns(kvtest::body_state);

@@ -217,20 +217,61 @@ TEST_F(BumpTest, ASlotsCopyDrawsItsModelBumpMapped)
     EXPECT_EQ(copy, basic()->body_obj_bumpy[0][3]);
 }
 
-TEST_F(BumpTest, WithoutTheCombinersShapesDrawFlatAndTheDriverIsToldOnce)
+// Each start of the renderer without bump maps says why once, whatever an
+// earlier start of the process said: a missing extension or loader, or the
+// options switching them off (a refusal clears "bumpmapping", so every
+// later start is switched off by the options).
+TEST_F(BumpTest, EachStartWithoutBumpMapsSaysSoOnceAndShapesDrawFlat)
 {
-    set_gl_capability_source(no_combiners);
-    testing::internal::CaptureStderr();
-    ASSERT_NO_FATAL_FAILURE(start());
-    dsStopGraphics();
-    ASSERT_NO_FATAL_FAILURE(kvtest::start_fixed_renderer(W, H));
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(basic()->bumpy_enabled);
     const std::string line = "Extensions for bump mapping unsupported";
-    size_t first = err.find(line);
-    ASSERT_NE(std::string::npos, first) << err;
-    EXPECT_EQ(std::string::npos, err.find(line, first + 1)) << "said twice: " << err;
+    auto said = [&](const std::string &err) {
+        int n = 0;
+        for (size_t at = err.find(line); at != std::string::npos; at = err.find(line, at + 1))
+            n++;
+        return n;
+    };
+    struct Case {
+        const char *why;
+        bool combiners;
+        int gleeinit, bumpmapping, bodytextures;
+    } cases[] = {
+        {"no combiners", false, 1, 1, 1},
+        {"no extension loader", true, 0, 1, 1},
+        {"bump mapping off", true, 1, 0, 1},
+        {"body textures off", true, 1, 1, 0},
+    };
+    for (const Case &c : cases) {
+        set_gl_capability_source(c.combiners ? nullptr : no_combiners);
+        options[OPT_BUMPMAPPING].value = c.bumpmapping;
+        options[OPT_BODYTEXTURES].value = c.bodytextures;
+        // The window's start says it the first time; each start of the
+        // renderer after it must say it again.
+        ASSERT_NO_FATAL_FAILURE(kvtest::start_fixed_renderer(W, H));
+        for (int round = 1; round <= 2; round++) {
+            render->Stop();
+            options[OPT_GLEEINIT].value = c.gleeinit;
+            testing::internal::CaptureStderr();
+            render->Start();
+            std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_FALSE(basic()->bumpy_enabled) << c.why << ", start " << round;
+            EXPECT_EQ(0, options[OPT_BUMPMAPPING].value) << c.why << ", start " << round;
+            EXPECT_EQ(1, said(err)) << c.why << ", start " << round << ": " << err;
+        }
+        dsStopGraphics();
+    }
 
+    // With everything in place nothing is said.
+    set_gl_capability_source(nullptr);
+    options[OPT_BUMPMAPPING].value = 1;
+    options[OPT_BODYTEXTURES].value = 1;
+    testing::internal::CaptureStderr();
+    ASSERT_NO_FATAL_FAILURE(kvtest::start_fixed_renderer(W, H));
+    EXPECT_EQ(0, said(testing::internal::GetCapturedStderr()));
+    EXPECT_TRUE(basic()->bumpy_enabled);
+    dsStopGraphics();
+
+    set_gl_capability_source(no_combiners);
+    ASSERT_NO_FATAL_FAILURE(start());
     frame();
     sphere(nullptr);
     Pixel plain = pixel_at(0, -0.5f, 1);
