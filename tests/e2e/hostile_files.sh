@@ -14,14 +14,9 @@ make_work
 margin_ms=1000
 if ldd "$bin" | grep -q libasan; then margin_ms=3000; fi
 
-fresh_copy hostile
-r="$work/hostile/res"
-printf 'exec profile.kvs\nloadscript e2e_loop.lua\n' > "$r/profile.kvs"
-printf 'env_obj 1\nshape box\nsides 1e308 1e308 1e308\npos 1e10 0 0\nmass 1e-308\ngravity 0 0 1e20\n' \
-    > "$r/data/mod/e2e_hostile.kvm"
-echo "stale" > "$r/replay/e2e_killed.rpl.tmp"
-echo "stale" > "$r/data/mod/e2e_killed.kvm.tmp"
-cat > "$r/data/script/e2e_loop.lua" <<'LUA'
+# A script whose draw2d hook never returns, added again each frame.
+endless_hook_script() {
+    cat > "$1/data/script/e2e_loop.lua" <<'LUA'
 local function forever()
     while true do end
 end
@@ -30,6 +25,16 @@ add_hook("pre_draw", "e2e_again", function()
     add_hook("draw2d", "e2e_loop", forever)
 end)
 LUA
+}
+
+fresh_copy hostile
+r="$work/hostile/res"
+printf 'exec profile.kvs\nloadscript e2e_loop.lua\n' > "$r/profile.kvs"
+printf 'env_obj 1\nshape box\nsides 1e308 1e308 1e308\npos 1e10 0 0\nmass 1e-308\ngravity 0 0 1e20\n' \
+    > "$r/data/mod/e2e_hostile.kvm"
+echo "stale" > "$r/replay/e2e_killed.rpl.tmp"
+echo "stale" > "$r/data/mod/e2e_killed.kvm.tmp"
+endless_hook_script "$r"
 
 launch hostile e2e_hostile.kvm
 find_window >/dev/null
@@ -124,15 +129,7 @@ end)
 LUA
         printf 'loadscript e2e_rep.lua\nloadscript e2e_rep_hook.lua\n' > "$r/profile.kvs" ;;
     endless_hook)
-        cat > "$r/data/script/e2e_loop.lua" <<'LUA'
-local function forever()
-    while true do end
-end
-add_hook("draw2d", "e2e_loop", forever)
-add_hook("pre_draw", "e2e_again", function()
-    add_hook("draw2d", "e2e_loop", forever)
-end)
-LUA
+        endless_hook_script "$r"
         printf 'loadscript e2e_loop.lua\n' > "$r/profile.kvs" ;;
     room_flood)
         start_flood

@@ -45,6 +45,27 @@ fresh_copy() {
     cp -r "$res" "$work/$1/res"
 }
 
+# The local peers of tests/peers, found once whatever folder a script
+# later moves to.
+e2e_peers=$(cd "$(dirname "${BASH_SOURCE[0]}")/../peers" && pwd)
+
+# Starts the game-server peer (tests/peers/game_peer.py) with the
+# arguments given and its log in $work/peer.log; once it has printed its
+# port, $port holds it and $peer_pid its process, which ends with the
+# script.
+start_game_peer() {
+    python3 "$e2e_peers/game_peer.py" "$@" --log "$work/peer.log" >"$work/port.txt" &
+    peer_pid=$!
+    trap 'kill -9 $peer_pid 2>/dev/null || true; cleanup' EXIT
+    port=""
+    for _ in $(seq 1 120); do
+        port=$(sed -n 's/^PORT //p' "$work/port.txt" 2>/dev/null || true)
+        [ -n "$port" ] && break
+        sleep 0.25
+    done
+    [ -n "$port" ] || fail "the game peer printed no port"
+}
+
 # Starts the program in the background on the folders of $work/<name>,
 # with the arguments that follow.
 launch() {

@@ -9,19 +9,9 @@ if [ -z "${KV_ONLINE_JOIN_X:-}" ]; then
     run_under_xvfb "$@"
 fi
 make_work
-peers=$(cd "$(dirname "$0")/../peers" && pwd)
 
 echo '{"players": 1}' >"$work/room.json"
-python3 "$peers/game_peer.py" --game "$work/room.json" --log "$work/peer.log" >"$work/port.txt" &
-peer_pid=$!
-trap 'kill -9 $peer_pid 2>/dev/null || true; cleanup' EXIT
-port=""
-for _ in $(seq 1 120); do
-    port=$(sed -n 's/^PORT //p' "$work/port.txt" 2>/dev/null || true)
-    [ -n "$port" ] && break
-    sleep 0.25
-done
-[ -n "$port" ] || fail "the game peer printed no port"
+start_game_peer --game "$work/room.json"
 
 fresh_copy join
 printf 'connect 127.0.0.1 %s\n' "$port" >"$work/join/res/profile.kvs"

@@ -12,7 +12,6 @@ if [ -z "${KV_SYSTEM_SCRIPTS_X:-}" ]; then
     run_under_xvfb "$@"
 fi
 make_work
-peers=$(cd "$(dirname "$0")/../peers" && pwd)
 fresh_copy sys
 r="$work/sys/res"
 mkdir -p "$work/sys/xdg/Kavoslam"
@@ -132,16 +131,7 @@ cat >"$work/steps.json" <<'JSON'
  {"sleep": 0.5},
  {"send": "QUEST 0;Win 3 fights; E2E_RAN = true\n"}, {"sleep": 30}]
 JSON
-python3 "$peers/game_peer.py" --script "$work/steps.json" --log "$work/peer.log" --lifetime 60 >"$work/port.txt" &
-peer_pid=$!
-trap 'kill -9 $peer_pid 2>/dev/null || true; cleanup' EXIT
-port=""
-for _ in $(seq 1 120); do
-    port=$(sed -n 's/^PORT //p' "$work/port.txt" 2>/dev/null || true)
-    [ -n "$port" ] && break
-    sleep 0.25
-done
-[ -n "$port" ] || fail "the game peer printed no port"
+start_game_peer --script "$work/steps.json" --lifetime 60
 chat_until "/connect 127.0.0.1 $port" quests 1
 wait_field quests 1 "the QUEST line opened no popup (the peer got: $(head -c 300 "$work/peer.log" 2>/dev/null))"
 wait_field quest "Win 3 fights; E2E_RAN = true" "the quest text is not the server's"
