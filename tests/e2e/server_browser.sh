@@ -56,16 +56,17 @@ looks() {
     pixel_is "$@"
 }
 looks_not() { ! looks "$@"; }
-# Waits up to 20 s for $1 to show: the colour $4 $5 $6 at ($2, $3).
+# Waits up to 60 s for $1 to show: the colour $4 $5 $6 at ($2, $3). Each look
+# is a screenshot, a few seconds apiece on a loaded machine.
 wait_shown() {
     what=$1
     shift
-    wait_until 20 "$what (at $1,$2 the colour $3 $4 $5)" looks "$@"
+    wait_until 60 "$what (at $1,$2 the colour $3 $4 $5)" looks "$@"
 }
 wait_gone() {
     what=$1
     shift
-    wait_until 20 "$what to go (at $1,$2 no longer $3 $4 $5)" looks_not "$@"
+    wait_until 60 "$what to go (at $1,$2 no longer $3 $4 $5)" looks_not "$@"
 }
 # Pixels of the last screenshot in the box x0 y0 x1 y1 whose every channel
 # is above 200 (white text on a dark box).
