@@ -1080,7 +1080,7 @@ void check_sized_rows()
             log_print("Environment object %d refused: %s (%g %g %g for a %s), sides 0.5 0.5 0.5 "
                       "kept\n",
                       i + 1, refusal, o->sides[0], o->sides[1], o->sides[2],
-                      o->shape >= 0 && o->shape < 3 ? shapes[o->shape] : "box");
+                      o->shape < 3 ? shapes[o->shape] : "box");
             o->sides[0] = o->sides[1] = o->sides[2] = 0.5;
         }
     }

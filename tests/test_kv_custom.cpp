@@ -788,8 +788,9 @@ TEST(ItemLines, EveryNumberFormReadsAsTheLibraryReadsIt)
         EXPECT_EQ(r.c.tex_body[1], failed ? 0 : v == 1 ? 1 : 0);
         const char *after = readInt(pl, &v, &failed);
         readInt(after, &v, &failed);
-        if (!failed)
+        if (!failed) {
             EXPECT_EQ(r.c.tex_body[2], 0) << "a 7 is no flag";
+        }
 
         // BELT, GENDER and CLAN as scanf's "%i" reads them.
         apply(("BELT 0;" + payload).c_str(), r.c);

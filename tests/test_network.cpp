@@ -479,8 +479,9 @@ TEST_F(LiveLines, ServerJointEventsTearTheJointOnceTheirFrameIsReached)
             const bool torn = ws->match_frame >= e.from;
             EXPECT_EQ(e.p->joint_info[e.joint].status, torn ? e.kind : 0);
             // A dismembered joint's hinge holds no body any more.
-            if (e.kind == 1)
+            if (e.kind == 1) {
                 EXPECT_EQ(dJointGetBody(e.p->hinges[e.joint], 0) == nullptr, torn);
+            }
         }
     }
     EXPECT_EQ(p0->crush_count, 2);
